@@ -85,5 +85,9 @@ void     TextSetLanguage(uint32_t language);
 uint32_t TextGetLanguage();
 void     TextSetGender(uint32_t gender);
 void     TextSetCacheCallback(TextFileRequestProc callback, uint32_t stringsPerFile);
+// The text of an id that its string file holds empty, or null: a language's
+// texts the program carries itself. Null turns it off.
+using TextFallbackProc = const char16_t* (*)(uint32_t language, uint32_t id);
+void     TextSetFallback(TextFallbackProc fallback);
 void     TextSetLanguageFiles(uint32_t language, uint32_t count, const char16_t* const* names);
 void     TextSetEncryptedIds(uint32_t bitCount, const uint32_t* bits);

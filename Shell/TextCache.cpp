@@ -9,6 +9,7 @@
 #include "Base/rtl/Mem.h"
 #include "Shell/TextInt.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -108,6 +109,39 @@ void AnswerEmpty(TextCache* cache, TextStringEntry* e) {
     MakeReady(cache, e);
 }
 
+// A text a decode asked for that its string file holds empty: the data
+// lacks it, and the control shows nothing. Said once per id and language,
+// in the log and on the terminal, where the data's maker sees it.
+void ReportMissing(TextCache* cache, uint32_t language, uint32_t id) {
+    if (!cache->missing.insert(uint64_t(language) << 32 | id).second) return;
+    LogMsgA(LOG_LEVEL_ERROR, "Text: text id %u is missing from the data (language %u)", id, language);
+    std::fprintf(stderr, "Vy: text id %u is missing from the data (language %u)\n", id, language);
+}
+
+// An empty text the program carries itself: its record in place of the
+// empty one. False when there is none.
+bool FallBack(TextCache* cache, uint32_t language, uint32_t id, TextStringEntry* e) {
+    const char16_t* text = cache->fallback ? cache->fallback(language, id) : nullptr;
+    if (!text || !*text) return false;
+    uint32_t n = 0;
+    while (text[n] && kHeader + 2 * (n + 1) <= 0xFFFF) ++n;
+    Array<uint8_t> record(kHeader + 2 * n);
+    uint8_t* r = ArrayAppend(&record, kHeader + 2 * n);
+    const uint32_t size = kHeader + 2 * n;
+    r[0] = uint8_t(size);
+    r[1] = uint8_t(size >> 8);
+    r[2] = r[3] = 0;  // plain UTF-16
+    r[4] = 16;
+    r[5] = 0;
+    for (uint32_t i = 0; i < n; ++i) {
+        r[kHeader + 2 * i] = uint8_t(text[i]);
+        r[kHeader + 2 * i + 1] = uint8_t(text[i] >> 8);
+    }
+    MemFree(e->record);
+    SetRecord(e, r);
+    return true;
+}
+
 void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
     TextCache* cache = &c->cache;
     const uint32_t old = f->elapsed;
@@ -152,6 +186,8 @@ void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
         TextStringEntry* e = FindString(cache, id, f->language);
         if (!e) continue;
         if (!e->record) AnswerEmpty(cache, e);
+        if (e->waiting.count && RecordSize(e->record) <= kHeader && !FallBack(cache, f->language, id, e))
+            ReportMissing(cache, f->language, id);
         Deliver(c, e);
     }
 }
@@ -180,6 +216,8 @@ void TextSetCacheCallback(TextFileRequestProc callback, uint32_t stringsPerFile)
     cache->callback = callback;
     cache->stringsPerFile = stringsPerFile;
 }
+
+void TextSetFallback(TextFallbackProc fallback) { TextGetContext()->cache.fallback = fallback; }
 
 void TextSetLanguageFiles(uint32_t language, uint32_t count, const char16_t* const* names) {
     TextCache* cache = &TextGetContext()->cache;

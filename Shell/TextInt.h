@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/Hash.h"
@@ -64,6 +65,7 @@ struct TextStringEntry {
 
 struct TextCache {
     TextFileRequestProc                                     callback = nullptr;
+    TextFallbackProc                                        fallback = nullptr;
     TList<TextStringEntry, &TextStringEntry::readyLink>     ready;
     Hash                                                    strings;
     Array<TextFileEntry*>                                   rows[TEXT_LANGUAGE_ROWS];
@@ -71,6 +73,9 @@ struct TextCache {
     uint32_t                                                stringsPerFile = 0;
     uint32_t                                                total = 0;
     uint32_t                                                updating = 0;
+    // The ids a decode asked for and the data holds no text for, each
+    // reported once (keyed by language row and id).
+    std::unordered_set<uint64_t>                            missing;
 };
 
 // ---------------------------------------------------------------- decoding

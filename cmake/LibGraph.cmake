@@ -63,6 +63,17 @@ function(vy_lib_graph)
              COMMAND ${CMAKE_COMMAND} -DGRAPH=${CMAKE_SOURCE_DIR}/Tests/LibGraph/cycle.txt -P ${CMAKE_SOURCE_DIR}/cmake/LibGraph.cmake)
     set_tests_properties(LibGraph.FindsCycle PROPERTIES
       PASS_REGULAR_EXPRESSION "library cycle among: Base_Exe Base_Os Base_rtl\n")
+    # No source includes a header of a library it does not link
+    # (Tools/lib-includes on this build's compile commands), and the check
+    # itself on a small tree with one include of each kind it finds.
+    find_program(VY_LIB_INCLUDES_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+    add_test(NAME LibGraph.NoUpwardInclude
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/lib-includes ${CMAKE_BINARY_DIR})
+    set(fixture ${CMAKE_SOURCE_DIR}/Tests/LibGraph/includes)
+    add_test(NAME LibGraph.FindsUpwardIncludes
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/lib-includes ${fixture} ${fixture})
+    set_tests_properties(LibGraph.FindsUpwardIncludes PROPERTIES PASS_REGULAR_EXPRESSION
+      "^High/Ui/Lang.cpp \\(Low_Const\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nLow/Const/Keys.cpp \\(Low_Const\\) includes Mid/State/Svc.h \\(Mid_State\\)\nMid/State/Svc.cpp \\(Mid_State\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nincludes up the library graph: 3\n$")
   endif()
 endfunction()
 

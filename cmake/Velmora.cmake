@@ -26,6 +26,14 @@ if(VY_TSAN)
   set(VY_WHOLE_EXCLUDE CrashReport.AccessViolation* CrashReport.RegisterMemory* CrashReport.StackOverflow* PrStartup.*)
 endif()
 
+# A case named CTEST_<name> runs only in the CTest entries the folder's
+# CMakeLists.txt adds for it (selected by a --gtest_filter), which set up what
+# it needs: the reference pictures a painter made, the model that reads what
+# it writes, a display, a process of its own. Test discovery and the
+# whole-binary runs leave these cases out. (gtest's DISABLED_ stays for
+# cases that no entry runs, such as the seed writers of the fuzz targets.)
+set(VY_CTEST_ONLY_CASES "*.CTEST_*")
+
 # vy_test(<target> [DEPS <targets>...] [WHOLE_EXCLUDE <gtest patterns>...] [ENVIRONMENT <VAR=value>...])
 # One GoogleTest executable per test folder, from all .cpp files of that folder.
 # CTest runs each of its tests in a process of its own, and the whole binary
@@ -33,6 +41,7 @@ endif()
 # fresh process nor on state an earlier test left behind. WHOLE_EXCLUDE leaves
 # out of that run the tests that need a process to themselves by design.
 # ENVIRONMENT applies to every test of the binary, the whole run included.
+# Neither runs the CTEST_ cases.
 function(vy_test target)
   cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_EXCLUDE;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -41,16 +50,15 @@ function(vy_test target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_compile_definitions(${target} PRIVATE VY_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(ARG_ENVIRONMENT)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER -${VY_CTEST_ONLY_CASES}
+                         PROPERTIES TIMEOUT 300 ENVIRONMENT "${ARG_ENVIRONMENT}")
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 120 TEST_FILTER -${VY_CTEST_ONLY_CASES}
+                         PROPERTIES TIMEOUT 300)
   endif()
-  set(exclude ${ARG_WHOLE_EXCLUDE} ${VY_WHOLE_EXCLUDE})
-  set(whole_args)
-  if(exclude)
-    list(JOIN exclude ":" patterns)
-    set(whole_args ARGS --gtest_filter=-${patterns})
-  endif()
+  set(exclude ${VY_CTEST_ONLY_CASES} ${ARG_WHOLE_EXCLUDE} ${VY_WHOLE_EXCLUDE})
+  list(JOIN exclude ":" patterns)
+  set(whole_args ARGS --gtest_filter=-${patterns})
   if(ARG_ENVIRONMENT)
     vy_test_whole(${target} Whole.${target} ${whole_args} ENVIRONMENT ${ARG_ENVIRONMENT})
   else()
@@ -61,7 +69,7 @@ endfunction()
 # vy_test_whole(<target> <test name> [ARGS <arguments>...] [ENVIRONMENT <VAR=value>...]
 #               [FIXTURES <fixtures>...])
 # Runs a test binary as one process: all of its tests, or those the
-# arguments select (a --gtest_filter, --gtest_also_run_disabled_tests).
+# arguments select (a --gtest_filter, which may take in CTEST_ cases).
 function(vy_test_whole target name)
   cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT;FIXTURES" ${ARGN})
   add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> ${ARG_ARGS})
@@ -77,7 +85,7 @@ endfunction()
 # vy_picture_test(<target> <test name> PAINTER <tool> VARIABLE <variable> CASES <suite> [WHOLE <test name>])
 # A picture test on the headless device: Tools/<tool>, run by the system's
 # Python (for numpy), paints the references into a folder of the build tree
-# (test <test name>.reference), and the binary's DISABLED_ cases of <suite>
+# (test <test name>.reference), and the binary's CTEST_ cases of <suite>
 # compare against them, the folder named by <variable>. The OpenGL driver
 # keeps thread-local storage the leak checker cannot walk, so these runs
 # leave it out of its roots. With WHOLE every case of <suite> runs once more
@@ -93,25 +101,33 @@ function(vy_picture_test target name)
   set(lsan "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_SOURCE_DIR}/Tests/Engine/Dx/lsan-scene.supp")
   add_test(NAME ${name}.reference COMMAND ${VY_PICTURE_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/${ARG_PAINTER} ${refs})
   set_tests_properties(${name}.reference PROPERTIES FIXTURES_SETUP ${name})
-  add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> --gtest_also_run_disabled_tests
-                                "--gtest_filter=${ARG_CASES}.DISABLED_*")
+  add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> "--gtest_filter=${ARG_CASES}.CTEST_*")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name} TIMEOUT 300
                        ENVIRONMENT "${ARG_VARIABLE}=${refs};${lsan}")
   if(ARG_WHOLE)
     vy_test_whole(${target} ${ARG_WHOLE}
-      ARGS --gtest_also_run_disabled_tests "--gtest_filter=${ARG_CASES}.*" --gtest_repeat=2
+      ARGS "--gtest_filter=${ARG_CASES}.*" --gtest_repeat=2
       ENVIRONMENT "${ARG_VARIABLE}=${refs}" "${lsan}"
       FIXTURES ${name})
   endif()
 endfunction()
 
 # vy_bench(<target> [DEPS <targets>...])
+# A benchmark executable, also run once briefly as the test Bench.<target>
+# in the optimized builds: its exit status is checked as a test's (a failed
+# check at shutdown, a crash), its timings are not. Under the sanitizers the
+# benchmarks are only built: their fixed iteration counts would take many
+# minutes there.
 function(vy_bench target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+  if(VY_TESTS AND NOT VY_SANITIZE AND NOT VY_TSAN)
+    add_test(NAME Bench.${target} COMMAND ${target} --benchmark_min_time=0.001)
+    set_tests_properties(Bench.${target} PROPERTIES TIMEOUT 600)
+  endif()
 endfunction()
 
 find_package(Threads REQUIRED)

@@ -99,7 +99,7 @@ public:
             for (char c : s_autoNotes) OsWindowPostMessage(OsWindowGetHandle(this), WM_CHAR, uint8_t(c), 1);
             Click(ID_SEND);
         }
-        while (!m_ended && OsWindowGetHandle(this)) OsWindowPump(1);
+        while (!m_ended && OsWindowGetHandle(this) && OsWindowPump(1)) {}
     }
 
     void OnPaint(uint8_t* p, uint32_t width) override {

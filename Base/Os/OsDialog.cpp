@@ -81,7 +81,7 @@ void OsMessageDialog::OnInput(const OsInputRecord* r) {
 }
 
 void OsMessageDialog::RunModal() {
-    while (!m_done && OsWindowGetHandle(this)) OsWindowPump(1);
+    while (!m_done && OsWindowGetHandle(this) && OsWindowPump(1)) {}
     OsWindowDestroy(this);
 }
 

@@ -246,6 +246,9 @@ bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
     return false;
 }
 
+// The longest a waiting pump goes without looking for a quit request.
+constexpr uint32_t kQuitLookMs = 50;
+
 bool NextMessage(OsInputMsg* msg, uint32_t waitMs) {
     if (!s_posted.empty()) {
         *msg = s_posted.front();
@@ -346,6 +349,9 @@ uint32_t OsWindowPump(uint32_t wait) {
     bool any = false;
     for (const Record& r : s_records) any |= r.window != nullptr;
     if (!any) return 0;
+    // A quit request (a quit signal, the game window's close) ends the
+    // windows' modal loops: nothing more is pumped.
+    if (OsInputCloseRequested()) return 0;
     OsInputMsg msg;
     if (NextMessage(&msg, 0)) {
         Dispatch(msg);
@@ -354,12 +360,15 @@ uint32_t OsWindowPump(uint32_t wait) {
     for (size_t i = 0; i < s_records.size(); ++i)
         if (s_records[i].window) s_records[i].owner->OnIdle();
     if (!wait) return 1;
-    // Block until a message comes (or the next timer is due).
-    uint32_t waitMs = 0xFFFFFFu;
+    // Block until a message comes (or the next timer is due). A quit signal
+    // only sets a flag (nothing else is safe in its handler), so the wait
+    // goes in short slices with a look at the flag between them.
+    uint32_t waitMs = kQuitLookMs;
     const uint32_t now = ExeTimeGetMs();
     for (const Record& r : s_records)
         if (r.window && r.timerMs) waitMs = std::min<uint32_t>(waitMs, std::max<int32_t>(1, int32_t(r.timerDue - now)));
     while (!NextMessage(&msg, waitMs)) {
+        if (OsInputCloseRequested()) return 0;
         bool open = false;
         for (const Record& r : s_records) open |= r.window != nullptr;
         if (!open) return 1;

@@ -45,6 +45,10 @@ void     OsWindowCreate(OsSimpleWindow* self, const char* title, uint32_t width,
                         uint32_t withCloseBox);
 void     OsWindowFree(OsSimpleWindow* self);
 uint32_t OsWindowDestroy(OsSimpleWindow* self);
+// Runs one message of the simple windows (with `wait`, waiting for one);
+// 1 when it ran, 0 when no window is open or a quit request waits
+// (OsInputCloseRequested: modal loops end then). A quit signal ends a wait
+// within 50 ms.
 uint32_t OsWindowPump(uint32_t wait);
 // Takes the desktop's pending events without waiting: the game window's
 // become messages in the input layer's ring, a simple window's wait for its

@@ -4,6 +4,7 @@
 #include "Base/Exe/ExeIo.h"
 #include "Base/Exe/ExeTime.h"
 #include "Base/Os/OsAnsi.h"
+#include "Base/Os/OsInput.h"
 #include "Base/Os/OsPath.h"
 #include "Base/Os/OsTime.h"
 #include "Base/Os/OsWindow.h"
@@ -90,8 +91,10 @@ void BuildDiscLayout(DiscWindow* w) {
              DnCtlText(56, 310, 484, 350, kLight, 0x30, ConstTxtEmbGet(26)), nullptr);
 }
 
-// 1 try again, 0 cancelled (the window was closed, or none can be shown).
+// 1 try again, 0 cancelled (the window was closed, none can be shown, or a
+// quit was requested: the pump then answers 0).
 uint32_t PromptForDisc(DiscWindow* w, uint32_t disc) {
+    if (OsInputCloseRequested()) return 0;
     if (!w || !OsWindowGetHandle(w) || (!s_promptHook && DnDlgHeadless())) {
         LogMsgA(LOG_LEVEL_ERROR, "Disc install: disc %u is needed and no window can ask for it", disc);
         return 0;
@@ -115,7 +118,9 @@ uint32_t PromptForDisc(DiscWindow* w, uint32_t disc) {
     return again;
 }
 
+// 1 goes on copying; 0 stops (the window was closed, or a quit was requested).
 int CopyProgress(void* user, uint64_t done, uint64_t total) {
+    if (OsInputCloseRequested()) return 0;
     auto* w = static_cast<DiscWindow*>(user);
     if (!w || !OsWindowGetHandle(w)) return w ? 0 : 1;
     const uint32_t now = ExeTimeGetMs();
@@ -266,7 +271,12 @@ uint32_t DnArchiveInstallFromDisc() {
             }
         }
         if (!skip) {
-            ASSERT_AT(allBytes == 0 || before < allBytes, "DnArchive", 0);
+            // The byte counts come from the discs' CDROM.ini files: counts
+            // that do not add up only hold the percent bar at its end.
+            if (allBytes != 0 && before >= allBytes)
+                LogMsgA(LOG_LEVEL_ERROR,
+                        "Disc install: the discs before disc %u hold %llu bytes of the %llu all discs hold", n,
+                        static_cast<unsigned long long>(before), static_cast<unsigned long long>(allBytes));
             if (w) {
                 w->before = before;
                 w->discBytes = discBytes;

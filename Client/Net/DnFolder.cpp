@@ -1,6 +1,7 @@
 // The install folder chooser: see DnFolder.h.
 #include "Client/Net/DnFolder.h"
 
+#include "Base/Os/OsInput.h"
 #include "Base/Os/OsWindow.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
@@ -164,7 +165,8 @@ uint32_t InFolderBrowse(uint32_t size, char16_t* folder) {
     DnDlgCreate(&w, InGetString(3), 512, 360, 1);
     w.Show();
     w.RepaintIfDirty();
-    while (w.result < 0 && OsWindowGetHandle(&w)) {
+    // A quit request (a quit signal) ends the choice as a cancel does.
+    while (w.result < 0 && OsWindowGetHandle(&w) && !OsInputCloseRequested()) {
         if (s_hook) {
             s_hook(&w);
         } else if (!OsWindowPump(1)) {

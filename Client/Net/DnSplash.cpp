@@ -516,6 +516,19 @@ uint32_t DnApplyExecutable(uint32_t id, uint32_t installMode, const char16_t* in
 
 namespace {
 
+// A quit request (SIGTERM, Ctrl-C, the terminal gone) ends the update at
+// once, whatever it waits for: the game window that would take the request
+// does not exist yet, and a silent or unreachable server can keep the
+// update waiting for ever. The archive is left as the file client's quit
+// and shutdown leave it.
+bool QuitRequested() {
+    if (!OsInputCloseRequested()) return false;
+    LogMsgA(LOG_LEVEL_NOTICE, "Update: quit requested; the update stops and the program ends");
+    std::fprintf(stderr, "Vy: update: quit requested; stopping\n");
+    DnCloseUpdateWindow();
+    return true;
+}
+
 // The update's loop. `failedBefore` is the count of refused file server
 // connections that are not the update's own: the file client starts
 // connecting as soon as it starts, before this loop runs, so a caller that
@@ -528,17 +541,7 @@ uint32_t RunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscS
     uint32_t request = kNone, step = 0, state = kNone, exeId = 0;
     uint32_t failedConnects = failedBefore;
     for (;;) {
-        // A quit request (SIGTERM, Ctrl-C, the terminal gone) ends the
-        // update at once, whatever it waits for: the game window that would
-        // take the request does not exist yet, and a silent or unreachable
-        // server can keep the update waiting for ever. The archive is left
-        // as the file client's quit and shutdown leave it.
-        if (OsInputCloseRequested()) {
-            LogMsgA(LOG_LEVEL_NOTICE, "Update: quit requested; the update stops and the program ends");
-            std::fprintf(stderr, "Vy: update: quit requested; stopping\n");
-            DnCloseUpdateWindow();
-            return 0;
-        }
+        if (QuitRequested()) return 0;
         // Each connection the file servers refused is said once: the window
         // keeps showing "Connecting", and the file client tries again on
         // its own, so a server that comes up later is still reached. The
@@ -575,7 +578,10 @@ uint32_t RunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscS
         if (step == 3) {
             if (forceDiscStep) {
                 DnCloseUpdateWindow();
-                if (!DnArchiveInstallFromDisc()) return 0;
+                if (!DnArchiveInstallFromDisc()) {
+                    QuitRequested();  // says so when a quit ended it
+                    return 0;
+                }
             }
             step = 4;
         }
@@ -609,6 +615,9 @@ uint32_t RunUpdate(uint32_t installMode, uint32_t imageOnly, uint32_t forceDiscS
         FcProgress progress;
         DnFc().getProgress(&progress);
         if (!s_window->OnUpdate(state, progress)) {
+            // The window's own loops (the folder choice among them) end
+            // on a quit request too.
+            if (QuitRequested()) return 0;
             DnCloseUpdateWindow();
             return 0;
         }

@@ -178,6 +178,10 @@ struct Packer {
     uint32_t                     inFlight = 0;  // jobs of records, queued or running
     uint32_t                     idle = 0;      // threads of this generation waiting for a job
     uint32_t                     running = 0;   // jobs being packed, whoever they belong to
+    // Jobs whose stored form is still being made: unlike `running`, a job
+    // leaves it as soon as its stored form is handed over, before its thread
+    // takes the lock again to count it out of `running`.
+    uint32_t                     unpacked = 0;
     uint32_t                     active = 0;    // threads compressing a job or a piece
     uint32_t                     piecesRun = 0;
     uint32_t                     ahead = 0;     // threads to start before any job needs them
@@ -258,6 +262,7 @@ void PackDone(PackJob* j, ArchivePacked* packed, std::unique_lock<std::mutex>& g
     Packer& p = P();
     j->packed = packed;
     j->done = true;
+    --p.unpacked;
     const bool abandoned = j->abandoned;
     p.finished.notify_all();
     g.unlock();
@@ -304,6 +309,7 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     PackJob* j = p.queue.front();
     p.queue.pop_front();
     ++p.running;
+    ++p.unpacked;
     ++p.active;
     // Splitting costs the work of joining the pieces, about a quarter more:
     // it pays only when threads would otherwise wait idle. While files
@@ -311,8 +317,11 @@ void PackRunJob(std::unique_lock<std::mutex>& g) {
     // other being packed (the first of a download): its file reaches the
     // disk in a fraction of the time, and the disk starts that much sooner.
     // Once nothing more is on its way, a job is split when there are more
-    // threads with nothing to compute than jobs waiting for one.
-    const bool split = (!p.arriving || p.running == 1) && p.threads.size() > p.active + p.queue.size();
+    // threads with nothing to compute than jobs waiting for one. A job whose
+    // stored form is ready does not count as being packed, although its
+    // thread may not have finished with it yet: the next file often arrives
+    // in that moment.
+    const bool split = (!p.arriving || p.unpacked == 1) && p.threads.size() > p.active + p.queue.size();
     g.unlock();
     const bool expanded = j->output && j->output->count;
     const void* data = expanded ? j->output->data : j->data;

@@ -36,15 +36,22 @@ const CharCliText16* Text(const std::u16string& s) {
     return s.empty() ? kEmpty : reinterpret_cast<const CharCliText16*>(s.c_str());
 }
 
+// The info words of a character id's NPC definition or player record; null
+// for an id of neither kind, or one whose record the server has not sent.
+const uint32_t* FindIdInfo(uint32_t id) {
+    CharCliContext* c = CharCliGet();
+    if (id >> 28 == 2)
+        if (CharCliNpcDef* d = c->npcs.Find(id - CHARCLI_NPC_ID_BASE)) return d->info;
+    if (IsPlayerId(id))
+        if (CharCliPlayerRecord* p = c->players.Find(id - CHARCLI_PLAYER_ID_BASE)) return p->info;
+    return nullptr;
+}
+
 // The definition flags (word 4) of a character id; 0 while the server has
 // not sent the definition (a relation is asked for on server events).
 uint32_t DefinitionFlags(uint32_t id) {
-    CharCliContext* c = CharCliGet();
-    if (id >> 28 == 2)
-        if (CharCliNpcDef* d = c->npcs.Find(id - CHARCLI_NPC_ID_BASE)) return d->info[4];
-    if (IsPlayerId(id))
-        if (CharCliPlayerRecord* p = c->players.Find(id - CHARCLI_PLAYER_ID_BASE)) return p->info[4];
-    return 0;
+    const uint32_t* info = FindIdInfo(id);
+    return info ? info[4] : 0;
 }
 
 CharCliQuestRecord& MustQuest(uint32_t quest) {
@@ -107,16 +114,11 @@ uint32_t CharCliPlayerGetTitle(uint32_t player) {
     return p ? p->titleRank : 0;
 }
 const uint32_t* CharCliGetCharacterIdInfo(uint32_t id) {
-    CharCliContext* c = CharCliGet();
-    if (id >> 28 == 2) {
-        CharCliNpcDef* d = c->npcs.Find(id - CHARCLI_NPC_ID_BASE);
-        ASSERT(d != nullptr);
-        return d->info;
-    }
-    ASSERT(IsPlayerId(id));
-    CharCliPlayerRecord* p = c->players.Find(id - CHARCLI_PLAYER_ID_BASE);
-    ASSERT(p != nullptr);
-    return p->info;
+    // Character ids come from the game server: one of no kind, or whose
+    // record has not come, is "not found" for the caller to handle.
+    const uint32_t* info = FindIdInfo(id);
+    if (!info) LOG_REPORTA(LOG_LEVEL_ERROR, "Character id 0x%08X: no NPC definition or player record", id);
+    return info;
 }
 
 const CharCliPlayerGroup* CharCliPlayerGetLinkedData(uint32_t player) {

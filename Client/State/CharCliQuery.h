@@ -42,6 +42,9 @@ const char16_t* CharCliPlayerGetName(uint32_t player);
 const char16_t* CharCliPlayerGetPlainName(uint32_t player);
 uint32_t        CharCliPlayerFindByName(const char16_t* name);
 uint32_t        CharCliPlayerGetTitle(uint32_t player);
+// The info words of an NPC definition (0x2000000n) or a player record
+// (0x3000000n); null, with a log line, for an id of another kind or one
+// whose record the server has not sent.
 const uint32_t* CharCliGetCharacterIdInfo(uint32_t characterId);
 // The group of the player this player is linked to; both numbers must lie
 // inside the player table.

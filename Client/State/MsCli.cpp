@@ -13,6 +13,7 @@ namespace {
 
 enum class Step : uint8_t {
     Idle,        // nothing asked
+    Closing,     // the instance ended; waiting for the game link to go
     MapEntry,    // waiting for the login layer's map entry (29)
     Connecting,  // waiting for the game connection (30)
     Head,        // connected; waiting for the instance head
@@ -265,7 +266,7 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
     }
     case MSCLI_APP_GAME_LOST: {
         const uint32_t result = size >= 4 ? U32(p) : 7;
-        const bool     wasUp = s_state.step >= Step::Head;
+        const bool     wasUp = s_state.step >= Step::Head || s_state.step == Step::Closing;
         s_state.step = Step::Idle;
         s_state.entering = false;
         s_state.mapId = MSCLI_NO_MAP;
@@ -348,8 +349,11 @@ void MsCliStopEnterRequest() {
 }
 
 void MsCliEndInstance() {
-    if (s_state.step >= Step::Head && s_hooks && s_hooks->linkStep) s_hooks->linkStep();
-    s_state.step = Step::Idle;
+    // The world ends when its game link has gone: the link's loss tells the
+    // screens (MSCLI_UI_GAME_ENDED), so the step waits for it.
+    const bool up = s_state.step >= Step::Head;
+    if (up && s_hooks && s_hooks->linkStep) s_hooks->linkStep();
+    s_state.step = up ? Step::Closing : Step::Idle;
     s_state.mapId = MSCLI_NO_MAP;
     s_state.playerAgent = 0;
 }

@@ -6,7 +6,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/RtlMath.h"
-#include "Ui/Controls/LangApi.h"
+#include "Client/Const/LangApi.h"
 
 #include <algorithm>
 #include <atomic>

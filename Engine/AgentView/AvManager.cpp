@@ -95,6 +95,80 @@ uint32_t FitCellFactor(float area[4]) {
     return n;
 }
 
+// What the partition (and the pick's grid) was sized for: the installed
+// map's extents, or the agent world's bounds while no map is installed.
+struct AreaSource {
+    bool  map = false;
+    float rect[4] = {};
+};
+AreaSource g_sizedFor;
+
+AreaSource CurrentArea() {
+    AreaSource a;
+    a.map = MapIsLoaded();
+    if (a.map)
+        MapGetExtents(a.rect);
+    else
+        AgGetMapBounds(a.rect);
+    return a;
+}
+
+bool SameArea(const AreaSource& a, const AreaSource& b) {
+    return a.map == b.map && std::memcmp(a.rect, b.rect, sizeof a.rect) == 0;
+}
+
+// Sets the partition up over the area, with the view range and the map's
+// visibility level for its cells, and the pick's grid over the same area.
+void SizePartition(const AreaSource& source) {
+    g_sizedFor = source;
+    // The partition wants {x0, y0, x1, y1}; the extents are {left, top, right, bottom}.
+    const float* rect = source.rect;
+    float area[4] = {std::fmin(rect[0], rect[2]), std::fmin(rect[1], rect[3]), std::fmax(rect[0], rect[2]),
+                     std::fmax(rect[1], rect[3])};
+    bool bounded = true;
+    for (float v : area) bounded = bounded && std::isfinite(v);
+    uint32_t cellFactor = 32;
+    if (!bounded) {
+        // No bounds yet (the agent world's are unlimited until a map sets
+        // them): the widest grid, centred on the origin.
+        if (source.map) LogMsgA(LOG_LEVEL_ERROR, "Agent views: map extents are not finite; widest partition used");
+        const float half = 255.0f * 32.0f * 96.0f / 2.0f;
+        area[0] = area[1] = -half;
+        area[2] = area[3] = half;
+    } else {
+        if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
+        cellFactor = FitCellFactor(area);
+    }
+    PartitionInit(g_av.partition, area, cellFactor);
+    // The view range of 5000 units in cells, and the map's visibility level
+    // for these cells (log2 of the cell factor less log2 of 2).
+    g_av.partition->viewRadius = uint32_t(std::ceil(5000.0f * g_av.partition->invCellSize));
+    g_av.partition->viewLevel = uint32_t(std::countr_zero(cellFactor)) - 1;
+    // The pick's grid covers the same area (as cut to the grid's reach).
+    const float pickArea[4] = {g_av.partition->x0, g_av.partition->y0, g_av.partition->x1, g_av.partition->y1};
+    AvPickGridCreate(pickArea);
+}
+
+// A map installed (or removed) while the views run: the cells of the map's
+// visibility tables are laid out from its extents, so the partition and the
+// pick's grid take the new area and every view is filed again.
+void FollowArea() {
+    if (!g_av.partition) return;
+    const AreaSource now = CurrentArea();
+    if (SameArea(now, g_sizedFor)) return;
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) AvPickForget(v);
+    SizePartition(now);  // the old filing goes with the old set-up
+    for (uint32_t i = 0; i < g_av.views.count; ++i)
+        if (AgentView* v = g_av.views.data[i]) {
+            PartitionPlaceCircle(g_av.partition, v, v->position.x, v->position.y, v->Radius());
+            AvPickRefile(v);
+        }
+    g_av.drawStamp = 0;  // the last draw's stamps were of the old cells
+    LogMsgA(LOG_LEVEL_NOTICE, "Agent views: partition now over %g .. %g, %g .. %g", double(g_av.partition->x0),
+            double(g_av.partition->x1), double(g_av.partition->y0), double(g_av.partition->y1));
+}
+
 void DeliverToView(uint32_t agent, IAgentView::CTrigger* trigger) {
     if (AgentView* v = AvViewGet(agent)) v->HandleEvent(trigger);
 }
@@ -156,37 +230,9 @@ void AvInit() {
     g_av.partition = new Partition;
     PartitionConstruct(g_av.partition, EntryOf);
     // Without a map (a session that starts the views before its map, the
-    // tests) the partition covers the agent world's bounds.
-    float rect[4];
-    if (MapIsLoaded())
-        MapGetExtents(rect);
-    else
-        AgGetMapBounds(rect);
-    // The partition wants {x0, y0, x1, y1}; the extents are {left, top, right, bottom}.
-    float area[4] = {std::fmin(rect[0], rect[2]), std::fmin(rect[1], rect[3]), std::fmax(rect[0], rect[2]),
-                     std::fmax(rect[1], rect[3])};
-    bool bounded = true;
-    for (float v : area) bounded = bounded && std::isfinite(v);
-    uint32_t cellFactor = 32;
-    if (!bounded) {
-        // No bounds yet (the agent world's are unlimited until a map sets
-        // them): the widest grid, centred on the origin.
-        if (MapIsLoaded()) LogMsgA(LOG_LEVEL_ERROR, "Agent views: map extents are not finite; widest partition used");
-        const float half = 255.0f * 32.0f * 96.0f / 2.0f;
-        area[0] = area[1] = -half;
-        area[2] = area[3] = half;
-    } else {
-        if (area[2] - area[0] < 1.0f || area[3] - area[1] < 1.0f) area[2] = area[0] + 1.0f, area[3] = area[1] + 1.0f;
-        cellFactor = FitCellFactor(area);
-    }
-    PartitionInit(g_av.partition, area, cellFactor);
-    // The view range of 5000 units in cells, and the map's visibility level
-    // for these cells (log2 of the cell factor less log2 of 2).
-    g_av.partition->viewRadius = uint32_t(std::ceil(5000.0f * g_av.partition->invCellSize));
-    g_av.partition->viewLevel = uint32_t(std::countr_zero(cellFactor)) - 1;
-    // The pick's grid covers the same area (as cut to the grid's reach).
-    const float pickArea[4] = {g_av.partition->x0, g_av.partition->y0, g_av.partition->x1, g_av.partition->y1};
-    AvPickGridCreate(pickArea);
+    // tests) the partition covers the agent world's bounds; a map installed
+    // later is followed at the next update, draw or registration.
+    SizePartition(CurrentArea());
     AvSeqRegister();
     AvMapContextInit();
     AvFootprintInit();
@@ -274,6 +320,7 @@ void AvUpdate(float elapsed) {
 }
 
 void AvManagerUpdate(float elapsed) {
+    FollowArea();
     AvReleaseModels();
     CharDataAdvanceAll(elapsed);
     if (CharViewsCongested()) {
@@ -300,6 +347,7 @@ void AvManagerUpdate(float elapsed) {
 
 void AvViewRegister(AgentView* v) {
     ASSERT(g_av.partition != nullptr);
+    FollowArea();
     if (g_av.views.count <= v->agentId) {
         uint32_t old = g_av.views.count;
         ArrayAppend(&g_av.views, v->agentId + 1 - old);
@@ -580,6 +628,7 @@ void AnimateViews(const Array<AgentView*>& order, float elapsed) {
 
 void AvManagerDraw(Array<HandleRecord*>* sceneList, float elapsed) {
     CharBarAdvancePhase(elapsed);
+    FollowArea();
     for (uint32_t i = 0; i < g_av.drawList.count; ++i) HandleClose(g_av.drawList.data[i]);
     ArrayTruncate(&g_av.drawList, 0);
     // The cells the map's visibility sees from the camera stamp the views

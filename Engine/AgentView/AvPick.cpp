@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "Base/rtl/Assert.h"
@@ -48,7 +49,7 @@ struct PickGrid {
     bool     setUp = false;
     float    x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     float    size = 0, inv = 0;
-    float    widest = 0;  // the largest reach (with room) filed since the grid began
+    std::multiset<float> reaches;  // of the filed views (with room): the largest bounds the walk behind a ray
     uint32_t columns = 0, rows = 0;
     std::vector<std::vector<Filed>> cells;  // row-major, row 0 at the bottom (smallest y)
     std::vector<AgentView*>         loose;
@@ -57,6 +58,7 @@ struct PickGrid {
         return uint32_t(std::clamp(std::floor((x - x0) * inv), 0.0f, float(columns - 1)));
     }
     uint32_t Row(float y) const { return uint32_t(std::clamp(std::floor((y - y0) * inv), 0.0f, float(rows - 1))); }
+    float    Widest() const { return reaches.empty() ? 0.0f : *reaches.rbegin(); }
 };
 PickGrid g_grid;
 
@@ -84,6 +86,10 @@ void Heights(const AgentView* v, float* low, float* high) {
     *high = finite ? hi : std::numeric_limits<float>::infinity();
 }
 
+void ForgetReach(float reach) {
+    if (const auto at = g_grid.reaches.find(reach); at != g_grid.reaches.end()) g_grid.reaches.erase(at);
+}
+
 void Unfile(AgentView* v) {
     if (!v->pickFiled) return;
     const PartitionCellRect& r = v->pickCells;
@@ -96,7 +102,12 @@ void Unfile(AgentView* v) {
                     cell.pop_back();
                     break;
                 }
+            // A cell left empty gives its storage back: a view once filed
+            // wide (a large model) does not keep its records' room in every
+            // cell it covered.
+            if (cell.empty()) std::vector<Filed>().swap(cell);
         }
+    ForgetReach(v->pickReach);
     v->pickFiled = false;
 }
 
@@ -362,6 +373,14 @@ uint32_t TargetSide(uint32_t filter, float s) {
 
 float AvPickReach(const AgentView* v) { return Reach(v); }
 
+float AvPickGridWidest() { return g_grid.Widest(); }
+
+size_t AvPickGridRecordBytes() {
+    size_t n = 0;
+    for (const std::vector<Filed>& cell : g_grid.cells) n += cell.capacity() * sizeof(Filed);
+    return n;
+}
+
 void AvPickGridCreate(const float area[4]) {
     AvPickGridDestroy();
     PickGrid& g = g_grid;
@@ -373,13 +392,14 @@ void AvPickGridCreate(const float area[4]) {
     g.columns = std::max(1u, uint32_t(std::ceil((g.x1 - g.x0) * g.inv)));
     g.rows = std::max(1u, uint32_t(std::ceil((g.y1 - g.y0) * g.inv)));
     g.cells.assign(size_t(g.columns) * g.rows, {});
-    g.widest = 0;
+    g.reaches.clear();
     g.setUp = true;
 }
 
 void AvPickGridDestroy() {
     g_grid.cells.clear();
     g_grid.cells.shrink_to_fit();
+    g_grid.reaches.clear();
     g_grid.loose.clear();
     g_grid.setUp = false;
 }
@@ -411,17 +431,21 @@ void AvPickRefile(AgentView* v) {
     r.y0 = uint8_t(g.Row(y - reach));
     r.y1 = uint8_t(g.Row(y + reach) + 1);
     const Filed f{x, y, reach, v->agentId, low, high};
-    g.widest = std::max(g.widest, reach);
     if (v->pickFiled && r == v->pickCells) {
         // The same cells: the records follow the view.
         for (uint32_t row = r.y0; row < r.y1; ++row)
             for (uint32_t c = r.x0; c < r.x1; ++c)
                 for (Filed& e : g.cells[row * g.columns + c])
                     if (e.id == f.id) e = f;
+        if (reach != v->pickReach) {
+            ForgetReach(v->pickReach);
+            g.reaches.insert(reach);
+        }
     } else {
         Unfile(v);
         for (uint32_t row = r.y0; row < r.y1; ++row)
             for (uint32_t c = r.x0; c < r.x1; ++c) g.cells[row * g.columns + c].push_back(f);
+        g.reaches.insert(reach);
         v->pickCells = r;
         v->pickFiled = true;
     }
@@ -519,8 +543,8 @@ uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir) {
         VisitCellsNearTrack(g_grid, ground.s, track, trackLength, w0, widenAlong, visit);
         // Behind the start: the views whose circle the line crosses (a cell
         // on the line holds them), as far back as the widest could pass.
-        if (hh > 0.0f && g_grid.widest > 0.0f) {
-            const float back = (g_grid.widest + 0.01f) / widenAlong + kWalkRoom;
+        if (const float widest = g_grid.Widest(); hh > 0.0f && widest > 0.0f) {
+            const float back = (widest + 0.01f) / widenAlong + kWalkRoom;
             VisitCellsNearTrack(g_grid, {start.x - track.x * back, start.y - track.y * back}, track, back,
                                 0.01f + kWalkRoom, 0.0f, visit);
         }

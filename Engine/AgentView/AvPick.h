@@ -3,6 +3,7 @@
 // map rectangle, and keyboard target cycling (nearest, next, previous,
 // left, right) whose choice becomes the selection's target.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
@@ -31,6 +32,10 @@ void     AvPickGridDestroy();
 void     AvPickRefile(AgentView* view);
 // The view out of the grid (a view that goes or is replaced).
 void     AvPickForget(AgentView* view);
+// What the tests read: the largest reach (with room) of the views filed now,
+// and the bytes the grid's cells hold for their records.
+float    AvPickGridWidest();
+size_t   AvPickGridRecordBytes();
 // rect = {x0, y0, x1, y1} in map units.
 void     AvQueryArea(const float rect[4], uint32_t query, Array<uint32_t>* out);
 

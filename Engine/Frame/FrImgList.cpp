@@ -54,9 +54,20 @@ uint32_t Pow2(uint32_t v) {
     return p;
 }
 
-void CheckCell(const ImageList* l, uint32_t cell) {
-    ASSERT(cell < l->next);
-    ASSERT(std::find(l->freeCells.begin(), l->freeCells.end(), cell) == l->freeCells.end());
+bool IsCell(const ImageList* l, uint32_t cell) {
+    return cell < l->next && std::find(l->freeCells.begin(), l->freeCells.end(), cell) == l->freeCells.end();
+}
+
+// Writing to a cell the list never gave out is the caller's error.
+void CheckCell(const ImageList* l, uint32_t cell) { ASSERT(IsCell(l, cell)); }
+
+// Cells that are drawn often come from data (an icon number, a control's
+// cell): one past the list's end or freed is logged and drawn as nothing.
+bool IsDrawableCell(const ImageList* l, uint32_t cell) {
+    if (IsCell(l, cell)) return true;
+    LOG_REPORTA(LOG_LEVEL_ERROR, "Frame: image list cell %u is not in use (the list has %u cells); nothing is drawn",
+                cell, l->next);
+    return false;
 }
 
 uint32_t Place(const ImageList* l, uint32_t cell, uint32_t* x, uint32_t* y) {
@@ -196,7 +207,10 @@ void FrameImageListCopyCell(HFrameImageList list, uint32_t cell, HFrameImageList
 Handle FrameImageListGetCell(HFrameImageList list, uint32_t cell, FrameCellCoords* coords) {
     ImageList* l = Get(list);
     ASSERT(coords != nullptr);
-    CheckCell(l, cell);
+    if (!IsDrawableCell(l, cell)) {
+        *coords = FrameCellCoords{};
+        return nullptr;
+    }
     uint32_t x, y;
     const uint32_t sheet = Place(l, cell, &x, &y);
     const float hx = 0.5f / float(l->sheetW), hy = 0.5f / float(l->sheetH);
@@ -226,7 +240,10 @@ Handle FrameImageListGetCell(HFrameImageList list, uint32_t cell, FrameCellCoord
 Handle FrameImageListGetCellCoords(HFrameImageList list, uint32_t cell, FrameCellCoords* coords) {
     ImageList* l = Get(list);
     ASSERT(coords != nullptr);
-    CheckCell(l, cell);
+    if (!IsDrawableCell(l, cell)) {
+        *coords = FrameCellCoords{};
+        return nullptr;
+    }
     const uint32_t B = Pow2(l->cellW), A = Pow2(l->cellH);
     HGrTexture result = GrTextureCreateEmpty(IMG_FMT_ARGB8888, ImgSize{B, A}, 0, kSheetFlags);
     uint32_t x, y;
@@ -268,7 +285,7 @@ void FrameAddImageListCell(FrameId frame, const FrameRect& rect, HFrameImageList
                            uint32_t layer, HandleRecord** model) {
     FrameCellCoords c;
     Handle material = FrameImageListGetCell(list, cell, &c);
-    ASSERT(material != nullptr);
+    if (!material) return;
     FrameAddImage(frame, rect, material, c.extent, c.origin, layer, model);
     HandleClose(material);
 }

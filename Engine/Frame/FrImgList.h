@@ -42,6 +42,8 @@ void      FrameImageListBlitRect(HFrameImageList list, uint32_t cell, uint32_t o
 void      FrameImageListCopyCell(HFrameImageList list, uint32_t cell, HFrameImageList other, uint32_t otherCell,
                                  uint32_t flags);
 // The sheet's material (a new reference) and the cell's texture coordinates.
+// A cell that is not in use (past the list's end or freed) gives null and
+// zero coordinates, with a log line; so does the next operation.
 Handle    FrameImageListGetCell(HFrameImageList list, uint32_t cell, FrameCellCoords* coords);
 // A new texture holding just the cell (all stages composited), with its
 // half texel in origin and its extent.
@@ -53,6 +55,7 @@ uint32_t  FrameImageListSheetCount(HFrameImageList list, uint32_t stage);
 uint32_t  FrameImageListMaterialBuilds(HFrameImageList list);
 Handle    FrameImageListSheet(HFrameImageList list, uint32_t stage, uint32_t sheet);  // no new reference
 
-// Content: a quad showing the cell (its sheet's material and coordinates).
+// Content: a quad showing the cell (its sheet's material and coordinates);
+// nothing for a cell that is not in use.
 void FrameAddImageListCell(FrameId frame, const FrameRect& rect, HFrameImageList list, uint32_t cell,
                            uint32_t layer, HandleRecord** model);

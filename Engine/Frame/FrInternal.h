@@ -155,7 +155,7 @@ struct CRect {
     float          clipSnapped[4] = {};  // C snapped outwards to the pixel grid of size snappedFor
     float          snappedFor = 0;
     uint16_t       minSize[2] = {}, maxSize[2] = {};
-    int16_t        scroll[2] = {};
+    int32_t        scroll[2] = {};  // whole units: content may be taller than 16 bits reach
     // A placement given by its corner and size against the parent's right,
     // top or centre while the parent's client size was not known yet (not
     // placed since its creation or the last reset): {x, y, width, height},

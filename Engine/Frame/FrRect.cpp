@@ -6,6 +6,7 @@
 // are {left, bottom, right, top}.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
@@ -645,10 +646,16 @@ FrameSize FrameGetMaxSize(FrameId frame) {
     return {float(f->rect.maxSize[0]), float(f->rect.maxSize[1])};
 }
 
+// A scroll offset in whole units, held to the 32-bit range (0 for one that
+// is not a number).
+static int32_t ScrollUnits(float v) {
+    if (std::isnan(v)) return 0;
+    return int32_t(std::clamp(std::round(double(v)), double(INT32_MIN), double(INT32_MAX)));
+}
+
 void FrameSetScrollOffset(FrameId frame, FramePoint offset) {
     CFrame* f = FrameFromId(frame);
-    const auto x = int16_t(std::clamp(std::round(offset.x), -32768.0f, 32767.0f));
-    const auto y = int16_t(std::clamp(std::round(offset.y), -32768.0f, 32767.0f));
+    const int32_t x = ScrollUnits(offset.x), y = ScrollUnits(offset.y);
     if ((f->state & FRAME_STATE_SCROLLED) && x == f->rect.scroll[0] && y == f->rect.scroll[1]) return;
     f->rect.scroll[0] = x;
     f->rect.scroll[1] = y;

@@ -221,6 +221,25 @@ void AppendPending(SocketRecord* r, const uint8_t* data, uint32_t length) {
     r->sendCount += length;
 }
 
+// Hands the send buffer to the kernel as far as it takes it now; false on a
+// send error. Record lock not held.
+bool SendPending(SocketRecord* r) {
+    std::lock_guard<std::mutex> g(r->lock);
+    if (r->sendCount == 0) return true;
+    ssize_t n = SendSome(r->fd, r->sendData, r->sendCount);
+    if (n < 0) return false;
+    uint32_t sent = static_cast<uint32_t>(n);
+    if (sent == r->sendCount) {
+        MemFree(r->sendData);
+        r->sendData = nullptr;
+        r->sendCapacity = r->sendCount = 0;
+    } else if (sent > 0) {
+        std::memmove(r->sendData, r->sendData + sent, r->sendCount - sent);
+        r->sendCount -= sent;
+    }
+    return true;
+}
+
 uint32_t SendStep(SocketRecord* r, const void* data, uint32_t length) {
     if (r->flags & FLAG_CLOSED) return 0;
     if (t_socketThread) t_replyDueSince = MonotonicNs();
@@ -316,6 +335,13 @@ void ConnectStep(SocketRecord* r) {
         if (r->destroyed) return;
         r->flags |= FLAG_CONNECTED;
     }
+    // The initial data goes out with the connect, before the owner hears of
+    // it: an owner that refuses the connection, or a thread that shuts it
+    // down as soon as it is told, would otherwise cut off the bytes the
+    // connect carried (the shutdown drops what the kernel does not hold
+    // yet). What the kernel does not take now waits for the socket to be
+    // writable; a send error shows at the next poll and closes the socket.
+    SendPending(r);
     uint32_t keep = r->owner(r, SOCKET_EVENT_CONNECTED, &cr, &r->userWord);
     if (!keep) ShutdownAndClose(r);
 }
@@ -430,23 +456,7 @@ void ReadStep(SocketRecord* r, bool reoffer) {
 
 void FlushStep(SocketRecord* r) {
     if (!(r->flags & FLAG_CONNECTED) || (r->flags & FLAG_CLOSED)) return;
-    std::unique_lock<std::mutex> g(r->lock);
-    if (r->sendCount == 0) return;
-    ssize_t n = SendSome(r->fd, r->sendData, r->sendCount);
-    if (n < 0) {
-        g.unlock();
-        ShutdownAndClose(r);
-        return;
-    }
-    uint32_t sent = static_cast<uint32_t>(n);
-    if (sent == r->sendCount) {
-        MemFree(r->sendData);
-        r->sendData = nullptr;
-        r->sendCapacity = r->sendCount = 0;
-    } else if (sent > 0) {
-        std::memmove(r->sendData, r->sendData + sent, r->sendCount - sent);
-        r->sendCount -= sent;
-    }
+    if (!SendPending(r)) ShutdownAndClose(r);
 }
 
 void RunCommand(const Command& c) {

@@ -55,6 +55,8 @@
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
+#include "Shell/UiHooks.h"
+#include "Shell/VyClient.h"
 #include "Tests/Integration/CreateRoadRun.h"
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Integration/PushedInput.h"
@@ -461,14 +463,10 @@ void StartAndScript() {
     EvtAddHandler(EVT_FRAME, OnFrame, 0);
 }
 
-}  // namespace createroad
+// The client's own UI module, with the UI start above in place of its own.
+const ShellUiHooks kScriptedUi = {kVyClientUi.init, StartAndScript, kVyClientUi.shutdown, kVyClientUi.setFrameCap};
 
-// The client's own entry, with the UI start above in place of UiStart.
-#define UiStart createroad::StartAndScript
-#define main VyClientMainOfTheCreateRoad
-#include "Shell/VyMain.cpp"
-#undef main
-#undef UiStart
+}  // namespace createroad
 
 namespace {
 
@@ -490,7 +488,7 @@ TEST(ClientRoadCreate, Child) {
     ParamSetString(PARAM_PASSWORD, u"correct horse");
     // The second run plays the created character at sign-in.
     if (createroad::g_script.play) ParamSetString(PARAM_CHARACTER, createroad::kNewName);
-    exit(VyClientMainOfTheCreateRoad(0, nullptr));
+    exit(VyRunClientWithUi(0, nullptr, &createroad::kScriptedUi));
 }
 
 TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {

@@ -188,7 +188,7 @@ void CreationOn(std::vector<size_t> backEnds, Check check) {
     }
 }
 
-TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
+TEST(ClientRoadShot, CTEST_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnds) {
     EveryLegOnBothBackEnds([](const roadrun::Result& r, const Leg& leg, size_t, const std::string& steps) {
         EXPECT_EQ(r.err.find("correct horse"), std::string::npos) << r.err;
         // No password in what the shots wrote.
@@ -205,7 +205,7 @@ TEST(ClientRoadShot, DISABLED_EveryStepsFrameTreeIsWhatTheFormsGiveOnBothBackEnd
 
 // The pictures of every step against the painted references, and the two
 // back ends against each other.
-TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackEndsAndTheyAgree) {
+TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEndsAndTheyAgree) {
     const std::string keep = TestScratchMake("vyroadkeep", "/tmp");
     ASSERT_FALSE(keep.empty());
     EveryLegOnBothBackEnds([&](const roadrun::Result& r, const Leg& leg, size_t b, const std::string& steps) {
@@ -246,7 +246,7 @@ TEST(ClientRoadShotPictures, DISABLED_EveryStepsPictureIsTheReferenceOnBothBackE
 // without the creation frame's banner, one of the bare black clear, the
 // picture of another step, a step's cards, grids, slider or panel not
 // drawn, and a frame tree with another step's frame drawn or made.
-TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
+TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
     roadrun::Options o;
     o.character = nullptr;
     o.until = "login";
@@ -255,11 +255,14 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
     ASSERT_TRUE(r.ok) << r.err;
     std::string out;
     const std::string txt = Quoted(r.shots + "/login.txt"), ppm = Quoted(r.shots + "/login.ppm");
-    // The reference as the picture, with ink where the support link is.
+    // The reference as the picture, with ink where the support link is and
+    // the client's own logo (compared on its own) where the logo goes.
     Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out);
+    const std::string logoBox = "(272,6,752,142)";
     const std::string paintInk =
         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]).convert('RGB');"
                                   "[i.putpixel((x,y),(101,187,237)) for x in range(370,420) for y in range(562,566)];"
+                                  "b=" + logoBox + ";i.paste(Image.open(sys.argv[2]).convert('RGB').crop(b),b);"
                                   "i.save(sys.argv[2],'PPM')\" " + Quoted(r.shots + "/login.ref.ppm") + " " + ppm;
     ASSERT_EQ(std::system(paintInk.c_str()), 0);
     ASSERT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " login", &out), 0) << out;
@@ -283,6 +286,16 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
                                    "b=(360,555,660,575);i.paste(Image.open(sys.argv[2]).crop(b),b);"
                                    "i.save(sys.argv[1],'PPM')\" " + ppm + " " + Quoted(r.shots + "/login.ref.ppm"),
          "no ink"},
+        {"the logo missing",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "b=" + logoBox + ";i.paste(Image.open(sys.argv[2]).crop(b),b);"
+                                   "i.save(sys.argv[1],'PPM')\" " + ppm + " " + Quoted(r.shots + "/login.ref.ppm"),
+         "the logo's place differs from the data's logo"},
+        {"the logo a few pixels down",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "b=" + logoBox + ";c=i.crop(b);i.paste(c,(b[0],b[1]+4));"
+                                   "i.save(sys.argv[1],'PPM')\" " + ppm,
+         "the logo's place differs from the data's logo"},
     };
     std::system(("cp " + txt + " " + txt + ".good; cp " + ppm + " " + ppm + ".good").c_str());
     for (const Fault& f : faults) {
@@ -378,7 +391,7 @@ TEST(ClientRoadShot, DISABLED_TheCheckerRefusesEachKindOfFault) {
 // Under an X server: the client draws the road in a real window; at the
 // map, a screenshot of that window (taken by the X server's side, not by
 // the client) is the picture the client read back, and the headless road's.
-TEST(ClientRoadShotWindow, DISABLED_TheRealWindowShowsTheHeadlessPicture) {
+TEST(ClientRoadShotWindow, CTEST_TheRealWindowShowsTheHeadlessPicture) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     // The headless run keeps off the X server (SDL's dummy video driver, as
     // the test presets give every other test); the window run is on it.

@@ -239,7 +239,7 @@ TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
 // there: run under a private X server (xvfb-run, see CMakeLists.txt), the
 // sign-in reaches the game server while no window of the client exists on
 // the display, and no login screen is made.
-TEST(LoginClientNoUiOnDisplay, DISABLED_NoWindowAndNoLoginScreen) {
+TEST(LoginClientNoUiOnDisplay, CTEST_NoWindowAndNoLoginScreen) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     std::string home, client;
     ASSERT_TRUE(MakeClientHome("vynouix", false, &home, &client));

@@ -38,7 +38,10 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
+#include "Shell/Options.h"
 #include "Shell/Pr.h"
+#include "Shell/UiHooks.h"
+#include "Shell/VyClient.h"
 #include "Tests/Integration/PushedInput.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -310,14 +313,10 @@ void StartAndScript() {
     EvtAddHandler(EVT_FRAME, OnFrame, 0);
 }
 
-}  // namespace optsession
+// The client's own UI module, with the UI start above in place of its own.
+const ShellUiHooks kScriptedUi = {kVyClientUi.init, StartAndScript, kVyClientUi.shutdown, kVyClientUi.setFrameCap};
 
-// The client's own entry, with the UI start above in place of UiStart.
-#define UiStart optsession::StartAndScript
-#define main VyClientMain
-#include "Shell/VyMain.cpp"
-#undef main
-#undef UiStart
+}  // namespace optsession
 
 namespace {
 
@@ -327,7 +326,7 @@ TEST(UiOptionsSession, Child) {
     optsession::g_script.checking = !strcmp(phase, "check");
     // The client's options (the process's own command line is the test's).
     ParamParseText(u"-nosound -nodownload");
-    exit(VyClientMain(0, nullptr));
+    exit(VyRunClientWithUi(0, nullptr, &optsession::kScriptedUi));
 }
 
 // The "Prefs" section of the preference file in the archive at `path`.
@@ -396,6 +395,8 @@ TEST(UiOptionsSession, ChangesAreStoredAndShownAfterARestart) {
 
     const std::string first = run("change");
     EXPECT_NE(first.find("options session: the options window is open"), std::string::npos) << first;
+    // Every text the options window's pages ask for is in the data.
+    EXPECT_EQ(first.find(" is missing from the data"), std::string::npos) << first;
     // The defaults the page opened on, then what the input made of them.
     EXPECT_NE(first.find("options session before: music 75, effect 75, background off 1; stored music 75, effect 75, "
                          "background sound 0"),

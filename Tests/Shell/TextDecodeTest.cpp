@@ -114,6 +114,32 @@ TEST_F(TextDecode, IdsOutsideTheFilesShowNoTextInsteadOfAsserting) {
     EXPECT_EQ(u"", r.text);
 }
 
+TEST_F(TextDecode, AnEmptyTextIsReportedMissingOncePerIdAndLanguage) {
+    // Ids 13 to 15 are empty in file 0, id 17 in file 1; a text that is
+    // there is not reported.
+    EXPECT_EQ(u"zero", Decode(TextEncodeId(0)).text);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(u"", Decode(TextEncodeId(14)).text);
+        EXPECT_EQ(u"", Decode(TextEncodeId(17)).text);
+        // Evicted and asked for again: still said only once.
+        TextUpdate(60001);
+    }
+    EXPECT_EQ(1, LoggedCount("text id 14 is missing from the data (language 0)"));
+    EXPECT_EQ(1, LoggedCount("text id 17 is missing from the data (language 0)"));
+    EXPECT_EQ(2, LoggedCount("is missing from the data"));
+
+    // A text the program carries itself fills an empty one (with its
+    // placeholders); only the rest is reported.
+    TextSetFallback([](uint32_t language, uint32_t id) -> const char16_t* {
+        return language == 0 && id == 15 ? u"own %str1%" : nullptr;
+    });
+    EXPECT_EQ(u"own x", Decode(TextEncodeIdArgs(15, TEXT_PARAM_STR1, u"x", TEXT_PARAM_END)).text);
+    EXPECT_EQ(u"", Decode(TextEncodeId(13)).text);
+    TextSetFallback(nullptr);
+    EXPECT_EQ(0, LoggedCount("text id 15 is missing"));
+    EXPECT_EQ(1, LoggedCount("text id 13 is missing"));
+}
+
 TEST_F(TextDecode, EvictionAfterAMinuteAtMost128AStep) {
     Decode(TextEncodeId(1));
     auto* e = static_cast<TextStringEntry*>(HashFirst(&C()->cache.strings));

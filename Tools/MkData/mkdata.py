@@ -58,11 +58,13 @@ program ends with status 1 without writing the output.
 """
 import json
 import os
+import re
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import artwork  # noqa: E402
 import datarchive  # noqa: E402
 import formfile  # noqa: E402
 import imagefile  # noqa: E402
@@ -94,16 +96,20 @@ def forms(description_path, out_path):
 
 
 # ---------------------------------------------------------------- strings
-def read_texts(path):
-    texts = {}
+def list_lines(path):
+    """(line number, line) of a list file's lines that are neither empty
+    nor comments."""
     try:
         with open(path, encoding="utf-8") as f:
             lines = f.read().split("\n")
     except (OSError, ValueError) as e:
         raise InputError("%s: %s" % (path, e))
-    for number, line in enumerate(lines, 1):
-        if not line or line.startswith("#"):
-            continue
+    return [(number, line) for number, line in enumerate(lines, 1) if line and not line.startswith("#")]
+
+
+def read_texts(path):
+    texts = {}
+    for number, line in list_lines(path):
         if "\t" not in line:
             raise InputError("%s:%d: no tab between the text id and the text" % (path, number))
         tid, text = line.split("\t", 1)
@@ -222,6 +228,45 @@ def pack(out_path, list_path, entries):
 # ---------------------------------------------------------------- client
 CLIENT_FORMS = {96337: "forms-96337.json"}
 CLIENT_IMAGES = "images.json"
+# The English texts (language row 0), written as the row's string files:
+# file STRING_FILE_FIRST + K holds the text ids K * 1024 to K * 1024 + 1023.
+CLIENT_TEXTS = "texts-en.txt"
+CLIENT_LANGUAGE_NAMES = "language-names.txt"
+STRING_FILE_FIRST = 300000
+ROW_FILES = 100  # file ids a language row spans (99 files)
+# Placeholders a text may hold; any other "%" must be doubled.
+PLACEHOLDER = re.compile(r"%(?:num[1-6]|str[1-3])%|%%")
+
+
+def language_names(path):
+    """{language row: {text id: text}} of the language names, each in its
+    own language's row (rows 1 to 10 and 17 hold files)."""
+    rows = {}
+    for number, line in list_lines(path):
+        parts = line.split("\t")
+        if len(parts) != 3 or not parts[0].isdigit() or not parts[1].isdigit() or not parts[2]:
+            raise InputError("%s:%d: expected row<TAB>text id<TAB>text" % (path, number))
+        row, tid = int(parts[0]), int(parts[1])
+        if not (1 <= row <= 10 or row == 17) or tid >= 99 * stringfile.PER_FILE:
+            raise InputError("%s:%d: row %d has no string file of text %d" % (path, number, row, tid))
+        if tid in rows.setdefault(row, {}):
+            raise InputError("%s:%d: text %d of row %d is listed twice" % (path, number, tid, row))
+        rows[row][tid] = parts[2]
+    return rows
+
+
+def client_texts(path):
+    """{text id: text} of the client's English texts, each checked to be
+    markup the client shows as written."""
+    texts = read_texts(path)
+    for tid, text in sorted(texts.items()):
+        rest = PLACEHOLDER.sub("", text)
+        for c in "[]\\%":
+            if c in rest:
+                raise InputError("%s: text %d holds a plain %r, which the client reads as markup" % (path, tid, c))
+        if not text:
+            raise InputError("%s: text %d is empty, which the client reports as missing" % (path, tid))
+    return texts
 # The map the loopback game server puts a new game link in: the map tests'
 # client fixture as downloaded (stage 1; the client expands it on load).
 CLIENT_MAPS = {65288: os.path.join(HERE, "..", "..", "Tests", "Engine", "Map", "data", "stripped.map")}
@@ -245,6 +290,18 @@ def client_files():
         if (fid, 0) in files:
             raise InputError("%s: file %d is also a form file" % (CLIENT_IMAGES, fid))
         files[(fid, 0)] = data
+    for fid, data in artwork.images().items():
+        if (fid, 0) in files:
+            raise InputError("drawn image %d is also a form or image file" % fid)
+        files[(fid, 0)] = data
+    rows = language_names(os.path.join(HERE, "client", CLIENT_LANGUAGE_NAMES))
+    rows[0] = client_texts(os.path.join(HERE, "client", CLIENT_TEXTS))
+    for row, texts in sorted(rows.items()):
+        for index in sorted({tid // stringfile.PER_FILE for tid in texts}):
+            fid = STRING_FILE_FIRST + row * ROW_FILES + index
+            if (fid, 0) in files:
+                raise InputError("string file %d is also a form or image file" % fid)
+            files[(fid, 0)] = stringfile.string_file(texts, index)
     for fid, path in CLIENT_MAPS.items():
         if (fid, 0) in files:
             raise InputError("map file %d is also a form or image file" % fid)

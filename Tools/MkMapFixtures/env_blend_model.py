@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """A numpy model of the environment's per-frame blend, checked against the
-client's blended sets at random points (the DISABLED_BlendDump test).
+client's blended sets at random points (the EnvBlendTest.CTEST_BlendDump test).
 
 The model reads the generator's fixture by its layout (sub-chunks 0 to 9, 11,
 12, 255), weighs every area at each point (circles: 1 inside the inner

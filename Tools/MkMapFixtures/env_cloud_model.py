@@ -6,7 +6,7 @@ k = 0..6 of 24 vertices with q = k/6 and a = 2 pi i / 23: position
 (cos a q / 2, sin a q / 2); the fan (0, i+1, i+2), (0, 24, 1), then two
 triangles per ring cell.
 
-usage: env_cloud_model.py DUMP  (written by EnvCloudTest.DISABLED_DiscDump)"""
+usage: env_cloud_model.py DUMP  (written by EnvCloudTest.CTEST_DiscDump)"""
 import sys
 
 import numpy as np

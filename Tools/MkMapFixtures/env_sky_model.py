@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The sky dome's geometry from its ring table, in numpy, checked against the
-client's dome (the DISABLED_DomeDump test): 11 rings of 24 vertices, vertex i
+client's dome (the EnvSkyTest.CTEST_DomeDump test): 11 rings of 24 vertices, vertex i
 of ring r at angle 2 pi i / 23 with position (cos a R f, sin a R f, -R h),
 grey level max((1 - v)^2 x 255, 1) truncated, texture coordinates
 (1 - i / 23, v), and two triangles per quad between rings r and r + 1.

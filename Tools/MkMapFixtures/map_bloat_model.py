@@ -916,7 +916,7 @@ def main():
         (work / ('fixture-' + name)).write_bytes(data)
         fixtures['fixture-' + name[:-4]] = chunks_of(data)
     env = dict(os.environ, VY_MAP_BLOAT_DIR=str(work))
-    subprocess.run([binary, '--gtest_also_run_disabled_tests', '--gtest_filter=MapBloatDump.DISABLED_ExpandDirectory'],
+    subprocess.run([binary, '--gtest_filter=MapBloatDump.CTEST_ExpandDirectory'],
                    env=env, check=True, stdout=subprocess.DEVNULL)
     errors = []
     for name, want in sorted(expected.items()):

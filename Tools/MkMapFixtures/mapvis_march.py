@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Checks the ground visibility sweep against a brute-force ray march.
 
-Each eye-N.bin written by the map tests (MapVisTest.DISABLED_MarchDump)
+Each eye-N.bin written by the map tests (MapVisTest.CTEST_MarchDump)
 holds: i32 window first sample column and row, terrain samples W and H;
 f32 eye sample column and row (continuous), eye z and the object margin;
 801 x 801 f32 heights of the window's samples (NaN off the terrain), rows

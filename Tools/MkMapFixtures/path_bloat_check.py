@@ -30,7 +30,7 @@ def expand(binary, out, payload=None):
     env.pop('VY_PATH_BLOAT_IN', None)
     if payload is not None:
         env['VY_PATH_BLOAT_IN'] = str(payload)
-    subprocess.run([binary, '--gtest_also_run_disabled_tests', '--gtest_filter=PathBloat.DISABLED_WriteExpansion'],
+    subprocess.run([binary, '--gtest_filter=PathBloat.CTEST_WriteExpansion'],
                    env=env, check=True, stdout=subprocess.DEVNULL)
     return out.read_bytes()
 

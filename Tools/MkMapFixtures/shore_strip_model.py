@@ -20,8 +20,8 @@ and a cell rectangle R, with a texture of Tw x Th:
 The segment lengths of the client come from a table square root: u is
 compared to 0.3 per cent.
 
-usage: shore_strip_model.py DUMP  (written by ShoreStrip.DISABLED_StripDump)
-       shore_strip_model.py --cells DUMP  (written by MapShoreTest.DISABLED_CellDump)
+usage: shore_strip_model.py DUMP  (written by ShoreStrip.CTEST_StripDump)
+       shore_strip_model.py --cells DUMP  (written by MapShoreTest.CTEST_CellDump)
 The second form checks the fixture map's coast cell by cell: each built
 cell's parts must be the non-empty strips of the generator's own chains
 (mk_shore_fixtures.COAST, in order) with its shore texture's size."""

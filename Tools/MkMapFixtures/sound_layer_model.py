@@ -14,7 +14,7 @@ model written from the layer's definition:
 
 usage: sound_layer_model.py PAYLOAD DUMP
 PAYLOAD is the generator's walk payload (one byte of name count, then the
-chunk); DUMP is written by SoundLayerTest.DISABLED_WalkDump: per frame the
+chunk); DUMP is written by SoundLayerTest.CTEST_WalkDump: per frame the
 listener and, per channel, key:volume of the entries that stayed."""
 import struct
 import sys

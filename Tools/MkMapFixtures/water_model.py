@@ -11,8 +11,8 @@ formulas, recomputed here with numpy from the layer's definition:
   glow     floor(clamp((1 - 1.6666666 d)^8 * 255, 0, 255))
 
 The mesh radius R is 28072 unless the dump's "radius R" line gives another.
-usage: water_model.py DUMP  (written by WaterTest.DISABLED_GeometryDump and
-                             DrawnGeometry.DISABLED_Dump)"""
+usage: water_model.py DUMP  (written by WaterTest.CTEST_GeometryDump and
+                             DrawnGeometry.CTEST_Dump)"""
 import sys
 
 import numpy as np

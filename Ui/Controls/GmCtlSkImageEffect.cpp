@@ -172,13 +172,14 @@ void ChargePaint(const Charge* c, const FrameContentRecord* content) {
     if (!(content->layers & 0x01) || !g_chargeList) return;
     FrameCellCoords cc{};
     Handle material = FrameImageListGetCell(g_chargeList, c->cell, &cc);
+    if (!material) return;
     const FrameRect r = ContentRect(content);
     const float h = c->hidden ? 0.0f : (r.top - r.bottom) * c->fraction;
     FrameAddImage(c->frame, FrameRect{r.left, h, r.right, r.top}, material, FramePoint{cc.extent.x, 0},
                   cc.origin, 0, nullptr);
     FrameAddImage(c->frame, FrameRect{r.left, r.bottom, r.right, h}, material,
                   FramePoint{cc.extent.x, cc.extent.y * c->fraction}, cc.origin, 0, nullptr);
-    if (material) HandleClose(material);
+    HandleClose(material);
 }
 
 // ---------------------------------------------------------------- activation bar

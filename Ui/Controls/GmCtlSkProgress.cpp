@@ -103,9 +103,12 @@ void SetDuration(const CSkillProgress* p, float seconds) {
 }
 
 void Moved(CSkillProgress* p, const FrameMoveInfo* m) {
-    const FrameId   root = FrameGetRoot();
-    const FrameId   parent = FrameGetParent(p->frame);
-    const FramePoint centre = FrameMapPoint(parent ? parent : root, {m->x + m->width / 2, m->y + m->height / 2}, root);
+    // The rectangle is in the parent's coordinates; on the root it already
+    // is in the root's.
+    const FrameId    root = FrameGetRoot();
+    const FrameId    parent = FrameGetParent(p->frame);
+    const FramePoint local{m->x + m->width / 2, m->y + m->height / 2};
+    const FramePoint centre = parent && parent != root ? FrameMapPoint(parent, local, root) : local;
     FrameSize rootSize{0, 0};
     FrameGetGeometry(root, nullptr, &rootSize, nullptr, nullptr);
     const uint32_t low = centre.y < rootSize.height / 2 ? 1 : 0;

@@ -11,6 +11,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/Const/LangApi.h"
 #include "Client/Net/GcApi.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlDropList.h"
@@ -21,7 +22,6 @@
 #include "Engine/Frame/FrText.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/LangApi.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlSlider.h"

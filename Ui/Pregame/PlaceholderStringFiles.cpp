@@ -74,3 +74,12 @@ uint32_t PlaceholderStringFileProvide(uint32_t fileId) {
     HandleClose(file);
     return 1;
 }
+
+const char16_t* PlaceholderStringFileText(uint32_t language, uint32_t id) {
+    if (id < CONST_TXT_EMB_FIRST_ID || id >= CONST_TXT_EMB_FIRST_ID + CONST_TXT_EMB_COUNT || !ConstTxtRowHasFiles(language))
+        return nullptr;
+    static char16_t text[4096];
+    const uint32_t count = StringText(ConstTxtEmbGetVariant(id - CONST_TXT_EMB_FIRST_ID, language), text, 4096);
+    text[count] = 0;
+    return text;
+}

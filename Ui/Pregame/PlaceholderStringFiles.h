@@ -18,3 +18,7 @@ uint32_t PlaceholderStringFileProvide(uint32_t fileId);
 // it: 1024 records, the embedded texts at their text ids, id 8 showing its
 // first literal parameter, every other string empty.
 void PlaceholderStringFileBuild(uint32_t row, uint32_t index, Array<uint8_t>* out);
+// The compiled-in text of an embedded text id in a language row, for the
+// text system to show where a string file of the data holds it empty; null
+// for any other id or row. Valid until the next call.
+const char16_t* PlaceholderStringFileText(uint32_t language, uint32_t id);

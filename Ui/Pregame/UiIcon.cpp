@@ -288,10 +288,11 @@ void UiIconDrawSkill(HFrameImageList list, uint32_t cell, uint32_t skill, uint32
     if (flags & UI_ICON_DRAW_MARK3) LayAtlasCell(list, cell, 3, 3);
     if (flags & UI_ICON_DRAW_DIMMED) {
         FrameCellCoords coords{};
-        HGrTexture      whole = FrameImageListGetCellCoords(list, cell, &coords);
-        GrTextureAdjustColors(whole, 0, 1.0f, 0, 0.25f, 1.0f);
-        FrameImageListBlit(list, cell, whole, 0, 0, 0, 0);
-        HandleClose(whole);
+        if (HGrTexture whole = FrameImageListGetCellCoords(list, cell, &coords)) {
+            GrTextureAdjustColors(whole, 0, 1.0f, 0, 0.25f, 1.0f);
+            FrameImageListBlit(list, cell, whole, 0, 0, 0, 0);
+            HandleClose(whole);
+        }
     }
 }
 

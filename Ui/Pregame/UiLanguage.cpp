@@ -4,6 +4,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/Const/Const.h"
+#include "Client/Const/LangApi.h"
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -12,7 +13,6 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Shell/Url.h"
-#include "Ui/Controls/LangApi.h"
 #include "Ui/Pregame/PlaceholderStringFiles.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -192,6 +192,9 @@ void UiLanguageCancelAllPreviews() {
 
 void UiLanguageRegisterFiles() {
     TextSetCacheCallback(OnFileRequest, TEXT_STRINGS_PER_FILE);
+    // A string file of the data that lacks the embedded texts still shows
+    // them.
+    TextSetFallback(PlaceholderStringFileText);
     for (uint32_t row : kRowOrder) TextSetLanguageFiles(row, CONST_TXT_FILE_COUNT, ConstTxtFileNames(row));
 }
 

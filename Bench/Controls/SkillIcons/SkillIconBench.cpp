@@ -206,6 +206,16 @@ int main(int argc, char** argv) {
                           {{"Skill bar 8 + list 400 icons, animating", "BM_SkillIcons408Animating", "BM_PeerQuads408"},
                            {"Skill icons against the peer, in turns", "BM_SkillIconsAgainstPeerInTurns/min_time:2.000",
                             ""}});
-    ExeSetContext(nullptr);  // the world's context ends with the run
+    // The icons' frames (and the timers of their overlays) go before the
+    // context, whose event slot holds the scheduler's tick procedure; the
+    // peer's material, the device and the archive after them.
+    World& w = TheWorld();
+    FrameShutdown();
+    ExeSetContext(nullptr);
+    PropDestroy(w.block);
+    HandleClose(g_peer.material);
+    if (w.device) HandleClose(w.device);
+    FileSetDefaultArchive(nullptr);
+    if (w.archive) HandleClose(w.archive);
     return rc;
 }

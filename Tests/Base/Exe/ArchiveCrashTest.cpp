@@ -28,6 +28,21 @@ std::atomic<int> s_failAfter{-1};   // writes left before they fail with EIO
 std::atomic<int> s_recordFd{-1};    // writes to this descriptor are recorded
 std::mutex s_recordLock;
 std::vector<std::pair<uint64_t, size_t>> s_recorded;
+
+// Records the writes to one descriptor for its lifetime, from an empty
+// record: a repeated or later test never sees an earlier test's writes.
+struct WriteRecording {
+    explicit WriteRecording(int fd) {
+        std::lock_guard<std::mutex> hold(s_recordLock);
+        s_recorded.clear();
+        s_recordFd = fd;
+    }
+    ~WriteRecording() { s_recordFd = -1; }
+    std::vector<std::pair<uint64_t, size_t>> Writes() {
+        std::lock_guard<std::mutex> hold(s_recordLock);
+        return s_recorded;
+    }
+};
 }  // namespace
 
 extern "C" ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
@@ -269,15 +284,17 @@ TEST(ArchiveCrash, AGrowingSafeWriteLandsTheNewTailBeforeTheOldBytes) {
         if (n > 0 && std::string(link, size_t(n)) == path) fd = i;
     }
     ASSERT_GE(fd, 0);
-    s_recordFd = fd;
+    std::vector<std::pair<uint64_t, size_t>> writes;
     auto data = Pattern(2, 150);
-    ExeFileDiskWrite(f, data.data(), 150, true);
-    ExeFileCloseDisk(f);
-    ASSERT_TRUE(WaitClosed(Wide(path)));
-    s_recordFd = -1;
-    std::lock_guard<std::mutex> hold(s_recordLock);
-    ASSERT_EQ(s_recorded.size(), 2u);
-    EXPECT_EQ(s_recorded[0], std::make_pair(uint64_t(100), size_t(50)));
-    EXPECT_EQ(s_recorded[1], std::make_pair(uint64_t(0), size_t(100)));
+    {
+        WriteRecording recording(fd);
+        ExeFileDiskWrite(f, data.data(), 150, true);
+        ExeFileCloseDisk(f);
+        ASSERT_TRUE(WaitClosed(Wide(path)));
+        writes = recording.Writes();
+    }
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], std::make_pair(uint64_t(100), size_t(50)));
+    EXPECT_EQ(writes[1], std::make_pair(uint64_t(0), size_t(100)));
     EXPECT_EQ(ReadFileBytes(path), data);
 }

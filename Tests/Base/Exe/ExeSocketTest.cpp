@@ -122,6 +122,7 @@ struct Client {
     SockAddr peer{};
     uint32_t firstByte = 0;
     uint32_t keepOnConnect = 1;
+    bool shutdownOnConnect = false;      // shut down while the connect is reported
     uint32_t consumeLimit = 0xFFFFFFFF;  // bytes consumed per data event
     int holdUntilFullOffers = 0;         // consume nothing until this many full offers
     bool endOnFull = false;              // answer a full buffer with 0
@@ -170,6 +171,7 @@ uint32_t Owner(SocketRecord* record, uint32_t event, void* er, uintptr_t* user) 
     if (event == SOCKET_EVENT_CONNECTED) {
         c->record = record;
         result = c->keepOnConnect;
+        if (c->shutdownOnConnect) ExeSocketShutdown(record, 1);
     } else if (event == SOCKET_EVENT_DATA) {
         auto* d = static_cast<SocketDataRecord*>(er);
         c->deliveries.emplace_back(reinterpret_cast<const char*>(d->data), d->count);
@@ -202,10 +204,11 @@ protected:
     }
     // Starts a connect; returns the client and its id.
     Client* Connect(const SockAddr& addr, const std::string& initial = "", uint32_t sendBuffer = 0,
-                    uint32_t* result = nullptr, uint32_t keepOnConnect = 1) {
+                    uint32_t* result = nullptr, uint32_t keepOnConnect = 1, bool shutdownOnConnect = false) {
         clients_.push_back(std::make_unique<Client>());
         Client* c = clients_.back().get();
         c->keepOnConnect = keepOnConnect;
+        c->shutdownOnConnect = shutdownOnConnect;
         uint32_t index = static_cast<uint32_t>(clients_.size() - 1);
         s_clients[index] = c;
         uint32_t id = 0;
@@ -520,6 +523,31 @@ TEST_F(ExeSocketTest, RefusingTheConnectionClosesAtOnceBeforeAnyData) {
     ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
     EXPECT_EQ(c->Events(), (std::vector<uint32_t>{SOCKET_EVENT_CONNECTED, SOCKET_EVENT_CLOSED}));
     close(peer);
+}
+
+// The bytes a connect carries are on their way before the owner hears of
+// the connect: ending the connection at once, by refusing it or by a
+// shutdown from a thread that was just told (here the owner itself, the
+// earliest such a thread can act), must not cut them off.
+TEST_F(ExeSocketTest, TheInitialDataGoesOutEvenWhenTheConnectionEndsAsSoonAsItIsReported) {
+    struct Case {
+        const char* how;
+        uint32_t keepOnConnect;
+        bool shutdownOnConnect;
+    };
+    for (const Case& k : {Case{"refused", 0, false}, Case{"shut down", 1, true}}) {
+        SCOPED_TRACE(k.how);
+        Listener server;
+        const std::string initial = Pattern(64);
+        Client* c = Connect(server.Addr(), initial, 0, nullptr, k.keepOnConnect, k.shutdownOnConnect);
+        int peer = server.Accept();
+        ASSERT_GE(peer, 0);
+        // All of it, then the end of the stream.
+        EXPECT_EQ(ReadExactly(peer, initial.size() + 1), initial);
+        ASSERT_TRUE(c->WaitEvent(SOCKET_EVENT_CLOSED));
+        EXPECT_EQ(c->Events(), (std::vector<uint32_t>{SOCKET_EVENT_CONNECTED, SOCKET_EVENT_CLOSED}));
+        close(peer);
+    }
 }
 
 // Runs in a process of its own: in a process that ran other tests first, a

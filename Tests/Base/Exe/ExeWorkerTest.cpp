@@ -153,6 +153,25 @@ uint32_t SlowTick(uint32_t, uint32_t worker) {
 
 uint32_t NoLimitTick(uint32_t, uint32_t) { return EXE_TICK_INFINITE; }
 
+std::atomic<bool> s_markerCalled;
+
+uint32_t MarkerTick(uint32_t, uint32_t) {
+    s_markerCalled = true;
+    return EXE_TICK_INFINITE;
+}
+
+// A removed procedure may still be called once, by a round that copied the
+// list before the remove. Waits until a round that copied it after the
+// removes has run (rounds follow one another on the token): from then on
+// nothing calls the removed procedures, and the next test (or repeat) can
+// reset what they record.
+void WaitUntilNoRoundCallsTheRemoved() {
+    s_markerCalled = false;
+    ExeTickProcAdd(MarkerTick);
+    EXPECT_TRUE(WaitFor([] { return s_markerCalled.load(); }));
+    ExeTickProcRemove(MarkerTick);
+}
+
 }  // namespace
 
 TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
@@ -160,7 +179,10 @@ TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
     // before it runs them again (a loaded machine only makes the gaps
     // longer). The procedure asking for no limit does not shorten it.
     s_fastCalls = s_slowCalls = s_badWorker = 0;
-    for (auto& times : s_slowTimes) times.clear();
+    {
+        std::lock_guard<std::mutex> g(s_slowLock);
+        for (auto& times : s_slowTimes) times.clear();
+    }
     ExeTickProcAdd(SlowTick);
     ExeTickProcAdd(NoLimitTick);
     ASSERT_TRUE(WaitFor([] { return s_slowCalls >= 20; }));
@@ -192,6 +214,7 @@ TEST(ExeWorker, TickProceduresSetTheWorkersSleep) {
     ExeTickProcRemove(FastTick);
     ExeTickProcRemove(SlowTick);
     ExeTickProcRemove(NoLimitTick);
+    WaitUntilNoRoundCallsTheRemoved();
     EXPECT_EQ(s_badWorker, 0);
 }
 
@@ -260,6 +283,7 @@ TEST(ExeWorker, ProcedureRemovedDuringARunIsStillCalledInThatRunOnly) {
     ExeTickProcAdd(VictimTick);  // later in the list than the remover
     ASSERT_TRUE(WaitFor([] { return s_runs >= 8; }));
     ExeTickProcRemove(RemoverTick);
+    WaitUntilNoRoundCallsTheRemoved();
     // The victim comes after the remover in the copy of the run that removed it.
     EXPECT_GT(s_removedAtRun, 0);
     EXPECT_EQ(s_victimLastRun, s_removedAtRun);

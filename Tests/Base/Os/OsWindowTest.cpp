@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
 
 namespace {
 
@@ -251,6 +255,49 @@ TEST(OsWindow, PumpInputTimerAndStorage) {
     EXPECT_EQ(freeSlots, 0u);
     Splash again;
     EXPECT_EQ(again.slot, 0u);
+}
+
+// A quit request that comes while the pump waits for a message ends the
+// wait (a quit signal's handler only sets the request's flag, as
+// OsInputRequestClose does; the disc install tests send the signal itself),
+// and the pump answers 0 while the request waits, so that the windows' modal
+// loops end; nothing is dispatched. The window's timer, 20 s away, is what a
+// pump that missed the request would wake for.
+TEST(OsWindow, AQuitRequestEndsAWaitingPumpAndTheModalLoops) {
+    struct Waiting : OsSimpleWindow {
+        Waiting() { OsWindowCreate(this, "Velmora", 64, 64, 1); }
+        ~Waiting() override { OsWindowFree(this); }
+        void OnPaint(uint8_t*, uint32_t) override {}
+        void OnIdle() override {
+            std::lock_guard<std::mutex> g(lock);
+            idle = true;
+            changed.notify_all();
+        }
+        void OnInput(const OsInputRecord* r) override { records.push_back(*r); }
+        std::mutex                 lock;
+        std::condition_variable    changed;
+        bool                       idle = false;
+        std::vector<OsInputRecord> records;
+    };
+    OsInputClearThreadQueue();
+    Waiting w;
+    OsWindowSetTimer(&w, 20000);
+    // The request comes once the pump has run dry and is about to wait, or waits.
+    std::thread requester([&w] {
+        {
+            std::unique_lock<std::mutex> g(w.lock);
+            w.changed.wait(g, [&w] { return w.idle; });
+        }
+        OsInputRequestClose();
+    });
+    while (!OsInputCloseRequested() && w.records.empty() && OsWindowPump(1)) {}
+    requester.join();
+    EXPECT_TRUE(w.records.empty());  // no timer came
+    EXPECT_EQ(OsInputCloseRequested(), 1u);
+    EXPECT_EQ(OsWindowPump(1), 0u);
+    EXPECT_EQ(OsWindowPump(0), 0u);
+    OsInputClearThreadQueue();
+    EXPECT_EQ(OsWindowPump(0), 1u);  // once taken, the windows run again
 }
 
 TEST(OsWindow, ErrorBoxEndsOnEnter) {

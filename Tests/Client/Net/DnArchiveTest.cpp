@@ -45,9 +45,15 @@ std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.e
 
 std::string Discs() { return std::string(getenv("HOME")) + "/discs"; }
 
+std::string s_case;
+std::vector<uint32_t> s_prompts;
+
+// "counts": every disc claims all the bytes, so the bytes done before disc 2
+// already reach the total.
 void WriteIni(uint32_t disc, uint32_t last, uint32_t chapter) {
-    std::ofstream(Discs() + "/CDROM.ini") << "[CDROM]\nBytes=" << disc * 1000 << "," << last * 1000 << "\nDisc="
-                                          << disc << "," << last << "\nChapter=" << chapter << "\n";
+    const uint32_t own = s_case == "counts" ? last * 1000 : disc * 1000;
+    std::ofstream(Discs() + "/CDROM.ini") << "[CDROM]\nBytes=" << own << "," << last * 1000 << "\nDisc=" << disc
+                                          << "," << last << "\nChapter=" << chapter << "\n";
 }
 
 void MakeDiscArchive(const std::string& name, uint32_t firstId, uint32_t count) {
@@ -71,14 +77,18 @@ void Click(uint32_t window, int x, int y) {
     OsWindowPostMessage(window, WM_LBUTTONUP, 0, pos);
 }
 
-std::string s_case;
-std::vector<uint32_t> s_prompts;
 
 // The player at the prompt: "two" inserts disc 2 at once; "wrong" first
-// inserts disc 1 again; "cancel" closes the window.
+// inserts disc 1 again; "cancel" closes the window; "quit" says the prompt
+// is up and leaves it waiting (the test then sends the quit signal).
 void AnswerPrompt(DnDlg* w, uint32_t disc) {
     s_prompts.push_back(disc);
     const uint32_t handle = OsWindowGetHandle(w);
+    if (s_case == "quit") {
+        std::fprintf(stderr, "disc %u asked for\n", disc);
+        std::fflush(stderr);
+        return;
+    }
     if (s_case == "cancel") {
         OsWindowPostMessage(handle, WM_CLOSE, 0, 0);
         return;
@@ -161,12 +171,13 @@ TEST(DnArchiveChild, Run) {
     OsRegWriteString(key, u"Path", Wide(exe).c_str());
     OsRegCloseKey(key);
 
+    if (s_case == "quit") OsInputCatchQuitSignals();
     if (!DnStartup()) _exit(20);
     check(DnArchiveIsOpen() == 1, "archive open");
     DnArchiveSetDiscPromptHook(AnswerPrompt);
     const uint32_t result = DnArchiveInstallFromDisc();
     ArchiveFile* a = DnArchiveGetFileSystem();
-    const bool cancel = s_case == "cancel";
+    const bool cancel = s_case == "cancel" || s_case == "quit";
     check(result == (cancel ? 0u : 1u), "result");
     check(ArchiveFileText(a, 100) == "file 100" && ArchiveFileText(a, 102) == "file 102", "disc 1 copied");
     check(ArchiveFileText(a, 201) == (cancel ? "<none>" : "file 201"), "disc 2");
@@ -190,13 +201,10 @@ ChildResult RunChild(const std::string& program, const std::string& home, const 
                                       childrun::Environment(home, {std::string(kCaseVar) + "=" + which}, "GTEST_"),
                                       &errFd);
     if (!pid) return r;
-    char buf[4096];
-    for (;;) {
-        const ssize_t got = read(errFd, buf, sizeof buf);
-        if (got <= 0) break;
-        r.err.append(buf, size_t(got));
-    }
-    close(errFd);
+    // The "quit" case's prompt waits for the quit signal.
+    r.err = childrun::ReadAndStopWhen(pid, errFd, 60000, [](const std::string& e) {
+        return e.find("disc 2 asked for\n") != std::string::npos;
+    });
     int status = 0;
     if (childrun::Reap(pid, &status) && WIFEXITED(status)) r.status = WEXITSTATUS(status);
     return r;
@@ -216,7 +224,9 @@ TEST_P(DnArchiveT, DiscInstall) {
     EXPECT_EQ(r.err.find("wrong"), std::string::npos) << r.err;
     childrun::RemoveTree(home);
 }
-INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel"));
+// "quit": a quit signal while the install waits for disc 2 ends it at once,
+// as a cancel does (disc 1 stays copied), and the program ends of itself.
+INSTANTIATE_TEST_SUITE_P(Roads, DnArchiveT, ::testing::Values("two", "wrong", "cancel", "counts", "quit"));
 
 TEST(DnArchive, AnArchiveThatCannotBeOpenedEndsTheStartWithAnError) {
     char self[4096];

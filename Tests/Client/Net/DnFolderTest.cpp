@@ -4,6 +4,7 @@
 // joined with the product folder name once the folder check accepts it.
 #include "Client/Net/DnFolder.h"
 
+#include "Base/Os/OsInput.h"
 #include "Base/Os/OsMessage.h"
 #include "Base/rtl/Str.h"
 #include "Client/Net/DnDlg.h"
@@ -154,6 +155,20 @@ TEST_F(DnFolder, LongListsArePaged) {
     std::string result;
     EXPECT_EQ(Browse(home + "/Zeta", &result), 1u);
     EXPECT_EQ(result, home + "/Zeta/f19/Velmora");
+}
+
+// A quit request (a quit signal while the chooser waits) ends the choice at
+// once as a cancel does: the folder stays, and the player is not asked again.
+TEST_F(DnFolder, AQuitRequestEndsTheChoiceAsACancel) {
+    s_steps = {{DN_FOLDER_ENTRY, [] { OsInputRequestClose(); }}};
+    std::string result;
+    const uint32_t confirmed = Browse(home, &result);
+    const bool quitWaits = OsInputCloseRequested() != 0;
+    OsInputClearThreadQueue();
+    EXPECT_EQ(confirmed, 0u);
+    EXPECT_EQ(result, home);
+    EXPECT_EQ(s_shown, std::vector<std::string>{home});
+    EXPECT_TRUE(quitWaits);  // for the update's loop, which ends the program
 }
 
 }  // namespace

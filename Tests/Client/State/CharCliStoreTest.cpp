@@ -2364,6 +2364,21 @@ TEST_F(CharCliQueries, CharactersTheServerNeverDefinedReadAsUnknown) {
     }
 }
 
+// A character id's info words are found for defined NPCs and players, and
+// "not found" (null and a log line) for every other id: the ids come from
+// the game server.
+TEST_F(CharCliQueries, CharacterIdInfoIsNullForIdsWithoutARecord) {
+    World();
+    const uint32_t* npc = CharCliGetCharacterIdInfo(CHARCLI_NPC_ID_BASE + 4);
+    ASSERT_NE(npc, nullptr);
+    EXPECT_EQ(npc[4], 0x300u);
+    EXPECT_EQ(CharCliGetCharacterIdInfo(CHARCLI_PLAYER_ID_BASE + 8), CharCliPlayerGetInfo(8));
+    g_log.clear();
+    const uint32_t unknown[] = {0x12345678, CHARCLI_NPC_ID_BASE + 500, CHARCLI_PLAYER_ID_BASE + 900, 0};
+    for (uint32_t id : unknown) EXPECT_EQ(CharCliGetCharacterIdInfo(id), nullptr) << std::hex << id;
+    EXPECT_EQ(g_log.size(), std::size(unknown));
+}
+
 TEST_F(CharCliQueries, SkillTargetClassesForTheControlledCharacter) {
     World();
     SetDead(13, true);

@@ -288,6 +288,53 @@ TEST_F(MsCliTest, InstanceHeadBeforeTheConnectAnswerIsTaken) {
     g.conn = nullptr;
 }
 
+// Ending the instance closes the game link; the world has ended when the
+// link has gone, and the screens hear of it then, once. Ended before the
+// link was up, nothing is told.
+TEST_F(MsCliTest, EndingTheInstanceTellsTheScreensWhenTheLinkHasGone) {
+    const uint32_t ended = 1;
+    struct Case {
+        const char* what;
+        bool        inMap;  // the instance head and player agent came
+    } const kCases[] = {{"connected", false}, {"in the map", true}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        MsCliReset();
+        Connected();
+        charclitest::Loopback lb(kChan, Channel());
+        g.conn = lb.conn;
+        if (c.inMap) {
+            lb.Send(Head(33, 9, 0));
+            lb.Send(std::move(R(461).U(77).U(5)));
+        }
+        g.notes.clear();
+        g.steps = 0;
+        MsCliEndInstance();
+        EXPECT_EQ(g.steps, 1);
+        EXPECT_EQ(MsCliIsGameConnected(), 0);
+        EXPECT_EQ(MsCliIsEntering(), 0);
+        EXPECT_EQ(MsCliGetMapId(), MSCLI_NO_MAP);
+        EXPECT_EQ(MsCliGetPlayerAgent(), 0u);
+        EXPECT_TRUE(g.notes.empty());
+        MsCliOnLoginResult(MSCLI_APP_GAME_LOST, &ended, 4);
+        ASSERT_EQ(g.notes.size(), 1u);
+        EXPECT_EQ(g.notes[0].msg, MSCLI_UI_GAME_ENDED);
+        EXPECT_EQ(Word(g.notes[0], 0), ended);
+        MsCliOnLoginResult(MSCLI_APP_GAME_LOST, &ended, 4);
+        EXPECT_EQ(g.notes.size(), 1u);
+        g.conn = nullptr;
+    }
+    // Ended while the travel still waits for its map entry: no link to end.
+    MsCliReset();
+    MsCliTravelToMap(1, 12, -3, 0, -1);
+    g.notes.clear();
+    g.steps = 0;
+    MsCliEndInstance();
+    EXPECT_EQ(g.steps, 0);
+    MsCliOnLoginResult(MSCLI_APP_GAME_LOST, &ended, 4);
+    EXPECT_TRUE(g.notes.empty());
+}
+
 TEST_F(MsCliTest, CreateCharacterSendsMessage145WithTheNameCut) {
     EXPECT_EQ(MsCliSendCreateCharacter(u"Nobody", 1, 2), 0);
     charclitest::Loopback lb(kChan, Channel());

@@ -103,7 +103,7 @@ protected:
     Vec3                 eye{}, centre{};
 };
 
-TEST_F(AvBarShot, DISABLED_TheFillCoversItsShareOfTheBarFromTheLeft) {
+TEST_F(AvBarShot, CTEST_TheFillCoversItsShareOfTheBarFromTheLeft) {
     const char* shots = std::getenv("VY_AV_BAR_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_BAR_SHOTS names the painter's folder";
     Shot(shots, "full", 1.0f, 0);
@@ -111,7 +111,7 @@ TEST_F(AvBarShot, DISABLED_TheFillCoversItsShareOfTheBarFromTheLeft) {
     Shot(shots, "empty", 0.0f, 0);
 }
 
-TEST_F(AvBarShot, DISABLED_TheHoveredBarIsWiderOnItsSecondColourRow) {
+TEST_F(AvBarShot, CTEST_TheHoveredBarIsWiderOnItsSecondColourRow) {
     const char* shots = std::getenv("VY_AV_BAR_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_BAR_SHOTS names the painter's folder";
     Shot(shots, "hovered-half", 0.5f, AVF_HOVERED);

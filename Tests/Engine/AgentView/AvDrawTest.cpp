@@ -26,6 +26,8 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/ItemView.h"
 #include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Map/MapVis.h"
+#include "Engine/Services/Partition.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvVisibility.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
@@ -172,6 +174,45 @@ TEST_F(AvDrawTest, OnAMapOnlyViewsInCellsTheGroundVisibilitySeesDraw) {
     AvDraw(&scene, &first, 0.016f, &count);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(behind->lastCulled, 1);
+    MapVisReset();
+}
+
+// Maps entered one after the other while the views run (the first larger
+// than the views' start-up map, the second smaller): the partition follows
+// each map's extents, which lay out the cells of its visibility tables, and
+// every view around the camera draws, in each quadrant, whether it came
+// before the map or after it.
+TEST_F(AvDrawTest, EachMapEnteredIsCoveredAndTheViewsInEveryQuadrantDraw) {
+    const struct {
+        float x, y;
+    } kAround[] = {{2500, 2500}, {-2500, 2500}, {-2500, -2500}, {2500, -2500}};
+    std::vector<DrawView*> before;
+    for (uint32_t i = 0; i < 4; ++i) before.push_back(View(1 + i, kAround[i].x, kAround[i].y));
+    AvSetCamera({0, 0, -500}, {100, 0, 0});
+    uint32_t next = 10;
+    for (const float blocks : {16.0f, 2.0f}) {
+        SCOPED_TRACE(blocks);
+        {
+            MsProgress p;
+            MsProgressInit(&p, nullptr, 0);
+            MapInstall(MapCreate(0, 3072.0f * blocks, 3072.0f * blocks, &p));
+        }
+        MapVisReset();
+        std::vector<DrawView*> after;
+        for (uint32_t i = 0; i < 4; ++i) after.push_back(View(next++, kAround[i].x * 0.5f, kAround[i].y * 0.5f));
+        // Every cell of the visibility tables is seen: what decides is the
+        // filing, the tables' layout and the range.
+        MapVisSetAllVisible(MapGetInstalled());
+        ArrayTruncate(&scene, 0);
+        AvDraw(&scene, &first, 0.016f, &count);
+        EXPECT_EQ(count, 8u);
+        for (DrawView* v : before) EXPECT_EQ(v->lastCulled, 0) << v->agentId;
+        for (DrawView* v : after) EXPECT_EQ(v->lastCulled, 0) << v->agentId;
+        const Partition* p = AvGetManager()->partition;
+        EXPECT_EQ(p->x0, -1536.0f * blocks);
+        EXPECT_EQ(p->y1, 1536.0f * blocks);
+        for (DrawView* v : after) AvViewDestroy(v);
+    }
     MapVisReset();
 }
 

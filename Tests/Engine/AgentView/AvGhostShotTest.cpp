@@ -74,7 +74,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(AvGhostShot, DISABLED_AMarkerARiderAndAHitFlashShowWhereAndWhenTheyShould) {
+TEST_F(AvGhostShot, CTEST_AMarkerARiderAndAHitFlashShowWhereAndWhenTheyShould) {
     const char* shots = std::getenv("VY_AV_GHOST_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_GHOST_SHOTS names the painter's folder";
     dir = shots;
@@ -163,7 +163,7 @@ protected:
     static void Put(uint32_t id, const std::string& text) { PutArchiveFile(id, text); }
 };
 
-TEST_F(AvFlagShot, DISABLED_MapFlagsStandAtTheirPointsUntilClearedAndTheWalkMarkerGoesWithItsSequence) {
+TEST_F(AvFlagShot, CTEST_MapFlagsStandAtTheirPointsUntilClearedAndTheWalkMarkerGoesWithItsSequence) {
     const char* shots = std::getenv("VY_AV_GHOST_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_GHOST_SHOTS names the painter's folder";
     dir = shots;

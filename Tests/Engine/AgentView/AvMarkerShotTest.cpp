@@ -133,7 +133,7 @@ protected:
     Vec3                     eye{}, centre{};
 };
 
-TEST_F(AvMarkerShot, DISABLED_TheThreeMarkerKindsSpinPulseAndStandStillOnTheGround) {
+TEST_F(AvMarkerShot, CTEST_TheThreeMarkerKindsSpinPulseAndStandStillOnTheGround) {
     const char* shots = std::getenv("VY_AV_MARKER_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_MARKER_SHOTS names the painter's folder";
     Add({0, -190, 40, 70, 0xFF203050, 1, 0});
@@ -159,7 +159,7 @@ private:
     AvMarkerInfo look_;
 };
 
-TEST_F(AvMarkerShot, DISABLED_TheTargetAndTheHoveredViewWearTheirMarkersWhereTheyStand) {
+TEST_F(AvMarkerShot, CTEST_TheTargetAndTheHoveredViewWearTheirMarkersWhereTheyStand) {
     const char* shots = std::getenv("VY_AV_MARKER_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_MARKER_SHOTS names the painter's folder";
     struct Placed {

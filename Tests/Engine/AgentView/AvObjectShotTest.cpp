@@ -86,7 +86,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(AvObjectShot, DISABLED_GadgetsStandAndTheHeldBackSwordDropsWithItsGlowAndGreyLabel) {
+TEST_F(AvObjectShot, CTEST_GadgetsStandAndTheHeldBackSwordDropsWithItsGlowAndGreyLabel) {
     const char* shots = std::getenv("VY_AV_OBJECT_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_OBJECT_SHOTS names the painter's folder";
     dir = shots;

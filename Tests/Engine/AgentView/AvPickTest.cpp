@@ -201,6 +201,33 @@ TEST_F(PickTest, AViewJustBehindTheRaysStartHoversWhileItsShrunkenCircleHoldsThe
     }
 }
 
+// A view filed very wide (a large model for a while) leaves no trace once it
+// is narrow again or gone: the walk behind a ray's start reaches only as far
+// as the widest view filed now, and the cells it covered give their storage
+// back.
+TEST_F(PickTest, TheGridForgetsAWideViewOnceItIsNarrowOrGone) {
+    // The grid covers the fixture's map, 0 to 3072 each way, in cells of 192.
+    SceneView* small = Make(1, 2500, 2500, 0, 20, 80);
+    const size_t bytes = AvPickGridRecordBytes();
+    EXPECT_FLOAT_EQ(AvPickGridWidest(), 21.0f);  // the radius and a unit of room
+    SceneView* wide = Make(2, 1500, 1500, 0, 1400, 80);
+    EXPECT_FLOAT_EQ(AvPickGridWidest(), 1401.0f);
+    EXPECT_GT(AvPickGridRecordBytes(), bytes + 200 * 24);  // some 15 x 15 cells hold it
+    wide->extents[1][0] = 30;
+    AvPickRefile(wide);
+    EXPECT_FLOAT_EQ(AvPickGridWidest(), 31.0f);
+    EXPECT_LT(AvPickGridRecordBytes(), bytes + 500);
+    // Still found where it stands now, and no more where it reached before.
+    const Vec3 dir{1, 0, 0};
+    EXPECT_EQ(AvPickAgentRay(AV_TYPE_CHAR, {500, 1500, -40}, dir), 2u);
+    EXPECT_EQ(AvPickAgentRay(AV_TYPE_CHAR, {500, 2200, -40}, dir), 0u);
+    AvViewDestroy(wide);
+    EXPECT_FLOAT_EQ(AvPickGridWidest(), 21.0f);
+    AvViewDestroy(small);
+    EXPECT_EQ(AvPickGridWidest(), 0.0f);
+    EXPECT_EQ(AvPickGridRecordBytes(), 0u);
+}
+
 TEST_F(PickTest, TheHoverListKeepsViewsNearTheRayAndEmptiesWhileTheViewsAreHidden) {
     SceneView* on = Make(1, 1000, 0);
     SceneView* near = Make(2, 1000, 60);    // 40 beyond its radius: inside the 0.125 widening, outside 0.025

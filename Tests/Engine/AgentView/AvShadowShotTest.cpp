@@ -225,7 +225,7 @@ TEST_F(AvShadowShot, TheNineNearestTheFollowedCharacterGetProjectedShadows) {
     EXPECT_EQ(AvShadowSlotTexturesLive(), 0u);
 }
 
-TEST_F(AvShadowShot, DISABLED_AProjectedShadowAndABlobFallWhereTheSunCastsThem) {
+TEST_F(AvShadowShot, CTEST_AProjectedShadowAndABlobFallWhereTheSunCastsThem) {
     const char* shots = std::getenv("VY_AV_SHADOW_SHOTS");
     ASSERT_NE(shots, nullptr) << "VY_AV_SHADOW_SHOTS names the painter's folder";
     ASSERT_TRUE(AvShadowHasRenderTargets());
@@ -257,13 +257,13 @@ TEST_F(AvShadowShot, DISABLED_AProjectedShadowAndABlobFallWhereTheSunCastsThem) 
 
 // The first back end has programs of its own: the prints take the fixed
 // path, whose surface rule picks the sheet's lower row (soles of 100).
-TEST_F(AvShadowShot, DISABLED_FootprintsLieOnTheGroundWhereTheStepsWere) {
+TEST_F(AvShadowShot, CTEST_FootprintsLieOnTheGroundWhereTheStepsWere) {
     EXPECT_FALSE(AvFootprintUsesShaders());
     EXPECT_EQ(AvFootprintVertexFloats(), 5u);
     FootprintShot("footprints", 100);
 }
 
-TEST_F(AvShadowShot, DISABLED_AStreakShowsWhereItsModelWent) {
+TEST_F(AvShadowShot, CTEST_AStreakShowsWhereItsModelWent) {
     // A blade 40 units across (along y) swept along x from -150 to 150 about
     // the middle of the screen; a streak of style 10 follows it.
     HModel blade = Describe("link 0x5D820664 0 -20 -1\nlink 0x5D820664 0 20 -1\n");
@@ -316,7 +316,7 @@ protected:
     int32_t Backend() const override { return DDI_BACKEND_DX9; }
 };
 
-TEST_F(AvShadowShotTechniques, DISABLED_FootprintsOfTheBuiltInMaterialLieWhereTheStepsWere) {
+TEST_F(AvShadowShotTechniques, CTEST_FootprintsOfTheBuiltInMaterialLieWhereTheStepsWere) {
     ASSERT_TRUE(AvFootprintUsesShaders());
     EXPECT_EQ(AvFootprintVertexFloats(), 14u);
     FootprintShot("footprints-techniques", 80);

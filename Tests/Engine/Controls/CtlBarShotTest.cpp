@@ -96,11 +96,11 @@ protected:
 
 // Run by CTest as Controls.BarShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlBarShot, DISABLED_BarsAndImagesDrawEachStepsReference) { Scenario(); }
-TEST_F(CtlBarShotDx9, DISABLED_BarsAndImagesDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlBarShot, CTEST_BarsAndImagesDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlBarShotDx9, CTEST_BarsAndImagesDrawEachStepsReference) { Scenario(); }
 
 // The comparison catches a bar filled to the wrong value.
-TEST_F(CtlBarShot, DISABLED_ABarAtTheWrongValueDiffers) {
+TEST_F(CtlBarShot, CTEST_ABarAtTheWrongValueDiffers) {
     fault = Fault::HalfFilled;
     Scenario();
     ASSERT_EQ(results.size(), 2u);

@@ -448,20 +448,20 @@ protected:
 
 // Run by CTest as Controls.EntryShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlEntryShot, DISABLED_EditBoxesDrawEachStepsReference) { Scenario(); }
-TEST_F(CtlEntryShotDx9, DISABLED_EditBoxesDrawEachStepsReference) { Scenario(); }
-TEST_F(CtlEntryShot, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario(); }
-TEST_F(CtlEntryShotDx9, DISABLED_AColumnListDrawsEachStepsReference) { ListScenario(); }
-TEST_F(CtlEntryShot, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
-TEST_F(CtlEntryShotDx9, DISABLED_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
-TEST_F(CtlEntryShot, DISABLED_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
-TEST_F(CtlEntryShotDx9, DISABLED_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
-TEST_F(CtlEntryShot, DISABLED_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
-TEST_F(CtlEntryShotDx9, DISABLED_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
+TEST_F(CtlEntryShot, CTEST_EditBoxesDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlEntryShotDx9, CTEST_EditBoxesDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlEntryShot, CTEST_AColumnListDrawsEachStepsReference) { ListScenario(); }
+TEST_F(CtlEntryShotDx9, CTEST_AColumnListDrawsEachStepsReference) { ListScenario(); }
+TEST_F(CtlEntryShot, CTEST_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
+TEST_F(CtlEntryShotDx9, CTEST_DropListsOpenBelowAndAboveAsEachStepsReference) { DropScenario(); }
+TEST_F(CtlEntryShot, CTEST_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
+TEST_F(CtlEntryShotDx9, CTEST_HintsShowInEmptyBoxesAsEachStepsReference) { HintScenario(); }
+TEST_F(CtlEntryShot, CTEST_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
+TEST_F(CtlEntryShotDx9, CTEST_ACandidateWindowOpensUnderTheCaretAsEachStepsReference) { CandScenario(); }
 
 // The comparison catches a selection that is not drawn: the text and the
 // caret show where the selection colour belongs.
-TEST_F(CtlEntryShot, DISABLED_ALostSelectionDiffers) {
+TEST_F(CtlEntryShot, CTEST_ALostSelectionDiffers) {
     fault = Fault::SelectionLost;
     Scenario();
     ASSERT_EQ(results.size(), 2u);
@@ -470,7 +470,7 @@ TEST_F(CtlEntryShot, DISABLED_ALostSelectionDiffers) {
 // ... and the bar on the row below the chosen one: the empty second column
 // of both rows is wrong (the icons cover the bar in the first), and the
 // click puts it right.
-TEST_F(CtlEntryShot, DISABLED_TheWrongRowSelectedDiffers) {
+TEST_F(CtlEntryShot, CTEST_TheWrongRowSelectedDiffers) {
     fault = Fault::NextRowSelected;
     ListScenario();
     ASSERT_EQ(results.size(), 2u);
@@ -479,7 +479,7 @@ TEST_F(CtlEntryShot, DISABLED_TheWrongRowSelectedDiffers) {
 }
 // ... and a drop list's panel off its place: lifted 100 units, both panels
 // lie above their boxes' tops, away from where the reference has them.
-TEST_F(CtlEntryShot, DISABLED_APanelOffItsPlaceDiffers) {
+TEST_F(CtlEntryShot, CTEST_APanelOffItsPlaceDiffers) {
     fault = Fault::PanelLifted;
     DropScenario();
     ASSERT_EQ(results.size(), 2u);
@@ -488,7 +488,7 @@ TEST_F(CtlEntryShot, DISABLED_APanelOffItsPlaceDiffers) {
 
 // ... and a hint drawn before its text is decoded: box C shows ink where
 // the reference has its empty back; once decoded the pictures agree.
-TEST_F(CtlEntryShot, DISABLED_AHintShownEarlyDiffers) {
+TEST_F(CtlEntryShot, CTEST_AHintShownEarlyDiffers) {
     fault = Fault::HintEarly;
     HintScenario();
     ASSERT_EQ(results.size(), 2u);
@@ -497,7 +497,7 @@ TEST_F(CtlEntryShot, DISABLED_AHintShownEarlyDiffers) {
 }
 // ... and the candidate after the chosen one highlighted: both rows' ends
 // are wrong on the first page; the last page puts it right.
-TEST_F(CtlEntryShot, DISABLED_TheWrongCandidateHighlightedDiffers) {
+TEST_F(CtlEntryShot, CTEST_TheWrongCandidateHighlightedDiffers) {
     fault = Fault::NextCandidate;
     CandScenario();
     ASSERT_EQ(results.size(), 2u);

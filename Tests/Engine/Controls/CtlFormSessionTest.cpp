@@ -668,11 +668,11 @@ protected:
 
 // Run by CTest as Controls.FormShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlFormShot, DISABLED_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
-TEST_F(CtlFormShotDx9, DISABLED_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
+TEST_F(CtlFormShot, CTEST_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
+TEST_F(CtlFormShotDx9, CTEST_TheFormMatchesItsReferenceAtEachCheckpoint) { Session(); }
 // The comparison catches the slider's thumb one value short of where the
 // drag left it: the thumb's old and new places are wrong.
-TEST_F(CtlFormShot, DISABLED_AThumbOneValueOffDiffers) {
+TEST_F(CtlFormShot, CTEST_AThumbOneValueOffDiffers) {
     faultThumb = true;
     Session();
     ASSERT_EQ(results.size(), 2u);

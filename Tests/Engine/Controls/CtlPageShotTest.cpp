@@ -139,12 +139,12 @@ protected:
 
 // Run by CTest as Controls.PageShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlPageShot, DISABLED_SlidersAndWrappedTabsDrawEachStepsReference) { Scenario(); }
-TEST_F(CtlPageShotDx9, DISABLED_SlidersAndWrappedTabsDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlPageShot, CTEST_SlidersAndWrappedTabsDrawEachStepsReference) { Scenario(); }
+TEST_F(CtlPageShotDx9, CTEST_SlidersAndWrappedTabsDrawEachStepsReference) { Scenario(); }
 
 // The comparison catches the wrong page made current: its page colour over
 // the whole page area and the two tabs' colours swapped.
-TEST_F(CtlPageShot, DISABLED_TheWrongPageCurrentDiffers) {
+TEST_F(CtlPageShot, CTEST_TheWrongPageCurrentDiffers) {
     fault = Fault::WrongPage;
     Scenario();
     ASSERT_EQ(results.size(), 2u);

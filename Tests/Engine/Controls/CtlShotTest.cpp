@@ -292,28 +292,28 @@ protected:
 
 // Run by CTest as Controls.Shot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(CtlShot, DISABLED_AScrollingViewWithBothBarsDrawsEachStepsReference) { ViewScenario(); }
-TEST_F(CtlShotDx9, DISABLED_AScrollingViewWithBothBarsDrawsEachStepsReference) { ViewScenario(); }
-TEST_F(CtlShot, DISABLED_AListOfTextItemsDrawsEachStepsReference) { ListScenario(); }
-TEST_F(CtlShotDx9, DISABLED_AListOfTextItemsDrawsEachStepsReference) { ListScenario(); }
+TEST_F(CtlShot, CTEST_AScrollingViewWithBothBarsDrawsEachStepsReference) { ViewScenario(); }
+TEST_F(CtlShotDx9, CTEST_AScrollingViewWithBothBarsDrawsEachStepsReference) { ViewScenario(); }
+TEST_F(CtlShot, CTEST_AListOfTextItemsDrawsEachStepsReference) { ListScenario(); }
+TEST_F(CtlShotDx9, CTEST_AListOfTextItemsDrawsEachStepsReference) { ListScenario(); }
 
 // The comparison catches a content one unit off, a highlight on the wrong
 // item and text checked against boxes six pixels right of the layout's.
-TEST_F(CtlShot, DISABLED_AScrollOneUnitOffDiffers) {
+TEST_F(CtlShot, CTEST_AScrollOneUnitOffDiffers) {
     fault = Fault::OneUnitLeft;
     ViewScenario();
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].wrong, 0u);
     for (size_t k = 1; k < results.size(); ++k) EXPECT_GT(results[k].wrong, 200u) << "step " << k;
 }
-TEST_F(CtlShot, DISABLED_TheWrongItemSelectedDiffers) {
+TEST_F(CtlShot, CTEST_TheWrongItemSelectedDiffers) {
     fault = Fault::NextItemClicked;
     ListScenario();
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].wrong, 0u);
     for (size_t k = 1; k < results.size(); ++k) EXPECT_GT(results[k].wrong, 2u * 200) << "step " << k;
 }
-TEST_F(CtlShot, DISABLED_TextOffItsLinesDiffers) {
+TEST_F(CtlShot, CTEST_TextOffItsLinesDiffers) {
     fault = Fault::LinesShifted;
     ListScenario();
     ASSERT_EQ(results.size(), 4u);

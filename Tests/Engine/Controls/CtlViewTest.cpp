@@ -374,6 +374,29 @@ TEST_F(CtlViewTest, ContentSmallerThanTheViewAndPositionsBeyondTheRangeClamp) {
     }
 }
 
+// Content taller than 16 bits of units scrolls as far as any other: the
+// position moves the content by as much, up to the content's end.
+TEST_F(CtlViewTest, ContentTallerThanSixteenBitsScrollsToItsEnd) {
+    struct Case {
+        float    height;
+        uint32_t position;
+    };
+    const Case cases[] = {{600, 450}, {40000, 20000}, {40000, 39850}, {100000, 70000}, {100000, 99850}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        SCOPED_TRACE(c.position);
+        MakeView(CTL_VIEW_VBAR_RIGHT, {50, c.height});
+        ASSERT_NE(VBar(), 0u);
+        CtlViewSetVScrollPos(view, c.position);
+        Tick();
+        EXPECT_EQ(V().position, c.position);
+        // The position's units lie below the clip's top.
+        EXPECT_EQ(Shown().y, kH - c.height + float(c.position));
+        FrameDestroy(view);
+        Tick();
+    }
+}
+
 TEST_F(CtlViewTest, TheAuxiliaryFrameSitsAboveTheContentAndCanBeTurnedOff) {
     MakeView(CTL_VIEW_VBAR_RIGHT, {0, 400});
     CtlViewSetAuxFrame(view, {0, AuxProc, 0});

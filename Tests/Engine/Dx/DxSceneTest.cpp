@@ -88,7 +88,7 @@ int Lambert(uint32_t tex, int shift, float ndotl) {
 // the leak checker cannot walk the thread-local storage the OpenGL driver
 // leaves after drawing through the whole stack, so that run leaves TLS out
 // of its roots.
-TEST_F(DxScene, DISABLED_SixHundredFramesOfALitSkinnedSceneSurviveALoss) {
+TEST_F(DxScene, CTEST_SixHundredFramesOfALitSkinnedSceneSurviveALoss) {
     HGrDevice device = Keep(grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH));
     ASSERT_EQ(GrDeviceValidate(device), 1u);
     DxDevice* dx = DxDdiDevice(GrDeviceGetId(device));

@@ -254,7 +254,7 @@ const Scene kScenes[] = {
 // Run by CTest as DxShots.AnalyticScenesUnderLeakCheck (see CMakeLists.txt),
 // for the same reason as the whole-stack scene: the leak checker cannot walk
 // the thread-local storage the OpenGL driver leaves.
-TEST_F(DxShots, DISABLED_AnalyticScenesMatchTheirReferences) {
+TEST_F(DxShots, CTEST_AnalyticScenesMatchTheirReferences) {
     for (const Scene& scene : kScenes) {
         SCOPED_TRACE(scene.name);
         HGrDevice device = Keep(grtest::TargetDevice(DDI_BACKEND_DX8, kW, kH));

@@ -181,7 +181,7 @@ TEST_F(EnvCloudTest, ARefusedTwoStageMaterialDrawsTheCloudAlone) {
     ArrayDestroy(&list);
 }
 
-TEST_F(EnvCloudTest, DISABLED_DiscDump) {
+TEST_F(EnvCloudTest, CTEST_DiscDump) {
     const char* path = std::getenv("VY_CLOUD_DUMP");
     ASSERT_NE(path, nullptr);
     std::ofstream out(path);

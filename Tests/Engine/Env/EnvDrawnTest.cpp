@@ -1,7 +1,7 @@
 // The sky dome, the cloud disc and the water surface as the device receives
 // them: each drawn alone through both back ends on a recording device, and
 // the vertices, indices and generated texture levels read back from the
-// device's call log and buffers. The DISABLED_ dumps feed the numpy models
+// device's call log and buffers. The CTEST_ dumps feed the numpy models
 // of their formulas (see CMakeLists.txt); the plain tests check what a
 // model-free reading can.
 #include <gtest/gtest.h>
@@ -287,7 +287,7 @@ TEST(DrawnGeometry, EachSurfaceReachesTheDeviceAsBuilt) {
 
 // The drawn surfaces for their numpy models: dome, cloud and water files of
 // each back end in the directory VY_DRAWN_DIR.
-TEST(DrawnGeometry, DISABLED_Dump) {
+TEST(DrawnGeometry, CTEST_Dump) {
     const char* dir = std::getenv("VY_DRAWN_DIR");
     ASSERT_NE(dir, nullptr);
     for (const int32_t backend : kBackends) {

@@ -244,7 +244,7 @@ TEST_F(EnvSkyTest, DrawAppendsTheDomeAndScrollsItsClouds) {
 }
 
 // The dome's vertices and indices for the numpy check of their formulas.
-TEST_F(EnvSkyTest, DISABLED_DomeDump) {
+TEST_F(EnvSkyTest, CTEST_DomeDump) {
     const char* path = std::getenv("VY_ENV_DOME");
     ASSERT_NE(path, nullptr);
     Make(0);

@@ -416,7 +416,7 @@ TEST_F(ShoreTest, AnUnreadableTextureIsTakenAs128Square) {
 
 // Writes fixture chains, their cells and the strips built, for the numpy
 // model of the strip (run by CTest).
-TEST(ShoreStrip, DISABLED_StripDump) {
+TEST(ShoreStrip, CTEST_StripDump) {
     const char* path = std::getenv("VY_SHORE_DUMP");
     ASSERT_NE(path, nullptr);
     FILE* f = std::fopen(path, "w");

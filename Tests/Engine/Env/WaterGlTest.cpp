@@ -75,7 +75,7 @@ EnvWaterParams Wish(float fresnel, float specular, float bump) {
 
 }  // namespace
 
-TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
+TEST(WaterGl, CTEST_EachTechniqueTheDeviceAcceptsDraws) {
     constexpr uint32_t kW = 64, kH = 48, kClear = 0xFFFF00FFu;
     for (const int32_t backend : {DDI_BACKEND_DX9, DDI_BACKEND_DX8}) {
         SCOPED_TRACE(backend);
@@ -152,7 +152,7 @@ TEST(WaterGl, DISABLED_EachTechniqueTheDeviceAcceptsDraws) {
 // The sky's shader path on both OpenGL devices: the dome and the cloud dome
 // take program materials (the programs on one, the material files on the
 // other) for one and for two environments, without falling back.
-TEST(SkyGl, DISABLED_TheDomesTakeTheirProgramMaterials) {
+TEST(SkyGl, CTEST_TheDomesTakeTheirProgramMaterials) {
     for (const int32_t backend : {DDI_BACKEND_DX9, DDI_BACKEND_DX8}) {
         SCOPED_TRACE(backend);
         HGrDevice device = grtest::TargetDevice(backend, 64, 48);

@@ -143,4 +143,49 @@ TEST_F(FrImgList, SheetsAndMaterialsAreMadeOnFirstUse) {
     HandleClose(l);
 }
 
+// Cells that come from data may be past the list's end or freed: reading
+// one answers "nothing" and logs it, and a quad of one is not added.
+TEST_F(FrImgList, CellsNotInUseGiveNothingToDraw) {
+    HFrameImageList l = FrameImageListCreate(IMG_FMT_ARGB8888, 0, 0, 32, 32);
+    for (int i = 0; i < 3; ++i) FrameImageListAllocCell(l);
+    FrameImageListFreeCell(l, 1);
+    Errors().clear();
+    LogAddSink(Sink);
+    for (uint32_t cell : {1u, 3u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(cell);
+        FrameCellCoords c{{1, 1}, {1, 1}};
+        EXPECT_EQ(FrameImageListGetCell(l, cell, &c), nullptr);
+        EXPECT_EQ(c.origin.x, 0.0f);
+        EXPECT_EQ(c.extent.y, 0.0f);
+        c = FrameCellCoords{{1, 1}, {1, 1}};
+        EXPECT_EQ(FrameImageListGetCellCoords(l, cell, &c), nullptr);
+        EXPECT_EQ(c.origin.y, 0.0f);
+        EXPECT_EQ(c.extent.x, 0.0f);
+    }
+    EXPECT_EQ(FrameImageListMaterialBuilds(l), 0u);
+    EXPECT_EQ(FrameImageListSheetCount(l, 0), 0u);
+    const FrameId f = Box("f", 0, 0, 0, 100, 100);
+    HandleRecord* model = nullptr;
+    bool painted = false;
+    On(f, FRAME_MSG_PAINT, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t lp) -> uint32_t {
+        FrameCallNext(r, w, lp);
+        FrameAddImageListCell(r->frame, {0, 0, 32, 32}, l, 7, 2, &model);
+        painted = true;
+        return 0;
+    });
+    Tick();
+    LogRemoveSink(Sink);
+    EXPECT_TRUE(painted);
+    EXPECT_EQ(model, nullptr);
+    ASSERT_FALSE(Errors().empty());
+    EXPECT_EQ(Errors()[0], u"Frame: image list cell 1 is not in use (the list has 3 cells); nothing is drawn");
+    // The cells in use still draw.
+    FrameCellCoords c;
+    Handle m = FrameImageListGetCell(l, 2, &c);
+    EXPECT_NE(m, nullptr);
+    if (m) HandleClose(m);
+    FrameDestroy(f);
+    HandleClose(l);
+}
+
 }  // namespace

@@ -185,7 +185,7 @@ protected:
 std::string LookOf(size_t n) { return n < std::size(kRegions) ? kRegions[n].look : "elsewhere"; }
 
 // Run by CTest as Frame.LookShot.* (see CMakeLists.txt).
-TEST_F(FrLookShot, DISABLED_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
+TEST_F(FrLookShot, CTEST_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
     Build(0.5f);
     const std::vector<uint64_t> wrong = WrongPerLook(250);
     EXPECT_FLOAT_EQ(FrameGetAlpha(fader), 0.5f);
@@ -198,7 +198,7 @@ class FrLookShotDx9 : public FrLookShot {
 protected:
     FrLookShotDx9() { backend = DDI_BACKEND_DX9; }
 };
-TEST_F(FrLookShotDx9, DISABLED_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
+TEST_F(FrLookShotDx9, CTEST_ImageBorderOutlineFadeAndClipDrawTheirReferencePicture) {
     Build(0.5f);
     const std::vector<uint64_t> wrong = WrongPerLook(250);
     EXPECT_FLOAT_EQ(FrameGetAlpha(fader), 0.5f);
@@ -233,13 +233,13 @@ protected:
 };
 
 // The border's image stretched whole: its corners grow with the frame.
-TEST_F(FrLookShotFault, DISABLED_ABorderImageDrawnWholeDiffers) {
+TEST_F(FrLookShotFault, CTEST_ABorderImageDrawnWholeDiffers) {
     ExpectOnlyBroken(Fault::BorderDrawnWhole, "border", 250, 5000);
 }
 // Read at 350 ms (alpha 0.3): every pixel of the fading frame differs.
-TEST_F(FrLookShotFault, DISABLED_AFadeReadLaterDiffers) { ExpectOnlyBroken(Fault::ReadLater, "fade", 350, 200 * 100); }
+TEST_F(FrLookShotFault, CTEST_AFadeReadLaterDiffers) { ExpectOnlyBroken(Fault::ReadLater, "fade", 350, 200 * 100); }
 // A parent that does not clip: the child's part past the edges shows.
-TEST_F(FrLookShotFault, DISABLED_AnUnclippedChildDiffers) {
+TEST_F(FrLookShotFault, CTEST_AnUnclippedChildDiffers) {
     ExpectOnlyBroken(Fault::NoClip, "clip", 250, 70 * 100 + 80 * 40);
 }
 

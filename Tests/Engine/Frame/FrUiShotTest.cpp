@@ -217,17 +217,17 @@ protected:
 };
 
 // Run by CTest as Frame.UiShots.* (see CMakeLists.txt).
-TEST_F(FrUiShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+TEST_F(FrUiShot, CTEST_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // The same scenario on the Direct3D 9 back end, against the same references.
 class FrUiShotDx9 : public FrUiShot {
 protected:
     FrUiShotDx9() { backend = DDI_BACKEND_DX9; }
 };
-TEST_F(FrUiShotDx9, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+TEST_F(FrUiShotDx9, CTEST_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // Without the knob, every picture differs from its reference.
-TEST_F(FrUiShot, DISABLED_AMissingKnobDiffers) {
+TEST_F(FrUiShot, CTEST_AMissingKnobDiffers) {
     fault = Fault::NoKnob;
     Scenario();
     ASSERT_EQ(results.size(), 6u);

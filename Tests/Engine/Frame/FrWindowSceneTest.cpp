@@ -479,20 +479,20 @@ protected:
 // Run by CTest as Frame.WindowShots (see CMakeLists.txt), after the
 // reference pictures are painted and with the leak checker's settings for
 // the OpenGL driver.
-TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+TEST_F(FrWindowShot, CTEST_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // The same scenario on the Direct3D 9 back end, against the same references.
 class FrWindowShotDx9 : public FrWindowShot {
 protected:
     FrWindowShotDx9() { backend = DDI_BACKEND_DX9; }
 };
-TEST_F(FrWindowShotDx9, DISABLED_EveryStepDrawsItsReferencePicture) { Scenario(); }
+TEST_F(FrWindowShotDx9, CTEST_EveryStepDrawsItsReferencePicture) { Scenario(); }
 
 // The pictures do not hang on the order of the materials' ids: with the
 // texture-set ids handed out highest first (as they are after scenes that
 // ran before in the process freed theirs), every step still draws its
 // reference.
-TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePictureWithIdsHandedOutBackwards) {
+TEST_F(FrWindowShot, CTEST_EveryStepDrawsItsReferencePictureWithIdsHandedOutBackwards) {
     std::vector<std::unique_ptr<GrIdObject>> sets;
     for (int i = 0; i < 64; ++i) sets.push_back(std::make_unique<GrIdObject>(GR_ID_TEXTURE_SET));
     for (auto& set : sets) set.reset();  // the last freed, the highest, is handed out first
@@ -502,7 +502,7 @@ TEST_F(FrWindowShot, DISABLED_EveryStepDrawsItsReferencePictureWithIdsHandedOutB
 // The comparison fails for a missing child, and for a window one pixel off
 // (the first frame against the reference of the window one pixel to the
 // right: a column of pixels at each side differs).
-TEST_F(FrWindowShot, DISABLED_AWindowOnePixelOffOrAMissingChildDiffers) {
+TEST_F(FrWindowShot, CTEST_AWindowOnePixelOffOrAMissingChildDiffers) {
     fault = Fault::NoCloseBox;
     Scenario();
     ASSERT_EQ(faults.size(), 5u);
@@ -513,7 +513,7 @@ TEST_F(FrWindowShot, DISABLED_AWindowOnePixelOffOrAMissingChildDiffers) {
 // The text check fails for ink outside the laid-out lines: every picture
 // checked against line boxes six pixels right of the layout's, and every
 // picture with a word drawn below the body's lines.
-TEST_F(FrWindowShot, DISABLED_TextOffItsLinesDiffers) {
+TEST_F(FrWindowShot, CTEST_TextOffItsLinesDiffers) {
     fault = Fault::LinesShifted;
     Scenario();
     ASSERT_EQ(faults.size(), 5u);
@@ -524,7 +524,7 @@ TEST_F(FrWindowShot, DISABLED_TextOffItsLinesDiffers) {
     }
 }
 
-TEST_F(FrWindowShot, DISABLED_StrayTextDiffers) {
+TEST_F(FrWindowShot, CTEST_StrayTextDiffers) {
     fault = Fault::StrayText;
     Scenario();
     ASSERT_EQ(faults.size(), 5u);

@@ -20,7 +20,7 @@ namespace {
 // VY_MAP_BLOAT_DIR names the directory: each NAME.map is expanded into
 // NAME.out; a map that does not expand gets NAME.fail with the log lines.
 // The maps name model files beside them on disk.
-TEST(MapBloatDump, DISABLED_ExpandDirectory) {
+TEST(MapBloatDump, CTEST_ExpandDirectory) {
     const char* dir = std::getenv("VY_MAP_BLOAT_DIR");
     ASSERT_TRUE(dir);
     struct DiskPaths {

@@ -123,7 +123,7 @@ TEST_F(MapOccluders, TheScenePassCullsWhatLiesBehindTheNearQuads) {
 // Random boxes inside the frustum with the scene view's verdict, for the
 // numpy check: eye, the gathered quads, then per box centre, half extents
 // and the verdict.
-TEST_F(MapOccluders, DISABLED_CullDump) {
+TEST_F(MapOccluders, CTEST_CullDump) {
     const char* path = std::getenv("VY_OCCLUDER_CULL");
     ASSERT_NE(path, nullptr);
     GrView* view = Frame();

@@ -183,7 +183,7 @@ TEST_F(MapShoreTest, TheSurfAnimatesWithTheFrames) {
 
 // The strips of every built cell for the numpy model of the strip, which
 // recomputes them from the generator's own chains and texture size.
-TEST_F(MapShoreTest, DISABLED_CellDump) {
+TEST_F(MapShoreTest, CTEST_CellDump) {
     const char* path = std::getenv("VY_SHORE_CELLS");
     ASSERT_NE(path, nullptr);
     StoreTexture();

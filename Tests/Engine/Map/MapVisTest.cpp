@@ -432,7 +432,7 @@ void RollingHeights(MapObject* map, uint32_t seed) {
 
 // Writes, for a few eyes over rolling ground, the window's heights and the
 // sweep's visible cells for the ray march to check (run by MapVis.RayMarch).
-TEST_F(MapVisTest, DISABLED_MarchDump) {
+TEST_F(MapVisTest, CTEST_MarchDump) {
     const char* dir = std::getenv("VY_MAPVIS_MARCH");
     ASSERT_NE(dir, nullptr);
     Make(32, 32);

@@ -267,7 +267,7 @@ TEST_F(SoundLayerTest, ASoundThatFailsToStartIsNotRetriedWhileItStays) {
 
 // The volumes along a listener walk, for the numpy model of the layer
 // (Tools/MkMapFixtures/sound_layer_model.py; see CMakeLists.txt).
-TEST_F(SoundLayerTest, DISABLED_WalkDump) {
+TEST_F(SoundLayerTest, CTEST_WalkDump) {
     const char* path = std::getenv("VY_SOUND_WALK");
     ASSERT_NE(path, nullptr);
     layer = Import(Corpus("walk"));

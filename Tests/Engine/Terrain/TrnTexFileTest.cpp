@@ -584,7 +584,7 @@ void WriteU32(std::ostream& out, uint32_t v) {
 // Expands the independent generator's pictures and dumps each input, its
 // expanded file and the chain's 64 x 64 and 1 x 1 levels for the model's
 // check (TrnTexModel.ExpansionsAreTheModels).
-TEST(TrnTexFileDump, DISABLED_DumpExpansions) {
+TEST(TrnTexFileDump, CTEST_DumpExpansions) {
     const char* inputs = getenv("VY_TRN_TEX_INPUTS");
     const char* dump = getenv("VY_TRN_TEX_DUMP");
     ASSERT_TRUE(inputs && dump);

@@ -265,7 +265,7 @@ TEST(TrnTexLight, TheExpansionsIntensitiesAreWhatARelightGives) {
 // Light texels and light images of a fixture chunk at every level for the
 // numpy model (TrnLightModel.LightMapsAreTheModels): heights, intensities,
 // cell mask, shadow bitmap, texels, then the DXT5 levels.
-TEST(TrnTexLight, DISABLED_DumpLightMaps) {
+TEST(TrnTexLight, CTEST_DumpLightMaps) {
     const char* path = getenv("VY_TRN_LIGHT_DUMP");
     ASSERT_TRUE(path);
     trnlive::Live live(2, 2, trnlive::Hills);

@@ -197,7 +197,7 @@ protected:
     Handle    light = nullptr;
 };
 
-TEST_F(TrnTexShot, DISABLED_EveryMaterialPathDrawsTheTypesTextures) {
+TEST_F(TrnTexShot, CTEST_EveryMaterialPathDrawsTheTypesTextures) {
     using V = GrStageProgram;
     const Path paths[] = {
         {"layers pixel program", DDI_BACKEND_DX8, 2, 0, {1, 1, 1}, V::SHADERS, 128, 0},

@@ -239,7 +239,7 @@ TEST(TrnUpdate, SettersAndWindowRectangles) {
 // Random camera paths over a hilly fixture; after each settled position the
 // committed index lists of the window go to the file named by
 // VY_TRN_MESH_DUMP for the crack check (Tools/MkMapFixtures/trn_mesh_check.py).
-TEST(TrnUpdate, DISABLED_DumpCommittedMeshes) {
+TEST(TrnUpdate, CTEST_DumpCommittedMeshes) {
     const char* path = std::getenv("VY_TRN_MESH_DUMP");
     ASSERT_NE(path, nullptr);
     FILE* out = std::fopen(path, "wb");

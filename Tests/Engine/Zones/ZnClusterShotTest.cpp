@@ -160,7 +160,7 @@ bool Centre(const std::vector<uint32_t>& pixels, double* x, double* y) {
     return true;
 }
 
-TEST_F(ZnClusterShot, DISABLED_EachPathDrawsTheAtlasLit) {
+TEST_F(ZnClusterShot, CTEST_EachPathDrawsTheAtlasLit) {
     using V = GrStageProgram;
     const Path paths[] = {
         {"programs, still, full light", DDI_BACKEND_DX8, false, 0, 0, V::SHADERS, 0.75},
@@ -181,7 +181,7 @@ TEST_F(ZnClusterShot, DISABLED_EachPathDrawsTheAtlasLit) {
 // beyond one turn. The picture's scale and direction come from a still
 // quad moved by a known offset, so the check depends on no projection
 // arithmetic of its own.
-TEST_F(ZnClusterShot, DISABLED_TheSwayMovesTheQuadBySinOfItsPhase) {
+TEST_F(ZnClusterShot, CTEST_TheSwayMovesTheQuadBySinOfItsPhase) {
     using V = GrStageProgram;
     const Path paths[] = {
         {"programs, animated", DDI_BACKEND_DX8, true, 0, 0, V::SHADERS, 0.75},

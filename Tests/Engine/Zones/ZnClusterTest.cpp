@@ -116,7 +116,7 @@ TEST(ZnCluster, LevelZeroBlocksBecomeClustersThatFadeOverTheLast768Units) {
 }
 
 // Random sets of texture sizes and their packings, for the numpy check.
-TEST(ZnCluster, DISABLED_DumpPackings) {
+TEST(ZnCluster, CTEST_DumpPackings) {
     const char* path = std::getenv("VY_ZN_ATLAS_DUMP");
     ASSERT_TRUE(path);
     std::mt19937 rng(99);

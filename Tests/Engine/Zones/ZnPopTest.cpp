@@ -177,7 +177,7 @@ TEST(ZnPop, CollectGivesTheSameRecordsEveryRunAndLeavesTheWindows) {
 // Writes the dump the numpy model checks: the view, every populated cell of
 // every level with its instances (opacity included), then the collect
 // records of levels 1 to 4.
-TEST(ZnPop, DISABLED_DumpForTheModel) {
+TEST(ZnPop, CTEST_DumpForTheModel) {
     const char* path = std::getenv("VY_ZN_POP_DUMP");
     ASSERT_TRUE(path);
     PopWorld w;

@@ -226,7 +226,7 @@ TEST_F(GfxGlTest, SceneThroughDirect3D8MatchesReference) {
 
 // The same scene in a window (CTest runs this under Xvfb); the picture that
 // reaches the front buffer is compared with the same reference.
-TEST_F(GfxGlTest, DISABLED_SceneInWindow) {
+TEST_F(GfxGlTest, CTEST_SceneInWindow) {
     ASSERT_NE(getenv("DISPLAY"), nullptr) << "no X display: run under xvfb-run";
     setenv("SDL_VIDEODRIVER", "x11", 1);
     GfxDevice8* d = Device8(D3DCREATE_HARDWARE_VERTEXPROCESSING, Windowed(kW, kH));

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_P(DlgMsgShot, DISABLED_EachButtonSetDrawsItsReferencePicture) {
+TEST_P(DlgMsgShot, CTEST_EachButtonSetDrawsItsReferencePicture) {
     for (const Step& s : kSteps) {
         const ShotResult r = Shot(s);
         EXPECT_EQ(r.wrong, 0u) << s.name << ": " << r.wrong << " of " << r.compared << " pixels, first " << r.firstWrong;
@@ -85,7 +85,7 @@ TEST_P(DlgMsgShot, DISABLED_EachButtonSetDrawsItsReferencePicture) {
 
 // The pictures are strict enough to see a set drawn with another set's
 // reference, and a missing button.
-TEST_P(DlgMsgShot, DISABLED_AnotherSetsPictureOrAMissingButtonDiffers) {
+TEST_P(DlgMsgShot, CTEST_AnotherSetsPictureOrAMissingButtonDiffers) {
     ShotResult swapped = Shot({"buttons64", 0x15000});
     EXPECT_GT(swapped.wrong, 1000u);
     ShotResult missing = Shot({"button2", 0x1000}, true);

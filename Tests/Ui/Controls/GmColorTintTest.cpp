@@ -25,7 +25,7 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 
 class GmColorTintTest : public IconTest {};
 
-TEST_F(GmColorTintTest, DISABLED_TintsMatchPillowsAdjustment) {
+TEST_F(GmColorTintTest, CTEST_TintsMatchPillowsAdjustment) {
     const char* dir = std::getenv("VY_COLOR_TINTS");
     ASSERT_NE(dir, nullptr);
     const std::vector<uint8_t> input = Bytes(std::string(dir) + "/input.rgb");

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_P(ColorPickShot, DISABLED_SwatchesRestAreChosenAndPointedAt) {
+TEST_P(ColorPickShot, CTEST_SwatchesRestAreChosenAndPointedAt) {
     const FrameId pick = Picker();
     std::vector<FrameId> frames = Swatches(pick);
     Settle(pick);

@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_P(ItemImageShot, DISABLED_TheSlotDrawsItsLayersInOrderWithTheCellsItsStatePicks) {
+TEST_P(ItemImageShot, CTEST_TheSlotDrawsItsLayersInOrderWithTheCellsItsStatePicks) {
     struct Step {
         const char*          name;
         GmCtlItemImageParams params;

@@ -45,7 +45,7 @@ protected:
 };
 
 // Run by CTest as Ui.SkillCardShots (see CMakeLists.txt).
-TEST_P(SkCardShot, DISABLED_TheCardPlacesIconNameTagAndDescriptionByItsForm) {
+TEST_P(SkCardShot, CTEST_TheCardPlacesIconNameTagAndDescriptionByItsForm) {
     ConstSkillDef d;
     d.nameText = 60002;
     ConstPlaceholderSetSkill(2, d);

@@ -82,7 +82,7 @@ protected:
 // (texture stages cannot desaturate). Both faces blend the border by its
 // alpha: the border's clear middle has a colour of its own, which a stage
 // that took the border's colour would show.
-TEST_P(SkImageShot, DISABLED_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
+TEST_P(SkImageShot, CTEST_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
     const bool stages = GetParam() != DDI_BACKEND_DX9;
     for (const auto& [step, dimmed] : {std::pair<const char*, bool>{"normal", false}, {"dimmed", true}}) {
         const ShotResult r = Shot(dimmed && stages ? "dimmed-stages" : step, dimmed);
@@ -97,7 +97,7 @@ TEST_P(SkImageShot, DISABLED_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
 // pixel must be near the fill's colour (the icon's bottom middle) where the
 // fill lies and near the band's (its top middle) where the band does, in
 // the icon's middle (its border shows through the fill's stage).
-TEST_P(SkImageShot, DISABLED_TheChargeFillCoversItsFraction) {
+TEST_P(SkImageShot, CTEST_TheChargeFillCoversItsFraction) {
     for (const auto& [step, fraction] : {std::pair<const char*, float>{"charge25", 0.25f}, {"charge50", 0.5f},
                                          {"charge120", 1.2f}}) {
         SCOPED_TRACE(step);
@@ -138,7 +138,7 @@ TEST_P(SkImageShot, DISABLED_TheChargeFillCoversItsFraction) {
 // (one on each edge the sweep's end can reach) the part of the turn still
 // to run lies dark over the icon and its border, the part gone shows them
 // as they are.
-TEST_P(SkImageShot, DISABLED_TheRechargeClockShadesTheTurnStillToRun) {
+TEST_P(SkImageShot, CTEST_TheRechargeClockShadesTheTurnStillToRun) {
     for (const auto& [step, gone] : {std::pair<const char*, float>{"sweep10", 0.1f}, {"sweep38", 0.375f},
                                      {"sweep62", 0.625f}, {"sweep90", 0.9f}}) {
         const ShotResult r = Shot(step, false, -1, gone);

@@ -69,7 +69,7 @@ protected:
 };
 
 // Run by CTest as Ui.SkillDetailShots (see CMakeLists.txt).
-TEST_P(SkListDetailShot, DISABLED_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
+TEST_P(SkListDetailShot, CTEST_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
     ConstPlaceholderSetEnergyCost(4, 10);
     NameSixSkills([](uint32_t s, ConstSkillDef& d) {
         if (s == 4) d.recharge = 10;

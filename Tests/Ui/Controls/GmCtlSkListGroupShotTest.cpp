@@ -57,7 +57,7 @@ protected:
 };
 
 // Run by CTest as Ui.SkillGroupShots (see CMakeLists.txt).
-TEST_P(SkListGroupShot, DISABLED_TheIconLooksDrawTheirEntriesInCentredRowsInNameOrder) {
+TEST_P(SkListGroupShot, CTEST_TheIconLooksDrawTheirEntriesInCentredRowsInNameOrder) {
     NameSixSkills();
     const FrameId group = SixSkillGroup(root, GM_SKLIST_VIEW_LARGE);
     Shot(group, "large");

@@ -41,7 +41,7 @@ protected:
 };
 
 // Run by CTest as Ui.DropMenuShots (see CMakeLists.txt).
-TEST_P(SkListMenuShot, DISABLED_TheOpenLookMenuHangsFromTheButtonWithItsEntries) {
+TEST_P(SkListMenuShot, CTEST_TheOpenLookMenuHangsFromTheButtonWithItsEntries) {
     Texts::Name(57751, u"Details");
     Texts::Name(57755, u"Small icons");
     Texts::Name(57753, u"Large icons");

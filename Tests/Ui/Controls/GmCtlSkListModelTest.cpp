@@ -44,7 +44,7 @@ void ExpectBucketOrder(const std::vector<uint32_t>& shown, const std::vector<T>&
 
 class GmCtlSkListModelTest : public SkListTest {};
 
-TEST_F(GmCtlSkListModelTest, DISABLED_EveryGroupingOrdersAsTheModel) {
+TEST_F(GmCtlSkListModelTest, CTEST_EveryGroupingOrdersAsTheModel) {
     const char* dir = std::getenv("VY_SKILL_LIST_MODEL");
     ASSERT_NE(dir, nullptr);
     std::ifstream table(std::string(dir) + "/skills.txt"), order(std::string(dir) + "/order.txt");

@@ -92,6 +92,26 @@ TEST_F(GmCtlSkProgressTest, ATallControlPutsTheBarAboveTheIconInTheUpperHalfAndB
     }
 }
 
+// Straight on the root the control's rectangle already is in the root's
+// coordinates; the bar still follows the half of the screen it lies in.
+TEST_F(GmCtlSkProgressTest, AControlOnTheRootPlacesItsBarByItsOwnRectangle) {
+    const float   bh = UI_CTL_PROGRESS_PLACEHOLDER_HEIGHT;
+    const FrameId f = FrameCreate(root, 0, 77, GmCtlSkProgressProc, 0, nullptr);
+    Tick();
+    FrameSize screen{0, 0};
+    FrameGetGeometry(root, nullptr, &screen, nullptr, nullptr);
+    ASSERT_GT(screen.height, 120.0f);
+    for (const bool below : {true, false, true}) {
+        SCOPED_TRACE(below);
+        FrameSetRect(f, {10, below ? 0.0f : screen.height - 60}, {40, 60});
+        Tick();
+        Tick();
+        const FrameRect want = below ? FrameRect{0, 60, 40, 60 + bh} : FrameRect{0, 20 - bh, 40, 20};
+        ExpectRect(RectOf(FrameGetChild(f, GM_SK_PROGRESS_CHILD_BAR)), want, "bar");
+    }
+    FrameDestroy(f);
+}
+
 TEST_F(GmCtlSkProgressTest, SettingTheSkillGivesTheIconItsSkillAndTooltipAndTheBarItsNameOnce) {
     const FrameId f = Make({100, 500}, {100, 40});
     const FrameId icon = FrameGetChild(f, GM_SK_PROGRESS_CHILD_ICON);

@@ -13,7 +13,7 @@ namespace {
 
 class GmSkFormatSecondsTest : public SkListTest {};
 
-TEST_F(GmSkFormatSecondsTest, DISABLED_TimesFormatAsThePythonModel) {
+TEST_F(GmSkFormatSecondsTest, CTEST_TimesFormatAsThePythonModel) {
     const char* path = std::getenv("VY_SKILL_SECONDS");
     ASSERT_NE(path, nullptr);
     std::ifstream in(path);

@@ -271,7 +271,7 @@ protected:
     }
 };
 
-TEST_P(IconWindowShot, DISABLED_TheBarTheListAndThePageMatchTheirPicture) {
+TEST_P(IconWindowShot, CTEST_TheBarTheListAndThePageMatchTheirPicture) {
     charclitest::Loopback lb(kChan, channel);
     Serve(lb);
     Build();

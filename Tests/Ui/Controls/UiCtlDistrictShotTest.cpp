@@ -86,7 +86,7 @@ protected:
 };
 
 // Run by CTest as Ui.DistrictShots (see CMakeLists.txt).
-TEST_P(DistrictShot, DISABLED_TheOpenListHangsUnderTheBoxWithARowForEachDistrictCounted) {
+TEST_P(DistrictShot, CTEST_TheOpenListHangsUnderTheBoxWithARowForEachDistrictCounted) {
     NameEntries();
     const FrameId open = Selector(1, {300, 560}), closed = Selector(2, {600, 560});
     const FrameId list = FrameGetChild(open, UI_DISTRICT_CHILD_LIST);

@@ -36,7 +36,7 @@ protected:
     }
 };
 
-TEST_P(DividerShot, DISABLED_EachFormDrawsItsImageTheVerticalOnesTurnedUpright) {
+TEST_P(DividerShot, CTEST_EachFormDrawsItsImageTheVerticalOnesTurnedUpright) {
     const std::vector<FrameId> frames{
         Divider(0, 1, {100, 500}, {300, 20}),
         Divider(UI_DIVIDER_STYLE_VERTICAL, 2, {600, 200}, {20, 300}),

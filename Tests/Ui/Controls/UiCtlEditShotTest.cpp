@@ -75,7 +75,7 @@ protected:
 };
 
 // Run by CTest as Ui.EditShots (see CMakeLists.txt).
-TEST_P(UiCtlEditShot, DISABLED_TheBackgroundAndTheIndicatorCellFollowTheFocusModeAndStatus) {
+TEST_P(UiCtlEditShot, CTEST_TheBackgroundAndTheIndicatorCellFollowTheFocusModeAndStatus) {
     const FrameId edit = FrameCreate(root, 0, 1, UiCtlEditBoxProc, 0, nullptr);
     FrameSetRect(edit, {200, 400}, {300, 30});
     // The reference's indicator is 16 units square: the font is no higher.

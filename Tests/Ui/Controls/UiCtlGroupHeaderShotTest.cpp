@@ -32,7 +32,7 @@ protected:
     }
 };
 
-TEST_P(GroupHeaderShot, DISABLED_TheToggleShowsTheClosedOrOpenCell) {
+TEST_P(GroupHeaderShot, CTEST_TheToggleShowsTheClosedOrOpenCell) {
     const FrameId closed = Header(1, {100, 500}, false), open = Header(2, {100, 400}, true);
     uint32_t state = 7;
     FrameSendMessage(open, UI_GROUP_HEADER_GET_OPEN, reinterpret_cast<uintptr_t>(&state), 0);

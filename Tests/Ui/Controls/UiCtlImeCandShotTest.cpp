@@ -125,7 +125,7 @@ protected:
 };
 
 // Run by CTest as Ui.ImeCandShots (see CMakeLists.txt).
-TEST_P(ImeCandShot, DISABLED_TheListShowsPanelScrollBarLinesAndTheSelection) {
+TEST_P(ImeCandShot, CTEST_TheListShowsPanelScrollBarLinesAndTheSelection) {
     const FrameId cand = FrameCreate(root, 0, 1, UiCtlImeCandSkinProc, 0, nullptr);
     FrameSetRect(cand, {300, 300}, {200, 100});
     Page(cand, 12, 2, 0, 5);
@@ -173,7 +173,7 @@ TEST_P(ImeCandShot, DISABLED_TheListShowsPanelScrollBarLinesAndTheSelection) {
 // over the selected row's box and no further, the buttons' labels and the
 // counter at the right, and nothing but the panel anywhere else in the
 // client area.
-TEST_P(ImeCandShot, DISABLED_TheRowShowsCandidatesSideBySideWithPageButtonsAndCounter) {
+TEST_P(ImeCandShot, CTEST_TheRowShowsCandidatesSideBySideWithPageButtonsAndCounter) {
     const FrameId cand = FrameCreate(root, 0, 1, UiCtlImeCandSkinProc, 0, nullptr);
     FrameSetRect(cand, {300, 300}, {300, 26});
     constexpr uint32_t kFirst = 4, kOnPage = 4;
@@ -265,7 +265,7 @@ TEST_P(ImeCandShot, DISABLED_TheRowShowsCandidatesSideBySideWithPageButtonsAndCo
 // single-letter elements (each narrower than the font's line) with the
 // second selected, created and updated as the edit box does when the input
 // method reports a reading string; the window takes the size it asks for.
-TEST_P(ImeCandShot, DISABLED_TheReadingWindowShowsItsElementsOneBelowTheOther) {
+TEST_P(ImeCandShot, CTEST_TheReadingWindowShowsItsElementsOneBelowTheOther) {
     const FrameId reading = FrameCreate(root, 0x120, 1, UiCtlImeReadingSkinProc, 0, nullptr);
     const std::u16string elements(u"k\0a\0n\0", 6);
     const CtlImeReadingUpdate u{0, 3, 1, 0, elements.c_str()};

@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_P(MeterShot, DISABLED_EachSkinFillsToItsValue) {
+TEST_P(MeterShot, CTEST_EachSkinFillsToItsValue) {
     std::vector<FrameId> frames;
     uint32_t id = 1;
     const uint8_t rechargeColour[4] = {48, 160, 96, 255};  // the colour word 0xFF60A030's bytes

@@ -207,7 +207,7 @@ TEST_F(LinkButton, OnlyTheButtonsOwnNoticesReachTheParentAndMessagesReachTheButt
     EXPECT_EQ(checked, 1u);
 }
 
-TEST(WebLinkGuildPages, DISABLED_TheyMatchTheUrllibModel) {
+TEST(WebLinkGuildPages, CTEST_TheyMatchTheUrllibModel) {
     const char* path = std::getenv("VY_WEBLINK_PAGES");
     ASSERT_NE(path, nullptr);
     std::ifstream in(path);

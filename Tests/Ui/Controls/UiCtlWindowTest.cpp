@@ -237,7 +237,7 @@ protected:
 };
 
 // Run by CTest as Ui.SkinShots (see CMakeLists.txt).
-TEST_P(UiCtlWindowShot, DISABLED_EveryStepDrawsItsReferencePicture) {
+TEST_P(UiCtlWindowShot, CTEST_EveryStepDrawsItsReferencePicture) {
     Build();
     ClearAndCaptureEachFrame(panel, real.get(), &picture);
     const FrameRect b = FrameGetOuterRect(win);

@@ -60,7 +60,7 @@ protected:
     }
 };
 
-TEST_P(TabardShot, DISABLED_EachFrameShowsItsKeysMaterialInItsPicture) {
+TEST_P(TabardShot, CTEST_EachFrameShowsItsKeysMaterialInItsPicture) {
     const GuildTabard red = Design(5), blue = Design(60), plain = Design(120), own = Design(200);
     const UiTabardRequest redRequest{3, red.bytes}, blueRequest{5, blue.bytes}, plainRequest{4, plain.bytes};
     const UiTabardRequest defaultRequest{6, nullptr};

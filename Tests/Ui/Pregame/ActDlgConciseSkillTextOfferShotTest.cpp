@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_P(SkillOfferShot, DISABLED_TheExamplesAndTheirButtonsStandInTheirColumn) {
+TEST_P(SkillOfferShot, CTEST_TheExamplesAndTheirButtonsStandInTheirColumn) {
     // The dialog covers its owner, as it covers the game frame.
     const FrameId owner = Box("owner", root, 212, 134, 600, 500);
     const FrameId dialog = FrameCreate(owner, 0, 7, ActDlgConciseSkillTextOfferProc, 0, u"SkillOffer");

@@ -111,7 +111,7 @@ protected:
     }
 };
 
-TEST_P(ActEditShot, DISABLED_EachPageDrawsItsReference) {
+TEST_P(ActEditShot, CTEST_EachPageDrawsItsReference) {
     OpenEdit(0, 3);
     Shoot("type-default");
     OpenEdit(0, 9);
@@ -147,7 +147,7 @@ protected:
     void    Set(uint32_t id, const std::u16string& text) { logintest::Type(Page(ACT_CREATE_ADDRESS, id), text); }
 };
 
-TEST_P(ActCreateShot, DISABLED_EachPageDrawsItsReference) {
+TEST_P(ActCreateShot, CTEST_EachPageDrawsItsReference) {
     Open(ActCreateProc, 0, 1, u"ActCreate");
     Shoot("create-address");
     Set(ACT_CR_ADDR_FIRST_EDIT, u"Kael");

@@ -116,7 +116,7 @@ protected:
     FrameId screen = 0;
 };
 
-TEST_P(CharCreateShot, DISABLED_EachStepDrawsItsReference) {
+TEST_P(CharCreateShot, CTEST_EachStepDrawsItsReference) {
     const CharCreateParam p{0, scene};  // PvE
     screen = FrameCreate(root, 0x80, 3, CharCreateProc, reinterpret_cast<uintptr_t>(&p), u"CharCreate");
     ASSERT_NE(screen, 0u);

@@ -46,7 +46,7 @@ protected:
     }
 };
 
-TEST_P(Ctl3dModelShot, DISABLED_TheBoxSeenByTheViewsCameraCoversItsSilhouette) {
+TEST_P(Ctl3dModelShot, CTEST_TheBoxSeenByTheViewsCameraCoversItsSilhouette) {
     const FrameId view = FrameCreate(root, 0, 1, Ctl3dModelProc, 0, nullptr);
     FrameSetRect(view, {0, 0}, FrameGetScreenSize());
     ClearAndCaptureEachFrame(Box("capture", root, 0, 0, 1, 1), real.get(), &picture, kClear);

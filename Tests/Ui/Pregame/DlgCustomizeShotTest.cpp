@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_P(DlgCustomizeShot, DISABLED_TheColumnAndTheWindowListDrawTheirReference) {
+TEST_P(DlgCustomizeShot, CTEST_TheColumnAndTheWindowListDrawTheirReference) {
     g_container = FrameCreate(root, 0, 5, GameViewStandIn, 0, u"GameView");
     ASSERT_NE(g_container, 0u);
     FrameSetRect(g_container, {0, 0}, FrameGetScreenSize());

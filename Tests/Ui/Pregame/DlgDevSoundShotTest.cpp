@@ -29,7 +29,7 @@ protected:
     }
 };
 
-TEST_P(DlgDevSoundShot, DISABLED_TheRowsOfSlidersInsideTheChromeDrawTheirReference) {
+TEST_P(DlgDevSoundShot, CTEST_TheRowsOfSlidersInsideTheChromeDrawTheirReference) {
     const FrameId dialog = FrameCreate(root, 0, 16, DlgDevSoundProc, 0, u"DlgDevSound");
     ASSERT_NE(dialog, 0u);
     const FrameRect outer = FrameGetOuterRect(dialog);

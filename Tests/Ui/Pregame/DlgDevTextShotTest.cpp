@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_P(DlgDevTextShot, DISABLED_TheStylesListInsideTheChromeDrawsItsReference) {
+TEST_P(DlgDevTextShot, CTEST_TheStylesListInsideTheChromeDrawsItsReference) {
     const FrameId dialog = FrameCreate(root, 0, 16, DlgDevTextProc, 0, u"DlgDevText");
     ASSERT_NE(dialog, 0u);
     FrameSetRect(dialog, kDialogAt, kDialogSize);

@@ -97,7 +97,7 @@ protected:
     FrameId page = 0;
 };
 
-TEST_P(DlgKeyShot, DISABLED_TheBoundKeysOfTheChosenActionDrawTheirReference) {
+TEST_P(DlgKeyShot, CTEST_TheBoundKeysOfTheChosenActionDrawTheirReference) {
     page = FrameCreate(root, 0, 3, ShotKeyPageProc, 0, u"Keys");
     ASSERT_NE(page, 0u);
     FrameSetRect(page, kPageAt, kPageSize);

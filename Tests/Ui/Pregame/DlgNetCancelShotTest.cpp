@@ -25,7 +25,7 @@ uint32_t ShotWaitProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 using DlgNetCancelShot = MsgBoxShotTest;
 
-TEST_P(DlgNetCancelShot, DISABLED_AfterThreeSecondsTheWaitDialogDrawsTheOneButtonBox) {
+TEST_P(DlgNetCancelShot, CTEST_AfterThreeSecondsTheWaitDialogDrawsTheOneButtonBox) {
     const FrameId box = FrameCreate(root, 0, 9, ShotWaitProc, 0, nullptr);
     FrameSetRect(box, kBoxAt, kBoxSize);
     TextStub::CompleteAll();

@@ -97,7 +97,7 @@ protected:
     FrameId     screen = 0;
 };
 
-TEST_P(DlgOptGeneralShot, DISABLED_TheRowsAndTheSwitchesDrawTheirReferences) {
+TEST_P(DlgOptGeneralShot, CTEST_TheRowsAndTheSwitchesDrawTheirReferences) {
     for (uint32_t id : kRowLabels) Blank({id});
     // The sliders: floating-number size 0..100, field of view 50..100,
     // rotation speed 25..175.

@@ -98,7 +98,7 @@ protected:
     DlgOptGrShot() : DlgOptGrAdvShot("optgrshot") {}
 };
 
-TEST_P(DlgOptGrShot, DISABLED_TheRowsThePresetAndTheAdvancedPanelDrawTheirReference) {
+TEST_P(DlgOptGrShot, CTEST_TheRowsThePresetAndTheAdvancedPanelDrawTheirReference) {
     const bool dx9 = PanelState();
     MapSetOption(kMapTerrain, 3);
     MapSetOption(kMapReflections, 1);
@@ -118,7 +118,7 @@ TEST_P(DlgOptGrShot, DISABLED_TheRowsThePresetAndTheAdvancedPanelDrawTheirRefere
     Tick();
 }
 
-TEST_P(DlgOptGrAdvShot, DISABLED_TheRowsTheSwitchesAndTheHeadingDrawTheirReference) {
+TEST_P(DlgOptGrAdvShot, CTEST_TheRowsTheSwitchesAndTheHeadingDrawTheirReference) {
     const bool dx9 = PanelState();
     const FrameId panel = FrameCreate(root, 0, 0, ShotAdvancedPanelProc, 0, u"Advanced");
     ASSERT_NE(panel, 0u);

@@ -48,7 +48,7 @@ protected:
                           {UI_ART_SLIDER_TRACK, UI_ART_SLIDER_THUMB, UI_ART_BTN_CHECK, UI_ART_BTN_NORMAL}) {}
 };
 
-TEST_P(DlgOptSoundShot, DISABLED_TheColumnOfLabelsSlidersAndSwitchesDrawsItsReference) {
+TEST_P(DlgOptSoundShot, CTEST_TheColumnOfLabelsSlidersAndSwitchesDrawsItsReference) {
     for (const StartValue& v : kStart) {
         if (v.category < 0) PrSetValue(PR_VALUE_VOL_MASTER, uint32_t(v.volume * 100.0f + 0.5f));
         else SndSetCategoryVolume(uint32_t(v.category), v.volume);

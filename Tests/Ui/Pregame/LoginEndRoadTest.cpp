@@ -17,7 +17,7 @@
 // Each case runs in a child process of its own (the login layer and the
 // portal library are per process) on the main context's thread, which also
 // runs the frame system; the child writes what it saw into a file the test
-// reads. The test itself is DISABLED_ and run by its own CTest entry, so
+// reads. The test itself is a CTEST_ case, run only by its own CTest entry, so
 // that no thread of another test exists when it forks.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -455,7 +455,7 @@ std::string Joined(const std::vector<std::string>& lines) {
     return s;
 }
 
-TEST(LoginEndRoad, DISABLED_TheWholeRoadAndACancelOrDeclineAtEachStep) {
+TEST(LoginEndRoad, CTEST_TheWholeRoadAndACancelOrDeclineAtEachStep) {
     struct Expect {
         Case        c;
         const char* requests;  // the sign-in screens' requests the server saw, in order

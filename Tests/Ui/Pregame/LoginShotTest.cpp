@@ -145,7 +145,7 @@ protected:
 // Each dialog kind's picture: the frame with the login dialog, then every
 // other kind alone over the frame (the login dialog hidden), each where the
 // form (or, for the unnamed secondary question, the centre) puts it.
-TEST_P(LoginShot, DISABLED_TheFrameAndEachDialogKindDrawTheirReferences) {
+TEST_P(LoginShot, CTEST_TheFrameAndEachDialogKindDrawTheirReferences) {
     login = FrameCreate(root, 128, 0, ActFrLoginProc, 0, u"ActFrLogin");
     const FrameId loginDialog = FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + uint32_t(ACT_FR_LOGIN_KIND_LOGIN));
     ASSERT_NE(loginDialog, 0u);
@@ -188,7 +188,7 @@ TEST_P(LoginShot, DISABLED_TheFrameAndEachDialogKindDrawTheirReferences) {
 // The comparison sees a dialog out of its place: the agreement moved 8
 // units to the right leaves its left band showing the screen and its
 // buttons' faces on the backdrop.
-TEST_P(LoginShot, DISABLED_ADialogOutOfPlaceDoesNotMatch) {
+TEST_P(LoginShot, CTEST_ADialogOutOfPlaceDoesNotMatch) {
     login = FrameCreate(root, 128, 0, ActFrLoginProc, 0, u"ActFrLogin");
     FrameShow(FrameGetChild(login, ACT_FR_LOGIN_DIALOG_FIRST + uint32_t(ACT_FR_LOGIN_KIND_LOGIN)), false);
     const FrameId d = ActFrLoginOpenDialog(login, ACT_FR_LOGIN_KIND_EULA, 0, 2);

@@ -103,7 +103,7 @@ protected:
 
 // Run by CTest as Pregame.CardShot.* (see CMakeLists.txt), after the
 // references are painted.
-TEST_F(UiCardShot, DISABLED_ARowOfCardsDrawsEachStepsReference) { Scenario(); }
-TEST_F(UiCardShotDx9, DISABLED_ARowOfCardsDrawsEachStepsReference) { Scenario(); }
+TEST_F(UiCardShot, CTEST_ARowOfCardsDrawsEachStepsReference) { Scenario(); }
+TEST_F(UiCardShotDx9, CTEST_ARowOfCardsDrawsEachStepsReference) { Scenario(); }
 
 }  // namespace

@@ -119,7 +119,7 @@ const Place kPlaces[] = {
 // Each dialog with the names typed: the rows stacked inside the chrome,
 // both buttons shown, every rule line's icon and the paid rename dialog's
 // two icons showing the met cell of the client data's sheet.
-TEST_P(UiChDialogShot, DISABLED_EachDialogDrawsItsReference) {
+TEST_P(UiChDialogShot, CTEST_EachDialogDrawsItsReference) {
     const uint32_t owned = UI_CH_FEATURE_PAID_RENAMES | (2u << 16);
     GcAccountSetFeatures(&owned, 1);
     for (const Place& p : kPlaces) {
@@ -152,7 +152,7 @@ TEST_P(UiChDialogShot, DISABLED_EachDialogDrawsItsReference) {
 // The comparison sees a dialog whose rows are out of place: the delete
 // dialog 16 units taller (still centred) moves its rows 8 units up and
 // its edges 8 units out, top and bottom.
-TEST_P(UiChDialogShot, DISABLED_ADialogOutOfPlaceDoesNotMatch) {
+TEST_P(UiChDialogShot, CTEST_ADialogOutOfPlaceDoesNotMatch) {
     const FrameId d = Open(UiChDeleteCreate, {312, 311}, {400, 146});
     for (uint32_t id : {UI_CH_DELETE_CANCEL, UI_CH_DELETE_ACCEPT}) FrameAddHandler(FrameGetChild(d, id), ShotFaceProc, 0);
     CompleteTexts();

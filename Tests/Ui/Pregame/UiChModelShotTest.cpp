@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(UiChModelShot, DISABLED_TheFigureLitByThePreviewLightsMatchesItsReference) {
+TEST_F(UiChModelShot, CTEST_TheFigureLitByThePreviewLightsMatchesItsReference) {
     const char* refs = std::getenv("VY_CHMODEL_SHOTS");
     if (!refs) GTEST_SKIP() << "VY_CHMODEL_SHOTS names no reference folder";
     for (int32_t backend : {DDI_BACKEND_DX8, DDI_BACKEND_DX9})

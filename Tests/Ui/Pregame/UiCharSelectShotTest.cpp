@@ -143,7 +143,7 @@ protected:
     }
 };
 
-TEST_P(UiCharSelectShot, DISABLED_EachSortModeDrawsItsReference) {
+TEST_P(UiCharSelectShot, CTEST_EachSortModeDrawsItsReference) {
     uint32_t map = 11;
     for (const Character& c : kCharacters) Add(c, map++);
     const uint32_t slots = 1u | (3u << 16);  // 2 + 3 slots

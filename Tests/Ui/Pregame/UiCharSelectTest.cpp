@@ -21,9 +21,12 @@
 #include "Engine/Controls/CtlDropList.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Net/Msg/MsgDeploy.h"
+#include "Platform/Posix/PosixLookup.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Shell/DnsName.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -63,6 +66,21 @@ struct Character {
     const char16_t* name;
     uint32_t        campaign, pvp, primary;
 };
+
+// A play or delete request opens the login server's link, which starts with
+// a look-up of the login host. Resolved by the name server, that look-up
+// fails within milliseconds, and a request that finds it failed ends at once
+// with the link's error: whether a test still saw its request out depended
+// on the look-up thread being slower than the main one. Here the login host
+// answers only after an hour, so the link is being set up for as long as
+// the tests run. Set before any test of the binary starts, so that no look-up
+// resolved by the name server can still be in flight.
+const bool kLoginLookupHeld = [] {
+    char16_t host[128];
+    DnsBuildHostName(0, kNetLoginHostPrefix, 1, 1, 128, host, 0);
+    PlatLookupSetOverride(Narrow(host).c_str(), nullptr, 0, 3600u * 1000u);
+    return true;
+}();
 
 class UiCharSelectTest : public pregametest::DialogTest {
 protected:

@@ -25,7 +25,7 @@ uint32_t ShotBackdropProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 using UiErrorShot = MsgBoxShotTest;
 
-TEST_P(UiErrorShot, DISABLED_TheErrorBoxDrawsTheOneButtonBoxWithItsIconColumn) {
+TEST_P(UiErrorShot, CTEST_TheErrorBoxDrawsTheOneButtonBoxWithItsIconColumn) {
     // The test's text service shows each word as the character of its code.
     const std::u16string words = u"The server could not be reached.";
     std::vector<TextWord> message(words.begin(), words.end());

@@ -17,7 +17,7 @@ protected:
     MissionImageShot() : OfferShotTest("missionshot", {UI_ART_PANEL_1 + 1, UI_MISSION_IMAGE_DEFAULT_FILE}) {}
 };
 
-TEST_P(MissionImageShot, DISABLED_TheEmptyOneShowsItsCaptionAndMissionZeroTheDefaultPicture) {
+TEST_P(MissionImageShot, CTEST_TheEmptyOneShowsItsCaptionAndMissionZeroTheDefaultPicture) {
     const FrameId none = FrameCreate(root, 0, 1, UiMissionImageProc, UI_MISSION_IMAGE_NONE, nullptr);
     FrameSetRect(none, {100, 300}, {260, 260});
     const FrameId standard = FrameCreate(root, 0, 2, UiMissionImageProc, 0, nullptr);

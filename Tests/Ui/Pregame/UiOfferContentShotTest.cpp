@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_P(OfferContentShot, DISABLED_ThePictureTheOfferChoosesStandsAtTheTopLeftUnderItsTexts) {
+TEST_P(OfferContentShot, CTEST_ThePictureTheOfferChoosesStandsAtTheTopLeftUnderItsTexts) {
     struct Case {
         const char* step;
         uint64_t    content, feature;

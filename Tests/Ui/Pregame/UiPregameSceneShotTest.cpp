@@ -83,7 +83,7 @@ protected:
     static bool Settled(const UiSpring& s) { return std::fabs(s.current - s.target) < 1e-5f && std::fabs(s.velocity) < 1e-5f; }
 };
 
-TEST_P(UiPregameSceneShot, DISABLED_TheFigureOnTheAnchorLitByTheSceneMatchesItsReference) {
+TEST_P(UiPregameSceneShot, CTEST_TheFigureOnTheAnchorLitByTheSceneMatchesItsReference) {
     pregame = FrameCreate(root, 128, 5, UiPregameProc, reinterpret_cast<uintptr_t>(u""), u"Pregame");
     ASSERT_NE(pregame, 0u);
     FrameSetRect(pregame, {0, 0}, FrameGetScreenSize());

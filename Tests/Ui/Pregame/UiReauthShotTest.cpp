@@ -45,7 +45,7 @@ protected:
     }
 };
 
-TEST_P(ReauthShot, DISABLED_ThePromptAndTheSignInBoxItsButtonOpensDrawTheirReferences) {
+TEST_P(ReauthShot, CTEST_ThePromptAndTheSignInBoxItsButtonOpensDrawTheirReferences) {
     const FrameId owner = Box("owner", root, 212, 184, 600, 400);
     const FrameId prompt = FrameCreate(owner, 0, 9, UiReauthProc, 0, nullptr);
     FrameSetRect(prompt, {0, 0}, {600, 400});

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_P(UiReconnectShot, DISABLED_TheCountdownAndTheReadyDialogDrawTheirReferences) {
+TEST_P(UiReconnectShot, CTEST_TheCountdownAndTheReadyDialogDrawTheirReferences) {
     const std::vector<TextWord> message{'C', 'o', 'n', 'n', 'e', 'c', 't', 'i', 'o', 'n', ' ', 'l', 'o', 's', 't', 0};
     const UiReconnectParam param{1, message.data()};
     const FrameId dialog = FrameCreate(root, 0, 9, ShotReconnectProc, reinterpret_cast<uintptr_t>(&param), nullptr);

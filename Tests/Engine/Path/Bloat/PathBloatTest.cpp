@@ -340,7 +340,7 @@ TEST(PathBloat, TheFixtureMapsExpandAndReportTheirChecksumMismatch) {
 // the file),
 // for the byte comparison of two runs in separate processes, and of the
 // distributed payload named by VY_PATH_BLOAT_IN, for the zlib check.
-TEST(PathBloat, DISABLED_WriteExpansion) {
+TEST(PathBloat, CTEST_WriteExpansion) {
     const char* outName = std::getenv("VY_PATH_BLOAT_OUT");
     ASSERT_TRUE(outName);
     Array<uint8_t> out;

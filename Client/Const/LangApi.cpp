@@ -1,4 +1,4 @@
-#include "Ui/Controls/LangApi.h"
+#include "Client/Const/LangApi.h"
 
 #include <atomic>
 

@@ -2,7 +2,7 @@
 // (audio) language, the ordered list of selectable languages with the
 // user's own language first, and each language's display-name text.
 //
-// Built into Client_Const (below the shell), because the preference store
+// Part of Client_Const (below the shell), because the preference store
 // clamps the stored audio language with LangIsValid.
 #pragma once
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Ui/Controls/LangApi.h"
+#include "Client/Const/LangApi.h"
 
 namespace {
 

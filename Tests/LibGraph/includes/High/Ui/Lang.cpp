@@ -1,0 +1,2 @@
+#include "High/Ui/Lang.h"
+int Lang() { return 1; }

@@ -1,0 +1,3 @@
+// Built into Low_Const, standing in the folder of High_Ui.
+#pragma once
+int Lang();

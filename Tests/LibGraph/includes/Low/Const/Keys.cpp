@@ -1,0 +1,3 @@
+#include "Low/Const/Keys.h"
+#include "Mid/State/Svc.h"
+int Keys() { return 2; }
