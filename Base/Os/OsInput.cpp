@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsWindow.h"
 #include "Base/rtl/Array.h"
 #include "Base/rtl/AssertAt.h"
 
@@ -28,7 +29,14 @@ bool     g_captured = false;
 int32_t  g_savedCursor[2] = {0, 0};
 int32_t  g_clipCentre[2] = {0, 0};
 
-const OsInputPlatform kNoPlatform = {};
+// Without a platform of its own the translation takes the wheel's position
+// from the window layer.
+OsInputPlatform DefaultPlatform() {
+    OsInputPlatform p{};
+    p.screenToClient = OsWindowScreenToClient;
+    return p;
+}
+const OsInputPlatform kNoPlatform = DefaultPlatform();
 const OsInputPlatform* g_platform = &kNoPlatform;
 
 uint32_t NoImeFilter(const OsInputMsg*) { return 0; }

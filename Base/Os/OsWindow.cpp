@@ -186,6 +186,23 @@ bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
         m = OsInputMsg{e.window, e.kind == PLAT_EVENT_KEY_DOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, 0};
         break;
     }
+    case PLAT_EVENT_WHEEL: {
+        // The wheel message carries the pointer in screen coordinates and
+        // 120 a notch in the high word of its first parameter.
+        if (simple) return false;
+        int wx = 0, wy = 0;
+        PlatWindowGetPosition(PlatWindowFromId(e.window), &wx, &wy);
+        const int32_t delta = std::clamp(int32_t(e.key) * 120, -32768, 32767);
+        const uint32_t screen = uint32_t(uint16_t(e.x + wx)) | uint32_t(uint16_t(e.y + wy)) << 16;
+        m = OsInputMsg{e.window, WM_MOUSEWHEEL, uint32_t(uint16_t(delta)) << 16, screen, 0};
+        break;
+    }
+    case PLAT_EVENT_SIZE:
+        // The game's device reads its window's new size when it draws the
+        // next frame: one is asked for as for an uncovered window.
+        if (simple) return false;
+        s_gameExposes.fetch_add(1, std::memory_order_relaxed);
+        return false;
     case PLAT_EVENT_FOCUS_GAINED: m.message = WM_SETFOCUS; break;
     case PLAT_EVENT_FOCUS_LOST: m.message = WM_KILLFOCUS; break;
     // The game window's input method: a composition drives the input-method
@@ -507,3 +524,13 @@ uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }
 
 uint32_t OsWindowOnDisplay() { return PlatWindowOnDisplay() ? 1 : 0; }
 void     OsWindowUseNoDisplay() { PlatWindowUseNoDisplay(); }
+
+uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point) {
+    PlatWindow* w = PlatWindowFromId(window);
+    if (!w) return 0;
+    int x = 0, y = 0;
+    PlatWindowGetPosition(w, &x, &y);
+    point[0] -= x;
+    point[1] -= y;
+    return 1;
+}

@@ -78,6 +78,9 @@ uint32_t OsWindowOnDisplay();
 // Keeps every window the process opens off the display (called before the
 // first window, for a run without the interface).
 void     OsWindowUseNoDisplay();
+// A point in screen coordinates to the window's own (0 for a window that is
+// not open): the input translation's default for the wheel's position.
+uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point);
 
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.

@@ -457,6 +457,7 @@ uint32_t Dx9CmdPresent(Dx9Device* d, const DdiCommand* cmd) {
     if (++d->frame == 0) d->frame = 1;
     d->uploadedThisFrame = 0;
     if (d->window) OsDestroyInputWindow(Dx9WindowId(d->window));
+    if (d->window && !d->lost) Dx9DeviceFollowWindowSize(d);
     if (d->needsReset) {
         d->needsReset = 0;
         Dx9DevicePostInput(d, 0x8000);

@@ -40,6 +40,11 @@ uint32_t Dx9DeviceCreateWindow(Dx9Device* d);
 void     Dx9DeviceSetWindowStyle(Dx9Device* d);
 void     Dx9DevicePlaceWindow(Dx9Device* d, uint32_t mask);
 void     Dx9DeviceMoveWindow(Dx9Device* d);
+// The smallest window the person may size the game's window to.
+constexpr int DX9_MIN_WINDOW_WIDTH = 640, DX9_MIN_WINDOW_HEIGHT = 480;
+// A windowed device whose window the person resized takes the window's size
+// (between frames: after a present).
+void     Dx9DeviceFollowWindowSize(Dx9Device* d);
 void     Dx9DeviceShowWindow(Dx9Device* d, bool show);
 bool     Dx9DeviceWindowMinimized(Dx9Device* d);
 void     Dx9DeviceSetWindowTitle(Dx9Device* d, const char* title);

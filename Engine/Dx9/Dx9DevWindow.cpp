@@ -1,6 +1,7 @@
 // The game window of a Direct3D 9 device on the window layer: its style
 // and placement for the active property set, its procedure, and the window
 // commands (destroy, handle, input-method requests).
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -58,10 +59,21 @@ GfxRect Work() {
     return g_work;
 }
 
-void SetRect(Dx9Window* w, const GfxRect& r) {
+// The outer rectangle, and the drawing area, which the window layer places
+// and sizes (a window manager adds its frame around it).
+void SetRect(Dx9Window* w, const GfxRect& r, const GfxRect& client) {
     w->rect = r;
-    if (w->plat) PlatWindowMove(w->plat, r.left, r.top);
+    if (!w->plat) return;
+    PlatWindowMove(w->plat, client.left, client.top);
+    int pw = 0, ph = 0;
+    PlatWindowGetSize(w->plat, &pw, &ph);
+    const int32_t cw = client.right - client.left, ch = client.bottom - client.top;
+    if (pw != cw || ph != ch) PlatWindowResize(w->plat, cw, ch);
 }
+
+// Pictures shown in a window of the window layer: the display's mode is
+// never switched, so a full-screen picture is made at the desktop's size.
+bool ShownOnDesktop(const Dx9Window* w) { return w && w->plat && GfxExecutionSetting() == GfxExecution::Window; }
 
 void DestroyWindowNow(Dx9Window* w) {
     Dx9WindowProc(w, DX9_WM_DESTROY, 0, 0);
@@ -142,6 +154,12 @@ void Dx9DeviceSetWindowStyle(Dx9Device* d) {
         w->style = (mode == 0 ? DX9_WS_OVERLAPPEDWINDOW : DX9_WS_OVERLAPPED) | vis;
         w->topmost = false;
     }
+    // A framed window may be resized; full screen and the borderless window
+    // modes have no frame.
+    if (w->plat) {
+        const bool framed = (w->style & DX9_WS_OVERLAPPEDWINDOW) == DX9_WS_OVERLAPPEDWINDOW;
+        PlatWindowSetFrame(w->plat, framed, framed);
+    }
 }
 
 void Dx9DevicePlaceWindow(Dx9Device* d, uint32_t mask) {
@@ -156,8 +174,10 @@ void Dx9DevicePlaceWindow(Dx9Device* d, uint32_t mask) {
         y = int32_t(Dx9PropOr(d, DX9_PROP_Y, uint32_t(y)));
     }
     uint32_t v = 0;
-    if (Dx9Prop(d, DX9_PROP_WIDTH, &v)) w = int32_t(v);
-    if (Dx9Prop(d, DX9_PROP_HEIGHT, &v)) h = int32_t(v);
+    // Full screen on the desktop covers it at the desktop's own size.
+    const bool desktopSize = set == 0 && ShownOnDesktop(d->window);
+    if (!desktopSize && Dx9Prop(d, DX9_PROP_WIDTH, &v)) w = int32_t(v);
+    if (!desktopSize && Dx9Prop(d, DX9_PROP_HEIGHT, &v)) h = int32_t(v);
     const uintptr_t parent = Dx9DdiCallbacks()->DeviceGetParam ? Dx9DdiCallbacks()->DeviceGetParam(d->deviceId) : 0;
     const uint32_t mode = Dx9PropOr(d, DX9_PROP_WINDOW_MODE, 0);
     d->monitor = &g_monitor;
@@ -173,6 +193,9 @@ void Dx9DevicePlaceWindow(Dx9Device* d, uint32_t mask) {
             const int32_t maxW = workW > deskW ? workW : deskW;
             if (w > maxW) w = maxW;
             if (h > work.bottom - work.top - border.top) h = work.bottom - work.top - border.top;
+            // and never empty
+            if (w < 1) w = 1;
+            if (h < 1) h = 1;
             if (mask & 0x80000) {
                 x = work.left, y = work.top + border.top;
             } else {
@@ -199,15 +222,43 @@ void Dx9DeviceMoveWindow(Dx9Device* d) {
     if (d->activeSet == 0) {
         ASSERT_AT(x == 0 && y == 0, kSrc, 214);
         Dx9WindowProc(d->window, DX9_WM_SIZE, DX9_SIZE_MAXIMIZED, intptr_t(uint32_t(w) | uint32_t(h) << 16));
-        SetRect(d->window, GfxRect{0, 0, w, h});
+        SetRect(d->window, GfxRect{0, 0, w, h}, GfxRect{0, 0, w, h});
         return;
     }
     const uintptr_t parent = Dx9DdiCallbacks()->DeviceGetParam ? Dx9DdiCallbacks()->DeviceGetParam(d->deviceId) : 0;
-    GfxRect r{x, y, x + w, y + h};
+    const GfxRect client{x, y, x + w, y + h};
+    GfxRect r = client;
     if (!parent && Dx9PropOr(d, DX9_PROP_WINDOW_MODE, 0) == 0)
         r = GfxRect{r.left - d->border.left, r.top - d->border.top, r.right + d->border.right,
                     r.bottom + d->border.bottom};
-    SetRect(d->window, r);
+    SetRect(d->window, r, client);
+    // The input layer measures the pointer against the window's size.
+    if (!d->window->minimized)
+        Dx9WindowProc(d->window, DX9_WM_SIZE, DX9_SIZE_RESTORED,
+                      intptr_t((uint32_t(w) & 0xFFFF) | (uint32_t(h) & 0xFFFF) << 16));
+}
+
+void Dx9DeviceFollowWindowSize(Dx9Device* d) {
+    Dx9Window* w = d->window;
+    if (!w || !w->plat || g_dx9Busy || d->activeSet == 1 || w->minimized || PlatWindowIsMinimized(w->plat)) return;
+    int pw = 0, ph = 0;
+    PlatWindowGetSize(w->plat, &pw, &ph);
+    const int32_t cw = int32_t(Dx9PropOr(d, DX9_PROP_WIDTH, 0)), ch = int32_t(Dx9PropOr(d, DX9_PROP_HEIGHT, 0));
+    if (pw <= 0 || ph <= 0 || (pw == cw && ph == ch)) return;
+    if (d->activeSet == 0) {
+        // Full screen keeps the screen's size, whoever resized the window.
+        PlatWindowResize(w->plat, cw, ch);
+        return;
+    }
+    // The person resized the window: the device takes the new size, at
+    // least the smallest the layouts are made for (the placement also keeps
+    // it within the screen; the window is sized back where either cuts it),
+    // and resets its back buffer; the frame system lays out for the size
+    // the input layer then reports.
+    const uint32_t width = uint32_t(std::clamp(pw, DX9_MIN_WINDOW_WIDTH, 0xFFFF));
+    const uint32_t height = uint32_t(std::clamp(ph, DX9_MIN_WINDOW_HEIGHT, 0xFFFF));
+    Dx9WindowProc(w, DX9_WM_SIZE, DX9_SIZE_RESTORED, intptr_t(width | height << 16));
+    Dx9DeviceApplyChanges(d, 0x2005);
 }
 
 void Dx9DeviceShowWindow(Dx9Device* d, bool show) {

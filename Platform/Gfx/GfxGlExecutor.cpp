@@ -1182,11 +1182,19 @@ void GlExecutor::Present(GfxDevice& d) {
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     if (m_ctx->Windowed()) {
+        // The picture goes to the window pixel for pixel, at its top left,
+        // so that the pointer's window coordinates are the picture's: the
+        // device makes its back buffer at the window's size, and while a
+        // resize is on its way what the picture does not cover is black.
         // The window's rows run bottom-up: the picture is flipped on the way.
         int ww = 0, wh = 0;
         m_ctx->WindowSize(&ww, &wh);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, w, h, 0, wh, ww, 0, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        if (ww != w || wh != h) {
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glBlitFramebuffer(0, 0, w, h, 0, wh, w, wh - h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         m_ctx->Swap();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

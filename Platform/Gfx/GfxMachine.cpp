@@ -2,7 +2,10 @@
 #include "Platform/Gfx/GfxMachine.h"
 
 #include "Platform/Gfx/GfxFault.h"
+#include "Platform/Gfx/GfxGl.h"
+#include "Platform/Window/PlatWindow.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -23,8 +26,32 @@ std::vector<D3DDISPLAYMODE> Modes(std::initializer_list<D3DFORMAT> formats, uint
     return modes;
 }
 
+// Pictures shown in windows go to the screen the window layer opens them
+// on, whose mode this system never switches: the first adapter's desktop is
+// that screen, and its size is one of the adapter's modes.
+GfxMachine FitToScreen(GfxMachine m) {
+    int w = 0, h = 0;
+    if (m.adapters.empty() || GfxExecutionSetting() != GfxExecution::Window) return m;
+    if (!PlatWindowScreenSize(&w, &h) || w <= 0 || h <= 0) return m;
+    GfxAdapterConfig& a = m.adapters[0];
+    a.desktop.Width = uint32_t(w);
+    a.desktop.Height = uint32_t(h);
+    std::vector<D3DFORMAT> formats;
+    for (const D3DDISPLAYMODE& mode : a.modes)
+        if (std::find(formats.begin(), formats.end(), mode.Format) == formats.end()) formats.push_back(mode.Format);
+    for (D3DFORMAT f : formats)
+        for (uint32_t hz : {60u, 75u}) {
+            const D3DDISPLAYMODE mode{uint32_t(w), uint32_t(h), hz, f};
+            const bool listed = std::any_of(a.modes.begin(), a.modes.end(), [&](const D3DDISPLAYMODE& x) {
+                return x.Width == mode.Width && x.Height == mode.Height && x.RefreshRate == hz && x.Format == f;
+            });
+            if (!listed) a.modes.push_back(mode);
+        }
+    return m;
+}
+
 GfxMachine& Machine() {
-    static GfxMachine machine = GfxMachineUsual();
+    static GfxMachine machine = FitToScreen(GfxMachineUsual());
     return machine;
 }
 

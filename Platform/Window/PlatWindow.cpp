@@ -205,6 +205,7 @@ PlatWindow* PlatWindowCreate(const char* title, int x, int y, int width, int hei
     GuardDisplayOf(w);
     auto* p = new PlatWindow;
     p->window = w;
+    SDL_SetWindowData(w, "plat", p);
     ++s_open;
     return p;
 }
@@ -290,6 +291,12 @@ bool PlatWindowAnyOpen() { return s_open.load() > 0; }
 
 uint32_t PlatWindowId(PlatWindow* window) { return window ? SDL_GetWindowID(window->window) : 0; }
 
+PlatWindow* PlatWindowFromId(uint32_t id) {
+    if (!id || !PlatWindowInit() || s_displayLost.load()) return nullptr;
+    SDL_Window* w = SDL_GetWindowFromID(id);
+    return w ? static_cast<PlatWindow*>(SDL_GetWindowData(w, "plat")) : nullptr;
+}
+
 void PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int height, int pitch) {
     if (!Live(window)) return;
     SDL_Surface* screen = SDL_GetWindowSurface(window->window);
@@ -308,7 +315,18 @@ void PlatWindowMove(PlatWindow* window, int x, int y) {
 }
 
 void PlatWindowResize(PlatWindow* window, int width, int height) {
-    if (Live(window)) SDL_SetWindowSize(window->window, width, height);
+    if (Live(window)) SDL_SetWindowSize(window->window, std::max(1, width), std::max(1, height));
+}
+
+void PlatWindowGetSize(PlatWindow* window, int* width, int* height) {
+    *width = *height = 0;
+    if (Live(window)) SDL_GetWindowSize(window->window, width, height);
+}
+
+void PlatWindowSetFrame(PlatWindow* window, bool bordered, bool resizable) {
+    if (!Live(window)) return;
+    SDL_SetWindowBordered(window->window, bordered ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(window->window, resizable ? SDL_TRUE : SDL_FALSE);
 }
 
 void PlatWindowShow(PlatWindow* window, bool show) {
@@ -369,7 +387,13 @@ void PlatWindowMinimize(PlatWindow* window) {
     if (Live(window)) SDL_MinimizeWindow(window->window);
 }
 void PlatWindowRestore(PlatWindow* window) {
-    if (Live(window)) SDL_RestoreWindow(window->window);
+    if (!Live(window)) return;
+    SDL_RestoreWindow(window->window);
+    // The window comes back for the person to use: in front and with the
+    // keyboard, which a window that was covered (a dialog's) gave to no one
+    // where no window manager hands it on.
+    SDL_RaiseWindow(window->window);
+    SDL_SetWindowInputFocus(window->window);
 }
 
 uint32_t PlatWindowScanFromUsb(uint32_t usage) {
@@ -414,7 +438,11 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) out->kind = PLAT_EVENT_EXPOSE;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) out->kind = PLAT_EVENT_FOCUS_GAINED;
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) out->kind = PLAT_EVENT_FOCUS_LOST;
-            else continue;
+            else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                out->kind = PLAT_EVENT_SIZE;
+                out->x = e.window.data1;
+                out->y = e.window.data2;
+            } else continue;
             return true;
         case SDL_MOUSEMOTION:
             *out = PlatEvent{PLAT_EVENT_MOUSE_MOVE, e.motion.windowID, e.motion.x, e.motion.y, 0, 0, {}};
@@ -424,6 +452,15 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             *out = PlatEvent{e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EVENT_BUTTON_DOWN : PLAT_EVENT_BUTTON_UP,
                              e.button.windowID, e.button.x, e.button.y, e.button.button, 0, {}};
             return true;
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) continue;
+            int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            notches = std::clamp(notches, -100, 100);
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            *out = PlatEvent{PLAT_EVENT_WHEEL, e.wheel.windowID, x, y, 0, uint32_t(notches), {}};
+            return true;
+        }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const uint32_t key = PlatWindowScanFromUsb(uint32_t(e.key.keysym.scancode));

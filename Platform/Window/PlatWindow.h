@@ -40,14 +40,24 @@ enum : uint32_t {
 PlatWindow* PlatWindowCreate(const char* titleUtf8, int x, int y, int width, int height, uint32_t flags);
 void        PlatWindowDestroy(PlatWindow* window);
 uint32_t    PlatWindowId(PlatWindow* window);
+// The open window of an id (null when none is).
+PlatWindow* PlatWindowFromId(uint32_t id);
 // Shows rows of 3-byte blue, green, red pixels, top row first.
 void        PlatWindowPresent(PlatWindow* window, const uint8_t* bgr, int width, int height, int pitch);
 void        PlatWindowMove(PlatWindow* window, int x, int y);
 void        PlatWindowGetPosition(PlatWindow* window, int* x, int* y);
 bool        PlatWindowIsMinimized(PlatWindow* window);
 void        PlatWindowMinimize(PlatWindow* window);
+// Restores a minimized window, in front and with the keyboard focus.
 void        PlatWindowRestore(PlatWindow* window);
+// Sizes the window's drawing area (client size), at least 1 x 1.
 void        PlatWindowResize(PlatWindow* window, int width, int height);
+// The drawing area's size in window coordinates (0 x 0 for no window).
+void        PlatWindowGetSize(PlatWindow* window, int* width, int* height);
+// A title bar and borders or none; whether the person may resize the window
+// (a window manager's handles; without the flag the window manager is asked
+// to hold the size).
+void        PlatWindowSetFrame(PlatWindow* window, bool bordered, bool resizable);
 void        PlatWindowShow(PlatWindow* window, bool show);
 void        PlatWindowSetTitle(PlatWindow* window, const char* titleUtf8);
 
@@ -88,6 +98,8 @@ enum PlatEventKind : uint32_t {
     PLAT_EVENT_FOCUS_LOST,
     PLAT_EVENT_TEXT_EDITING,  // an input method's composition: text, caret in x (code points)
     PLAT_EVENT_TEXT_INPUT,    // text typed or committed by an input method: text
+    PLAT_EVENT_SIZE,          // the drawing area's new size: x by y
+    PLAT_EVENT_WHEEL,         // the wheel turned: key notches (signed, away from the user positive) at the pointer x, y
 };
 struct PlatEvent {
     PlatEventKind kind;

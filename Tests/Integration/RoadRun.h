@@ -66,6 +66,10 @@ struct Options {
     // Whether the run asks the client to quit (SIGTERM) once `atUntil` ran;
     // when not, what `atUntil` did must end it.
     bool                     quitBySignal = true;
+    // When set, the run goes on after the shot of `until`: called with the
+    // standard error so far and the shots folder at least every 100 ms, it
+    // drives the client and returns true once the client may be asked to quit.
+    std::function<bool(const std::string&, const std::string&)> drive;
 };
 
 // Runs the road; waits for the shot of `until`, calls `atUntil` while the
@@ -111,10 +115,12 @@ Result Run(const Options& o, AtUntil atUntil) {
     bool seen = false;
     r.err = childrun::ReadAndStopWhen(pid, errFd, 120000, [&](const std::string& e) {
         if (o.watch) o.watch(e);
-        if (seen || e.find(line) == std::string::npos) return false;
-        seen = true;
-        atUntil();
-        return o.quitBySignal;
+        if (!seen) {
+            if (e.find(line) == std::string::npos) return false;
+            seen = true;
+            atUntil();
+        }
+        return o.drive ? o.drive(e, r.shots) : o.quitBySignal;
     });
     r.reaped = childrun::Reap(pid, &r.status);
     server.Stop();

@@ -48,6 +48,10 @@ std::string s_folder;
 FrameId     s_root;     // the UI's root frame
 FrameId     s_watcher;
 std::string s_current;      // the step of the last finished frame
+FrameId     s_focusLogged;  // the edit box whose keyboard focus was logged last
+uint32_t    s_focusLength;  // and its text's length then
+uint32_t    s_laidOut[2];   // the picture's size in pixels at the last frame drawn
+float       s_laidOutUnits[2];  // and the screen's in the frames' units
 uint32_t    s_stableFrames;
 std::vector<uint32_t> s_lastPicture;  // the last picture read while waiting for stillness
 uint32_t    s_stillPictures;  // still frames in a row
@@ -209,8 +213,49 @@ std::string CurrentStep() {
     return name ? name : "";
 }
 
+// The edit box with the keyboard focus, in the trees' window pixels, and the
+// length of its text (never the text: it may be a password), each time
+// either changes: what a click and typing did, for a driver outside.
+void LogFocus() {
+    const FrameId f = CtlEditGetFocused();
+    const uint32_t length = f && Alive(f) ? CtlEditGetTextLength(f) : 0;
+    if (f == s_focusLogged && length == s_focusLength) return;
+    s_focusLogged = f;
+    s_focusLength = length;
+    if (!f || !Alive(f)) {
+        std::fprintf(stderr, "Vy: road focus on no edit box\n");
+        return;
+    }
+    const FrameSize screen = FrameGetScreenSize();
+    const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
+    const float sx = screen.width > 0 ? float(width) / screen.width : 1.0f;
+    const float sy = screen.height > 0 ? float(height) / screen.height : 1.0f;
+    const FrameRect r = FrameGetOuterRect(f);
+    std::fprintf(stderr, "Vy: road focus on the edit box at %.0f %.0f %.0f %.0f with %u characters\n",
+                 double(r.left * sx), double((screen.height - r.top) * sy), double((r.right - r.left) * sx),
+                 double((r.top - r.bottom) * sy), length);
+}
+
+// The picture's size and the screen's in units each time a frame is drawn
+// with either changed.
+void LogScreen() {
+    const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
+    const FrameSize screen = FrameGetScreenSize();
+    if (width == s_laidOut[0] && height == s_laidOut[1] && screen.width == s_laidOutUnits[0] &&
+        screen.height == s_laidOutUnits[1])
+        return;
+    s_laidOut[0] = width;
+    s_laidOut[1] = height;
+    s_laidOutUnits[0] = screen.width;
+    s_laidOutUnits[1] = screen.height;
+    std::fprintf(stderr, "Vy: road screen laid out for %u x %u pixels (%.1f x %.1f units)\n", width, height,
+                 double(screen.width), double(screen.height));
+}
+
 uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->msg == FRAME_MSG_AFTER_RENDER) {
+        LogScreen();
+        LogFocus();
         const std::string step = CurrentStep();
         if (step != s_current) {
             s_current = step;

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "Base/Os/OsInput.h"
+#include "Base/Os/OsWindow.h"
+#include "Platform/Window/PlatWindow.h"
 
 namespace {
 
@@ -359,6 +361,36 @@ TEST_F(OsInputTest, CloseRequestGoesThroughTheWindowProcedureToQuit) {
     EXPECT_EQ(0u, OsInputGetRecord(&r));  // translating it destroys the window
     ASSERT_EQ(1u, OsInputPumpMessage(&quit));
     EXPECT_EQ(1u, quit);
+}
+
+}  // namespace
+
+namespace {
+
+// Without a window system of its own the translation finds the wheel's
+// position in the window layer's window: the wheel turned over the game's
+// window gives a record at the window's own coordinates; over no open
+// window it gives none.
+TEST(OsInputWindowLayer, TheWheelLandsAtThePointerInTheWindow) {
+    if (!OsWindowAvailable()) GTEST_SKIP() << "no video driver";
+    OsInputReset();
+    OsInputSetPlatform(nullptr);
+    PlatWindow* w = PlatWindowCreate("wheel", 120, 80, 320, 240, 0);
+    ASSERT_NE(w, nullptr);
+    int x = 0, y = 0;
+    PlatWindowGetPosition(w, &x, &y);
+    const uint32_t screen = uint32_t(uint16_t(x + 30)) | uint32_t(uint16_t(y + 20)) << 16;
+    OsInputMsg m = {PlatWindowId(w), WM_MOUSEWHEEL, uint32_t(uint16_t(-240)) << 16, screen, 0};
+    OsInputRecord r{};
+    ASSERT_TRUE(OsInputTranslate(&m, &r));
+    EXPECT_EQ(r.kind, OS_INPUT_WHEEL);
+    EXPECT_EQ(r.x, 30);
+    EXPECT_EQ(r.y, 20);
+    EXPECT_EQ(int32_t(r.a), -240);
+    m.window = PlatWindowId(w) + 1000;
+    EXPECT_FALSE(OsInputTranslate(&m, &r));
+    PlatWindowDestroy(w);
+    OsInputReset();
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include "Base/Os/OsInput.h"
 
 #include "Engine/Dx9/Dx9DevPrivate.h"
+#include "Platform/Window/PlatWindow.h"
+
+#include <utility>
 
 namespace {
 
@@ -167,3 +170,54 @@ TEST_F(Dx9WindowTest, WindowCommands) {
 }
 
 }  // namespace
+
+// The person resizes the game's window (a window manager's handles, or any
+// client of the X server): after the next present the device has the
+// window's size, within the smallest size and the screen, and the window is
+// sized back where either cut it; a full-screen window keeps its size.
+TEST_F(Dx9WindowTest, AWindowResizedFromOutsideGivesTheDeviceItsSize) {
+    engine.Set(2, 16, 0);
+    engine.Set(2, 6, 100);
+    engine.Set(2, 7, 100);
+    engine.Set(2, 10, 1024);
+    engine.Set(2, 11, 768);
+    ASSERT_EQ(Create(), 0u);
+    PlatWindow* plat = Dx9WindowPlat(Dx9DeviceWindow(dev));
+    if (!plat) GTEST_SKIP() << "no window layer (no video driver)";
+    auto windowSize = [plat] {
+        int w = 0, h = 0;
+        PlatWindowGetSize(plat, &w, &h);
+        return std::make_pair(w, h);
+    };
+    EXPECT_EQ(windowSize(), std::make_pair(1024, 768)) << "the window is the device's size";
+    struct Case {
+        const char* what;
+        int         w, h;      // the window's new size
+        uint32_t    bw, bh;    // the back buffer's afterwards
+    } cases[] = {
+        {"larger", 1280, 900, 1280, 900},
+        {"smaller", 800, 600, 800, 600},
+        {"a few pixels", 1, 1, DX9_MIN_WINDOW_WIDTH, DX9_MIN_WINDOW_HEIGHT},
+        {"beyond the screen", 8000, 8000, 1920, 1040 - 30},
+    };
+    for (const Case& c : cases) {
+        PlatWindowResize(plat, c.w, c.h);
+        ASSERT_EQ(Present(), 0u) << c.what;
+        EXPECT_EQ(dev->backDesc.Width, c.bw) << c.what;
+        EXPECT_EQ(dev->backDesc.Height, c.bh) << c.what;
+        EXPECT_EQ(engine.props[2][10], c.bw) << c.what;
+        EXPECT_EQ(engine.props[2][11], c.bh) << c.what;
+        EXPECT_EQ(windowSize(), std::make_pair(int(c.bw), int(c.bh))) << c.what;
+    }
+    // Full screen: the window's size is the mode's, whatever is done to it.
+    engine.activeSet = 0;
+    engine.Set(0, 10, 1024);
+    engine.Set(0, 11, 768);
+    ASSERT_EQ(Exec(Dx9Rec(DDI_APPLY_PROPS, {0x80})), 0u);
+    const auto full = windowSize();
+    EXPECT_EQ(full, std::make_pair(int(dev->backDesc.Width), int(dev->backDesc.Height)));
+    PlatWindowResize(plat, 700, 500);
+    ASSERT_EQ(Present(), 0u);
+    EXPECT_EQ(windowSize(), full);
+    EXPECT_EQ(dev->backDesc.Width, uint32_t(full.first));
+}
