@@ -256,7 +256,7 @@ void ExpectRunOk(const XRun& x) {
     EXPECT_TRUE(x.r.ok) << x.r.err;
 }
 
-TEST(ClientXInput, DISABLED_FullScreenTakesTheScreensSizeAndClicksLand) {
+TEST(ClientXInput, CTEST_FullScreenTakesTheScreensSizeAndClicksLand) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     const auto [sw, sh] = ScreenSize();
     ASSERT_GT(sw, 0);
@@ -289,7 +289,7 @@ TEST(ClientXInput, DISABLED_FullScreenTakesTheScreensSizeAndClicksLand) {
     roadrun::Finish(x.r);
 }
 
-TEST(ClientXInput, DISABLED_AResizedWindowIsLaidOutAgainAndClicksLand) {
+TEST(ClientXInput, CTEST_AResizedWindowIsLaidOutAgainAndClicksLand) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     const auto [sw, sh] = ScreenSize();
     ASSERT_GT(sw, 0);
