@@ -33,16 +33,7 @@
 
 namespace {
 
-// Runs a command, returning its exit status and standard output.
-int Command(const std::string& command, std::string* out) {
-    out->clear();
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out->append(buffer, n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using roadrun::Command;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 

@@ -20,15 +20,7 @@
 
 namespace {
 
-int Command(const std::string& command, std::string* out) {
-    out->clear();
-    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buffer[512];
-    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out->append(buffer, n);
-    const int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using roadrun::Command;
 
 struct Box {
     int x = 0, y = 0, w = 0, h = 0;

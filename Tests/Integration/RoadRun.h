@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -33,6 +34,18 @@ struct Result {
     bool                     reaped = false; // the client ended by itself (not killed after the run's bound)
     int                      status = -1;    // its wait status
 };
+
+// Runs a shell command, returning its exit status and its output (standard
+// output and error together).
+inline int Command(const std::string& command, std::string* out) {
+    out->clear();
+    std::FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) return -1;
+    char buffer[512];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, p)) out->append(buffer, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
