@@ -50,8 +50,12 @@ void RegistryRemove(ThreadRecord* r) {
 void ThreadWrapper(void* arg) {
     auto* record = static_cast<ThreadRecord*>(arg);
     // The creator registers the record before the thread may run its function.
-    { std::lock_guard<std::mutex> g(RegistryLock()); }
-    record->osThreadId = PlatThreadId();
+    // The id is written under the same lock, since a thread dump (a deadlock
+    // check at shut-down) reads every registered record under it.
+    {
+        std::lock_guard<std::mutex> g(RegistryLock());
+        record->osThreadId = PlatThreadId();
+    }
     EdThreadInstallSignalStack();  // a crash on this thread is still reported
     ExeIoCounterAdd(EXE_IO_COUNTER_THREADS_STARTED, 1);
     ExeIoCounterAdd(EXE_IO_COUNTER_THREADS_RUNNING, 1);
