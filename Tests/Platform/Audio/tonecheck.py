@@ -56,8 +56,8 @@ def residual(a):
     n = len(rest)
     k = np.arange(n) / n
     win = 0.35875 - 0.48829 * np.cos(2 * np.pi * k) + 0.14128 * np.cos(4 * np.pi * k) - 0.01168 * np.cos(6 * np.pi * k)
-    spec = np.abs(np.fft.rfft(rest * win)) / np.sum(win) * 2
-    spur = 20 * np.log10(max(spec.max(), 1e-15) / max(amp, 1e-15))
+    spectrum = np.abs(np.fft.rfft(rest * win)) / np.sum(win) * 2
+    spur = 20 * np.log10(max(spectrum.max(), 1e-15) / max(amp, 1e-15))
     print("%.2f %.6f %.2f" % (ratio, amp, spur))
 
 
