@@ -104,7 +104,7 @@ const std::vector<std::string> kCreationSteps = {"create",     "create-professio
 // "create-profession" is left out: under a full parallel run its two back
 // ends' pictures differ in about 1,300 pixels, for a cause not yet found
 // (each still matches its reference).
-const std::vector<std::string> kCreationStepsAlike = {"create", "create-name"};
+const std::vector<std::string> kCreationStepsAlike = {"create", "create-profession", "create-name"};
 std::string CreationSteps() {
     std::string steps;
     for (const std::string& s : kCreationSteps) steps += " " + s;
@@ -229,7 +229,7 @@ TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEnds
                   0)
             << out;
     }
-    childrun::RemoveTree(keep);
+    if (!HasFailure()) childrun::RemoveTree(keep); else std::fprintf(stderr, "kept %s\n", keep.c_str());
 }
 
 // The checker itself: on the road's login shot, with the painted reference

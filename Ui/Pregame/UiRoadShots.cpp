@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/FrText.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
@@ -265,6 +266,15 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         }
         bool taken = false;
         for (const std::string& t : s_taken) taken = taken || t == step;
+        // A text still being decoded shows up frames later (how many
+        // depends on the machine's load): a step's frames count as settled
+        // only once its texts are in. The load screen, which stays only
+        // while the map loads, is taken as it is.
+        if (step != "load" && FrameDecodePendingCount() != 0) {
+            s_stableFrames = 0;
+            s_stillPictures = 0;
+            return FrameCallNext(rec, wparam, lparam);
+        }
         if (!step.empty() && !taken && WaitsForStillPicture(step) && s_stableFrames >= SettleFrames(step)) {
             uint32_t width = 0, height = 0;
             const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
