@@ -101,9 +101,6 @@ const std::vector<std::string> kCreationSteps = {"create",     "create-professio
 // Those whose pictures do not hang on the random start look (the sex card
 // it takes, the chosen appearance options, the dyes): the same on both
 // back ends.
-// "create-profession" is left out: under a full parallel run its two back
-// ends' pictures differ in about 1,300 pixels, for a cause not yet found
-// (each still matches its reference).
 const std::vector<std::string> kCreationStepsAlike = {"create", "create-profession", "create-name"};
 std::string CreationSteps() {
     std::string steps;
