@@ -3,13 +3,18 @@
 // driving the sound clock: the data's category file loads, every interface
 // sound plays once and ends, and every ambient script plays its loop on
 // past the loop's own length among the background sounds, as the map's
-// sound layer plays it.
+// sound layer plays it; and the map sound layer the data maker gives a map
+// plays the wind, the water and the birds where they are.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
+#include "Engine/Props/SoundLayer.h"
 #include "Tests/Engine/Sound/SndWavHarness.h"
 
 namespace {
@@ -96,6 +101,62 @@ TEST_F(MkDataSounds, InterfaceSoundsPlayOnceAndAmbientLoopsGoOnAmongTheBackgroun
         if (s.sounds) EXPECT_GT(rms, 1e-3) << s.what << " from " << s.from << " ms is silent";
         else EXPECT_LT(rms, 1e-5) << s.what << " from " << s.from << " ms plays with the background muted";
     }
+}
+
+// The names of the sounds a channel keeps playing.
+std::set<std::u16string> Playing(const SoundChannel& channel) {
+    std::set<std::u16string> names;
+    for (uint32_t i = 0; i < channel.entries.count; ++i) {
+        const SoundChannelEntry& e = channel.entries[i];
+        if (e.sound && SndIsPlaying(e.sound)) names.insert(e.name);
+    }
+    return names;
+}
+
+TEST_F(MkDataSounds, TheMapSoundLayerPlaysTheWindTheWaterAndTheBirdsWhereTheyAre) {
+    // A lake of radius 500 at the origin and a wood of radius 400 at
+    // (3000, 0), as a map's "Sound" chunk with its dependency names.
+    const std::string payloadPath = scratch.Path("sound.bin"), namesPath = scratch.Path("names.bin");
+    const std::string script =
+        "import sys; sys.path.insert(0, '" VY_SOURCE_DIR "/Tools/MkData'); import sounds; "
+        "p, n = sounds.map_sound_layer(water=[(0, 0, 500)], woods=[(3000, 0, 400)]); "
+        "open(sys.argv[1], 'wb').write(p); "
+        "open(sys.argv[2], 'wb').write(b''.join(bytes(u % 256 for c in name + [0] for u in (c, c // 256)) "
+        "for name in n + [[]]))";
+    ASSERT_EQ(std::system((std::string(VY_PYTHON3) + " -c \"" + script + "\" '" + payloadPath + "' '" + namesPath + "'")
+                              .c_str()),
+              0);
+    auto read = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(f), {}};
+    };
+    const std::string payload = read(payloadPath), nameBytes = read(namesPath);
+    std::u16string names;
+    for (size_t i = 0; i + 1 < nameBytes.size(); i += 2)
+        names.push_back(char16_t(uint8_t(nameBytes[i]) | uint8_t(nameBytes[i + 1]) << 8));
+    SoundLayer* layer = SoundImport(uint32_t(payload.size()), payload.data(), names.c_str());
+    ASSERT_NE(layer, nullptr);
+    const std::u16string wind = ArchiveName(900111), water = ArchiveName(900112), birds = ArchiveName(900113);
+    struct Case {
+        const char*              where;
+        float                    x, y;
+        std::set<std::u16string> blended, exclusive;
+    } cases[] = {
+        {"on the lake", 0, 0, {water}, {}},
+        {"in the wood", 3000, 0, {wind}, {birds}},
+        {"in the open", 10000, 0, {wind}, {}},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t t = 0; t < 500; t += 10) {
+            SoundUpdate(layer, Vec3{c.x, c.y, 0});
+            Settle();
+            Frame(10);
+        }
+        EXPECT_EQ(Playing(layer->blended), c.blended) << c.where;
+        EXPECT_EQ(Playing(layer->exclusive), c.exclusive) << c.where;
+    }
+    SoundDestroy(layer);
+    Finish();
 }
 
 }  // namespace
