@@ -154,31 +154,42 @@ def _pluck(freq, length, rate, harmonics, decay):
 
 
 def music_signal():
-    """The login music as float frames x 2 (left, right), peak 0.5."""
+    """The login music as float frames x 2 (left, right), peak 0.5: the
+    eight bars, made once, played MUSIC_PLAYS times."""
     rate = MUSIC_RATE
     beat = 60.0 / MUSIC_BPM
     bar = 4 * beat
     bar_frames = int(round(bar * rate))
-    out = np.zeros((bar_frames * len(CHORDS) * MUSIC_PLAYS, 2))
+    out = np.zeros((bar_frames * len(CHORDS), 2))
+    made = {}
 
-    def add(at, signal, left, right):
+    def add(at, kind, name, length, left, right):
+        # A note that comes back (the same chord in another bar) is made once.
+        key = (kind, name, length)
+        if key not in made:
+            if kind == "pad":
+                made[key] = _tone(_note(name), length, rate, [1.0, 0.45, 0.2, 0.1], 0.25, 0.6)
+            elif kind == "bass":
+                made[key] = _pluck(_note(name), length, rate, [1.0, 0.5, 0.25], 0.35)
+            else:
+                made[key] = _pluck(_note(name), length, rate, [1.0, 0.3, 0.12, 0.05], 0.5)
+        signal = made[key]
         start = int(round(at * rate))
         end = min(start + len(signal), len(out))
         out[start:end, 0] += left * signal[:end - start]
         out[start:end, 1] += right * signal[:end - start]
 
-    for index in range(len(CHORDS) * MUSIC_PLAYS):
-        pad, root = CHORDS[index % len(CHORDS)]
+    for index, (pad, root) in enumerate(CHORDS):
         start = index * bar
         for k, name in enumerate(pad):
             # The pad's notes spread from left to right.
             pan = (k - 1) * 0.3
-            add(start, _tone(_note(name), bar, rate, [1.0, 0.45, 0.2, 0.1], 0.25, 0.6), 0.22 * (1 - pan), 0.22 * (1 + pan))
+            add(start, "pad", name, bar, 0.22 * (1 - pan), 0.22 * (1 + pan))
         for b in (0, 2):
-            add(start + b * beat, _pluck(_note(root), 2 * beat, rate, [1.0, 0.5, 0.25], 0.35), 0.5, 0.5)
-        for at, length, name in MELODY[index % len(CHORDS)]:
-            add(start + at * beat, _pluck(_note(name), length * beat, rate, [1.0, 0.3, 0.12, 0.05], 0.5), 0.3, 0.4)
-    return out * (0.5 / np.max(np.abs(out)))
+            add(start + b * beat, "bass", root, 2 * beat, 0.5, 0.5)
+        for at, length, name in MELODY[index]:
+            add(start + at * beat, "melody", name, length * beat, 0.3, 0.4)
+    return np.tile(out, (MUSIC_PLAYS, 1)) * (0.5 / np.max(np.abs(out)))
 
 
 def encode_mp3(signal, rate, kbps):
@@ -186,7 +197,7 @@ def encode_mp3(signal, rate, kbps):
     encoded by lame."""
     pcm = _pcm16(signal).tobytes()
     command = ["lame", "-r", "-s", "%g" % (rate / 1000.0), "--bitwidth", "16", "--signed", "--little-endian",
-               "-m", "j", "-b", str(kbps), "-t", "--noreplaygain", "--quiet", "-", "-"]
+               "-m", "j", "-b", str(kbps), "-q", "7", "-t", "--noreplaygain", "--quiet", "-", "-"]
     try:
         done = subprocess.run(command, input=pcm, stdout=subprocess.PIPE, stderr=subprocess.PIPE, check=False)
     except OSError as e:
