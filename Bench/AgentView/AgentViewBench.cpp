@@ -3,7 +3,8 @@
 // std::priority_queue over the same due times, popped the same way; and the
 // manager's per-frame draw of 2,000 views spread over a 40,000-unit map
 // (partition cull, distance fade, the scene list's references) against a
-// loop over every view with a frustum test doing the same fade and draw.
+// loop over every view testing each against the same visibility rule, doing
+// the same fade and draw: both draw the same views.
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/Services/PartitionView.h"
 
 namespace {
 
@@ -149,24 +151,25 @@ void PartitionCull(benchmark::State& state) {
 }
 BENCHMARK(PartitionCull)->Unit(benchmark::kMicrosecond);
 
-// Every view against the camera's frustum (a 90-degree wedge out to the
-// 5000-unit view range), then the same fade and the same one-frame
-// references in the scene list.
+// Every view tested on its own against the same rule as the manager's
+// (without a map, a view filed in a cell of the view range around the
+// camera is drawn: the cells of its circle against the range's window),
+// then the same fade and the same one-frame references in the scene list.
 void BruteForceCull(benchmark::State& state) {
     CullWorld w;
     Array<HandleRecord*> scene, held;
-    const Vec3 eye = AvGetCameraPosition();
-    const Vec2 dir = AvGetCameraDirection2d();
-    const float tanHalf = 1.0f, farPlane = 5000.0f;
+    const Partition* p = AvGetManager()->partition;
     for (auto _ : state) {
         for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
         ArrayTruncate(&held, 0);
         ArrayTruncate(&scene, 0);
+        const PartitionViewWindow window = PartitionGetViewWindow(p, AvGetCameraPosition());
         for (BenchView* v : w.views) {
-            const float dx = v->position.x - eye.x, dy = v->position.y - eye.y, r = v->Radius() * 1.4142f;
-            const float along = dx * dir.x + dy * dir.y;
-            const float side = std::fabs(dx * dir.y - dy * dir.x);
-            const int culled = along < -r || along > farPlane + r || side > along * tanHalf + r;
+            const float r = v->Radius();
+            const float rect[4] = {v->position.x - r, v->position.y - r, v->position.x + r, v->position.y + r};
+            const PartitionCellRect c = PartitionRectToCells(p, rect);
+            const int culled = c.Empty() || c.x1 <= window.x0 || c.x0 >= window.x1 || c.y1 <= window.y0 ||
+                               c.y0 >= window.y1;
             v->Animate(culled, 0.016f, &held);
         }
         for (uint32_t i = 0; i < held.count; ++i) {
