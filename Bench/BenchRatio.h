@@ -4,7 +4,8 @@
 // else the inverse of its real time per iteration; with repetitions the
 // median run counts. For a family run over a series of sizes with
 // `Complexity`, the order Google Benchmark fits to it is printed beside the
-// ratio of each size ("ours / peer").
+// ratio of each size ("ours / peer"), and so is the "rms" error counter of
+// two sides that both set one.
 //
 //   int main(int argc, char** argv) {
 //       return BenchRatioMain(argc, argv, {{"CRC-32 1 MiB", "CrcOurs", "CrcZlib"}});
@@ -38,7 +39,7 @@ public:
                 orders_[r.run_name.function_name] = OrderName(r.complexity);
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 speeds_[r.benchmark_name()].push_back(Speed(r));
-                for (const char* name : {"ours", "peer", "ratio"}) {
+                for (const char* name : {"ours", "peer", "ratio", "rms"}) {
                     auto it = r.counters.find(name);
                     if (it != r.counters.end()) own_[r.benchmark_name() + "|" + name].push_back(it->second.value);
                 }
@@ -59,7 +60,8 @@ public:
             }
             double a = Median(speeds_, p.ours), b = Median(speeds_, p.peer);
             if (a <= 0 || b <= 0) continue;  // filtered out or failed
-            std::printf("%-40s %14.4g %14.4g %8.3f%s\n", p.label.c_str(), a, b, a / b, Orders(p).c_str());
+            std::printf("%-40s %14.4g %14.4g %8.3f%s%s\n", p.label.c_str(), a, b, a / b, Orders(p).c_str(),
+                        Errors(p).c_str());
         }
         std::fflush(stdout);
     }
@@ -83,6 +85,15 @@ private:
         if (a == orders_.end() && b == orders_.end()) return "";
         return "  " + (a == orders_.end() ? std::string("-") : a->second) + " / " +
                (b == orders_.end() ? std::string("-") : b->second);
+    }
+    // "  rms 10.85 / 8.72" when both sides report an "rms" error counter: a
+    // speed is only worth its error.
+    std::string Errors(const BenchRatioPair& p) const {
+        const double a = Median(own_, p.ours + "|rms"), b = Median(own_, p.peer + "|rms");
+        if (a <= 0 || b <= 0) return "";
+        char text[64];
+        std::snprintf(text, sizeof text, "  rms %.2f / %.2f", a, b);
+        return text;
     }
     static double Speed(const Run& r) {
         for (const char* name : {"items_per_second", "bytes_per_second", "MP/s"}) {
