@@ -10,6 +10,7 @@
 #include <functional>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
@@ -79,8 +80,9 @@ void StdPriorityQueue(benchmark::State& state) {
 BENCHMARK(StdPriorityQueue)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- cull
-constexpr int   kViews = 2000;
 constexpr float kMapHalf = 20000;
+// Views on the map: the measured 2,000, a quarter and four times as many.
+constexpr int kViewCounts[] = {500, 2000, 8000};
 
 class Thing : public HandleObject {};
 
@@ -104,10 +106,10 @@ void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* rec
     *record = 0;
 }
 
-// The agent world with 2,000 agents, the views started and one view each.
+// The agent world with `count` agents, the views started and one view each.
 struct CullWorld {
     std::vector<BenchView*> views;
-    CullWorld() {
+    explicit CullWorld(int count) {
         PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
         AgRegisterClient(AG_CLIENT_CHARACTER, Create);
         float map[4] = {-kMapHalf, -kMapHalf, kMapHalf, kMapHalf};
@@ -115,7 +117,7 @@ struct CullWorld {
         AvInit();
         std::mt19937 rng(51);
         std::uniform_real_distribution<float> c(-kMapHalf + 100, kMapHalf - 100);
-        for (AgentId id = 1; id <= kViews; ++id) {
+        for (AgentId id = 1; id <= AgentId(count); ++id) {
             AgAddInfo i{};
             i.id = id;
             i.kind = AG_CLIENT_CHARACTER;
@@ -137,8 +139,13 @@ struct CullWorld {
     }
 };
 
+void CullSizes(benchmark::internal::Benchmark* b) {
+    for (int n : kViewCounts) b->Arg(n);
+    b->Complexity(benchmark::oAuto)->Unit(benchmark::kMicrosecond);
+}
+
 void PartitionCull(benchmark::State& state) {
-    CullWorld w;
+    CullWorld w(int(state.range(0)));
     Array<HandleRecord*> scene;
     uint32_t first = 0, count = 0;
     for (auto _ : state) {
@@ -147,16 +154,17 @@ void PartitionCull(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["drawn"] = double(count);
+    state.SetComplexityN(state.range(0));
     ArrayDestroy(&scene);
 }
-BENCHMARK(PartitionCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PartitionCull)->Apply(CullSizes);
 
 // Every view tested on its own against the same rule as the manager's
 // (without a map, a view filed in a cell of the view range around the
 // camera is drawn: the cells of its circle against the range's window),
 // then the same fade and the same one-frame references in the scene list.
 void BruteForceCull(benchmark::State& state) {
-    CullWorld w;
+    CullWorld w(int(state.range(0)));
     Array<HandleRecord*> scene, held;
     const Partition* p = AvGetManager()->partition;
     for (auto _ : state) {
@@ -179,22 +187,25 @@ void BruteForceCull(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.count);
     }
     state.counters["drawn"] = double(scene.count);
+    state.SetComplexityN(state.range(0));
     for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
     ArrayDestroy(&held);
     ArrayDestroy(&scene);
 }
-BENCHMARK(BruteForceCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BruteForceCull)->Apply(CullSizes);
 
 }  // namespace
 
 BenchRatioPair CompanionPair();
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv,
-                          {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"},
-                           {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"},
-                           {"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
-                           {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
-                           {"Pick among 2,000 drawn views under a moving pointer", "PickOursDrawn", "PickBullet"},
-                           CompanionPair()});
+    std::vector<BenchRatioPair> pairs = {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"}};
+    for (int n : kViewCounts)
+        pairs.push_back({"Cull, fade and draw " + std::to_string(n) + " views", "PartitionCull/" + std::to_string(n),
+                         "BruteForceCull/" + std::to_string(n)});
+    pairs.insert(pairs.end(), {{"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
+                               {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
+                               {"Pick among 2,000 drawn views under a moving pointer", "PickOursDrawn", "PickBullet"},
+                               CompanionPair()});
+    return BenchRatioMain(argc, argv, pairs);
 }
