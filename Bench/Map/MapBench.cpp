@@ -5,6 +5,7 @@
 // for touching every byte once. Both sides grow with the area.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -160,6 +161,27 @@ void BM_ZlibCrc32(benchmark::State& state) {
 }
 BENCHMARK(BM_ZlibCrc32)->Apply(Sizes);
 
+// The floor the default terrain sets: a map without a Terrain chunk gets a
+// flat terrain over its extent, whose layers hold (W + 1) x (H + 1) samples
+// of 4 + 1 + 1 bytes (W = 32 x blocks). Writing them once, into memory
+// already mapped, is the least any load can do; the map file itself is some
+// 30 times smaller.
+void BM_TerrainLayersFill(benchmark::State& state) {
+    const size_t side = size_t(state.range(0)) * 32 + 1, samples = side * side;
+    std::vector<float>   heights(samples);
+    std::vector<uint8_t> bytes(2 * samples);
+    for (auto _ : state) {
+        std::fill(heights.begin(), heights.end(), -100.0f);
+        std::fill(bytes.begin(), bytes.end(), uint8_t(255));
+        benchmark::DoNotOptimize(heights.data());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Image(uint32_t(state.range(0))).size()));
+    state.counters["layer_MB"] = double(samples * 6) / 1e6;
+    state.SetComplexityN(state.range(0) * state.range(0));
+}
+BENCHMARK(BM_TerrainLayersFill)->Apply(Sizes);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +190,12 @@ int main(int argc, char** argv) {
         const std::string arg = "/" + std::to_string(n);
         pairs.push_back({"MapLoadData " + std::to_string(n) + " x " + std::to_string(n) + " blocks",
                          "BM_MapLoadData" + arg, "BM_ZlibCrc32" + arg});
+    }
+    // How far the terrain's layers alone keep the load from the crc.
+    for (uint32_t n : kSizes) {
+        const std::string arg = "/" + std::to_string(n);
+        pairs.push_back({"terrain layers written once, " + std::to_string(n) + " x " + std::to_string(n),
+                         "BM_TerrainLayersFill" + arg, "BM_ZlibCrc32" + arg});
     }
     return BenchRatioMain(argc, argv, pairs);
 }
