@@ -115,6 +115,13 @@ void PriQFillHole(PriQ<P>* q, uint32_t i, const PriQSlot<P> slot) {
         if (left >= n) break;
         uint32_t child = left;
         if (left + 1 < n && P::Before(d[left + 1].prio, d[left].prio)) child = left + 1;
+        // Each level writes the position into the moved element, which sits
+        // anywhere in memory: the elements of the next level's two
+        // candidates are fetched while this one is written.
+        if (const uint32_t next = 2 * child + 1; next + 1 < n) {
+            __builtin_prefetch(PriQNodeOf(q, d[next].element), 1);
+            __builtin_prefetch(PriQNodeOf(q, d[next + 1].element), 1);
+        }
         PriQPlace(q, i, d[child]);
         i = child;
     }
