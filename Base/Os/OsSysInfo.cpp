@@ -56,7 +56,7 @@ struct ClockAnchor {
     uint64_t stamp;
     uint64_t ns;
 };
-const ClockAnchor s_anchor = {ReadTimeStamp(), MonotonicNs()};
+ClockAnchor s_anchor = {ReadTimeStamp(), MonotonicNs()};
 
 // The shortest span measured: reading the two clocks together strays by
 // well under a microsecond, a few parts in 100,000 of this.
@@ -130,7 +130,7 @@ uint16_t OsSysInfoMhzFromCycles(uint64_t cycles, uint32_t ms) { return OsSysInfo
 uint16_t OsSysInfoMhzFromCyclesNs(uint64_t cycles, uint64_t ns) {
     if (!ns)
         return 0;
-    // (cycles + 0.1 cycles per microsecond) / microseconds, as one division.
+    // Cycles per microsecond plus a tenth, rounded down, as one division.
     using Wide = unsigned __int128;
     return uint16_t((Wide(cycles) * 1000u + ns / 10) / ns);
 }
