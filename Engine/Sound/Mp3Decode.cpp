@@ -581,7 +581,8 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
                 ImdctShort(xr + 18 * sb, ov + sb, out + sb);
         }
     } else {
-        for (; sb < sbLimit; sb += 4) tf.imdct36(xr + 18 * sb, ov + sb, window, out + sb);
+        sb = (sbLimit + 3) & ~3;
+        tf.imdct36(xr, ov, window, out, sb);
     }
     for (int z = sb; z < 32; ++z)
         for (int t = 0; t < 18; ++t) {
@@ -597,13 +598,7 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
 
 void Synthesis(Mp3State* st, int hist, float* pcm) {
     const Mp3Transforms& tf = Mp3GetTransforms((Mp3Form)gForm.load(std::memory_order_relaxed));
-    float*               v = st->synth[hist];
-    for (int t = 0; t < 18; ++t) {
-        const uint32_t off = (st->synthOffset[hist] - 64u) & 1023u;
-        st->synthOffset[hist] = off;
-        tf.matrix(st->subband[hist][t], v + off);
-        tf.window(v, off, pcm + 32 * t);
-    }
+    tf.synthesis(&st->subband[hist][0][0], st->synth[hist], &st->synthOffset[hist], pcm);
 }
 
 // Rounds to the nearest integer (ties to even) and limits to -32768..32767,
