@@ -628,6 +628,9 @@ void ToPcm(const float* l, const float* r, uint32_t channels, uint32_t n, int16_
 
 void Mp3ForceForm(Mp3Form form) { gForm.store(form, std::memory_order_relaxed); }
 Mp3Form Mp3CurrentForm() { return (Mp3Form)gForm.load(std::memory_order_relaxed); }
+Mp3Form Mp3BestForm() {
+    return __builtin_cpu_supports("avx2") ? MP3_FORM_AVX2 : __builtin_cpu_supports("sse2") ? MP3_FORM_SSE2 : MP3_FORM_PLAIN;
+}
 
 void Mp3BuildTables() {
     static Tables tables;

@@ -87,11 +87,13 @@ struct Mp3State {
     uint32_t pcmBytes;                      // bytes in pcm
 };
 
-// Transform forms: the plain floating-point form and the SSE2 form. Mp3Init
-// chooses once from the processor; tests force either one.
-enum Mp3Form : int { MP3_FORM_PLAIN = 0, MP3_FORM_SSE2 = 1 };
+// Transform forms: the plain floating-point form, the SSE2 form and the
+// AVX2 form, which give the same output to the bit. Mp3Init chooses once
+// from the processor (Mp3BestForm); tests force each one the processor has.
+enum Mp3Form : int { MP3_FORM_PLAIN = 0, MP3_FORM_SSE2 = 1, MP3_FORM_AVX2 = 2 };
 void    Mp3ForceForm(Mp3Form form);
 Mp3Form Mp3CurrentForm();
+Mp3Form Mp3BestForm();
 
 // The transforms of one form.
 struct Mp3Transforms {

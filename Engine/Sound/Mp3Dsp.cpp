@@ -1,13 +1,16 @@
-// The transforms of the Layer III decoder in two forms that compute the
+// The transforms of the Layer III decoder in three forms that compute the
 // same sums in the same order of terms per output: a plain floating-point
-// form and an SSE2 form. The IMDCT computes the 18 distinct values of the
-// 36-point transform (the other 18 follow by symmetry), an 18-point DCT-IV,
-// through a DCT-II halved into two 9 x 9 products, four subbands at a time; the polyphase matrixing computes the
-// 32-point cosine transform by repeated halving and spreads it over the 64
-// values of the history; the window sums 16 taps per output. The SSE2 form
-// vectorises the products, the first halving step and the window.
+// form, an SSE2 form and an AVX2 form (chosen at run time where the
+// processor has it; no fused multiply-add, which would round differently).
+// The IMDCT computes the 18 distinct values of the 36-point transform (the
+// other 18 follow by symmetry), an 18-point DCT-IV, through a DCT-II halved
+// into two 9 x 9 products, four subbands at a time; the polyphase matrixing
+// computes the 32-point cosine transform by repeated halving and spreads it
+// over the 64 values of the history; the window sums 16 taps per output.
+// The vector forms run the IMDCT with a subband per lane, the matrixing with
+// a time slot per lane, and the window over neighbouring outputs.
 #include <cmath>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "Base/rtl/Assert.h"
 #include "Engine/Sound/Mp3Decode.h"
@@ -43,7 +46,6 @@ const int32_t kWindowHalf[257] = {
 float             gPre18[18];         // 1 / (2 cos((2k+1) pi / 72))
 float             gHalf18[9];         // 1 / (2 cos((2k+1) pi / 36))
 float             gDct9[9][9];        // [n][k]: cos(n (2k+1) pi / 18)
-alignas(16) float gDct9x4[9][9][4];   // the same, each value four times (the SSE2 form's operands)
 // The cosine transform by halving: for a transform of N points,
 // 1 / (2 cos((2n+1) pi / 2N)), n < N/2, at gHalving[N / 2 - 1 + n].
 alignas(16) float gHalving[32];
@@ -185,17 +187,6 @@ void SynthesisPlain(const float* in, float* history, uint32_t* offset, float* pc
 // inlined, so each form's code is built for its own instruction set.
 #define MP3_LANES __attribute__((always_inline)) inline
 
-template <class V>
-MP3_LANES V LoadLanes(const float* p) {
-    V v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-}
-template <class V>
-MP3_LANES void StoreLanes(float* p, const V& v) {
-    __builtin_memcpy(p, &v, sizeof v);
-}
-
 // The IMDCT of the inputs w[k] (lane l: subband l's line k), as ImdctPlain,
 // windowed and overlap-added into out and overlap (stride 32, lane l at
 // column l).
@@ -224,15 +215,14 @@ MP3_LANES void ImdctLanes(V* w, float* overlap, const float* window, float* out)
         u[m]     = y[m + 9];
         u[9 + m] = zero - y[8 - m];
     }
-    auto Row = [&](int i) -> V {
-        if (i < 9) return u[i];
-        if (i < 18) return zero - u[17 - i];
-        if (i < 27) return u[9 + (i - 18)];
-        return u[9 + (35 - i)];
-    };
+    // The 36 values: u[0..8], -u[8..0], u[9..17], u[17..9].
     for (int i = 0; i < 18; ++i) {
-        StoreLanes(out + 32 * i, Row(i) * window[i] + LoadLanes<V>(overlap + 32 * i));
-        StoreLanes(overlap + 32 * i, Row(18 + i) * window[18 + i]);
+        const V first = i < 9 ? u[i] : zero - u[17 - i], second = i < 9 ? u[9 + i] : u[26 - i];
+        V prev;
+        __builtin_memcpy(&prev, overlap + 32 * i, sizeof prev);
+        const V sum = first * window[i] + prev, next = second * window[18 + i];
+        __builtin_memcpy(out + 32 * i, &sum, sizeof sum);
+        __builtin_memcpy(overlap + 32 * i, &next, sizeof next);
     }
 }
 
@@ -353,8 +343,92 @@ void SynthesisSse2(const float* in, float* history, uint32_t* offset, float* pcm
     for (int t0 = 0; t0 < 18; t0 += 4) SynthesisGroupSse2<WindowSse2>(in, t0, 18 - t0 < 4 ? 18 - t0 : 4, history, offset, pcm);
 }
 
+// ---------------------------------------------------------------- AVX2
+
+#define MP3_AVX2 __attribute__((target("avx2")))
+
+// Transposes the 8 x 8 block r[0..7] in place.
+MP3_AVX2 MP3_LANES void Transpose8(__m256* r) {
+    __m256 t[8], u[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i]     = _mm256_unpacklo_ps(r[i], r[i + 1]);
+        t[i + 1] = _mm256_unpackhi_ps(r[i], r[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        u[i]     = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 1] = _mm256_shuffle_ps(t[i], t[i + 2], _MM_SHUFFLE(3, 2, 3, 2));
+        u[i + 2] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(1, 0, 1, 0));
+        u[i + 3] = _mm256_shuffle_ps(t[i + 1], t[i + 3], _MM_SHUFFLE(3, 2, 3, 2));
+    }
+    for (int i = 0; i < 4; ++i) {
+        r[i]     = _mm256_permute2f128_ps(u[i], u[i + 4], 0x20);
+        r[i + 4] = _mm256_permute2f128_ps(u[i], u[i + 4], 0x31);
+    }
+}
+
+MP3_AVX2 void WindowAvx2(const float* history, uint32_t offset, float* out) {
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0;
+    for (int t = 0; t < 16; ++t) {
+        const float* h = history + TapOffset(offset, t);
+        const float* w = gWindow[t];
+        a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_load_ps(w), _mm256_loadu_ps(h)));
+        a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_load_ps(w + 8), _mm256_loadu_ps(h + 8)));
+        a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_load_ps(w + 16), _mm256_loadu_ps(h + 16)));
+        a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_load_ps(w + 24), _mm256_loadu_ps(h + 24)));
+    }
+    _mm256_storeu_ps(out, a0);
+    _mm256_storeu_ps(out + 8, a1);
+    _mm256_storeu_ps(out + 16, a2);
+    _mm256_storeu_ps(out + 24, a3);
+}
+
+// Eight subbands; a last group of four takes the SSE2 form's code.
+MP3_AVX2 void ImdctAvx2Run(const float* in, float* overlap, const float* window, float* out, int subbands) {
+    int sb = 0;
+    for (; sb + 8 <= subbands; sb += 8) {
+        const float* x = in + 18 * sb;
+        __m256       w[18];
+        for (int k = 0; k < 16; k += 8) {
+            for (int l = 0; l < 8; ++l) w[k + l] = _mm256_loadu_ps(x + 18 * l + k);
+            Transpose8(w + k);
+        }
+        for (int k = 16; k < 18; ++k)
+            w[k] = _mm256_set_ps(x[126 + k], x[108 + k], x[90 + k], x[72 + k], x[54 + k], x[36 + k], x[18 + k], x[k]);
+        ImdctLanes(w, overlap + sb, window, out + sb);
+    }
+    if (sb < subbands) ImdctSse2(in + 18 * sb, overlap + sb, window, out + sb);
+}
+
+// Time slots t0 .. t0 + 7 of the synthesis, as SynthesisGroupSse2.
+MP3_AVX2 void SynthesisGroupAvx2(const float* in, int t0, float* history, uint32_t* offset, float* pcm) {
+    alignas(32) float block[8][64];
+    __m256            x[32], v[64];
+    for (int q = 0; q < 32; q += 8) {
+        for (int l = 0; l < 8; ++l) x[q + l] = _mm256_loadu_ps(in + 32 * (t0 + l) + q);
+        Transpose8(x + q);
+    }
+    MatrixLanes(x, v);
+    for (int q = 0; q < 64; q += 8) {
+        Transpose8(v + q);
+        for (int l = 0; l < 8; ++l) _mm256_store_ps(block[l] + q, v[q + l]);
+    }
+    for (int j = 0; j < 8; ++j) {
+        const uint32_t off = (*offset - 64u) & 1023u;
+        *offset = off;
+        __builtin_memcpy(history + off, block[j], sizeof block[j]);
+        WindowAvx2(history, off, pcm + 32 * (t0 + j));
+    }
+}
+
+MP3_AVX2 void SynthesisAvx2(const float* in, float* history, uint32_t* offset, float* pcm) {
+    SynthesisGroupAvx2(in, 0, history, offset, pcm);
+    SynthesisGroupAvx2(in, 8, history, offset, pcm);
+    SynthesisGroupSse2<WindowAvx2>(in, 16, 2, history, offset, pcm);
+}
+
 const Mp3Transforms kPlain = {ImdctPlainRun, SynthesisPlain};
 const Mp3Transforms kSse2  = {ImdctSse2Run, SynthesisSse2};
+const Mp3Transforms kAvx2  = {ImdctAvx2Run, SynthesisAvx2};
 
 }  // namespace
 
@@ -363,10 +437,7 @@ void Mp3BuildDspTables() {
     for (int k = 0; k < 18; ++k) gPre18[k] = (float)(0.5 / std::cos((2 * k + 1) * pi / 72.0));
     for (int k = 0; k < 9; ++k) gHalf18[k] = (float)(0.5 / std::cos((2 * k + 1) * pi / 36.0));
     for (int n = 0; n < 9; ++n)
-        for (int k = 0; k < 9; ++k) {
-            gDct9[n][k] = (float)std::cos(n * (2 * k + 1) * pi / 18.0);
-            for (int l = 0; l < 4; ++l) gDct9x4[n][k][l] = gDct9[n][k];
-        }
+        for (int k = 0; k < 9; ++k) gDct9[n][k] = (float)std::cos(n * (2 * k + 1) * pi / 18.0);
     for (int n2 = 1; n2 <= 16; n2 *= 2)
         for (int n = 0; n < n2; ++n) gHalving[n2 - 1 + n] = (float)(0.5 / std::cos((2 * n + 1) * pi / (4.0 * n2)));
     for (int i = 0; i < 512; ++i) {
@@ -377,5 +448,5 @@ void Mp3BuildDspTables() {
 }
 
 const Mp3Transforms& Mp3GetTransforms(Mp3Form form) {
-    return form == MP3_FORM_SSE2 ? kSse2 : kPlain;
+    return form == MP3_FORM_AVX2 ? kAvx2 : form == MP3_FORM_SSE2 ? kSse2 : kPlain;
 }
