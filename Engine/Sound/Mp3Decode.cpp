@@ -480,8 +480,15 @@ void Requantize(Mp3State* st, int gr, int ch) {
 // ---------------------------------------------------------------- stereo
 
 void MidSide(float* l, float* r, uint32_t from, uint32_t to) {
-    const float k = 0.70710678118654752f;
-    for (uint32_t i = from; i < to; ++i) {
+    const float  k = 0.70710678118654752f;
+    const __m128 kk = _mm_set1_ps(k);
+    uint32_t     i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 m = _mm_loadu_ps(l + i), s = _mm_loadu_ps(r + i);
+        _mm_storeu_ps(l + i, _mm_mul_ps(_mm_add_ps(m, s), kk));
+        _mm_storeu_ps(r + i, _mm_mul_ps(_mm_sub_ps(m, s), kk));
+    }
+    for (; i < to; ++i) {
         const float m = l[i], s = r[i];
         l[i] = (m + s) * k;
         r[i] = (m - s) * k;
@@ -596,14 +603,21 @@ void Reorder(Mp3State* st, int ch, const Mp3Granule& g) {
     }
 }
 
+// The butterflies between neighbouring subbands: line 18 sb - 1 - i (a) with
+// line 18 sb + i (b), i < 8; four at a time, a's loaded reversed.
 void Antialias(float* xr, int sbLimit) {
+    const __m128 cs[2] = {_mm_loadu_ps(gT->aliasCs), _mm_loadu_ps(gT->aliasCs + 4)};
+    const __m128 ca[2] = {_mm_loadu_ps(gT->aliasCa), _mm_loadu_ps(gT->aliasCa + 4)};
     for (int sb = 1; sb <= sbLimit && sb < 32; ++sb)
-        for (int i = 0; i < 8; ++i) {
-            float&      a = xr[18 * sb - 1 - i];
-            float&      b = xr[18 * sb + i];
-            const float pa = a, pb = b;
-            a = pa * gT->aliasCs[i] - pb * gT->aliasCa[i];
-            b = pb * gT->aliasCs[i] + pa * gT->aliasCa[i];
+        for (int h = 0; h < 2; ++h) {
+            float*       pa = xr + 18 * sb - 4 - 4 * h;  // lines a of i = 4h + 3 .. 4h
+            float*       pb = xr + 18 * sb + 4 * h;      // lines b of i = 4h .. 4h + 3
+            const __m128 a = _mm_shuffle_ps(_mm_loadu_ps(pa), _mm_loadu_ps(pa), _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 b = _mm_loadu_ps(pb);
+            const __m128 na = _mm_sub_ps(_mm_mul_ps(a, cs[h]), _mm_mul_ps(b, ca[h]));
+            const __m128 nb = _mm_add_ps(_mm_mul_ps(b, cs[h]), _mm_mul_ps(a, ca[h]));
+            _mm_storeu_ps(pa, _mm_shuffle_ps(na, na, _MM_SHUFFLE(0, 1, 2, 3)));
+            _mm_storeu_ps(pb, nb);
         }
 }
 
