@@ -4,11 +4,11 @@
 // processor has it; no fused multiply-add, which would round differently).
 // The IMDCT computes the 18 distinct values of the 36-point transform (the
 // other 18 follow by symmetry), an 18-point DCT-IV, through a DCT-II halved
-// into two 9 x 9 products, four subbands at a time; the polyphase matrixing
-// computes the 32-point cosine transform by repeated halving and spreads it
-// over the 64 values of the history; the window sums 16 taps per output.
-// The vector forms run the IMDCT with a subband per lane, the matrixing with
-// a time slot per lane, and the window over neighbouring outputs.
+// into two 9 x 9 products; the polyphase matrixing computes the 32-point
+// cosine transform by repeated halving and spreads it over the 64 values of
+// the history; the window sums 16 taps per output. The vector forms run the
+// IMDCT with a subband per lane (4 or 8 at a time), the matrixing with a
+// time slot per lane, and the window over neighbouring outputs.
 #include <cmath>
 #include <immintrin.h>
 
