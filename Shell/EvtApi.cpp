@@ -114,18 +114,6 @@ uint64_t OsPeriodUs() {
 // The same with the current frame period. Called with the scheduler lock held.
 int64_t FrameRemainingUs(const EvtContext* c) { return FrameRemainingUs(c, OsPeriodUs()); }
 
-// The performance counter at which a frame that begins now counts as
-// started: the previous start plus the period when the frame is late by
-// less than a period, so that frames keep one grid and a wake-up's delay
-// does not add up from frame to frame; now itself after a longer stall
-// (the lost frames are not run back to back) or without a period.
-uint64_t FrameStartFor(const EvtContext* c, uint64_t periodUs) {
-    const uint64_t now = OsTimeGetPerfCounter();
-    const uint64_t period = periodUs * OsTimeGetPerfFrequency() / 1000000u;
-    const uint64_t due = c->frameStart + period;
-    return period && now >= due && now - due < period ? due : now;
-}
-
 // Under the scheduler lock: (re)inserts a context into the heap.
 void HeapPut(EvtContext* c) {
     PriQRemove(&g_sched.heap, c);
@@ -693,7 +681,9 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
         }
         PriQRemoveAt(&g_sched.heap, 0);
         OsLockLeave(&g_sched.lock);
-        if (isOs && frame) top->frameStart = FrameStartFor(top, periodUs);
+        // A frame that starts late makes the next one no earlier: the
+        // period counts from the start itself.
+        if (isOs && frame) top->frameStart = OsTimeGetPerfCounter();
         EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
         const uint32_t alive = EvtRunContext(top, current, frame);
         EdSetThreadFilter(previous);
