@@ -51,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -252,29 +253,34 @@ void LoginScreen(benchmark::State& state) {
     }
 }
 
-void CharacterSelect(benchmark::State& state) {
+// One start per repetition beside `servers`, which settles on `screen` once
+// the client has said each of `lines`: the screen's idle cost, and the time
+// to the first of them.
+void SettledScreen(benchmark::State& state, const std::vector<std::string>& args, const std::string& servers,
+                   std::initializer_list<const char*> lines, const char* screen, const char* counter) {
     if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
     for (auto _ : state) {
-        Client c(SignInAs("Nobody"));
-        const double waits = c.WaitFor("the start-up character \"Nobody\" is not on this account");
-        if (waits < 0) return state.SkipWithError(("no character select: " + Tail(c.Text())).c_str());
-        MeasureIdle(c, state, "character select", "select");
+        Client c(args, servers);
+        double first = -1;
+        for (const char* line : lines) {
+            const double at = c.WaitFor(line);
+            if (at < 0) return state.SkipWithError(("no " + std::string(screen) + ": " + Tail(c.Text())).c_str());
+            if (first < 0) first = at;
+        }
+        MeasureIdle(c, state, screen, counter);
         if (!c.Stop()) return state.SkipWithError(("the client did not quit cleanly: " + Tail(c.Text())).c_str());
-        state.SetIterationTime(waits / 1000.0);
+        state.SetIterationTime(first / 1000.0);
     }
 }
 
+void CharacterSelect(benchmark::State& state) {
+    SettledScreen(state, SignInAs("Nobody"), g_authsrv, {"the start-up character \"Nobody\" is not on this account"},
+                  "character select", "select");
+}
+
 void LoadScreen(benchmark::State& state) {
-    if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
-    for (auto _ : state) {
-        Client c(SignInAs("AdaPrime"), g_holdingSrv);
-        const double up = c.WaitFor("load screen up for map");
-        if (up < 0 || c.WaitFor("map 12 loaded") < 0)
-            return state.SkipWithError(("no load screen: " + Tail(c.Text())).c_str());
-        MeasureIdle(c, state, "load screen", "load");
-        if (!c.Stop()) return state.SkipWithError(("the client did not quit cleanly: " + Tail(c.Text())).c_str());
-        state.SetIterationTime(up / 1000.0);
-    }
+    SettledScreen(state, SignInAs("AdaPrime"), g_holdingSrv, {"load screen up for map", "map 12 loaded"},
+                  "load screen", "load");
 }
 
 void Road(benchmark::State& state) {
