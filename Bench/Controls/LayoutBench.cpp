@@ -117,11 +117,14 @@ BENCHMARK(BM_FlatPlace);
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"Measure+Apply, 200-child dialog", "BM_LayoutMeasureApply", "BM_FlatPlace"},
-                           {"Add 10,000 sorted, random keys", "BM_FrameListAddSortedRandom", "BM_StableSortRandom"},
-                           {"Add 10,000 sorted, ascending keys", "BM_FrameListAddSortedAscending",
-                            "BM_StableSortAscending"},
-                           {"Add 10,000 then sort, random keys", "BM_FrameListAddThenSortRandom",
-                            "BM_StableSortRandom"},
-                           {"Add 10,000 sorted asc. / unsorted add", "BM_FrameListAddSortedAscending",
+                           {"Add sorted, random keys", "BM_FrameListAddSortedRandom", "BM_StableSortRandom"},
+                           {"Add sorted, ascending keys", "BM_FrameListAddSortedAscending", "BM_StableSortAscending"},
+                           {"Add then sort, random keys", "BM_FrameListAddThenSortRandom", "BM_StableSortRandom"},
+                           {"Unsorted add (floor) / stable_sort", "BM_FrameListAddUnsorted", "BM_StableSortRandom"},
+                           {"Add sorted, random / frames+stable_sort", "BM_FrameListAddSortedRandom",
+                            "BM_FramesStableSortRandom"},
+                           {"Add sorted, asc. / frames+stable_sort", "BM_FrameListAddSortedAscending",
+                            "BM_FramesStableSortAscending"},
+                           {"Add sorted, asc. / unsorted add", "BM_FrameListAddSortedAscending",
                             "BM_FrameListAddUnsorted"}});
 }
