@@ -60,6 +60,10 @@ public:
             return;
         }
         size_t b = 0;
+        if (i == count_ - 1) {  // at the end (items added in order): the last block
+            b = blocks_.size() - 1;
+            i = blocks_[b].size();
+        }
         while (b + 1 < blocks_.size() && i > blocks_[b].size()) i -= blocks_[b++].size();
         std::vector<FrameId>& v = blocks_[b];
         v.insert(v.begin() + std::ptrdiff_t(i), item);
