@@ -15,9 +15,13 @@
 namespace {
 
 // The items of a sorted list in child order, in blocks of a bounded size so
-// that an insert moves at most one block's worth of ids.
+// that an insert moves at most one block's worth of ids. A place in it is
+// {block, index in the block}; {block count, 0} is the end.
 class OrderCopy {
 public:
+    struct Place {
+        size_t block = 0, index = 0;
+    };
     void Clear() {
         blocks_.clear();
         count_ = 0;
@@ -30,47 +34,38 @@ public:
         count_ = items.size();
     }
     size_t Count() const { return count_; }
-    // The position of the first item for which `after` holds, `after` being
-    // false for every item before it and true from it on (Count() when it
+    Place  Front() const { return {}; }
+    Place  End() const { return {blocks_.size(), 0}; }
+    // The place of the first item for which `after` holds, `after` being
+    // false for every item before it and true from it on (End() when it
     // holds for none).
     template <class Pred>
-    size_t FirstWhere(Pred after) const {
-        size_t lo = 0, hi = blocks_.size(), base = 0;
+    Place FirstWhere(Pred after) const {
+        size_t lo = 0, hi = blocks_.size();
         while (lo < hi) {  // the first block whose last item answers true
             const size_t mid = (lo + hi) / 2;
             if (after(blocks_[mid].back())) hi = mid;
             else lo = mid + 1;
         }
-        if (lo == blocks_.size()) return count_;
-        for (size_t b = 0; b < lo; ++b) base += blocks_[b].size();
+        if (lo == blocks_.size()) return End();
         const std::vector<FrameId>& v = blocks_[lo];
-        return base + size_t(std::partition_point(v.begin(), v.end(), [&](FrameId f) { return !after(f); }) - v.begin());
+        return {lo, size_t(std::partition_point(v.begin(), v.end(), [&](FrameId f) { return !after(f); }) - v.begin())};
     }
-    FrameId At(size_t i) const {
-        for (const std::vector<FrameId>& v : blocks_) {
-            if (i < v.size()) return v[i];
-            i -= v.size();
-        }
-        return 0;
-    }
-    void Insert(size_t i, FrameId item) {
+    FrameId At(Place at) const { return blocks_[at.block][at.index]; }
+    // Puts `item` at that place (in front of the item there).
+    void Insert(Place at, FrameId item) {
         ++count_;
         if (blocks_.empty()) {
             blocks_.push_back({item});
             return;
         }
-        size_t b = 0;
-        if (i == count_ - 1) {  // at the end (items added in order): the last block
-            b = blocks_.size() - 1;
-            i = blocks_[b].size();
-        }
-        while (b + 1 < blocks_.size() && i > blocks_[b].size()) i -= blocks_[b++].size();
-        std::vector<FrameId>& v = blocks_[b];
-        v.insert(v.begin() + std::ptrdiff_t(i), item);
+        if (at.block == blocks_.size()) at = {blocks_.size() - 1, blocks_.back().size()};
+        std::vector<FrameId>& v = blocks_[at.block];
+        v.insert(v.begin() + std::ptrdiff_t(at.index), item);
         if (v.size() >= 2 * kBlock) {
             std::vector<FrameId> tail(v.begin() + kBlock, v.end());
             v.resize(kBlock);
-            blocks_.insert(blocks_.begin() + std::ptrdiff_t(b + 1), std::move(tail));
+            blocks_.insert(blocks_.begin() + std::ptrdiff_t(at.block + 1), std::move(tail));
         }
     }
 
@@ -282,7 +277,7 @@ void TakeCopy(List* l, FrameId p) {
 void InsertAdded(List* l, FrameId p, uint64_t stampBefore) {
     const FrameId list = l->frame;
     bool holds = CopyHolds(l, p, stampBefore);
-    const auto done = [&](size_t at) {
+    const auto done = [&](OrderCopy::Place at) {
         if (holds && l->sorted) l->order.Insert(at, p);
         if (holds) l->stamp = FrameGetChildOrderStamp(list);
     };
@@ -294,12 +289,12 @@ void InsertAdded(List* l, FrameId p, uint64_t stampBefore) {
     if (f != p && !l->sort(p, f)) {
         Reorder(list, p, 1, f);
         FrameInvalidateLayout(list);
-        done(0);
+        done(l->order.Front());
         return;
     }
     const FrameId q = Prev(list, p);
     if (!q || !l->sort(q, p)) {  // it stays at the end
-        done(l->order.Count());
+        done(l->order.End());
         return;
     }
     if (!holds) {
@@ -308,12 +303,14 @@ void InsertAdded(List* l, FrameId p, uint64_t stampBefore) {
     }
     if (!l->sorted) {
         SortOne(l, p);
-        done(0);
+        done(l->order.Front());
         return;
     }
-    const size_t at = l->order.FirstWhere([&](FrameId m) { return l->sort(m, p) != 0; });
-    Reorder(list, p, 1, l->order.At(at));
-    FrameInvalidateLayout(list);
+    const OrderCopy::Place at = l->order.FirstWhere([&](FrameId m) { return l->sort(m, p) != 0; });
+    if (at.block != l->order.End().block) {  // (a procedure that changed its answer leaves it at the end)
+        Reorder(list, p, 1, l->order.At(at));
+        FrameInvalidateLayout(list);
+    }
     done(at);
 }
 
