@@ -10,11 +10,20 @@
 //   int main(int argc, char** argv) {
 //       return BenchRatioMain(argc, argv, {{"CRC-32 1 MiB", "CrcOurs", "CrcZlib"}});
 //   }
+//
+// A pair whose two benchmarks run a size series (an argument, as in
+// `->Arg(2500)->Arg(10000)->Arg(40000)`) and are named without it gets
+// one line for each size both ran, then the order of growth of each side's
+// time fitted over the sizes (t ~ n^k by least squares on the logarithms):
+// a side that grows faster than its peer loses at some size whatever its
+// ratio at one.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -39,6 +48,7 @@ public:
                 orders_[r.run_name.function_name] = OrderName(r.complexity);
             if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
                 speeds_[r.benchmark_name()].push_back(Speed(r));
+                times_[r.benchmark_name()].push_back(r.GetAdjustedRealTime());
                 for (const char* name : {"ours", "peer", "ratio", "rms"}) {
                     auto it = r.counters.find(name);
                     if (it != r.counters.end()) own_[r.benchmark_name() + "|" + name].push_back(it->second.value);
@@ -56,6 +66,10 @@ public:
                 double a = Median(own_, p.ours + "|ours"), b = Median(own_, p.ours + "|peer");
                 double q = Median(own_, p.ours + "|ratio");
                 if (a > 0 && b > 0 && q > 0) std::printf("%-40s %14.4g %14.4g %8.3f\n", p.label.c_str(), a, b, q);
+                continue;
+            }
+            if (!speeds_.count(p.ours)) {
+                Series(p);
                 continue;
             }
             double a = Median(speeds_, p.ours), b = Median(speeds_, p.peer);
@@ -95,6 +109,49 @@ private:
         std::snprintf(text, sizeof text, "  rms %.2f / %.2f", a, b);
         return text;
     }
+    // The sizes `name` ran at ("name/2500", "name/2500/real_time", ...).
+    std::map<long, std::string> Sizes(const std::string& name) const {
+        std::map<long, std::string> out;
+        const std::string prefix = name + "/";
+        for (const auto& [run, v] : speeds_) {
+            if (run.compare(0, prefix.size(), prefix) != 0) continue;
+            char* end = nullptr;
+            const long n = std::strtol(run.c_str() + prefix.size(), &end, 10);
+            if (end != run.c_str() + prefix.size() && (*end == 0 || *end == '/') && n > 0) out[n] = run;
+        }
+        return out;
+    }
+    // The exponent k of t ~ n^k over the sizes, by least squares on the
+    // logarithms; 0 with fewer than two sizes.
+    double Order(const std::map<long, std::string>& sizes) const {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        int m = 0;
+        for (const auto& [n, run] : sizes) {
+            const double t = Median(times_, run);
+            if (t <= 0) continue;
+            const double x = std::log(double(n)), y = std::log(t);
+            sx += x, sy += y, sxx += x * x, sxy += x * y, ++m;
+        }
+        const double d = m * sxx - sx * sx;
+        return m >= 2 && d > 0 ? (m * sxy - sx * sy) / d : 0;
+    }
+    void Series(const BenchRatioPair& p) const {
+        const auto ours = Sizes(p.ours), peer = Sizes(p.peer);
+        bool any = false;
+        for (const auto& [n, run] : ours) {
+            auto it = peer.find(n);
+            if (it == peer.end()) continue;
+            const double a = Median(speeds_, run), b = Median(speeds_, it->second);
+            if (a <= 0 || b <= 0) continue;
+            const std::string label = p.label + " n=" + std::to_string(n);
+            std::printf("%-40s %14.4g %14.4g %8.3f\n", label.c_str(), a, b, a / b);
+            any = true;
+        }
+        if (any && ours.size() >= 2)
+            std::printf("%-40s %14s %14s   ours ~ n^%.2f, peer ~ n^%.2f\n", "  fitted order of time", "", "",
+                        Order(ours), Order(peer));
+    }
+
     static double Speed(const Run& r) {
         for (const char* name : {"items_per_second", "bytes_per_second", "MP/s"}) {
             auto it = r.counters.find(name);
@@ -113,6 +170,7 @@ private:
 
     std::vector<BenchRatioPair>                pairs_;
     std::map<std::string, std::vector<double>> speeds_;
+    std::map<std::string, std::vector<double>> times_;   // real time per iteration
     std::map<std::string, std::vector<double>> own_;     // "name|counter"
     std::map<std::string, std::string>         orders_;  // family -> fitted order
 };

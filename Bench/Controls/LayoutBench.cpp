@@ -1,10 +1,14 @@
-// Layout object benchmark beside its bound in the same run: Measure plus
-// Apply of a dialog of 200 child frames in nested rows and columns, against
-// a flat loop that places the same 200 frames at the rectangles the layout
-// gave them (precomputed). Layouts per second; the ratio is printed at the
-// end (goal: within 4 times the bound, a ratio of at least 0.25).
+// Layout object benchmark beside its bounds in the same run: Measure plus
+// Apply of a dialog of child frames in ten nested rows and columns (50, 200
+// and 800 children), against a flat loop that places the same frames at
+// the rectangles the layout gave them (precomputed), and against the floor
+// any layout of these frames pays: each Measure and each Apply asks every
+// child for its size (FrameMeasure) at least once, and Apply places each.
+// Layouts per second; the ratios and fitted orders of growth are printed at
+// the end (goal: within 4 times the flat bound, a ratio of at least 0.25).
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <vector>
 
 #include "Bench/BenchRatio.h"
@@ -14,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kRows = 10, kPerRow = 20;  // 200 frames
+constexpr uint32_t kRows = 10;  // frames per row: a tenth of the dialog's
 
 uint64_t g_queries = 0;  // size queries the children answered
 
@@ -37,8 +41,9 @@ struct Dialog {
     std::vector<FrameId> kids;
     std::vector<FrameRect> placed;
 
-    Dialog() {
-        frame = FrameCreate(BenchControlsRoot(), 0, 2, nullptr, 0, nullptr);
+    explicit Dialog(uint32_t frames) {
+        const uint32_t kPerRow = frames / kRows;
+        frame = FrameCreate(BenchControlsRoot(), 0, 1000 + frames, nullptr, 0, nullptr);
         FrameSetRect(frame, {0, 0}, {1200, 800});
         CtlLayoutSetFrame(&layout, frame);
         // A column of rows; each row holds frames and a small column of two
@@ -84,23 +89,28 @@ struct Dialog {
     }
 };
 
-Dialog& D() {
-    static Dialog d;
-    return d;
+Dialog& D(const benchmark::State& state) {
+    static std::map<int64_t, Dialog*> dialogs;
+    Dialog*& d = dialogs[state.range(0)];
+    if (!d) d = new Dialog(uint32_t(state.range(0)));
+    return *d;
 }
 
+void Sizes(benchmark::internal::Benchmark* b) { b->Arg(50)->Arg(200)->Arg(800)->Complexity(); }
+
 void BM_LayoutMeasureApply(benchmark::State& state) {
-    Dialog& d = D();
+    Dialog& d = D(state);
     const uint64_t before = g_queries;
     for (auto _ : state) d.Run();
     state.SetItemsProcessed(state.iterations());
     // Each Measure and Apply asks the frames for their size again.
     state.counters["queries"] = double(g_queries - before) / double(state.iterations());
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_LayoutMeasureApply);
+BENCHMARK(BM_LayoutMeasureApply)->Apply(Sizes);
 
 void BM_FlatPlace(benchmark::State& state) {
-    Dialog& d = D();
+    Dialog& d = D(state);
     for (auto _ : state) {
         for (size_t i = 0; i < d.kids.size(); ++i) {
             const FrameRect& q = d.placed[i];
@@ -109,19 +119,43 @@ void BM_FlatPlace(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
+    state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_FlatPlace);
+BENCHMARK(BM_FlatPlace)->Apply(Sizes);
+
+// The floor: every child asked for its size twice (once for Measure, once
+// for Apply) with the room the layout gave it, and placed there.
+void BM_AskTwiceAndPlace(benchmark::State& state) {
+    Dialog& d = D(state);
+    for (auto _ : state) {
+        for (size_t i = 0; i < d.kids.size(); ++i) {
+            const FrameRect& q = d.placed[i];
+            const FrameSize room{q.right - q.left, q.top - q.bottom};
+            benchmark::DoNotOptimize(FrameMeasure(d.kids[i], room));
+            benchmark::DoNotOptimize(FrameMeasure(d.kids[i], {room.width + 1, room.height}));
+            FrameSetRect(d.kids[i], {q.left, q.bottom}, {room.width, room.height});
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_AskTwiceAndPlace)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
-                          {{"Measure+Apply, 200-child dialog", "BM_LayoutMeasureApply", "BM_FlatPlace"},
-                           {"Add 10,000 sorted, random keys", "BM_FrameListAddSortedRandom", "BM_StableSortRandom"},
-                           {"Add 10,000 sorted, ascending keys", "BM_FrameListAddSortedAscending",
-                            "BM_StableSortAscending"},
-                           {"Add 10,000 then sort, random keys", "BM_FrameListAddThenSortRandom",
-                            "BM_StableSortRandom"},
-                           {"Add 10,000 sorted asc. / unsorted add", "BM_FrameListAddSortedAscending",
+                          {{"Measure+Apply / flat place", "BM_LayoutMeasureApply", "BM_FlatPlace"},
+                           {"Measure+Apply / ask twice + place", "BM_LayoutMeasureApply", "BM_AskTwiceAndPlace"},
+                           {"Add sorted, random keys", "BM_FrameListAddSortedRandom", "BM_StableSortRandom"},
+                           {"Add sorted, ascending keys", "BM_FrameListAddSortedAscending", "BM_StableSortAscending"},
+                           {"Add then sort, random keys", "BM_FrameListAddThenSortRandom", "BM_StableSortRandom"},
+                           {"Unsorted add (floor) / stable_sort", "BM_FrameListAddUnsorted", "BM_StableSortRandom"},
+                           {"Add sorted, random / frames+stable_sort", "BM_FrameListAddSortedRandom",
+                            "BM_FramesStableSortRandom"},
+                           {"Add sorted, asc. / frames+stable_sort", "BM_FrameListAddSortedAscending",
+                            "BM_FramesStableSortAscending"},
+                           {"Add sorted, asc. / unsorted add", "BM_FrameListAddSortedAscending",
                             "BM_FrameListAddUnsorted"}});
 }

@@ -8,6 +8,15 @@
 // bitmaps of the same face by their advances (no shaping), composites the
 // coverage into a line buffer and colours it through a table.
 //
+// Changing text (BM_TextChangingOurs against BM_TextChangingAtlasPeer, at
+// 250, 1,000 and 4,000 strings): a quarter of the strings get new text
+// every frame (words and a count that never repeats, so no cache of whole
+// strings can hold them), and the whole frame is timed: our side closes the
+// changed strings' models, builds new ones and runs the font's frame
+// upkeep; the peer lays the changed strings out as quads over a glyph
+// atlas that FreeType renders glyphs into on first use, as a typical text
+// renderer keeps its glyphs.
+//
 // Effects: a cloud of about 2,000 particles and a 32 x 32 cloth, one update
 // and one output per frame.
 #include <benchmark/benchmark.h>
@@ -16,6 +25,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -218,6 +228,133 @@ void BM_TextFreeTypePeer(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// The text of string `i` in frame `frame`: 40 characters of words and the
+// frame's own count, different in every frame.
+void ChangingText(uint32_t frame, uint32_t i, std::u16string* out) {
+    static const char* words[] = {"Velmora", "gate", "north", "keep", "Sword", "of", "the", "Ember", "Quest",
+                                  "log", "Party", "invite", "Guild", "hall", "copper", "(3)", "Map"};
+    char num[24];
+    std::snprintf(num, sizeof num, "%u:%u ", frame, i);
+    out->clear();
+    for (const char* c = num; *c; ++c) out->push_back(char16_t(*c));
+    uint32_t r = frame * 2654435761u + i * 40503u + 1;
+    while (out->size() < 40) {
+        r = r * 1103515245u + 12345u;
+        for (const char* c = words[(r >> 16) % 17]; *c && out->size() < 40; ++c) out->push_back(char16_t(*c));
+        if (out->size() < 40) out->push_back(u' ');
+    }
+}
+
+void BM_TextChangingOurs(benchmark::State& state) {
+    const uint32_t n = uint32_t(state.range(0));
+    HGrFont font = GrFontCreateDefault();
+    const uint8_t colour[4] = {0xB0, 0xD0, 0xE0, 0xFF};
+    const FntClip clip = {-1e6f, -1e6f, 1e6f, 1e6f};
+    std::vector<HGrModel> models(n);
+    std::u16string text;
+    uint32_t frame = 0;
+    const auto build = [&](uint32_t i) {
+        ChangingText(frame, i, &text);
+        models[i] = GrFontBuildModel(font, text.c_str(), uint32_t(text.size()), 21.0f, FntPoint3{0, 0, 0}, clip,
+                                     colour, 0);
+    };
+    for (uint32_t i = 0; i < n; ++i) build(i);
+    GrFontFrameUpdate();
+    for (auto _ : state) {
+        ++frame;
+        for (uint32_t i = frame % 4; i < n; i += 4) {
+            HandleClose(models[i]);
+            build(i);
+        }
+        GrFontFrameUpdate();
+    }
+    for (HGrModel m : models) HandleClose(m);
+    GrFontFrameUpdate();
+    HandleClose(font);
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
+}
+
+void BM_TextChangingAtlasPeer(benchmark::State& state) {
+    struct Glyph {
+        bool in = false;
+        int left = 0, top = 0, advance = 0;
+        uint32_t w = 0, h = 0, u = 0, v = 0;  // place in the atlas
+    };
+    struct Quad {
+        float x0, y0, x1, y1, u0, v0, u1, v1;
+        uint32_t colour;
+    };
+    constexpr uint32_t kAtlas = 512;
+    static FT_Library lib;
+    static FT_Face face;
+    static const bool ready = [] {
+        FT_Init_FreeType(&lib);
+        FT_New_Face(lib, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0, &face);
+        FT_Set_Pixel_Sizes(face, 0, 17);
+        return true;
+    }();
+    (void)ready;
+    const uint32_t n = uint32_t(state.range(0));
+    // A fresh atlas for each run: glyphs are rendered and packed in shelves
+    // as they are first met.
+    std::vector<Glyph> glyphs(128);
+    std::vector<uint8_t> atlas(kAtlas * kAtlas), texture(kAtlas * kAtlas);
+    uint32_t shelfX = 0, shelfY = 0, shelfH = 0, dirtyTop = kAtlas, dirtyBottom = 0;
+    const auto glyph = [&](char16_t ch) -> const Glyph& {
+        Glyph& g = glyphs[ch < 128 ? ch : u'?'];
+        if (g.in) return g;
+        FT_Load_Char(face, ch < 128 ? ch : u'?', FT_LOAD_RENDER);
+        const FT_Bitmap& b = face->glyph->bitmap;
+        if (shelfX + b.width > kAtlas) shelfX = 0, shelfY += shelfH + 1, shelfH = 0;
+        g = {true, face->glyph->bitmap_left, face->glyph->bitmap_top, int(face->glyph->advance.x >> 6), b.width,
+             b.rows, shelfX, shelfY};
+        for (uint32_t y = 0; y < b.rows; ++y)
+            std::memcpy(&atlas[size_t(shelfY + y) * kAtlas + shelfX], b.buffer + y * b.pitch, b.width);
+        dirtyTop = std::min(dirtyTop, shelfY);
+        dirtyBottom = std::max(dirtyBottom, shelfY + b.rows);
+        shelfX += b.width + 1;
+        shelfH = std::max(shelfH, b.rows);
+        return g;
+    };
+    std::vector<std::vector<Quad>> quads(n);
+    std::u16string text;
+    uint32_t frame = 0;
+    const auto build = [&](uint32_t i) {
+        ChangingText(frame, i, &text);
+        std::vector<Quad>& q = quads[i];
+        q.clear();
+        const float inv = 1.0f / float(kAtlas);
+        int pen = 0;
+        for (char16_t ch : text) {
+            const Glyph& g = glyph(ch);
+            if (g.w) {
+                const float x0 = float(pen + g.left), y0 = float(-g.top);
+                q.push_back({x0, y0, x0 + float(g.w), y0 + float(g.h), float(g.u) * inv, float(g.v) * inv,
+                             float(g.u + g.w) * inv, float(g.v + g.h) * inv, 0xFFE0D0B0u});
+            }
+            pen += g.advance;
+        }
+    };
+    // The frame's upload of the atlas rows that gained glyphs.
+    const auto upload = [&] {
+        if (dirtyTop < dirtyBottom)
+            std::memcpy(&texture[size_t(dirtyTop) * kAtlas], &atlas[size_t(dirtyTop) * kAtlas],
+                        size_t(dirtyBottom - dirtyTop) * kAtlas);
+        dirtyTop = kAtlas, dirtyBottom = 0;
+    };
+    for (uint32_t i = 0; i < n; ++i) build(i);
+    upload();
+    for (auto _ : state) {
+        ++frame;
+        for (uint32_t i = frame % 4; i < n; i += 4) build(i);
+        upload();
+        benchmark::DoNotOptimize(quads.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetComplexityN(n);
+}
+
 void BM_Cloud2000(benchmark::State& state) {
     GrRandSeed(1);
     HGrCloud h = GrCloudCreate(0, {0, 0, 0}, 1.0f, {0, 0, -9.8f}, 0.1f, 1.0f, 1.0f, 0, nullptr, GR_CLOUD_QUADS);
@@ -284,10 +421,14 @@ void BM_Cloth32(benchmark::State& state) {
 BENCHMARK(BM_TextBandsOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFreeTypePeer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextModelsOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextChangingOurs)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_TextChangingAtlasPeer)->Arg(250)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_Cloud2000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Cloth32)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv, {{"1,000 text strings a frame", "BM_TextBandsOurs", "BM_TextFreeTypePeer"},
-                                             {"1,000 text models a frame", "BM_TextModelsOurs", "BM_TextFreeTypePeer"}});
+                                             {"1,000 text models a frame", "BM_TextModelsOurs", "BM_TextFreeTypePeer"},
+                                             {"a quarter changing / glyph atlas", "BM_TextChangingOurs",
+                                              "BM_TextChangingAtlasPeer"}});
 }

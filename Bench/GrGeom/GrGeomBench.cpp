@@ -1,5 +1,6 @@
 // Geometry of the graphics engine against its peers, in one run:
-//  - 3x4 matrix products and 10,000-point transforms against Eigen's Affine3f;
+//  - 3x4 matrix products and transforms of 2,500, 10,000 and 40,000 points
+//    against Eigen's Affine3f (points per second, with the fitted orders);
 //  - ConvertFvf between equal layouts against memcpy, and between the common
 //    different layouts (MB/s of output);
 //  - ray picking against a 100,000-triangle geoset against the straightforward
@@ -22,7 +23,6 @@
 namespace {
 
 constexpr int kMatrices = 1024;
-constexpr int kPoints = 10000;
 
 std::vector<GrTransMatrix> RandomGr(uint32_t seed) {
     std::mt19937 rng(seed);
@@ -66,35 +66,40 @@ void BM_Multiply_Eigen(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kMatrices);
 }
 
-std::vector<Vec3> RandomPoints() {
+std::vector<Vec3> RandomPoints(int n) {
     std::mt19937 rng(3);
     std::uniform_real_distribution<float> u(-100, 100);
-    std::vector<Vec3> p(kPoints);
+    std::vector<Vec3> p(size_t(n), Vec3{});
     for (auto& v : p) v = {u(rng), u(rng), u(rng)};
     return p;
 }
-void BM_Transform10k_Gr(benchmark::State& state) {
+void BM_TransformPoints_Gr(benchmark::State& state) {
+    const int n = int(state.range(0));
     const GrTransMatrix m = RandomGr(4)[0];
-    const auto in = RandomPoints();
-    std::vector<Vec3> out(kPoints);
+    const auto in = RandomPoints(n);
+    std::vector<Vec3> out(size_t(n), Vec3{});
     for (auto _ : state) {
-        GrMatrixTransformPoints(m, kPoints, in.data(), out.data());
+        GrMatrixTransformPoints(m, uint32_t(n), in.data(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetComplexityN(n);
 }
-void BM_Transform10k_Eigen(benchmark::State& state) {
+void BM_TransformPoints_Eigen(benchmark::State& state) {
+    const int n = int(state.range(0));
     const Eigen::Affine3f m = ToEigen(RandomGr(4))[0];
-    const auto p = RandomPoints();
-    std::vector<Eigen::Vector3f> in(kPoints), out(kPoints);
-    for (int i = 0; i < kPoints; ++i) in[i] = {p[i].x, p[i].y, p[i].z};
+    const auto p = RandomPoints(n);
+    const size_t count = size_t(n);
+    std::vector<Eigen::Vector3f> in(count), out(count);
+    for (int i = 0; i < n; ++i) in[size_t(i)] = {p[size_t(i)].x, p[size_t(i)].y, p[size_t(i)].z};
     for (auto _ : state) {
-        for (int i = 0; i < kPoints; ++i) out[i] = m * in[i];
+        for (int i = 0; i < n; ++i) out[size_t(i)] = m * in[size_t(i)];
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPoints);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetComplexityN(n);
 }
 
 // ---------------------------------------------------------------- vertex conversion
@@ -237,8 +242,8 @@ void BM_Pick_Loop(benchmark::State& state) {
 
 BENCHMARK(BM_Multiply_Gr);
 BENCHMARK(BM_Multiply_Eigen);
-BENCHMARK(BM_Transform10k_Gr);
-BENCHMARK(BM_Transform10k_Eigen);
+BENCHMARK(BM_TransformPoints_Gr)->Arg(2500)->Arg(10000)->Arg(40000)->Complexity();
+BENCHMARK(BM_TransformPoints_Eigen)->Arg(2500)->Arg(10000)->Arg(40000)->Complexity();
 BENCHMARK(BM_Convert_Memcpy);
 BENCHMARK_CAPTURE(BM_Convert, Equal_0105, 0x0105, 0x0105, false, false);
 BENCHMARK_CAPTURE(BM_Convert, DropNormal_0105_to_0101, 0x0101, 0x0105, false, false);
@@ -256,7 +261,7 @@ BENCHMARK(BM_Pick_Loop);
 int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"3x4 multiply vs Affine3f (goal >= 1)", "BM_Multiply_Gr", "BM_Multiply_Eigen"},
-                           {"10,000 points vs Affine3f (goal >= 1)", "BM_Transform10k_Gr", "BM_Transform10k_Eigen"},
+                           {"points vs Affine3f (goal >= 1)", "BM_TransformPoints_Gr", "BM_TransformPoints_Eigen"},
                            {"ConvertFvf equal vs memcpy (goal >= 0.5)", "BM_Convert/Equal_0105", "BM_Convert_Memcpy"},
                            {"pick 99,458 triangles vs loop (goal >= 3)", "BM_Pick_Geoset", "BM_Pick_Loop"}});
 }

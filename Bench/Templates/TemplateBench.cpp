@@ -1,12 +1,16 @@
-// Loading a template folder of 5,000 skill templates in 200 sub-folders:
-// listing them, and listing and decoding every one, against
-// `find -name '*.txt' | xargs cat` over the same folder (what reading the
-// files costs the file system alone).
+// Loading a template folder of skill templates in sub-folders of 25
+// (1,250, 5,000 and 20,000 templates): listing them, and listing and
+// decoding every one, against an in-process walk of the same folder that
+// opens and reads every '*.txt' file (what reading the files costs the file
+// system alone).
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "Bench/BenchRatio.h"
@@ -16,6 +20,8 @@
 
 namespace {
 
+constexpr int kPerFolder = 25;
+
 std::string g_user;
 void UserDir(char16_t* out, uint32_t n) {
     uint32_t i = 0;
@@ -23,14 +29,18 @@ void UserDir(char16_t* out, uint32_t n) {
     out[i] = 0;
 }
 
-const std::string& Folder() {
-    static const std::string kind = [] {
-        g_user = TestScratchForProcess("tplbench");
-        std::string root = g_user + "/Templates/Skills";
-        for (int d = 0; d < 200; ++d) {
-            std::string dir = root + "/Folder" + std::to_string(d);
+// The skills folder of a user folder holding `count` templates, made on
+// first use; the store's user folder is then that one.
+const std::string& Folder(int64_t count) {
+    static std::map<int64_t, std::pair<std::string, std::string>> made;  // {user folder, skills folder}
+    auto& m = made[count];
+    if (m.first.empty()) {
+        m.first = TestScratchForProcess(("tplbench" + std::to_string(count)).c_str());
+        m.second = m.first + "/Templates/Skills";
+        for (int d = 0; d < count / kPerFolder; ++d) {
+            std::string dir = m.second + "/Folder" + std::to_string(d);
             std::filesystem::create_directories(dir);
-            for (int f = 0; f < 25; ++f) {
+            for (int f = 0; f < kPerFolder; ++f) {
                 SkillTemplate t{};
                 t.primary = 1 + uint32_t(f % 10);
                 t.attributeCount = 2;
@@ -45,26 +55,30 @@ const std::string& Folder() {
                     << std::string(code.data, code.count);
             }
         }
-        AcctCliTemplateHooks hooks{UserDir, nullptr};
-        AcctCliTemplateSetHooks(&hooks);
-        FrameRootCreate();
-        return root;
-    }();
-    return kind;
+        static const bool hooked = [] {
+            static AcctCliTemplateHooks hooks{UserDir, nullptr};
+            AcctCliTemplateSetHooks(&hooks);
+            FrameRootCreate();
+            return true;
+        }();
+        (void)hooked;
+    }
+    g_user = m.first;
+    return m.second;
 }
 
 void TplList(benchmark::State& state) {
-    Folder();
+    Folder(state.range(0));
     for (auto _ : state) {
         AcctCliTemplateStore store;
         store.LoadKind(0);
         benchmark::DoNotOptimize(store.IsLoaded(0));
     }
-    state.SetItemsProcessed(state.iterations() * 5000);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void TplDecodeAll(benchmark::State& state) {
-    Folder();
+    Folder(state.range(0));
     uint64_t decoded = 0;
     for (auto _ : state) {
         AcctCliTemplateStore store;
@@ -73,28 +87,45 @@ void TplDecodeAll(benchmark::State& state) {
         SkillTemplate t;
         while (store.NextEntry(0, 0, &cursor)) decoded += uint64_t(store.GetSkills(cursor, &t, &status));
     }
-    if (decoded != uint64_t(state.iterations()) * 5000) state.SkipWithError("not every template decoded");
-    state.SetItemsProcessed(state.iterations() * 5000);
+    if (decoded != uint64_t(state.iterations()) * uint64_t(state.range(0))) state.SkipWithError("not every template decoded");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void FindCat(benchmark::State& state) {
-    const std::string command = "find '" + Folder() + "' -name '*.txt' -print0 | xargs -0 cat > /dev/null";
+// The peer: every '*.txt' file below the folder found, opened and read
+// whole, in this process.
+void ReadAll(benchmark::State& state) {
+    const std::string& root = Folder(state.range(0));
+    uint64_t files = 0, bytes = 0;
+    char buf[4096];
     for (auto _ : state) {
-        if (std::system(command.c_str()) != 0) state.SkipWithError("find | xargs cat failed");
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+            if (!e.is_regular_file() || e.path().extension() != ".txt") continue;
+            const int fd = open(e.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) bytes += uint64_t(n);
+            close(fd);
+            ++files;
+        }
     }
-    state.SetItemsProcessed(state.iterations() * 5000);
+    benchmark::DoNotOptimize(bytes);
+    if (files != uint64_t(state.iterations()) * uint64_t(state.range(0))) state.SkipWithError("not every file read");
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(TplList)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(TplDecodeAll)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(FindCat)->Unit(benchmark::kMillisecond)->UseRealTime();
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1250)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(TplList)->Apply(Sizes);
+BENCHMARK(TplDecodeAll)->Apply(Sizes);
+BENCHMARK(ReadAll)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     int rc = BenchRatioMain(argc, argv,
-                            {{"list 5000 templates / find|cat", "TplList/real_time", "FindCat/real_time"},
-                             {"list+decode 5000 / find|cat", "TplDecodeAll/real_time", "FindCat/real_time"}});
+                            {{"list templates / read all", "TplList", "ReadAll"},
+                             {"list+decode / read all", "TplDecodeAll", "ReadAll"}});
     FrameRootDestroy();
     return rc;
 }

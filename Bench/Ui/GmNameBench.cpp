@@ -233,8 +233,8 @@ int main(int argc, char** argv) {
     return BenchRatioMain(argc, argv,
                           {{"GmNameCheckChar, 1M chars", "BM_GmNameCheckChar", "BM_IcuNameClasses"},
                            {"GmChatTextFilter, 1M chars", "BM_GmChatTextFilter", "BM_IcuChatText"},
-                           {"UiChSummary decode+encode, 1M records", "BM_UiChSummaryDecodeEncode",
+                           {"UiChSummary decode+encode", "BM_UiChSummaryDecodeEncode",
                             "BM_MemcpySummaryBound"},
-                           {"100,000 icon lookups, 10% misses", "BM_IconCacheGet", "BM_PeerLruGet"},
+                           {"icon lookups, 10% misses", "BM_IconCacheGet", "BM_PeerLruGet"},
                            {"selector of 36 / 36 card quads (ms)", "BM_UiChSelectorFirstFrame/iterations:20", ""}});
 }

@@ -1,4 +1,5 @@
-// CIconCache::Get over 100,000 lookups of which about one in ten misses (keys
+// CIconCache::Get over 25,000, 100,000 and 400,000 lookups of which about
+// one in ten misses (keys
 // drawn evenly from 60 for a capacity of 54), against a std::list plus
 // std::unordered_map least-recently-used cache of the same capacity doing the
 // same handle work on a miss (create one, close the evicted one).
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kCapacity = 54, kKeys = 60, kLookups = 100000;
+constexpr uint32_t kCapacity = 54, kKeys = 60, kLookups = 400000;  // the most a run makes
 
 struct Icon : HandleObject {};
 
@@ -71,17 +72,19 @@ const std::vector<uint32_t>& Keys() {
 template <class Cache>
 void Run(benchmark::State& state) {
     const std::vector<uint32_t>& keys = Keys();
+    const uint32_t               n = uint32_t(state.range(0));
     Cache                        cache;
     for (auto _ : state) {
-        for (uint32_t key : keys) benchmark::DoNotOptimize(cache.Get(key));
+        for (uint32_t i = 0; i < n; ++i) benchmark::DoNotOptimize(cache.Get(keys[i]));
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kLookups);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetComplexityN(n);
 }
 
 void BM_IconCacheGet(benchmark::State& state) { Run<BenchCache>(state); }
 void BM_PeerLruGet(benchmark::State& state) { Run<PeerCache>(state); }
-BENCHMARK(BM_IconCacheGet);
-BENCHMARK(BM_PeerLruGet);
+BENCHMARK(BM_IconCacheGet)->Arg(25000)->Arg(100000)->Arg(400000)->Complexity();
+BENCHMARK(BM_PeerLruGet)->Arg(25000)->Arg(100000)->Arg(400000)->Complexity();
 
 }  // namespace
 // The ratio line is printed by the folder's main (GmNameBench.cpp).

@@ -1,6 +1,6 @@
-// Decoding and re-encoding a million character summary records through the
-// summary object, against a plain memcpy reader and writer of the same
-// layout (the bound of what the work can cost).
+// Decoding and re-encoding character summary records through the summary
+// object, against a plain memcpy reader and writer of the same layout (the
+// bound of what the work can cost): 62,500, 250,000 and 1,000,000 records.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -54,18 +54,20 @@ void BM_UiChSummaryDecodeEncode(benchmark::State& state) {
     CUiChSummary   s;
     Array<uint8_t> out(1 << 20);
     ArrayReserve(&out, (uint32_t)in.bytes.size());
+    const uint32_t n = uint32_t(state.range(0));
     for (auto _ : state) {
         out.count = 0;
-        for (uint32_t i = 0; i < kRecords; ++i) {
+        for (uint32_t i = 0; i < n; ++i) {
             UiChSummaryDecode(&s, in.length[i], in.bytes.data() + in.offset[i], nullptr);
             UiChSummaryEncode(&s, &out);
         }
         benchmark::DoNotOptimize(out.data);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetComplexityN(n);
 }
-BENCHMARK(BM_UiChSummaryDecodeEncode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UiChSummaryDecodeEncode)->Arg(62500)->Arg(250000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Complexity();
 
 // The same fields read and written with memcpy at their offsets, without
 // checks beyond the item count.
@@ -81,9 +83,10 @@ void BM_MemcpySummaryBound(benchmark::State& state) {
     const Records&       in = Input();
     std::vector<uint8_t> out(in.bytes.size());
     PlainSummary         p;
+    const uint32_t n = uint32_t(state.range(0));
     for (auto _ : state) {
         uint8_t* w = out.data();
-        for (uint32_t i = 0; i < kRecords; ++i) {
+        for (uint32_t i = 0; i < n; ++i) {
             const uint8_t* r = in.bytes.data() + in.offset[i];
             std::memcpy(&p.version, r, 2);
             std::memcpy(&p.map, r + 2, 2);
@@ -116,8 +119,9 @@ void BM_MemcpySummaryBound(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+    state.SetComplexityN(n);
 }
-BENCHMARK(BM_MemcpySummaryBound)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpySummaryBound)->Arg(62500)->Arg(250000)->Arg(kRecords)->Unit(benchmark::kMillisecond)->Complexity();
 
 }  // namespace

@@ -1,6 +1,9 @@
-// The frame list and the selection frame list. The list keeps no table of
-// its own: its items are the list frame's children in creation order, and
-// every operation walks or reorders that order through the frame system.
+// The frame list and the selection frame list. The items are the list
+// frame's children in creation order, and every operation walks or
+// reorders that order through the frame system. A sorted list also keeps a
+// copy of that order, checked against the frame system's order stamp, so
+// that a new item finds its place by a binary search rather than by a walk
+// past every item that orders after it.
 #include "Engine/Controls/CtlFrameList.h"
 
 #include <algorithm>
@@ -11,11 +14,79 @@
 
 namespace {
 
+// The items of a sorted list in child order, in blocks of a bounded size so
+// that an insert moves at most one block's worth of ids. A place in it is
+// {block, index in the block}; {block count, 0} is the end.
+class OrderCopy {
+public:
+    struct Place {
+        size_t block = 0, index = 0;
+    };
+    void Clear() {
+        blocks_.clear();
+        count_ = 0;
+    }
+    void Assign(const std::vector<FrameId>& items) {
+        Clear();
+        for (size_t i = 0; i < items.size(); i += kBlock)
+            blocks_.emplace_back(items.begin() + std::ptrdiff_t(i),
+                                 items.begin() + std::ptrdiff_t(std::min(items.size(), i + kBlock)));
+        count_ = items.size();
+    }
+    size_t Count() const { return count_; }
+    Place  Front() const { return {}; }
+    Place  End() const { return {blocks_.size(), 0}; }
+    // The place of the first item for which `after` holds, `after` being
+    // false for every item before it and true from it on (End() when it
+    // holds for none).
+    template <class Pred>
+    Place FirstWhere(Pred after) const {
+        size_t lo = 0, hi = blocks_.size();
+        while (lo < hi) {  // the first block whose last item answers true
+            const size_t mid = (lo + hi) / 2;
+            if (after(blocks_[mid].back())) hi = mid;
+            else lo = mid + 1;
+        }
+        if (lo == blocks_.size()) return End();
+        const std::vector<FrameId>& v = blocks_[lo];
+        return {lo, size_t(std::partition_point(v.begin(), v.end(), [&](FrameId f) { return !after(f); }) - v.begin())};
+    }
+    FrameId At(Place at) const { return blocks_[at.block][at.index]; }
+    // Puts `item` at that place (in front of the item there).
+    void Insert(Place at, FrameId item) {
+        ++count_;
+        if (blocks_.empty()) {
+            blocks_.push_back({item});
+            return;
+        }
+        if (at.block == blocks_.size()) at = {blocks_.size() - 1, blocks_.back().size()};
+        std::vector<FrameId>& v = blocks_[at.block];
+        v.insert(v.begin() + std::ptrdiff_t(at.index), item);
+        if (v.size() >= 2 * kBlock) {
+            std::vector<FrameId> tail(v.begin() + kBlock, v.end());
+            v.resize(kBlock);
+            blocks_.insert(blocks_.begin() + std::ptrdiff_t(at.block + 1), std::move(tail));
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 256;
+    std::vector<std::vector<FrameId>> blocks_;
+    size_t                            count_ = 0;
+};
+
 struct List {
     FrameId                 frame = 0;
     CtlFrameListLayoutProc  layout = nullptr;
     CtlFrameListMeasureProc measure = nullptr;
     CtlFrameListSortProc    sort = nullptr;
+    // The child order as the list last saw it: `order` holds it while
+    // `sorted`, both meaningful while the frame system's order stamp is
+    // `stamp` and the sort procedure `sortedBy`.
+    OrderCopy               order;
+    bool                    sorted = false;
+    uint64_t                stamp = ~uint64_t(0);
+    CtlFrameListSortProc    sortedBy = nullptr;
 };
 
 struct Sel {
@@ -89,40 +160,44 @@ void Measure(List* l, FrameSizeQuery* q) {
     q->answer[1] = height;
 }
 
-// Bottom-up merge sort over the child order: neighbouring runs of width
-// 1, 2, 4, ... are merged in place by moving an item of the second run in
-// front of the first run's head only when the procedure says it orders
-// before it, so equal items keep their order.
+// The items in child order.
+std::vector<FrameId> Items(FrameId list) {
+    std::vector<FrameId> items(FrameGetChildren(list, nullptr, 0));
+    if (!items.empty()) FrameGetChildren(list, items.data(), uint32_t(items.size()));
+    return items;
+}
+
+// Bottom-up merge sort of the child order: neighbouring runs of width 1, 2,
+// 4, ... are merged by taking the head of the second run ahead of the
+// first run's head only when the procedure says it orders before it, so
+// equal items keep their order. The merge runs on a copy of the order (the
+// same comparisons, in the same sequence, as merging the frames in place)
+// and the frames are then put in the order it gives.
 bool SortAll(List* l) {
     const FrameId list = l->frame;
-    bool moved = false;
-    uint32_t count = 0;
-    for (FrameId f = First(list); f; f = Next(list, f)) ++count;
-    // Until one run holds every item: a pass that merged a single pair may
-    // still have left a shorter run behind it.
-    for (uint32_t w = 1; w < count; w *= 2) {
-        uint32_t merged = 0;
-        FrameId b = First(list);
-        while (b) {
-            FrameId c = b;
-            for (uint32_t i = 0; i < w && c; ++i) c = Next(list, c);
-            if (!c) break;
-            FrameId d = c;
-            for (uint32_t i = 0; i < w && d; ++i) d = Next(list, d);
-            ++merged;
-            while (c != b && c != d) {
-                if (l->sort(b, c)) {
-                    const FrameId after = Next(list, c);
-                    Reorder(list, c, 1, b);
-                    c = after;
-                    moved = true;
-                } else {
-                    b = Next(list, b);
-                }
-            }
-            b = d;
+    const std::vector<FrameId> before = Items(list);
+    std::vector<FrameId> a = before, b(a.size());
+    const size_t count = a.size();
+    for (size_t w = 1; w < count; w *= 2) {
+        for (size_t lo = 0; lo < count; lo += 2 * w) {
+            const size_t mid = std::min(lo + w, count), hi = std::min(lo + 2 * w, count);
+            size_t i = lo, j = mid, o = lo;
+            while (i < mid && j < hi) b[o++] = l->sort(a[i], a[j]) ? a[j++] : a[i++];
+            while (i < mid) b[o++] = a[i++];
+            while (j < hi) b[o++] = a[j++];
         }
-        if (merged == 0 || w > (1u << 30)) break;
+        a.swap(b);
+    }
+    // The procedure may have run the owner's code: only an order of the
+    // same, still present items is applied.
+    bool moved = false;
+    if (FrameIsValid(list) && Items(list) == before) {
+        moved = a != before;
+        for (size_t i = 0; moved && i < count; ++i) Reorder(list, a[i], 0, i ? a[i - 1] : 0);
+        l->order.Assign(a);
+        l->sorted = true;
+        l->stamp = FrameGetChildOrderStamp(list);
+        l->sortedBy = l->sort;
     }
     if (moved) FrameInvalidateLayout(list);
     return moved;
@@ -174,6 +249,69 @@ void Insert(List* l, FrameId p, FrameId limit = 0) {
         return;
     }
     SortOne(l, p, limit);
+}
+
+// Whether the list's copy of the order is its child order before `p` was
+// created at its end, and nothing else changed since.
+bool CopyHolds(const List* l, FrameId p, uint64_t stampBefore) {
+    return l->stamp == stampBefore && l->sortedBy == l->sort &&
+           FrameGetChildOrderStamp(l->frame) == stampBefore + 1 && Last(l->frame) == p;
+}
+
+// Takes a new copy of the order, the new item `p` at the end left out, and
+// finds whether it is sorted (no item orders after the one behind it).
+void TakeCopy(List* l, FrameId p) {
+    std::vector<FrameId> items = Items(l->frame);
+    if (!items.empty() && items.back() == p) items.pop_back();
+    l->sorted = true;
+    for (size_t i = 1; i < items.size() && l->sorted; ++i) l->sorted = l->sort(items[i - 1], items[i]) == 0;
+    if (l->sorted) l->order.Assign(items);
+    else l->order.Clear();
+    l->sortedBy = l->sort;
+}
+
+// An item just added at the end of the list, placed as Insert places it.
+// While the list is known to be sorted, its place among the items it orders
+// before is found by a binary search over the copy of the order: on a
+// sorted list that is where the walk back from the end stops.
+void InsertAdded(List* l, FrameId p, uint64_t stampBefore) {
+    const FrameId list = l->frame;
+    bool holds = CopyHolds(l, p, stampBefore);
+    const auto done = [&](OrderCopy::Place at) {
+        if (holds && l->sorted) l->order.Insert(at, p);
+        if (holds) l->stamp = FrameGetChildOrderStamp(list);
+    };
+    if (Last(list) != p) {
+        Insert(l, p);
+        return;
+    }
+    const FrameId f = First(list);
+    if (f != p && !l->sort(p, f)) {
+        Reorder(list, p, 1, f);
+        FrameInvalidateLayout(list);
+        done(l->order.Front());
+        return;
+    }
+    const FrameId q = Prev(list, p);
+    if (!q || !l->sort(q, p)) {  // it stays at the end
+        done(l->order.End());
+        return;
+    }
+    if (!holds) {
+        TakeCopy(l, p);
+        holds = true;
+    }
+    if (!l->sorted) {
+        SortOne(l, p);
+        done(l->order.Front());
+        return;
+    }
+    const OrderCopy::Place at = l->order.FirstWhere([&](FrameId m) { return l->sort(m, p) != 0; });
+    if (at.block != l->order.End().block) {  // (a procedure that changed its answer leaves it at the end)
+        Reorder(list, p, 1, l->order.At(at));
+        FrameInvalidateLayout(list);
+    }
+    done(at);
 }
 
 // Adopted items are at the end of the list in their order: each is placed
@@ -293,9 +431,10 @@ uint32_t CtlFrameListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
         const auto* r = reinterpret_cast<const CtlFrameListItemRec*>(wparam);
         ASSERT(r != nullptr);
         List* l = ListOf(rec);
+        const uint64_t stamp = FrameGetChildOrderStamp(frame);
         const FrameId item = FrameCreate(frame, r->style | FRAME_STYLE_QUEUE_PARENT | FRAME_STYLE_PLACE_PARENT,
                                          r->childId, r->proc, r->param, nullptr);
-        if (l->sort && FrameIsValid(item)) Insert(l, item);
+        if (l->sort && FrameIsValid(item)) InsertAdded(l, item, stamp);
         if (lparam) *reinterpret_cast<uintptr_t*>(lparam) = item;
         return 0;
     }

@@ -175,6 +175,9 @@ struct CRelation {
     List      created{static_cast<uint32_t>(offsetof(CRelation, createdLink))};
     List      layered{static_cast<uint32_t>(offsetof(CRelation, layeredLink))};
     int32_t   layer = 0;
+    // Changes with every change to `created` (a child entered, left, moved
+    // in or out, or reordered): see FrameGetChildOrderStamp.
+    uint64_t  orderStamp = 0;
 };
 struct CTimer {
     // A running timer: {id, period, accumulated time} in its frame's list.

@@ -180,6 +180,7 @@ void FrRelationEnter(CFrame* f, CFrame* parent, uint32_t childId, const char16_t
     r->nameHash = name ? StrHashI(name) : 0;
     if (parent) {
         ListInsert(&parent->relation.created, r, LIST_BEFORE, nullptr);
+        ++parent->relation.orderStamp;
         InsertLayered(&parent->relation, r);
     }
     EnterLookups(f);
@@ -232,6 +233,7 @@ void FrRelationLeave(CFrame* f) {
     if (r->parent) {
         ASSERT(ListLinkIsLinked(&r->createdLink) && ListLinkIsLinked(&r->layeredLink));
         ListUnlink(&r->parent->relation.created, r);
+        ++r->parent->relation.orderStamp;
         ListUnlink(&r->parent->relation.layered, r);
     }
     if (f->style & FRAME_STYLE_POPUP) ASSERT(!FindRecord(&g_rel.popupHash, f->messages.id));
@@ -248,6 +250,7 @@ void FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId) {
     CRelation* r = &f->relation;
     ASSERT(r->parent != nullptr && parent != nullptr);
     ListUnlink(&r->parent->relation.created, r);
+    ++r->parent->relation.orderStamp;
     ListUnlink(&r->parent->relation.layered, r);
     if (r->nameKey.entered) {
         HashRemove(&g_rel.names, &r->nameKey);
@@ -256,6 +259,7 @@ void FrRelationMove(CFrame* f, CFrame* parent, uint32_t childId) {
     r->parent = parent;
     r->childId = childId;
     ListInsert(&parent->relation.created, r, LIST_BEFORE, nullptr);
+    ++parent->relation.orderStamp;
     InsertLayered(&parent->relation, r);
     if (!r->childKey.entered) {
         EnterLookups(f);
@@ -361,7 +365,10 @@ void FrameReorder(FrameId frame, uint32_t position, FrameId sibling) {
     } else if (position == 1) {
         ListInsert(list, r, LIST_BEFORE, s);
     }
+    ++r->parent->relation.orderStamp;
 }
+
+uint64_t FrameGetChildOrderStamp(FrameId parent) { return FrameFromId(parent)->relation.orderStamp; }
 
 namespace {
 

@@ -259,6 +259,10 @@ uint32_t FrameGetChildren(FrameId parent, FrameId* out, uint32_t capacity);
 // on memory step by step as a walk of them does.
 bool     FrameChildrenAre(FrameId parent, const FrameId* ids, uint32_t count);
 bool     FrameIsAncestorOf(FrameId a, FrameId b);
+// A count that changes whenever the children of `parent` change in creation
+// order (one entered, left, moved in or out, or was reordered): a copy of
+// the order taken while it had a value is still exact while it keeps it.
+uint64_t FrameGetChildOrderStamp(FrameId parent);
 // Creation order only: position 0 after the sibling (first when none), 1
 // before it (last when none).
 void     FrameReorder(FrameId frame, uint32_t position, FrameId sibling);

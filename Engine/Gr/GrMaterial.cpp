@@ -18,10 +18,17 @@ constexpr const char* kSrc = "GrMat";
 Hash g_sets;
 Hash g_materials[2];  // sort order in the key; file materials
 
+// The interning tables hold a material and a texture set for every text
+// model and icon on screen, thousands at a time: they may grow well past the
+// default bound so that a lookup stays a step or two.
+constexpr uint32_t kInternBuckets = 1u << 16;
+
 template <class T>
 void EnsureTable(Hash* h, const T* sample, const HashLink* link) {
-    if (!h->buckets.count)
+    if (!h->buckets.count) {
         HashInit(h, uint32_t(reinterpret_cast<uintptr_t>(link) - reinterpret_cast<uintptr_t>(sample)), 8);
+        h->maxBuckets = kInternBuckets;
+    }
 }
 
 Handle MakeHandle(GrMaterial* m) {

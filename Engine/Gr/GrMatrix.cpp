@@ -224,38 +224,42 @@ Vec3 GrMatrixTransformPoint(const GrTransMatrix& mat, const Vec3& p) {
 
 void GrMatrixTransformPoints(const GrTransMatrix& mat, uint32_t n, const Vec3* in, Vec3* out) {
     const auto& m = mat.m;
-    if (n == 0) return;
-    // Read before anything is written, so that the last point survives an
-    // in-place call.
-    const Vec3 last = in[n - 1];
+    uint32_t i = 0;
 #if defined(__SSE2__)
-    // Four lanes per point: rows 0-2 of the columns. The 16-byte store spills
-    // into the next point's x, which is loaded before the store and written
-    // correctly one step later; the last point goes the scalar way. The sums
-    // keep the scalar order, so the results are the same bit for bit.
+    // Four points at a time: their twelve floats are read as three vectors
+    // before anything of them is written (so an in-place call works), each
+    // point is computed in four lanes (rows 0-2 of the columns) and the
+    // three results are packed back into three vectors. The sums keep the
+    // scalar order, so the results are the same bit for bit.
     const __m128 c0 = _mm_setr_ps(m[0][0], m[1][0], m[2][0], 0.0f);
     const __m128 c1 = _mm_setr_ps(m[0][1], m[1][1], m[2][1], 0.0f);
     const __m128 c2 = _mm_setr_ps(m[0][2], m[1][2], m[2][2], 0.0f);
     const __m128 c3 = _mm_setr_ps(m[0][3], m[1][3], m[2][3], 0.0f);
-    if (n >= 2) {
-        __m128 v = _mm_loadu_ps(&in[0].x);
-        for (uint32_t i = 0; i + 1 < n; ++i) {
-            const __m128 x = _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 0, 0, 0));
-            const __m128 y = _mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1));
-            const __m128 z = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2));
-            // The next point (its 16 bytes stay inside the array while i + 2 < n).
-            if (i + 2 < n) v = _mm_loadu_ps(&in[i + 1].x);
-            const __m128 r =
-                _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
-            _mm_storeu_ps(&out[i].x, r);
-        }
+    const auto one = [&](__m128 x, __m128 y, __m128 z) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c0, x), _mm_mul_ps(c1, y)), _mm_mul_ps(c2, z)), c3);
+    };
+#define VY_LANE(v, k) _mm_shuffle_ps(v, v, _MM_SHUFFLE(k, k, k, k))
+    for (; i + 4 <= n; i += 4) {
+        float* o = reinterpret_cast<float*>(out + i);
+        const float* p = reinterpret_cast<const float*>(in + i);
+        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
+        const __m128 r0 = one(VY_LANE(a, 0), VY_LANE(a, 1), VY_LANE(a, 2));
+        const __m128 r1 = one(VY_LANE(a, 3), VY_LANE(b, 0), VY_LANE(b, 1));
+        const __m128 r2 = one(VY_LANE(b, 2), VY_LANE(b, 3), VY_LANE(c, 0));
+        const __m128 r3 = one(VY_LANE(c, 1), VY_LANE(c, 2), VY_LANE(c, 3));
+        // Each store's fourth lane spills into the next point and is
+        // written over by the next store; the last one, [z2 x3 y3 z3],
+        // ends at the block's end.
+        const __m128 t2 = _mm_shuffle_ps(r2, r3, _MM_SHUFFLE(0, 0, 2, 2));
+        _mm_storeu_ps(o, r0);
+        _mm_storeu_ps(o + 3, r1);
+        _mm_storeu_ps(o + 6, r2);
+        _mm_storeu_ps(o + 8, _mm_shuffle_ps(t2, r3, _MM_SHUFFLE(2, 1, 2, 0)));
     }
-    const uint32_t scalarFrom = n - 1;
-#else
-    const uint32_t scalarFrom = 0;
+#undef VY_LANE
 #endif
-    for (uint32_t i = scalarFrom; i < n; ++i) {
-        const Vec3 p = i == n - 1 ? last : in[i];
+    for (; i < n; ++i) {
+        const Vec3 p = in[i];
         out[i].x = m[0][0] * p.x + m[0][1] * p.y + m[0][2] * p.z + m[0][3];
         out[i].y = m[1][0] * p.x + m[1][1] * p.y + m[1][2] * p.z + m[1][3];
         out[i].z = m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z + m[2][3];

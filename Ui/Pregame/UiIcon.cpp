@@ -78,9 +78,9 @@ HGrTexture CIconCache::Lookup(uint32_t key, uint32_t first, uint32_t second, boo
             ++count_;
         else
             Release(static_cast<Entry*>(ListTail(&recency_)));
-    } else {
-        ListUnlink(&recency_, entry);
     }
+    // To the front; the insert takes a linked entry out of its place first
+    // and leaves one already at the front where it is.
     ListInsert(&recency_, entry, LIST_AFTER, nullptr);
     return entry->texture;
 }

@@ -8,8 +8,8 @@
 // Both sides run one frame event of the frame system on a device whose
 // driver does nothing. Frames per second; the ratio is printed at the end
 // (goal: within 2 times the peer, a ratio of at least 0.5). The third
-// benchmark takes turns, one frame of each side at a time, and reports the
-// medians, so that the load of a shared machine weighs on both alike.
+// benchmark takes turns, eight frames of each side at a time, and reports
+// the medians, so that the load of a shared machine weighs on both alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -179,18 +179,26 @@ void BM_PeerQuads408(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// The turns are runs of a few frames: the first frame after a side is
+// shown again rebuilds what hiding it gave up (for the icons, every model
+// of 408 frames) and is left out of the timing, so that both sides are
+// timed as they run frame after frame, a few milliseconds apart.
 void BM_SkillIconsAgainstPeerInTurns(benchmark::State& state) {
     World& w = TheWorld();
     using Clock = std::chrono::steady_clock;
+    constexpr int kFramesATurn = 8;
     std::vector<double> ours, peer;
+    const auto turn = [&](void (*frame)(World&), std::vector<double>* times) {
+        frame(w);  // shows the side again
+        for (int i = 1; i < kFramesATurn; ++i) {
+            const auto t0 = Clock::now();
+            frame(w);
+            times->push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        }
+    };
     for (auto _ : state) {
-        const auto t0 = Clock::now();
-        OursFrame(w);
-        const auto t1 = Clock::now();
-        PeerFrame(w);
-        const auto t2 = Clock::now();
-        ours.push_back(std::chrono::duration<double>(t1 - t0).count());
-        peer.push_back(std::chrono::duration<double>(t2 - t1).count());
+        turn(OursFrame, &ours);
+        turn(PeerFrame, &peer);
     }
     BenchRatioSetTurns(state, ours, peer);  // frames per second
 }

@@ -4,6 +4,8 @@
 // notifications, including items that go away from inside their own
 // notification and owners that remove items while they hear of the change.
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,7 +74,7 @@ struct Note {
 };
 
 class CtlFrameListTest : public CycleTest {
-protected:
+public:
     FrameId owner = 0, list = 0;
     std::vector<Note> notes;                     // what the owner heard from the list
     std::vector<FrameNotifyRecord> itemRecords;  // the item records of code 6
@@ -126,6 +128,32 @@ protected:
     uint32_t Selected() const {
         uint32_t id = 0;
         return CtlFrameListGetSelection(list, &id) ? id : 0;
+    }
+    // The child ids in child order, straight from the frame system.
+    std::vector<uint32_t> Children() const {
+        std::vector<FrameId> frames(FrameGetChildren(list, nullptr, 0));
+        FrameGetChildren(list, frames.data(), uint32_t(frames.size()));
+        std::vector<uint32_t> ids;
+        for (FrameId f : frames) ids.push_back(FrameGetChildId(f));
+        return ids;
+    }
+    static bool IsSorted(const std::vector<uint32_t>& ids) {
+        for (size_t i = 1; i < ids.size(); ++i)
+            if (I().keys[ids[i - 1]] > I().keys[ids[i]]) return false;
+        return true;
+    }
+    // Places a new item at the end of `order` by the insert rule: to the
+    // front when it orders no later than the first item; else back from the
+    // end past every neighbour that orders after it.
+    static void PlaceByRule(std::vector<uint32_t>& order, uint32_t id) {
+        const auto after = [](uint32_t a, uint32_t b) { return I().keys[a] > I().keys[b]; };
+        if (!order.empty() && !after(id, order.front())) {
+            order.insert(order.begin(), id);
+            return;
+        }
+        size_t at = order.size();
+        while (at > 0 && after(order[at - 1], id)) --at;
+        order.insert(order.begin() + std::ptrdiff_t(at), id);
     }
     FrameRect Rect(uint32_t id) const {
         FrameRect r;
@@ -321,6 +349,110 @@ TEST_F(CtlFrameListTest, SortAllMatchesStableSort) {
         EXPECT_EQ(Order(), ids);
         FrameDestroy(list);
     }
+}
+
+// Added items land where the insert rule puts them, worked out here on a
+// plain vector by the rule itself (to the front when the item orders no
+// later than the first, else back from the end past every item it orders
+// before), whatever happened to the list between the adds: moves that
+// leave it out of order, removals, a re-sort, a changed key re-sorted,
+// items added before the sort procedure was set, and a reorder by other
+// code straight through the frame system.
+TEST_F(CtlFrameListTest, AddedItemsLandWhereTheInsertRulePutsThem) {
+    struct Case {
+        const char*                                                 name;
+        std::function<void(CtlFrameListTest&, std::vector<uint32_t>&)> between;
+    };
+    const auto moveToStart = [](uint32_t id) {
+        return [id](CtlFrameListTest& t, std::vector<uint32_t>& want) {
+            CtlFrameListMoveItem(t.list, id, CTL_FRAMELIST_MOVE_START, 0);
+            want.erase(std::find(want.begin(), want.end(), id));
+            want.insert(want.begin(), id);
+        };
+    };
+    const std::vector<Case> kCases = {
+        {"adds only", [](CtlFrameListTest&, std::vector<uint32_t>&) {}},
+        {"an item moved out of order", moveToStart(7)},
+        {"items moved out of order, then all sorted",
+         [&](CtlFrameListTest& t, std::vector<uint32_t>& want) {
+             moveToStart(7)(t, want);
+             moveToStart(30)(t, want);
+             CtlCmd80(t.list);
+             want = t.Children();
+             EXPECT_TRUE(t.IsSorted(want));
+         }},
+        {"items removed",
+         [](CtlFrameListTest& t, std::vector<uint32_t>& want) {
+             for (uint32_t id : {1u, 20u, 39u}) {
+                 CtlFrameListRemoveItem(t.list, id);
+                 want.erase(std::find(want.begin(), want.end(), id));
+             }
+         }},
+        {"a key changed and the item re-sorted",
+         [](CtlFrameListTest& t, std::vector<uint32_t>& want) {
+             I().keys[12] = "zz";
+             CtlFrameListSortItem(t.list, 12);
+             want.erase(std::find(want.begin(), want.end(), 12u));
+             want.push_back(12);
+         }},
+        {"reordered by other code",
+         [](CtlFrameListTest& t, std::vector<uint32_t>& want) {
+             FrameReorder(CtlFrameListGetItem(t.list, want.back()), 0, 0);
+             want.insert(want.begin(), want.back());
+             want.pop_back();
+         }},
+    };
+    for (const Case& c : kCases) {
+        for (bool sortFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (sortFirst ? ", sorted from the start" : ", sort procedure set later"));
+            I().keys.clear();
+            MakeList(0, false);
+            if (sortFirst) CtlFrameListSetSortProc(list, KeyGreater);
+            uint32_t seed = 99;
+            std::vector<uint32_t> want;
+            const auto addSome = [&](uint32_t from, uint32_t to) {
+                for (uint32_t id = from; id < to; ++id) {
+                    seed = seed * 1103515245u + 12345u;
+                    // Few distinct keys, so that ties with the first item,
+                    // the last and those between are all met.
+                    Add(id, std::string(1, char('a' + (seed >> 16) % 9)));
+                    if (sortFirst || id >= 40) PlaceByRule(want, id);
+                    else want.push_back(id);
+                }
+            };
+            addSome(1, 40);
+            if (!sortFirst) {
+                CtlFrameListSetSortProc(list, KeyGreater);
+                want = Children();
+                ASSERT_TRUE(IsSorted(want));
+            }
+            ASSERT_EQ(Children(), want);
+            c.between(*this, want);
+            ASSERT_EQ(Children(), want);
+            addSome(40, 120);
+            EXPECT_EQ(Children(), want);
+            FrameDestroy(list);
+        }
+    }
+}
+
+// An add into a sorted list finds its place in a number of comparisons
+// that grows with the logarithm of the list's length, not with the length.
+TEST_F(CtlFrameListTest, AddingToASortedListComparesLogarithmicallyOften) {
+    MakeList(0, false);
+    CtlFrameListSetSortProc(list, KeyGreater);
+    constexpr uint32_t kItems = 4000;
+    uint32_t seed = 5;
+    for (uint32_t id = 1; id <= kItems; ++id) {
+        seed = seed * 1103515245u + 12345u;
+        char key[16];
+        std::snprintf(key, sizeof key, "%08x", seed);
+        Add(id, key);
+    }
+    EXPECT_TRUE(IsSorted(Children()));
+    // About 2 + log2(4000) = 14 for each add, and the length of the list
+    // (once) when the list is taken in; a walk would take about a thousand.
+    EXPECT_LT(I().compares, kItems * 20) << "compares for " << kItems << " adds";
 }
 
 // Walking the list while moving each visited item to the start visits

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "Engine/Gr/GrProgram.h"
 #include "Engine/Gr/GrStage.h"
@@ -211,6 +213,33 @@ TEST_F(GrMaterialTest, EqualDescriptionsShareOneMaterial) {
     HandleClose(b);
     HandleClose(c);
     EXPECT_EQ(GrIdPeek(GR_ID_TEXTURE_SET, setId), nullptr);
+}
+
+// Thousands of materials alive at once (as text models and icons make):
+// each description made twice is one material, different ones stay apart,
+// and closing them all frees every texture set.
+TEST_F(GrMaterialTest, ThousandsOfMaterialsStayInternedApart) {
+    constexpr uint32_t kMaterials = 3000;
+    std::vector<Handle> textures, first, second;
+    const int32_t op = 0;
+    for (uint32_t i = 0; i < kMaterials; ++i) {
+        textures.push_back(grtest::NewTexture());
+        first.push_back(GrMaterialCreate(1, &textures.back(), &op, nullptr, nullptr, nullptr, 0x1, 2));
+    }
+    for (uint32_t i = 0; i < kMaterials; ++i)
+        second.push_back(GrMaterialCreate(1, &textures[i], &op, nullptr, nullptr, nullptr, 0x1, 2));
+    std::set<const void*> distinct;
+    std::vector<uint32_t> setIds;
+    for (uint32_t i = 0; i < kMaterials; ++i) {
+        ASSERT_EQ(GrMaterialFromHandle(first[i]), GrMaterialFromHandle(second[i])) << i;
+        distinct.insert(GrMaterialFromHandle(first[i]));
+        setIds.push_back(GrMaterialFromHandle(first[i])->set->id);
+    }
+    EXPECT_EQ(distinct.size(), size_t(kMaterials));
+    for (Handle h : first) HandleClose(h);
+    for (Handle h : second) HandleClose(h);
+    for (Handle h : textures) HandleClose(h);
+    for (uint32_t id : setIds) EXPECT_EQ(GrIdPeek(GR_ID_TEXTURE_SET, id), nullptr) << id;
 }
 
 TEST_F(GrMaterialTest, StagesBeforeTheLastReplaceAreDropped) {

@@ -236,7 +236,7 @@ TEST(GrMatrix, ViewBasisAgreesWithEigen) {
 TEST(GrMatrix, BatchTransformMatchesPointByPoint) {
     std::mt19937 rng(13);
     std::uniform_real_distribution<float> u(-1000, 1000);
-    for (uint32_t n : {0u, 1u, 2u, 7u, 1000u}) {
+    for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 7u, 8u, 1000u}) {  // every remainder of the four-point blocks
         const GrTransMatrix m = RandomMatrix(rng, grtest::KindGeneral);
         std::vector<Vec3> in(n), out(n), same;
         for (auto& p : in) p = {u(rng), u(rng), u(rng)};
