@@ -1,4 +1,5 @@
 #include "Base/Exe/ExeArchiveSpace.h"
+#include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ TEST(ArchiveSpace, RebuildFromEntries) {
 }
 
 TEST(ArchiveSpaceDeathTest, CallerErrorsAreFatal) {
+    EXE_DEATH_TEST_RERUNS();
     Space a;
     EXPECT_EXIT(ArchiveSpaceAllocate(&a.s, 0), ::testing::ExitedWithCode(1), "Assertion: size != 0");
     a.s.end = 4096;

@@ -1,4 +1,5 @@
 #include "Base/rtl/Mem.h"
+#include "ExeTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -51,6 +52,7 @@ TEST(MemFront, InPlaceGrowthThatCannotHappenKeepsTheBlock) {
 }
 
 TEST(MemFrontDeathTest, OversizedRequestFailsTheAssertion) {
+    EXE_DEATH_TEST_RERUNS();
     EXPECT_EXIT(MemAlloc(0x7FFFFFFF, 0, __FILE__, __LINE__), ::testing::ExitedWithCode(1), "ExeHeapCliRelease");
 }
 
@@ -60,6 +62,8 @@ TEST(MemFrontDeathTest, OversizedRequestFailsTheAssertion) {
 #include <thread>
 #include <unistd.h>
 
+// A forked child: the crash log it writes is where this process's settings
+// (the user data folder an earlier test may have set) put it.
 TEST(MemFrontDeathTest, OutOfMemoryReportsTheCallerOnceAndWritesNoLeakReport) {
     unlink(CrashLogPath().c_str());
     char cwd[4096];

@@ -1,4 +1,5 @@
 #include "ArchiveFakeDisk.h"
+#include "ExeTestSupport.h"
 #include "FileTestUtil.h"
 #include "Base/Exe/ExeFileInternal.h"
 
@@ -270,6 +271,7 @@ TEST(FileLayer, AReadOnlyOpenIsNotSharedWithAWriter) {
 }
 
 TEST(FileLayerDeathTest, StreamMisuseIsFatal) {
+    EXE_DEATH_TEST_RERUNS();
     Scratch s;
     std::u16string path = s.WPath("d.dat");
     EXPECT_EXIT(
