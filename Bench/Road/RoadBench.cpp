@@ -215,7 +215,7 @@ void LoginScreen(benchmark::State& state) {
 void Road(benchmark::State& state) {
     if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
     for (auto _ : state) {
-        Client c({"-email", "ada@example.com", "-password", "correct horse", "-character", "AdaPrime"});
+        Client c({"-email", "ada@example.com", "-password", "correct horse", "-character", "Ada Prime"});
         const double signIn = c.WaitFor("login frame shows its dialog of kind 1");
         const double listed = c.WaitFor("login frame: signed in,");
         const double travel = c.WaitFor("travel to map");

@@ -96,7 +96,7 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     int errFd = -1;
     const pid_t pid = childrun::Spawn(
         {client, "-nosound", "-nodownload", "-noui", "-authsrv", addr, "-email", "Ada@Example.com", "-password", "correct horse",
-         "-character", "AdaSecond"},
+         "-character", "Ada Second"},
         childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
         &errFd);
     ASSERT_NE(pid, 0);
@@ -108,7 +108,7 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     ASSERT_TRUE(childrun::Reap(pid, &status));
     server.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
-    for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing AdaSecond",
+    for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing Ada Second",
                              "Vy: game server reached"})
         EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
     // Without the interface there is no login screen.
