@@ -42,8 +42,9 @@ def logo_pixels():
 # The controls' skins, each drawn in thirds by the client (corners kept,
 # edges and middle stretched): (file id, what, size, top colour, bottom
 # colour, border colour, border width, inner highlight colour or None).
-# Buttons read as raised blue plates with a bronze rim (gold on the
-# default button, grey when inactive, inverted when pressed); edit boxes
+# Buttons read as dark blue plates with a bronze rim (gold on the default
+# button, grey when inactive, inverted when pressed), dark enough for their
+# white labels to stand out; edit boxes
 # as sunken dark fields; dialogs and pages as dark blue panels.
 _RIM, _GOLD, _GREY = (150, 128, 80, 255), (224, 188, 96, 255), (112, 112, 112, 255)
 SKINS = [
@@ -57,11 +58,11 @@ SKINS = [
     (120031, "flat button, inactive", (32, 32), (58, 58, 62, 255), (44, 44, 48, 255), _GREY, 1, None),
     (120032, "flat button, pressed", (32, 32), (30, 38, 56, 255), (52, 62, 88, 255), _RIM, 1, None),
     (120033, "flat button", (32, 32), (60, 72, 100, 255), (40, 48, 70, 255), _RIM, 1, None),
-    (120034, "button, inactive", (32, 32), (74, 74, 78, 255), (50, 50, 54, 255), _GREY, 2, None),
-    (120035, "button, pressed", (32, 32), (30, 38, 60, 255), (64, 78, 112, 255), _RIM, 2, None),
-    (120036, "button", (32, 32), (78, 96, 140, 255), (38, 48, 76, 255), _RIM, 2, (120, 138, 180, 255)),
-    (120037, "default button, pressed", (32, 32), (34, 42, 66, 255), (70, 84, 120, 255), _GOLD, 2, None),
-    (120038, "default button", (32, 32), (84, 104, 150, 255), (40, 52, 82, 255), _GOLD, 2, (130, 148, 190, 255)),
+    (120034, "button, inactive", (32, 32), (44, 44, 48, 255), (28, 28, 32, 255), _GREY, 1, None),
+    (120035, "button, pressed", (32, 32), (16, 20, 32, 255), (40, 48, 72, 255), _RIM, 1, None),
+    (120036, "button", (32, 32), (44, 54, 80, 255), (20, 24, 38, 255), _RIM, 1, (84, 96, 128, 255)),
+    (120037, "default button, pressed", (32, 32), (16, 20, 34, 255), (42, 52, 78, 255), _GOLD, 1, None),
+    (120038, "default button", (32, 32), (48, 58, 88, 255), (20, 26, 42, 255), _GOLD, 1, (90, 104, 140, 255)),
     (120039, "button highlight under the pointer (added)", (32, 32), (36, 36, 30, 255), (16, 16, 12, 255),
      (60, 54, 30, 255), 2, None),
     (120051, "page body", (32, 32), (26, 30, 44, 255), (18, 20, 30, 255), (96, 88, 66, 255), 1, None),
