@@ -376,8 +376,9 @@ Tree ReadTree(const std::string& file) {
     return t;
 }
 
-// The login dialog's frame.
-const Path kLoginDialog = {2, 5, 0, 11};
+// The login dialog, and character select's Play, Log Out and Create buttons.
+const Path kLoginDialog = {2, 5, 0, 11}, kPlayButton = {2, 5, 1, 7}, kLogoutButton = {2, 5, 1, 6},
+           kCreateButton = {2, 5, 1, 10};
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -478,7 +479,7 @@ struct Person {
     XRun        x;
     std::string shots;        // the kept screenshots
     std::string unread;       // what OCR could not read, with what it read
-    Tree        login;
+    Tree        login, select;
     std::string window;
     long        lastRead = 0; // when the error box was last looked for (ms)
 };
@@ -508,23 +509,40 @@ bool Holds(const std::string& err, size_t from, const std::string& line) {
 
 // A person reads the login screen, clicks into its boxes and types an
 // address and a wrong password, signs in with Enter, reads the box that
-// refuses it, and closes the window through the window manager: the client
-// ends by itself with status 0.
-TEST(ClientXInput, CTEST_APersonReadsTheLoginAndItsRefusalAndClosesTheWindow) {
+// refuses it and closes it with Enter, types the password with letters
+// beyond ASCII and signs in, reads character select's title, character and
+// buttons, clicks Play, reaches the map and closes the window through the
+// window manager: the client ends by itself with status 0.
+TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     std::string out;
-    ASSERT_EQ(Command("command -v openbox && command -v wmctrl && command -v tesseract", &out), 0)
-        << "the road needs openbox, wmctrl and tesseract (Tools/setup-deps): " << out;
+    ASSERT_EQ(Command("command -v openbox && command -v wmctrl && command -v tesseract && command -v xmodmap", &out), 0)
+        << "the road needs openbox, wmctrl, tesseract and xmodmap (Tools/setup-deps): " << out;
     Person p;
     p.shots = ShotsFolder();
     pid_t wm = 0;  // the window manager, once started
-    const std::string wrong = "wrong-password";
+    const std::string wrong = "wrong-password", right = "grün-Zoë-7";
     RunLogin(&p.x, true, [&](XRun* x, const std::string& window) {
         p.window = window;
         p.login = ReadTree(x->shots + "/login.txt");
         Drive& d = x->drive;
         const LoginDump dump = x->dump;
         const Box dialog = p.login.At(kLoginDialog);
+        // The password's letters beyond ASCII get keys of their own, so that
+        // xdotool types them with those keys: for a letter the keyboard lacks
+        // it maps a spare key for the press and maps it back after, and a
+        // client that reads the press after that reads nothing. (Mapped
+        // while the client is connected: the X server forgets its keyboard
+        // map whenever its last client leaves.)
+        d.steps.push_back({"keys for the letters beyond ASCII",
+                           [] {
+                               std::string o;
+                               return Command("set -- $(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2}' | head -n 2); "
+                                              "[ $# = 2 ] && xmodmap -e \"keycode $1 = udiaeresis\" "
+                                              "-e \"keycode $2 = ediaeresis\" && xmodmap -pke | grep -q ediaeresis",
+                                              &o) == 0;
+                           },
+                           [](const std::string&, size_t) { return true; }});
         d.steps.push_back({"read the login screen",
                            ShotAndRead(&p, "1-login", [dialog] { return Grown(dialog, 24); },
                                        {"E-mail address", "Password", "Create Account", "Forgot Password"}),
@@ -541,17 +559,49 @@ TEST(ClientXInput, CTEST_APersonReadsTheLoginAndItsRefusalAndClosesTheWindow) {
         d.steps.push_back({"Enter with the wrong password", enter,
                            [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: an error box says"); }});
         // The box is drawn after it is made: looked for until OCR reads it.
-        d.steps.push_back({"read the error box", [] { return true; }, [&p](const std::string&, size_t) {
+        d.steps.push_back({"read the error box", [] { return true; }, [&p, dump](const std::string&, size_t) {
                                if (NowMs() - p.lastRead < 500) return false;
                                p.lastRead = NowMs();
                                const std::string png = p.shots + "/3-error-box.png";
                                if (!Shot(p.window, png)) return false;
-                               const auto [w, h] = std::make_pair(p.login.At({2}).w, p.login.At({2}).h);
+                               const int w = dump.width, h = dump.height;
                                const std::vector<Word> read = Read(png, {w / 4, h / 4, w / 2, h / 2});
                                p.unread = "3-error-box: read: " + AllRead(read);
                                return Unread(read, {"The request could not be completed", "check your details"})
                                    .empty();
                            }});
+        d.steps.push_back({"close the box with Enter", enter, Focus([dump] { return dump.password; }, 0)});
+        d.steps.push_back({"type the password", Type(right), Focus([dump] { return dump.password; }, Characters(right))});
+        d.steps.push_back({"Enter with the right password", enter, [](const std::string& err, size_t mark) {
+                               return Holds(err, mark, "Vy: road shot select written");
+                           }});
+        d.steps.push_back({"read character select",
+                           [&p, x, dump] {
+                               p.select = ReadTree(x->shots + "/select.txt");
+                               const std::string png = p.shots + "/4-select.png";
+                               if (!Shot(p.window, png)) return false;
+                               // The title and the selected character's name
+                               // in the top part; each button's label inside
+                               // its rim (OCR reads no label with the rim).
+                               std::string missing =
+                                   Unread(Read(png, {0, 0, dump.width, dump.height * 2 / 5}), {"Character Select", "Zoe Rowan"});
+                               for (const auto& [path, label] : std::vector<std::pair<Path, std::string>>{
+                                        {kPlayButton, "Play"}, {kLogoutButton, "Log Out"}, {kCreateButton, "Create"}}) {
+                                   const Box b = p.select.At(path);
+                                   const std::string m = Unread(Read(png, {b.x + 4, b.y + 3, b.w - 8, b.h - 6}), {label});
+                                   if (!m.empty()) missing += (missing.empty() ? "" : ", ") + m;
+                               }
+                               if (!missing.empty()) p.unread = "4-select: not read " + missing;
+                               return missing.empty();
+                           },
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back({"click Play", ClickAt(window, [&p] {
+                               const Box b = p.select.At(kPlayButton);
+                               return std::make_pair(b.CentreX(), b.CentreY());
+                           }),
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot map written"); }});
+        d.steps.push_back({"the map", [&p] { return Shot(p.window, p.shots + "/5-map.png"); },
+                           [](const std::string&, size_t) { return true; }});
         // A window manager comes (it takes the windows there are) and is
         // asked to close the window, as its close button does. The last
         // step's end is the client's own: the run ends when it does.
