@@ -101,9 +101,10 @@ const std::vector<std::string> kCreationSteps = {"create",     "create-professio
 // Those whose pictures do not hang on the random start look (the sex card
 // it takes, the chosen appearance options, the dyes): the same on both
 // back ends.
-// "create-profession" is left out: under a full parallel run its two back
-// ends' pictures differ in about 1,300 pixels, for a cause not yet found
-// (each still matches its reference).
+// "create-profession" is left out: on a busy machine one back end's picture
+// now and then lacks the profession names on the cards (1,302 pixels), with
+// no text decode pending and the picture still; each still matches its
+// reference.
 const std::vector<std::string> kCreationStepsAlike = {"create", "create-name"};
 std::string CreationSteps() {
     std::string steps;
@@ -229,7 +230,7 @@ TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEnds
                   0)
             << out;
     }
-    childrun::RemoveTree(keep);
+    if (!HasFailure()) childrun::RemoveTree(keep); else std::fprintf(stderr, "kept %s\n", keep.c_str());
 }
 
 // The checker itself: on the road's login shot, with the painted reference

@@ -45,7 +45,10 @@ written from the file formats alone (the client's own writers are not used).
       108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
       197730 and download placeholder 257172, the skill stat icons 9131),
       and the map file 65288 (the map tests' client fixture stripped.map, the
-      map the loopback game server sends a character to).
+      map the loopback game server sends a character to), and the sounds of
+      sounds.py (the login music 96693, encoded with lame, the pre-game
+      screens' interface sounds, the ambient loops and the scripts that
+      play them, the sound categories 175192 and environment presets 175191).
 
   mkdata.py serve OUTDIR
       The same game data as the loopback file server serves it to the
@@ -68,6 +71,7 @@ import artwork  # noqa: E402
 import datarchive  # noqa: E402
 import formfile  # noqa: E402
 import imagefile  # noqa: E402
+import sounds  # noqa: E402
 import stringfile  # noqa: E402
 
 
@@ -310,6 +314,14 @@ def client_files():
                 files[(fid, 0)] = f.read()
         except OSError as e:
             raise InputError("%s: %s" % (path, e))
+    try:
+        made = sounds.files()
+    except sounds.SoundError as e:
+        raise InputError(str(e))
+    for fid, data in made.items():
+        if (fid, 0) in files:
+            raise InputError("sound file %d is also another file of the data" % fid)
+        files[(fid, 0)] = data
     return files
 
 

@@ -904,7 +904,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     if (!conn.Write(query.data(), query.size())) return "cannot send";
     bool pinged = false;
     uint32_t map, mapFile, flags, agent, walkers, idleMs, queryMs;
-    bool creation;
+    bool creation, hold;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -915,6 +915,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         flags = world->connectFlags | (creation ? 1u : 0u);
         agent = world->playerAgent;
         walkers = world->walkers;
+        hold = world->holdEntry;
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
     }
@@ -1003,7 +1004,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             if (!conn.Write(answer.data(), answer.size())) return "cannot send";
         }
-        if (loaded && mapFile && !inMap) {
+        if (loaded && mapFile && !inMap && !hold) {
             // The player's agent at the origin, the walkers at the near
             // ends of their walks, then the player's agent id.
             std::vector<uint8_t> out = AgentAdd(agent, 0.0f, 0.0f, 0.0f);

@@ -126,6 +126,9 @@ struct LoginWorld {
     // the player's agent is in. A character the server creates there joins
     // the signed-in account's list, so that the next sign-in lists it.
     bool        creationNext = false;
+    // The player's agent is never put in after the client's load
+    // acknowledgement: the client waits on its load screen.
+    bool        holdEntry = false;
     uint32_t    creationAsked = 0;  // creation asks sent
     // Once the player's agent is in, this many other agents (ids after the
     // player's) walk to and fro beside it; the server clock ticks every
