@@ -279,14 +279,14 @@ void CharacterSelect(benchmark::State& state) {
 }
 
 void LoadScreen(benchmark::State& state) {
-    SettledScreen(state, SignInAs("AdaPrime"), g_holdingSrv, {"load screen up for map", "map 12 loaded"},
+    SettledScreen(state, SignInAs("Ada Prime"), g_holdingSrv, {"load screen up for map", "map 12 loaded"},
                   "load screen", "load");
 }
 
 void Road(benchmark::State& state) {
     if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
     for (auto _ : state) {
-        Client c(SignInAs("AdaPrime"));
+        Client c(SignInAs("Ada Prime"));
         const double signIn = c.WaitFor("login frame shows its dialog of kind 1");
         const double listed = c.WaitFor("login frame: signed in,");
         const double travel = c.WaitFor("travel to map");

@@ -11,7 +11,7 @@
 
 namespace {
 
-const char kGameViewUp[] = "Vy: map 12 entered as \"AdaPrime\"; the game view is up";
+const char kGameViewUp[] = "Vy: map 12 entered as \"Ada Prime\"; the game view is up";
 
 bool Holds(const std::string& text, const char* what) { return text.find(what) != std::string::npos; }
 
@@ -21,7 +21,7 @@ TEST(ClientGameQuit, ASignalInTheMapQuitsAndTheSavedPreferencesSurviveARestart) 
         clientgame::Run run;
         ASSERT_TRUE(run.Prepare("vyclientquit"));
         int status;
-        std::string err = run.Client("correct horse", "AdaPrime", [](const std::string& e) {
+        std::string err = run.Client("correct horse", "Ada Prime", [](const std::string& e) {
             return Holds(e, kGameViewUp);
         }, &status, signal);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
@@ -31,7 +31,7 @@ TEST(ClientGameQuit, ASignalInTheMapQuitsAndTheSavedPreferencesSurviveARestart) 
         EXPECT_TRUE(Holds(saved, "\r\nEmail=ada@example.com\r\n")) << saved;
         // The next start reads them and, signing nobody in, writes back
         // what it read.
-        err = run.Client("not the password", "AdaPrime", [](const std::string& e) {
+        err = run.Client("not the password", "Ada Prime", [](const std::string& e) {
             return Holds(e, "Vy: an error box shows code ");
         }, &status, signal);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
@@ -43,7 +43,7 @@ TEST(ClientGameFaults, EachFaultSaysWhatHappenedAndKeepsTheStoredPreferences) {
     clientgame::Run run;
     ASSERT_TRUE(run.Prepare("vyclientfault"));
     int status;
-    std::string err = run.Client("correct horse", "AdaPrime", [](const std::string& e) { return Holds(e, kGameViewUp); },
+    std::string err = run.Client("correct horse", "Ada Prime", [](const std::string& e) { return Holds(e, kGameViewUp); },
                                  &status);
     ASSERT_TRUE(clientgame::ExitedCleanly(status)) << err;
     const std::string before = clientgame::Profile(run.archive);
@@ -60,7 +60,7 @@ TEST(ClientGameFaults, EachFaultSaysWhatHappenedAndKeepsTheStoredPreferences) {
         bool                     sameProfile;
     };
     const Case cases[] = {
-        {"the login is refused", "wrong horse", "AdaPrime", [](ts::LoginWorld&) {}, nullptr,
+        {"the login is refused", "wrong horse", "Ada Prime", [](ts::LoginWorld&) {}, nullptr,
          "Vy: an error box shows code 003",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")"}, true},
         // Character select cannot work without the login link: it goes back
@@ -72,7 +72,7 @@ TEST(ClientGameFaults, EachFaultSaysWhatHappenedAndKeepsTheStoredPreferences) {
          false},
         // The game server takes the link, never describes the instance and
         // drops the idle link.
-        {"the game server never answers the travel", "correct horse", "AdaPrime",
+        {"the game server never answers the travel", "correct horse", "Ada Prime",
          [](ts::LoginWorld& w) {
              w.instanceMapFile = 0;
              w.gameIdleMs = 3000;

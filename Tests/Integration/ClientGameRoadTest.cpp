@@ -30,14 +30,14 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
         run.world->frameQueryMs = c.frameQueryMs;
         ASSERT_TRUE(run.Prepare("vyclientgame"));
         int status;
-        const std::string err = run.Client("correct horse", "AdaPrime", [&](const std::string& e) {
+        const std::string err = run.Client("correct horse", "Ada Prime", [&](const std::string& e) {
             if (!c.linkKept) return e.find("Vy: the map world ended") != std::string::npos;
             std::lock_guard<std::mutex> g(run.world->lock);
             // Twelve queries: the link has been up for over twice the idle limit.
             return clientgame::Count(e, "Vy: the game view sees agent ") >= 3 && run.world->frameQueries >= 12;
         }, &status);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
-        EXPECT_NE(err.find("Vy: map 12 entered as \"AdaPrime\"; the game view is up"), std::string::npos) << err;
+        EXPECT_NE(err.find("Vy: map 12 entered as \"Ada Prime\"; the game view is up"), std::string::npos) << err;
         EXPECT_NE(err.find("Vy: the game view sees 4 agents"), std::string::npos) << err;
         std::lock_guard<std::mutex> g(run.world->lock);
         if (c.linkKept) {

@@ -480,10 +480,10 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
     auto& world = road.world;
 
     const std::string first = run("create");
-    for (const char* line : {"create road: character select shows AdaPrime, AdaSecond and 9 free slots; Logout",
+    for (const char* line : {"create road: character select shows Ada Prime, Ada Second and 9 free slots; Logout",
                              "create road: logged out: the login screen is up, its account box holds \"ada@example.com\"",
                              "create road: signed in again at the login screen",
-                             "create road: character select shows AdaPrime, AdaSecond and 9 free slots; Create",
+                             "create road: character select shows Ada Prime, Ada Second and 9 free slots; Create",
                              "create road: the PvP/PvE choice is up with card 0; Next",
                              "Vy: character creation open (role-playing)",
                              "create road: creation shows the chapter step",

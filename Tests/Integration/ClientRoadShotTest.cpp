@@ -55,7 +55,7 @@ struct Leg {
 const Leg kLegs[] = {
     {"the login screen", nullptr, "login", {"login"}},
     {"character select", "Nobody", "select", {"select"}},
-    {"the load screen and the map", "AdaPrime", "map", {"load", "map"}},
+    {"the load screen and the map", "Ada Prime", "map", {"load", "map"}},
 };
 
 struct BackEnd {

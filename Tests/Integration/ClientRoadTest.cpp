@@ -58,15 +58,15 @@ TEST(ClientRoad, TheStartUpSignInPlaysTheCharacterIntoTheArchivesMap) {
         std::vector<std::string> road;
     };
     const Case cases[] = {
-        {"the account's character", "AdaPrime", "the game view is up",
+        {"the account's character", "Ada Prime", "the game view is up",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")",
           "Vy: login frame drawn with its login dialog",
           "Vy: login frame: signed in, 2 characters listed; handing over to character select",
-          "Vy: character select plays the start-up character \"AdaPrime\"",
+          "Vy: character select plays the start-up character \"Ada Prime\"",
           "Vy: travel to map 0 requested (kind 1)",
           "Vy: load screen up for map 12",
           "Vy: map 12 loaded (file 65288)",
-          "Vy: map 12 entered as \"AdaPrime\"; the game view is up",
+          "Vy: map 12 entered as \"Ada Prime\"; the game view is up",
           "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped"}},
         {"a character the account lacks", "Nobody", "waits for a choice",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")",

@@ -43,11 +43,11 @@ TEST(ClientRoadTexts, EveryTextTheRoadsScreensAskForIsInTheData) {
         {"the login screen", nullptr, {}, "login", {"E-mail address", "Password", "Account:"}},
         {"the box of a refused password",
          nullptr,
-         {"-email", "ada@example.com", "-password", "not the password", "-character", "AdaPrime"},
+         {"-email", "ada@example.com", "-password", "not the password", "-character", "Ada Prime"},
          "login",
          {}},
         {"character select", "Nobody", {}, "select", {"Character Select", "2 of 11 character slots used"}},
-        {"the load screen and the map", "AdaPrime", {}, "map", {}},
+        {"the load screen and the map", "Ada Prime", {}, "map", {}},
     };
     uint32_t salt = 71;
     for (const Leg& leg : legs) {

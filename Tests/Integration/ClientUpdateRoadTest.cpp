@@ -124,7 +124,7 @@ protected:
     pid_t Start(uint32_t host, int* errFd) {
         const std::string addr = loopback::Address(host);
         return childrun::Spawn({client, "-nosound", "-authsrv", addr, "-filesrv", addr, "-email", "ada@example.com",
-                                "-password", "correct horse", "-character", "AdaPrime"},
+                                "-password", "correct horse", "-character", "Ada Prime"},
                                childrun::Environment(home, {"VELMORA_GFX=headless",
                                                             "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath}),
                                errFd);
@@ -159,7 +159,7 @@ protected:
         ASSERT_TRUE(r.exited) << r.err;
         EXPECT_TRUE(WIFEXITED(r.status) && WEXITSTATUS(r.status) == 0) << r.err;
         EXPECT_NE(r.err.find("Vy: map 12 loaded (file 65288)"), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Vy: map 12 entered as \"AdaPrime\"; the game view is up"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("Vy: map 12 entered as \"Ada Prime\"; the game view is up"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("correct horse"), std::string::npos);
     }
 

@@ -4,16 +4,25 @@
 // client's own frame dump, in window pixels: they must land on those frames
 // with the picture at the window's own size, typing must reach the field
 // clicked, and a resized window (to a sensible size, to 1 x 1, to
-// 8000 x 8000) must be laid out again with the dialog centred.
+// 8000 x 8000) must be laid out again with the dialog centred. A person's
+// whole road, under a window manager, is read back by OCR (tesseract) at
+// every step: a refused password's box closed with its button, a password
+// with non-ASCII letters, character select's names and buttons, play into
+// the map, and the window manager's close.
 #include "Tests/Integration/RoadRun.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <algorithm>
+#include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,10 +171,15 @@ struct XRun {
     roadrun::Result r;
     Drive           drive;
     LoginDump       dump;
+    std::string     shots;  // the road shots' folder, once the login screen's is written
     bool            answered = false;
 };
 
-void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std::string& window)>& build) {
+// A run's options edited before it starts.
+using EditOptions = std::function<void(roadrun::Options*)>;
+
+void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std::string& window)>& build,
+              const EditOptions& edit = {}) {
     roadrun::Options o;
     o.character = nullptr;
     o.until = "login";
@@ -181,6 +195,7 @@ void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std:
     o.drive = [x, &built, &build](const std::string& err, const std::string& shots) {
         if (!built) {
             built = true;
+            x->shots = shots;
             x->dump = ReadLoginDump(shots);
             const std::string window = GameWindow();
             if (!x->dump.ok || window.empty()) {
@@ -191,6 +206,7 @@ void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std:
         }
         return x->drive(err);
     };
+    if (edit) edit(&o);
     x->r = roadrun::Run(o);
 }
 
@@ -222,6 +238,12 @@ std::function<bool(const std::string&, size_t)> Focus(std::function<Box()> box, 
     };
 }
 
+// The characters of a UTF-8 text (each a 16-bit unit in the edit box: none
+// lies beyond the first plane here).
+int Characters(const std::string& utf8) {
+    return int(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
 // Clicks the box's centre and types: the box must take the focus and the
 // text.
 void ClickAndType(Drive* d, const std::string& window, std::function<Box()> box, const std::string& text,
@@ -230,7 +252,7 @@ void ClickAndType(Drive* d, const std::string& window, std::function<Box()> box,
                             const Box b = box();
                             return std::make_pair(b.CentreX(), b.CentreY());
                         }),
-                        Focus(box, lengthAfter - int(text.size()))});
+                        Focus(box, lengthAfter - Characters(text))});
     if (!text.empty()) d->steps.push_back({"type " + text, Type(text), Focus(box, lengthAfter)});
 }
 
@@ -321,6 +343,293 @@ TEST(ClientXInput, CTEST_AResizedWindowIsLaidOutAgainAndClicksLand) {
         ClickAndType(&d, window, [moved] { return moved; }, "xyz", 3);
     });
     ExpectRunOk(x);
+    roadrun::Finish(x.r);
+}
+
+// ---------------------------------------------------------------- a person's road
+
+// A frame dump of the road shots: each frame's rectangle in window pixels
+// and whether it is shown, by the path of child ids from the UI's root.
+using Path = std::vector<unsigned>;
+struct Tree {
+    std::map<Path, std::pair<bool, Box>> frames;
+    bool Has(const Path& p) const { return frames.count(p) != 0; }
+    Box  At(const Path& p) const { return frames.count(p) ? frames.at(p).second : Box{}; }
+};
+
+Tree ReadTree(const std::string& file) {
+    Tree t;
+    std::istringstream in(roadrun::ReadFile(file));
+    std::string line;
+    std::getline(in, line);  // the screen
+    Path path;
+    while (std::getline(in, line)) {
+        unsigned depth, child;
+        char state[16];
+        Box b;
+        if (std::sscanf(line.c_str(), "%u %u %15s %d %d %d %d", &depth, &child, state, &b.x, &b.y, &b.w, &b.h) != 7)
+            continue;
+        path.resize(std::min<size_t>(depth, path.size()));
+        path.push_back(child);
+        t.frames[path] = {std::string(state) == "shown", b};
+    }
+    return t;
+}
+
+// The login dialog, and character select's Play, Log Out and Create buttons.
+const Path kLoginDialog = {2, 5, 0, 11}, kPlayButton = {2, 5, 1, 7}, kLogoutButton = {2, 5, 1, 6},
+           kCreateButton = {2, 5, 1, 10};
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// Where the road's screenshots are kept: in the build tree, one folder per
+// screen size.
+std::string ShotsFolder() {
+    const auto [w, h] = ScreenSize();
+    const std::string dir = std::string(VY_X_INPUT_SHOTS) + "/" + std::to_string(w) + "x" + std::to_string(h);
+    std::string out;
+    Command("mkdir -p " + Quote(dir), &out);
+    return dir;
+}
+
+// A screenshot of the window as the X server shows it.
+bool Shot(const std::string& window, const std::string& png) {
+    std::string out;
+    return Command("import -window " + window + " png24:" + Quote(png), &out) == 0;
+}
+
+// One word OCR read, in window pixels.
+struct Word {
+    std::string text;  // lower case
+    Box         box;
+};
+
+// What OCR reads in a part of a screenshot: the part scaled up 3 times,
+// grey and contrast-normalised, then tesseract's words with their boxes.
+std::vector<Word> Read(const std::string& png, const Box& part) {
+    const std::string scaled = png.substr(0, png.size() - 4) + "-ocr.png";
+    std::string out;
+    const std::string crop = std::to_string(part.w) + "x" + std::to_string(part.h) + "+" + std::to_string(part.x) +
+                             "+" + std::to_string(part.y);
+    if (Command("convert " + Quote(png) + " -crop " + crop + " +repage -colorspace Gray -resize 300% -normalize " +
+                    Quote(scaled),
+                &out) != 0)
+        return {};
+    // One thread: tesseract's own threads crawl on a loaded machine.
+    if (Command("OMP_THREAD_LIMIT=1 tesseract " + Quote(scaled) + " stdout --psm 11 tsv 2>/dev/null", &out) != 0)
+        return {};
+    std::vector<Word> words;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        // level page block paragraph line word left top width height confidence text
+        std::istringstream f(line);
+        std::vector<std::string> c;
+        for (std::string cell; std::getline(f, cell, '\t');) c.push_back(cell);
+        if (c.size() < 12 || c[0] != "5") continue;
+        std::string text;
+        for (char ch : c[11])
+            if (std::isalnum(static_cast<unsigned char>(ch))) text.push_back(char(std::tolower(static_cast<unsigned char>(ch))));
+        if (text.empty()) continue;
+        const int l = std::atoi(c[6].c_str()), t = std::atoi(c[7].c_str()), w = std::atoi(c[8].c_str()),
+                  h = std::atoi(c[9].c_str());
+        words.push_back({text, {part.x + l / 3, part.y + t / 3, w / 3, h / 3}});
+    }
+    return words;
+}
+
+// The words of a phrase as Read gives them: split at spaces, lower case,
+// letters and digits only ("E-mail" is "email").
+std::vector<std::string> WordsOf(const std::string& phrase) {
+    std::vector<std::string> out(1);
+    for (char ch : phrase) {
+        if (ch == ' ') {
+            if (!out.back().empty()) out.emplace_back();
+        } else if (std::isalnum(static_cast<unsigned char>(ch))) {
+            out.back().push_back(char(std::tolower(static_cast<unsigned char>(ch))));
+        }
+    }
+    if (out.back().empty()) out.pop_back();
+    return out;
+}
+
+// The phrases of `want` none of whose words OCR missed, as a list of those
+// it did miss (empty: all read), whole words without regard to case.
+std::string Unread(const std::vector<Word>& read, const std::vector<std::string>& want) {
+    std::set<std::string> seen;
+    for (const Word& w : read) seen.insert(w.text);
+    std::string missing;
+    for (const std::string& phrase : want) {
+        const std::vector<std::string> words = WordsOf(phrase);
+        if (!std::all_of(words.begin(), words.end(), [&seen](const std::string& w) { return seen.count(w) != 0; }))
+            missing += (missing.empty() ? "" : ", ") + ("\"" + phrase + "\"");
+    }
+    return missing;
+}
+
+std::string AllRead(const std::vector<Word>& read) {
+    std::string s;
+    for (const Word& w : read) s += w.text + " ";
+    return s;
+}
+
+Box Grown(const Box& b, int by) { return {std::max(0, b.x - by), std::max(0, b.y - by), b.w + 2 * by, b.h + 2 * by}; }
+
+struct Person {
+    XRun        x;
+    std::string shots;        // the kept screenshots
+    std::string unread;       // what OCR could not read, with what it read
+    Tree        login, select;
+    std::string window;
+    long        lastRead = 0; // when the error box was last looked for (ms)
+};
+
+long NowMs() {
+    using namespace std::chrono;
+    return long(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// A step that takes a screenshot and must read `want` in the part `part`
+// gives of the window; `more` is asked with the words read.
+std::function<bool()> ShotAndRead(Person* p, const std::string& name, std::function<Box()> part,
+                                  std::vector<std::string> want) {
+    return [p, name, part, want] {
+        const std::string png = p->shots + "/" + name + ".png";
+        if (!Shot(p->window, png)) return false;
+        const std::vector<Word> read = Read(png, part());
+        const std::string missing = Unread(read, want);
+        if (!missing.empty()) p->unread = name + ": not read " + missing + "; read: " + AllRead(read);
+        return missing.empty();
+    };
+}
+
+bool Holds(const std::string& err, size_t from, const std::string& line) {
+    return err.find(line, std::min(from, err.size())) != std::string::npos;
+}
+
+// A person reads the login screen, clicks into its boxes and types an
+// address and a wrong password, signs in with Enter, reads the box that
+// refuses it and closes it with Enter, types the password with letters
+// beyond ASCII and signs in, reads character select's title, character and
+// buttons, clicks Play, reaches the map and closes the window through the
+// window manager: the client ends by itself with status 0.
+TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    std::string out;
+    ASSERT_EQ(Command("command -v openbox && command -v wmctrl && command -v tesseract && command -v xmodmap", &out), 0)
+        << "the road needs openbox, wmctrl, tesseract and xmodmap (Tools/setup-deps): " << out;
+    Person p;
+    p.shots = ShotsFolder();
+    pid_t wm = 0;  // the window manager, once started
+    const std::string wrong = "wrong-password", right = "grün-Zoë-7";
+    RunLogin(&p.x, true, [&](XRun* x, const std::string& window) {
+        p.window = window;
+        p.login = ReadTree(x->shots + "/login.txt");
+        Drive& d = x->drive;
+        const LoginDump dump = x->dump;
+        const Box dialog = p.login.At(kLoginDialog);
+        // The password's letters beyond ASCII get keys of their own, so that
+        // xdotool types them with those keys: for a letter the keyboard lacks
+        // it maps a spare key for the press and maps it back after, and a
+        // client that reads the press after that reads nothing. (Mapped
+        // while the client is connected: the X server forgets its keyboard
+        // map whenever its last client leaves.)
+        d.steps.push_back({"keys for the letters beyond ASCII",
+                           [] {
+                               std::string o;
+                               return Command("set -- $(xmodmap -pke | awk 'NF == 3 && $2 > 8 {print $2}' | head -n 2); "
+                                              "[ $# = 2 ] && xmodmap -e \"keycode $1 = udiaeresis\" "
+                                              "-e \"keycode $2 = ediaeresis\" && xmodmap -pke | grep -q ediaeresis",
+                                              &o) == 0;
+                           },
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back({"read the login screen",
+                           ShotAndRead(&p, "1-login", [dialog] { return Grown(dialog, 24); },
+                                       {"E-mail address", "Password", "Create Account", "Forgot Password"}),
+                           [](const std::string&, size_t) { return true; }});
+        ClickAndType(&d, window, [dump] { return dump.account; }, "zoe@example.com", 15);
+        ClickAndType(&d, window, [dump] { return dump.password; }, wrong, Characters(wrong));
+        // The Log In button is hidden in the login screen's dump (the
+        // credentials were empty), and OCR does not read its short label
+        // reliably: the person signs in with Enter, the button's key.
+        const auto enter = [] {
+            std::string o;
+            return Command("xdotool key Return", &o) == 0;
+        };
+        d.steps.push_back({"Enter with the wrong password", enter,
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: an error box says"); }});
+        // The box is drawn after it is made: looked for until OCR reads it.
+        d.steps.push_back({"read the error box", [] { return true; }, [&p, dump](const std::string&, size_t) {
+                               if (NowMs() - p.lastRead < 500) return false;
+                               p.lastRead = NowMs();
+                               const std::string png = p.shots + "/3-error-box.png";
+                               if (!Shot(p.window, png)) return false;
+                               const int w = dump.width, h = dump.height;
+                               const std::vector<Word> read = Read(png, {w / 4, h / 4, w / 2, h / 2});
+                               p.unread = "3-error-box: read: " + AllRead(read);
+                               return Unread(read, {"The request could not be completed", "check your details"})
+                                   .empty();
+                           }});
+        d.steps.push_back({"close the box with Enter", enter, Focus([dump] { return dump.password; }, 0)});
+        d.steps.push_back({"type the password", Type(right), Focus([dump] { return dump.password; }, Characters(right))});
+        d.steps.push_back({"Enter with the right password", enter, [](const std::string& err, size_t mark) {
+                               return Holds(err, mark, "Vy: road shot select written");
+                           }});
+        d.steps.push_back({"read character select",
+                           [&p, x, dump] {
+                               p.select = ReadTree(x->shots + "/select.txt");
+                               const std::string png = p.shots + "/4-select.png";
+                               if (!Shot(p.window, png)) return false;
+                               // The title and the selected character's name
+                               // in the top part; each button's label inside
+                               // its rim (OCR reads no label with the rim).
+                               std::string missing =
+                                   Unread(Read(png, {0, 0, dump.width, dump.height * 2 / 5}), {"Character Select", "Zoe Rowan"});
+                               for (const auto& [path, label] : std::vector<std::pair<Path, std::string>>{
+                                        {kPlayButton, "Play"}, {kLogoutButton, "Log Out"}, {kCreateButton, "Create"}}) {
+                                   const Box b = p.select.At(path);
+                                   const std::string m = Unread(Read(png, {b.x + 4, b.y + 3, b.w - 8, b.h - 6}), {label});
+                                   if (!m.empty()) missing += (missing.empty() ? "" : ", ") + m;
+                               }
+                               if (!missing.empty()) p.unread = "4-select: not read " + missing;
+                               return missing.empty();
+                           },
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back({"click Play", ClickAt(window, [&p] {
+                               const Box b = p.select.At(kPlayButton);
+                               return std::make_pair(b.CentreX(), b.CentreY());
+                           }),
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot map written"); }});
+        d.steps.push_back({"the map", [&p] { return Shot(p.window, p.shots + "/5-map.png"); },
+                           [](const std::string&, size_t) { return true; }});
+        // A window manager comes (it takes the windows there are) and is
+        // asked to close the window, as its close button does. The last
+        // step's end is the client's own: the run ends when it does.
+        d.steps.push_back({"close through the window manager",
+                           [window, &wm] {
+                               std::string o;
+                               if (Command("openbox --sm-disable >/dev/null 2>&1 & echo $!", &o) != 0) return false;
+                               wm = pid_t(std::atoi(o.c_str()));
+                               // Ready once it has named itself on the root window
+                               // (it starts within a second, or failed to).
+                               bool up = false;
+                               for (int i = 0; wm > 0 && !up && i < 200; ++i)
+                                   up = Command("wmctrl -m", &o) == 0 || (Command("sleep 0.05", &o), false);
+                               return up && Command("wmctrl -i -c " + window, &o) == 0;
+                           },
+                           [](const std::string&, size_t) { return false; }});
+    }, [](roadrun::Options* o) {
+        o->salt = 67;
+        o->quitBySignal = false;
+    });
+    if (wm > 0) kill(wm, SIGTERM);
+    const XRun& x = p.x;
+    EXPECT_TRUE(x.answered) << "the video card question was not answered";
+    EXPECT_TRUE(x.drive.failure.empty()) << "could not act: " << x.drive.failure << "\n" << p.unread;
+    EXPECT_EQ(x.drive.Where(), "close through the window manager") << p.unread << "\n" << x.r.err;
+    EXPECT_TRUE(x.r.reaped) << x.r.err;
+    EXPECT_TRUE(WIFEXITED(x.r.status) && WEXITSTATUS(x.r.status) == 0) << x.r.status << "\n" << x.r.err;
+    EXPECT_NE(x.r.err.find("Vy: UI shut down"), std::string::npos) << x.r.err;
     roadrun::Finish(x.r);
 }
 

@@ -96,7 +96,7 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     int errFd = -1;
     const pid_t pid = childrun::Spawn(
         {client, "-nosound", "-nodownload", "-noui", "-authsrv", addr, "-email", "Ada@Example.com", "-password", "correct horse",
-         "-character", "AdaSecond"},
+         "-character", "Ada Second"},
         childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
         &errFd);
     ASSERT_NE(pid, 0);
@@ -108,7 +108,7 @@ TEST(LoginClient, CommandLineSignInReachesTheGameServer) {
     ASSERT_TRUE(childrun::Reap(pid, &status));
     server.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
-    for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing AdaSecond",
+    for (const char* step : {"Vy: signing in through the portal", "Vy: signed in: 2 characters", "Vy: playing Ada Second",
                              "Vy: game server reached"})
         EXPECT_NE(err.find(step), std::string::npos) << step << "\n" << err;
     // Without the interface there is no login screen.
@@ -178,16 +178,21 @@ Ended RunToTheEnd(const std::vector<std::string>& options, long limitMs, ts::Log
 
 // A sign-in the portal or the login server refuses ends the headless client:
 // the last line gives the reason in words and the code, and the process
-// ends by itself with a failure status, as nothing more would happen.
+// ends by itself with a failure status, as nothing more would happen. The
+// words are the error table's text in the game data where the table lists
+// the code, else the road's own.
 TEST(LoginClient, ARefusedCommandLineSignInEndsTheClientWithItsReason) {
     struct Case {
         const char* name;
         const char* email;
         const char* password;
         const char* code;
+        const char* words;
     } cases[] = {
-        {"wrong password", "Ada@Example.com", "not the password", "(code 3)"},
-        {"no game account", "none@example.com", "pw-none-1", "(code 244)"},
+        {"wrong password", "Ada@Example.com", "not the password", "(code 3)",
+         "The request could not be completed. Please check your details and try again."},
+        {"no game account", "none@example.com", "pw-none-1", "(code 244)",
+         "no game account belongs to this portal account"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,10 +202,7 @@ TEST(LoginClient, ARefusedCommandLineSignInEndsTheClientWithItsReason) {
         const size_t at = r.err.find("Vy: sign-in stopped at the sign-in: ");
         ASSERT_NE(at, std::string::npos) << r.err;
         const std::string line = r.err.substr(at, r.err.find('\n', at) - at);
-        EXPECT_NE(line.find(c.code), std::string::npos) << line;
-        // Words between the step and the code.
-        EXPECT_GT(line.size(), std::string("Vy: sign-in stopped at the sign-in: ").size() + std::strlen(c.code) + 8)
-            << line;
+        EXPECT_NE(line.find(std::string(": ") + c.words + " " + c.code), std::string::npos) << line;
         EXPECT_EQ(r.err.find("game server reached"), std::string::npos) << r.err;
     }
 }
@@ -208,15 +210,19 @@ TEST(LoginClient, ARefusedCommandLineSignInEndsTheClientWithItsReason) {
 // A login server that falls silent in the middle of its hello or of its
 // reply, leaving the connection open, is dropped once it has been silent for
 // the login road's limit (shortened here): the road ends with the link's
-// error, and the headless client ends with a failure status.
+// error in the error table's words, and the headless client ends with a
+// failure status.
 TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
     struct Case {
         const char*    name;
         ts::LoginFault fault;
         const char*    what;
+        const char*    words;
     } cases[] = {
-        {"mid-hello", ts::LoginFault::SilentMidHello, "while the connection opened"},
-        {"mid-reply", ts::LoginFault::SilentMidReply, "while a reply was awaited"},
+        {"mid-hello", ts::LoginFault::SilentMidHello, "while the connection opened",
+         "The login server could not be reached. Please check your network connection and try again. (code 58)"},
+        {"mid-reply", ts::LoginFault::SilentMidReply, "while a reply was awaited",
+         "The connection to the server was lost. (code 7)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +236,7 @@ TEST(LoginClient, ALoginServerSilentMidMessageIsDroppedAndTheRoadEnds) {
         const size_t at = r.err.find("Vy: login server dropped: silent for ");
         ASSERT_NE(at, std::string::npos) << r.err;
         EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(c.what), std::string::npos) << r.err;
-        EXPECT_NE(r.err.find("Vy: sign-in stopped at the sign-in: "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string("Vy: sign-in stopped at the sign-in: ") + c.words), std::string::npos) << r.err;
         EXPECT_EQ(r.err.find("signed in:"), std::string::npos) << r.err;
     }
 }

@@ -89,7 +89,7 @@ void QueueEveryRequest() {
     const uint8_t key[16] = {9}, look[3] = {4, 5, 6};
     GcCreateCharacter(u"AdaThird", key, sizeof look, look);
     GcRenameCharacter(u"AdaThird", u"AdaFourth");
-    GcPaidRenameCharacter(u"AdaSecond", u"AdaFifth");
+    GcPaidRenameCharacter(u"Ada Second", u"AdaFifth");
     GcDeleteCharacter(u"AdaFourth");
     GcAddFriend(u"Bea", 1);
     GcAddFriendAccount(u"Bea", u"bea@example.com", 2);
@@ -446,7 +446,7 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "portal loaded",
         "chat filter",
         "log: Portal login success",
-        "login 0 characters AdaPrime,AdaSecond current AdaPrime status 0",
+        "login 0 characters Ada Prime,Ada Second current Ada Prime status 0",
         "masks 4000000000000001 20000",
         "connected 1",  // after the login: a current character on a logged-in link
         "play 0",
@@ -528,7 +528,7 @@ TEST(LoginRoad, ThePortalsSecondaryQuestionIsAnsweredBeforeTheSignIn) {
         const char*     login;
         bool            signedIn;
     };
-    for (const Row& r : {Row{u"246810", "login 0 characters AskHero", true}, Row{u"135790", "login 3 ", false}}) {
+    for (const Row& r : {Row{u"246810", "login 0 characters Ask Hero", true}, Row{u"135790", "login 3 ", false}}) {
         Case c{"secondary question", u"ask@example.com", u"pw-ask-1", ts::LoginFault::None, false};
         c.answer = r.answer;
         const std::vector<std::string> got = RunRoad(c);
@@ -561,7 +561,7 @@ TEST(LoginRoad, InjectedFaultsEndInAClearErrorWhileTheClientRunsOn) {
         bool login = false, log = r.log == nullptr, again = false;
         for (const std::string& l : got) {
             login |= l.rfind(r.login, 0) == 0;
-            again |= login && l.rfind("login 0 characters AdaPrime,AdaSecond", 0) == 0;
+            again |= login && l.rfind("login 0 characters Ada Prime,Ada Second", 0) == 0;
             if (r.log) log |= l.rfind(r.log, 0) == 0;
         }
         EXPECT_TRUE(login) << c.name << "\n" << testing::PrintToString(got);
@@ -601,7 +601,7 @@ TEST(LoginRoad, EverySignInStartsOnAConnectionOfItsOwn) {
     c.twice = true;
     const std::vector<std::string> got = RunRoad(c);
     int logins = 0;
-    for (const std::string& l : got) logins += l.rfind("login 0 characters AdaPrime,AdaSecond", 0) == 0;
+    for (const std::string& l : got) logins += l.rfind("login 0 characters Ada Prime,Ada Second", 0) == 0;
     EXPECT_EQ(logins, 2) << testing::PrintToString(got);
     // The login reset opens a new connection: what the old one still
     // delivers belongs to an earlier generation and is dropped.
@@ -661,7 +661,7 @@ TEST(LoginRoad, SignInGoesOutWithoutAFrameFlush) {
     Case c{"no frame flush", u"ada@example.com", u"correct horse", ts::LoginFault::None, false};
     c.noFrameFlush = true;
     const std::vector<std::string> got = RunRoad(c);
-    EXPECT_NE(std::find(got.begin(), got.end(), "login 0 characters AdaPrime,AdaSecond current AdaPrime status 0"),
+    EXPECT_NE(std::find(got.begin(), got.end(), "login 0 characters Ada Prime,Ada Second current Ada Prime status 0"),
               got.end())
         << testing::PrintToString(got);
     EXPECT_NE(std::find(got.begin(), got.end(), "server: signed in 1, preamble ok 0, bad 0"), got.end())

@@ -71,7 +71,7 @@ inline std::vector<std::string> Steps(const std::string& folder) {
 struct Options {
     std::vector<std::string> args;                  // more arguments of the client
     std::vector<std::string> env;                   // more environment of the client
-    const char*              character = "AdaPrime"; // null: no start-up sign-in
+    const char*              character = "Ada Prime"; // null: no start-up sign-in
     std::string              until = "map";         // the step whose shot ends the run
     uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
     // Called with the client's standard error so far, each time more arrives.

@@ -74,7 +74,7 @@ TEST(UiLoginFrame, TheStartUpSignInReachesCharacterSelectThroughTheLoginFrame) {
         int errFd = -1;
         const std::string until = c.until;
         const pid_t pid = childrun::Spawn({client, "-nosound", "-nodownload", "-authsrv", addr, "-email",
-                                           "ada@example.com", "-password", "correct horse", "-character", "AdaPrime"},
+                                           "ada@example.com", "-password", "correct horse", "-character", "Ada Prime"},
                                           childrun::Environment(home, {"VELMORA_GFX=headless",
                                                                        "VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath}),
                                           &errFd);

@@ -146,7 +146,7 @@ protected:
         int errFd = -1;
         const pid_t pid = childrun::Spawn(
             {client, "-nosound", "-noui", "-authsrv", addr, "-filesrv", addr, "-email", "Ada@Example.com", "-password",
-             "correct horse", "-character", "AdaSecond"},
+             "correct horse", "-character", "Ada Second"},
             childrun::Environment(home, {"VELMORA_PORTAL_ACCOUNTS=" + world->accountsPath, "SDL_VIDEODRIVER=dummy"}),
             &errFd);
         EXPECT_NE(pid, 0);

@@ -84,7 +84,7 @@ bool FromHex(const std::string& hex, std::vector<uint8_t>* out) {
 
 // The account table: "e-mail digest games characters [fields]"; games and
 // characters are comma lists ("-" none), a character "name" or
-// "name:summary hex"; the fields the server reads are "features=ID:VALUE,..."
+// "name:summary hex", "_" in a name standing for a space; the fields the server reads are "features=ID:VALUE,..."
 // (the account features in place of the defaults) and "renames=N" (paid
 // renames used). A summary or field that does not parse is reported and left
 // out.
@@ -110,7 +110,9 @@ std::vector<Account> ReadAccounts(const std::string& path) {
         for (const std::string& c : items(characters)) {
             LoginCharacter ch;
             const size_t colon = c.find(':');
-            ch.name = Wide(c.substr(0, colon));
+            std::string name = c.substr(0, colon);
+            std::replace(name.begin(), name.end(), '_', ' ');
+            ch.name = Wide(name);
             if (colon != std::string::npos && !FromHex(c.substr(colon + 1), &ch.summary)) {
                 std::fprintf(stderr, "TestServer: %s: the summary of a character of %s is not hex\n", path.c_str(),
                              a.email.c_str());

@@ -254,6 +254,16 @@ void LayOutPage(FrameId page, const FrameClientInfo* info) {
     }
 }
 
+// Enter in a box of incomplete credentials: the parent is told what is
+// empty.
+void ReportEnterIncomplete(FrameId page) {
+    if (ActCtlLoginIsComplete(page)) return;
+    uint32_t missing = 0;
+    if (EditLength(Child(page, ACT_CTL_LOGIN_EDIT_ACCOUNT)) == 0) missing |= ACT_CTL_LOGIN_MISSING_ACCOUNT;
+    if (EditLength(Child(page, ACT_CTL_LOGIN_EDIT_PASSWORD)) == 0) missing |= ACT_CTL_LOGIN_MISSING_PASSWORD;
+    FrameNotifyParent(page, ACT_CTL_LOGIN_ENTER_INCOMPLETE, missing, 0);
+}
+
 void OnPageNotify(FrameId page, uint32_t style, const FrameNotifyRecord* n) {
     // The rows stack by the labels' measured heights: a label whose text
     // arrives after the page was laid out (a decode is late on a busy
@@ -272,6 +282,7 @@ void OnPageNotify(FrameId page, uint32_t style, const FrameNotifyRecord* n) {
     case ACT_CTL_LOGIN_EDIT_SECURITY:
         if (n->code == CTL_EDIT_CHANGED) ReportCompleteness(page);
         else if (n->code == CTL_EDIT_TAB) FocusNext(page, n->childId);
+        else if (n->code == CTL_EDIT_ENTER) ReportEnterIncomplete(page);
         break;
     case ACT_CTL_LOGIN_BTN_REMEMBER:
         if (n->code == 7) PrSetFlag(ACT_LOGIN_PREF_REMEMBER, 1);

@@ -46,6 +46,16 @@ enum ActCtlLoginMsg : uint32_t {
     ACT_CTL_LOGIN_SET_DOMAIN = 1076,      // wParam: account-domain kind 0..2
 };
 
+// Notification of the host and the page to their parent: Enter was pressed
+// in one of the boxes while the account or the password was still empty
+// (the Login button is hidden then, so nothing else answers the key).
+// wParam: the ACT_CTL_LOGIN_MISSING_* bits of what is empty.
+constexpr uint32_t ACT_CTL_LOGIN_ENTER_INCOMPLETE = 9;
+enum ActCtlLoginMissing : uint32_t {
+    ACT_CTL_LOGIN_MISSING_ACCOUNT = 1,
+    ACT_CTL_LOGIN_MISSING_PASSWORD = 2,
+};
+
 // Messages of the account edit box.
 enum ActCtlLoginAccountMsg : uint32_t {
     ACT_CTL_LOGIN_ACCOUNT_GET = 82,       // wParam: capacity, lParam: char16_t* (typed text and suffix)

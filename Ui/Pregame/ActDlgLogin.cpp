@@ -47,6 +47,7 @@ constexpr uint32_t kBulletImage = 192402;
 constexpr uint32_t kCheckMode = 6;
 constexpr uint32_t kRequestLogin = 1;
 constexpr uint32_t kResultCancelled = 1, kResultLogout = 8, kResultShownAs247 = 3039;
+constexpr uint32_t kResultRefusedCredentials = 3;
 constexpr uint32_t kLanguageSimplifiedChinese = 7;
 
 struct State {
@@ -117,6 +118,19 @@ void RunNetworkDiagnostic() {
     DiagRunDialog(path);
 }
 
+// The address check before a login: a malformed address (an empty one
+// too) hides the dialog and shows the check's box with the address marked.
+bool CheckAddress(FrameId dialog, const char16_t* account, uint32_t capacity) {
+    char16_t checked[64];
+    if (GmNameCheckEmail(checked, account, std::min<uint32_t>(capacity, 64), kCheckMode) == 0) return true;
+    FrameShow(dialog, false);
+    FrameShow(Credentials(dialog), false);
+    const TextWord* text = TextEncodeIdArgs(kTextBadAddress, TEXT_PARAM_STR1, checked, TEXT_PARAM_END);
+    const FrameId box = UiErrorCreateBox(dialog, ACT_DLG_LOGIN_ERROR, text, 0, 1);
+    FrameSetSize(box, {500, 500});
+    return false;
+}
+
 void LoginTyped(FrameId dialog, const char16_t* passwordInstead) {
     ActDlgLoginCredentials c;
     FrameSendMessage(Credentials(dialog), ACT_CTL_LOGIN_FILL, reinterpret_cast<uintptr_t>(&c), 0);
@@ -125,10 +139,32 @@ void LoginTyped(FrameId dialog, const char16_t* passwordInstead) {
     ActDlgLoginCredentialsWipe(&c);
 }
 
+// Enter with the account or the password empty: the box the login would
+// end in, without asking the login layer. An empty or malformed address
+// gets the address check's box; a good address without a password the
+// table's text of refused credentials (code 3), which the portal would send.
+void EnterIncomplete(FrameId dialog, uint32_t missing) {
+    LogMsgA(LOG_LEVEL_NOTICE, "ActDlgLogin: Enter with %s empty",
+            (missing & ACT_CTL_LOGIN_MISSING_ACCOUNT) && (missing & ACT_CTL_LOGIN_MISSING_PASSWORD)
+                ? "the e-mail address and the password"
+            : (missing & ACT_CTL_LOGIN_MISSING_ACCOUNT) ? "the e-mail address"
+                                                        : "the password");
+    if (FrameGetChild(dialog, ACT_DLG_LOGIN_ERROR) || FrameGetChild(dialog, ACT_DLG_LOGIN_WAIT)) return;
+    ActDlgLoginCredentials c;
+    FrameSendMessage(Credentials(dialog), ACT_CTL_LOGIN_FILL, reinterpret_cast<uintptr_t>(&c), 0);
+    const bool addressOk = CheckAddress(dialog, c.account, 64);
+    ActDlgLoginCredentialsWipe(&c);
+    if (!addressOk) return;
+    FrameShow(dialog, false);
+    FrameShow(Credentials(dialog), false);
+    UiErrorCreateBox(dialog, ACT_DLG_LOGIN_ERROR, UiErrorText(kResultRefusedCredentials), 0, 1);
+}
+
 void OnChild(FrameId dialog, const FrameNotifyRecord* n) {
     switch (n->childId) {
     case ACT_DLG_LOGIN_CREDENTIALS:
         if (n->code == 6) FrameShow(FrameGetChild(dialog, ACT_DLG_LOGIN_BTN_LOGIN), n->wparam != 0);
+        else if (n->code == ACT_CTL_LOGIN_ENTER_INCOMPLETE) EnterIncomplete(dialog, uint32_t(n->wparam));
         break;
     case ACT_DLG_LOGIN_BTN_LOGIN:
         if (n->code == 6) LoginTyped(dialog, nullptr);
@@ -270,13 +306,7 @@ void ActDlgLoginStart(FrameId dialog, const char16_t* account, const char16_t* p
                       const char16_t* securityName, uint32_t capacity) {
     FrameShow(dialog, false);
     FrameShow(Credentials(dialog), false);
-    char16_t checked[64];
-    if (GmNameCheckEmail(checked, account, std::min<uint32_t>(capacity, 64), kCheckMode) != 0) {
-        const TextWord* text = TextEncodeIdArgs(kTextBadAddress, TEXT_PARAM_STR1, checked, TEXT_PARAM_END);
-        const FrameId box = UiErrorCreateBox(dialog, ACT_DLG_LOGIN_ERROR, text, 0, 1);
-        FrameSetSize(box, {500, 500});
-        return;
-    }
+    if (!CheckAddress(dialog, account, capacity)) return;
     ActDlgLoginAwaitResult(dialog);
     Gc().portalLogin(account, password, ParamGetString(PARAM_CHARACTER), securityName);
 }

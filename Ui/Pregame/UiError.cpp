@@ -275,6 +275,9 @@ void Described(uintptr_t user, const char16_t* text) {
 }  // namespace
 
 void UiErrorDescribe(uint32_t code, void (*done)(const char16_t* text)) {
+    // An unlisted code would say only the generic text: the caller's own
+    // words for it say more.
+    if (UiErrorTextRow(code).textId == UI_ERROR_TEXT_DEFAULT) return done(nullptr);
     TextDecodeAsync(UiErrorText(code), Described, reinterpret_cast<uintptr_t>(done));
 }
 

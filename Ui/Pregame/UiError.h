@@ -47,7 +47,8 @@ uint32_t UiErrorRestrictionTextId(uint32_t minutes, uint32_t reason, uint32_t* h
 // The encoded text of the base table.
 const TextWord* UiErrorText(uint32_t code);
 // The base table's text of a code in words, for a road without error boxes:
-// decoded and handed to `done` once (null when the decode is cancelled).
+// decoded and handed to `done` once (null when the decode is cancelled, and
+// at once for a code the table does not list).
 void UiErrorDescribe(uint32_t code, void (*done)(const char16_t* text));
 
 FrameId UiErrorCreateBox(FrameId parent, uint32_t childId, const TextWord* text, uint32_t modal, uint32_t extra);

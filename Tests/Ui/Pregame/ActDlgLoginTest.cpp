@@ -16,6 +16,7 @@
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgLogin.h"
+#include "Ui/Pregame/GmName.h"
 #include "Ui/Pregame/UiError.h"
 
 using namespace frtest;
@@ -341,6 +342,58 @@ TEST_F(ActDlgLoginTest, AMalformedAddressNeverReachesTheLoginLayer) {
     FrameNotifyParent(box, UI_ERROR_DISMISSED, 0, 0);
     EXPECT_TRUE(FrameIsShown(dialog));
     EXPECT_EQ(Text(Edit(ACT_CTL_LOGIN_EDIT_PASSWORD)), u"");
+}
+
+// Enter with the account or the password empty (the Login button hidden)
+// shows the box the login would have ended in, says in the log what is
+// missing, and never reaches the login layer; closing the box brings the
+// credentials back. With both filled the boxes leave Enter to the button.
+TEST_F(ActDlgLoginTest, EnterWithAnEmptyFieldShowsWhatIsMissing) {
+    struct Case {
+        const char16_t* account;
+        const char16_t* password;
+        uint32_t        enterIn;  // the box Enter is pressed in
+        bool            badAddress;  // the address check's box, else the refused credentials' text
+        const char*     logged;
+    };
+    const Case cases[] = {
+        {u"", u"", ACT_CTL_LOGIN_EDIT_ACCOUNT, true, "Enter with the e-mail address and the password empty"},
+        {u"", u"pw", ACT_CTL_LOGIN_EDIT_PASSWORD, true, "Enter with the e-mail address empty"},
+        {u"player@example.com", u"", ACT_CTL_LOGIN_EDIT_PASSWORD, false, "Enter with the password empty"},
+        {u"not an address", u"", ACT_CTL_LOGIN_EDIT_ACCOUNT, true, "Enter with the password empty"},
+        {u"player@example.com", u"pw", ACT_CTL_LOGIN_EDIT_PASSWORD, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged ? c.logged : "complete");
+        C() = Calls{};
+        Enter(c.account, c.password);
+        const std::u16string typed = Text(Edit(ACT_CTL_LOGIN_EDIT_ACCOUNT));
+        const FrameKeyRecord enter{CTL_EDIT_KEY_ENTER, 0, 0};
+        FrameDispatch(Edit(c.enterIn), FRAME_MSG_KEY_DOWN, reinterpret_cast<uintptr_t>(&enter), 0);
+        EXPECT_TRUE(C().logins.empty());
+        const FrameId box = FrameGetChild(dialog, ACT_DLG_LOGIN_ERROR);
+        EXPECT_EQ(pregametest::LogsShow(logs, c.logged ? c.logged : "Enter with"), c.logged != nullptr);
+        if (!c.logged) {
+            EXPECT_EQ(box, 0u);
+            EXPECT_TRUE(FrameIsShown(dialog));
+            FrameSendMessage(dialog, ACT_DLG_LOGIN_MSG_CLEAR_ALL, 0, 0);
+            continue;
+        }
+        ASSERT_NE(box, 0u);
+        EXPECT_FALSE(FrameIsShown(dialog));
+        const std::u16string shown = Shown(box);
+        if (c.badAddress) {
+            char16_t marked[64];
+            GmNameCheckEmail(marked, typed.c_str(), 64, 6);
+            EXPECT_EQ(shown, Words(TextEncodeIdArgs(1276, TEXT_PARAM_STR1, marked, TEXT_PARAM_END)));
+        } else {
+            EXPECT_EQ(shown, Words(UiErrorText(3)));
+        }
+        FrameNotifyParent(box, UI_ERROR_DISMISSED, 0, 0);
+        EXPECT_TRUE(FrameIsShown(dialog));
+        EXPECT_EQ(FrameGetChild(dialog, ACT_DLG_LOGIN_ERROR), 0u);
+        FrameSendMessage(dialog, ACT_DLG_LOGIN_MSG_CLEAR_ALL, 0, 0);
+    }
 }
 
 TEST_F(ActDlgLoginTest, TheLinkControlsTellTheOwner) {
