@@ -29,7 +29,7 @@
 #include "Shell/ControlBinding.h"
 #include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/PlaceholderCps.h"
 #include "Shell/Diag.h"
 #include "Engine/Gr/GrDevice.h"
