@@ -325,8 +325,8 @@ void MainCliRun() {
 }
 
 void MainCliInit(const EvtDispatchInfo*, const void* data) {
-    const auto* block = reinterpret_cast<const StartupBlock*>(static_cast<const uint8_t*>(data) +
-                                                              EVT_TIME_SYNC_HEADER);
+    const auto& block =
+        *reinterpret_cast<const StartupBlock*>(static_cast<const uint8_t*>(data) + EVT_TIME_SYNC_HEADER);
     EvtAddHandler(EVT_QUIT, MainCliOnQuit, 0);
     EvtAddHandler(EVT_APP_ACTIVATE, MainCliOnActivate, 0);
     EvtAddHandler(EVT_FOCUS_GAINED, MainCliOnFocusGained, 0);
