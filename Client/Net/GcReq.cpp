@@ -627,7 +627,7 @@ int OnStoreRow35(const void* rec, void*) {
     char16_t text[16];
     m.Text(text, 16);
     if (!GcStoreListAddRow(Payload<GcStoreList>(r), id, v1, v2, v3, text)) {
-        LogMsg(2, u"Login server store list refused: more than 128 rows");
+        LogMsg(LOG_LEVEL_ERROR, u"Login server store list refused: more than 128 rows");
         r->base.result = GC_RESULT_TOO_MANY_ROWS;
     }
     return 1;

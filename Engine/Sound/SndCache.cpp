@@ -76,8 +76,8 @@ Allowed LoadAllowed(uint32_t flags) {
 
 void LogNotFound(const char16_t* name) {
     uint32_t id = FileIdFromName(name);
-    if (id) LogMsgA(2, "Sound '%#08x' not found", id);
-    else LogMsg(2, u"Sound '%s' not found", name);
+    if (id) LogMsgA(LOG_LEVEL_ERROR, "Sound '%#08x' not found", id);
+    else LogMsg(LOG_LEVEL_ERROR, u"Sound '%s' not found", name);
 }
 
 class CSndCacheImp final : public CSndCache {
