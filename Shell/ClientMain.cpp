@@ -202,8 +202,6 @@ void MainCliRandomSeeds(uint64_t fileTime, uint32_t* seed1, uint32_t* seed2) {
     *seed2 = HashBytes(&w1, 4);
 }
 
-uint32_t MainCliIsActive() { return s_active; }
-
 uint32_t MainInstIsInstalledCopy() { return s_installedCopy; }
 
 uint32_t MainInstCheck(const char16_t*) {

@@ -27,5 +27,3 @@ void MainCliSetActive(uint32_t active);
 
 // The two seeds the init callback derives from a calendar time.
 void MainCliRandomSeeds(uint64_t fileTime, uint32_t* seed1, uint32_t* seed2);
-// The application activity word (0 or 1).
-uint32_t MainCliIsActive();

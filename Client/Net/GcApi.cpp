@@ -259,7 +259,6 @@ int32_t GcGetDistrictRegion() { return s_cache.districtRegion; }
 void GcSetDistrictRegion(int32_t region) {
     if (region != -3) s_cache.districtRegion = region;
 }
-void GcGetAccountId(uint8_t out[16]) { std::memcpy(out, s_cache.accountId, 16); }
 void GcGetCurrentCharacterId(uint8_t out[16]) { std::memcpy(out, s_cache.characterId, 16); }
 
 void GcSetServerCpuLoad(float load) { s_cache.serverCpuLoad = load; }

@@ -503,7 +503,6 @@ void GcAuthSetSilenceLimitMs(uint32_t ms) { s_silenceLimitMs = ms ? ms : uint32_
 uint32_t GcAuthGetLanguage() { return s_language; }
 void GcAuthSetLanguage(uint32_t language) { s_language = language; }
 uint32_t GcAuthServerValue() { return s_current ? s_current->serverValue : 0; }
-MsgConn* GcAuthCurrentConn() { return s_current ? s_current->conn : nullptr; }
 
 void GcAuthSendUpload(uint32_t serial, uint32_t size, const uint8_t* data) {
     const MsgWord head[] = {33, serial, size};
@@ -554,17 +553,4 @@ void GcAuthSendEnterMap(uint32_t serial, uint32_t mapWord, uint32_t v2, uint32_t
         const MsgWord w[] = {41, serial, mapWord, v2, v3, uint32_t(region), further};
         GcAuthSend(w, 7);
     }
-}
-
-uint32_t GcAuthLinkCount() {
-    uint32_t n = 0;
-    for (GcAuthLink* l = s_links; l; l = l->next) ++n;
-    return n;
-}
-
-void GcAuthResetForTest() {
-    s_current = nullptr;
-    s_opening = 0;
-    s_language = 0;
-    s_generationTaken = false;
 }

@@ -370,12 +370,6 @@ void GcConnDataHandled(GcConnRecord* r, uint32_t bytes) {
     if (r->heldCount && r->pending < GC_CONN_PENDING_PAUSE && s_target) PostHeld(r);
 }
 
-uint32_t GcConnPendingBytes(uint32_t serial) {
-    OsLockHold hold(&s_lock);
-    GcConnRecord* r = Find(serial);
-    return r ? r->pending : 0;
-}
-
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {
     OsLockHold hold(&s_lock);
     GcConnRecord* r = Find(serial);
@@ -404,8 +398,6 @@ void GcConnGetRememberedGood(SockAddr* out) {
     OsLockHold hold(&s_lock);
     *out = s_good;
 }
-
-uint32_t GcConnOutstanding() { return s_outstanding.load(); }
 
 void GcConnShutdown() {
     ExeAddrCancel(LookupDone, 0);

@@ -367,7 +367,6 @@ void MsCliEndInstance() {
 
 int      MsCliIsGameConnected() { return s_state.step >= Step::Head ? 1 : 0; }
 uint32_t MsCliGetMapId() { return s_state.mapId; }
-uint32_t MsCliGetMapFileId() { return s_state.mapFileId; }
 uint32_t MsCliGetDistrict() { return s_state.district; }
 int32_t  MsCliGetDistrictRegion() { return s_state.language; }
 uint32_t MsCliGetConnectFlags() { return s_state.connectFlags; }

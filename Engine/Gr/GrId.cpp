@@ -192,5 +192,3 @@ void GrIdDeviceClosed(uint32_t device) {
     for (auto& a : rec->loaded) FreeArray(&a);
     FreeArray(&rec->requests);
 }
-
-uint32_t GrIdDeviceRecordCount() { return g_records.count; }

@@ -353,7 +353,6 @@ void SndCacheFlush() {
 
 uint32_t SndCacheLoadingTasks() { return M().tasks; }
 uint64_t SndCacheTotalMemory() { return M().total; }
-uint64_t SndCacheGetBudget() { return M().budget; }
 uint32_t SndCacheEntryCount() { return uint32_t(M().table.size()); }
 uint32_t SndCacheLoadingCount() { return uint32_t(M().loading.size()); }
 uint32_t SndCacheIdleCount() { return uint32_t(M().idle.size()); }

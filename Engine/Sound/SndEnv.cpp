@@ -294,4 +294,3 @@ void SndEnvApplyToVoice(PlatAudioVoice* voice, const SndSoundEnvironment& e) {
 uint32_t              SndEnvPresetCountForTests() { return uint32_t(M().presets.size()); }
 const SndEnvironment& SndEnvPresetForTests(uint32_t index) { return M().presets.at(index); }
 const SndEnvironment& SndEnvCurrentForTests() { return M().current; }
-int32_t               SndEnvLevelForTests() { return M().level.level; }

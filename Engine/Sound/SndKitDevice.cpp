@@ -340,6 +340,5 @@ SndKitDevice& Device() {
 }  // namespace
 
 SndDevice* SndGetKitDevice() { return &Device(); }
-uint32_t   SndKitGetSpeakerModeSet() { return Device().SpeakerModeSet(); }
 uint32_t   SndKitGetDspBufferCount() { return Device().DspBuffers(); }
 uint32_t   SndKitGetOutput() { return Device().Output(); }

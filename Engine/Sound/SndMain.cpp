@@ -360,7 +360,6 @@ float       SndGetMaxDistance() { return S().maxDistance; }
 bool        SndIsAudible() { return S().appActive || S().globalFocus; }
 uint32_t    SndGetMixerSink() { return S().sink; }
 const char* SndGetMixerWavPath() { return S().wavPath[0] ? S().wavPath : nullptr; }
-void*       SndGetWindowHandle() { return S().window; }
 void        SndSetClockForTests(uint32_t (*clock)()) { S().clock = clock; }
 void        SndSetVoiceHeadroomForTests(float headroom) { S().headroom = std::clamp(headroom, 0.0f, 1.0f); }
 

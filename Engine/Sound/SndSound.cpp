@@ -547,7 +547,6 @@ void SndSoundStop(CSound* sound, uint32_t fadeMs) {
 
 void SndSoundSetParam(CSound* sound, uint32_t key, uint32_t value) { Imp(sound)->SetParam(key, value); }
 
-uint32_t SndSoundPrioritisedCount() { return uint32_t(Q().priority.size()); }
 uint32_t SndSoundStreamedCount() { return Q().streamed; }
 uint32_t SndSoundScriptQueueCount() { return uint32_t(Q().scripts.size()); }
 uint32_t SndSoundOneShotCount() { return uint32_t(Q().oneShots.size()); }

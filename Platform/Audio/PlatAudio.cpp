@@ -652,8 +652,6 @@ void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* dat
         })
 }
 
-uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->bytes.size());) }
-
 int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
     VOICE_OP(
         uint32_t playing = 0;

@@ -516,13 +516,6 @@ uint32_t GmSkImgLoopProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     }
 }
 
-bool GmSkImgLoopGetCell(FrameId frame, uint32_t* cell) {
-    const Loop* l = Registry<Loop>::Find(frame);
-    if (!l) return false;
-    *cell = l->cell;
-    return true;
-}
-
 uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     if (!rec->frame) return 0;
     Clock* c = Obj<Clock>(rec);

@@ -249,8 +249,6 @@ GmSkListMenuChoice GmSkListMenuChoiceOf(uint32_t mode, uint32_t value) {
     return {17, 100298, 100298};
 }
 
-const std::vector<uint32_t>& GmSkListMenuValues(uint32_t mode) { return TableOf(mode).listed; }
-
 uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
     if (!frame) return FrameCallNext(rec, wparam, lparam);

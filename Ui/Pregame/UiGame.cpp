@@ -186,10 +186,8 @@ MsCliTravelRequest UiGameTravelDefault() {
     return r;
 }
 
-FrameId UiGameGet() { return s_game ? s_game->frame : 0; }
 uint8_t UiGameGetFlags() { return s_game ? s_game->flags : 0; }
 uint32_t UiGameGetPhase() { return s_game ? s_game->phase : 0; }
-uint32_t UiGameGetConnectFlags() { return s_game ? s_game->connectFlags : 0; }
 MsCliTravelRequest UiGameGetLastRequest() { return s_game ? s_game->last : UiGameTravelDefault(); }
 
 void UiGameSetPhase(uint32_t phase) {
