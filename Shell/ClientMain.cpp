@@ -29,7 +29,7 @@
 #include "Shell/ControlBinding.h"
 #include "Shell/FrameBinding.h"
 #include "Shell/Options.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/PlaceholderCps.h"
 #include "Shell/Diag.h"
 #include "Engine/Gr/GrDevice.h"
@@ -202,8 +202,6 @@ void MainCliRandomSeeds(uint64_t fileTime, uint32_t* seed1, uint32_t* seed2) {
     *seed2 = HashBytes(&w1, 4);
 }
 
-uint32_t MainCliIsActive() { return s_active; }
-
 uint32_t MainInstIsInstalledCopy() { return s_installedCopy; }
 
 uint32_t MainInstCheck(const char16_t*) {
@@ -325,8 +323,8 @@ void MainCliRun() {
 }
 
 void MainCliInit(const EvtDispatchInfo*, const void* data) {
-    const auto* block = reinterpret_cast<const StartupBlock*>(static_cast<const uint8_t*>(data) +
-                                                              EVT_TIME_SYNC_HEADER);
+    const auto& block =
+        *reinterpret_cast<const StartupBlock*>(static_cast<const uint8_t*>(data) + EVT_TIME_SYNC_HEADER);
     EvtAddHandler(EVT_QUIT, MainCliOnQuit, 0);
     EvtAddHandler(EVT_APP_ACTIVATE, MainCliOnActivate, 0);
     EvtAddHandler(EVT_FOCUS_GAINED, MainCliOnFocusGained, 0);

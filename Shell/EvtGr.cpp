@@ -21,5 +21,3 @@ void EvtGrContextEnded() {
     HandleClose(g_device);
     g_device = nullptr;
 }
-
-Handle EvtGrGetDevice() { return g_device; }

@@ -9,4 +9,3 @@
 void   EvtGrSetDevice(Handle device);
 // End hook of the interactive context: closes the handle.
 void   EvtGrContextEnded();
-Handle EvtGrGetDevice();

@@ -420,9 +420,6 @@ void InActionList::DestroyAll() {
 
 InAction* InNewDirectoryAction(uint32_t flags, const char16_t* path) { return new DirectoryAction(flags, path); }
 InAction* InNewMakeDirectoryAction(uint32_t flags, const char16_t* path) { return new DirectoryAction(flags, path); }
-InAction* InNewFileDataAction(uint32_t flags, const char16_t* path, const void* bytes, uint32_t size) {
-    return new FileDataAction(flags, path, bytes, size);
-}
 InAction* InNewImageFileAction(uint32_t flags, const char16_t* path, const void* bytes, uint32_t size) {
     return new ImageFileAction(flags, path, bytes, size);
 }

@@ -116,7 +116,6 @@ struct InActionList {
 
 InAction* InNewDirectoryAction(uint32_t flags, const char16_t* path);
 InAction* InNewMakeDirectoryAction(uint32_t flags, const char16_t* path);
-InAction* InNewFileDataAction(uint32_t flags, const char16_t* path, const void* bytes, uint32_t size);
 InAction* InNewImageFileAction(uint32_t flags, const char16_t* path, const void* bytes, uint32_t size);
 // A desktop entry "<folder>/<name>.desktop" that starts target (with args).
 InAction* InNewShortcutAction(uint32_t flags, const char16_t* folder, const char16_t* name, const char16_t* target,
@@ -138,9 +137,3 @@ void InBuildActions(InActionList* list, const char16_t* exePath, const char16_t*
 int  InInstallImage(const void* image, uint32_t size, const char16_t* targetExePath, const char16_t* asImage);
 void InUninstall();
 void InScheduleSelfDelete(const char16_t* exePath);
-
-// The self-delete script for exePath, removing also the listed files the
-// installation recorded (UTF-8, absolute); written to out. Exposed for
-// checks of the script text.
-void InBuildSelfDeleteScript(const char* exePath, const char* const* files, uint32_t fileCount, const char* scriptPath,
-                             char** out);

@@ -242,8 +242,8 @@ uint32_t PrStoreChoicePosition(uint32_t index, uint32_t position) {
     // A position from outside the program (the profile) may lie beyond the
     // list: it is refused, and the choice keeps what it has.
     if (position >= kPrChoiceDefs[index].count) {
-        LogMsg(2, u"Pref: Choice %s position %u is past its list of %u entries; refused", kPrChoiceDefs[index].name,
-               position, kPrChoiceDefs[index].count);
+        LogMsg(LOG_LEVEL_ERROR, u"Pref: Choice %s position %u is past its list of %u entries; refused",
+               kPrChoiceDefs[index].name, position, kPrChoiceDefs[index].count);
         return 0;
     }
     if (g_pr.choices[index] == position) return 0;
@@ -348,7 +348,8 @@ void PrSetValue(uint32_t index, uint32_t value) {
     if (def.flags & PR_VALUE_CHECKED) {
         const uint32_t limited = def.limit ? def.limit(index, value) : value;
         if (limited != value) {
-            LogMsg(2, u"Pref: Client value out of range (pref: %u, value: %u, clamped: %u)", index, value, limited);
+            LogMsg(LOG_LEVEL_ERROR, u"Pref: Client value out of range (pref: %u, value: %u, clamped: %u)", index, value,
+                   limited);
             EdAssertFail("preference value out of range", kPrApi, 289);
         }
     }

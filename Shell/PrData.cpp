@@ -11,7 +11,7 @@
 #include "Base/rtl/Str.h"
 #include "Client/Const/Const.h"
 #include "Client/State/CharCliRequest.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/NetHooks.h"
 #include "Shell/PrInternal.h"
 

@@ -68,7 +68,7 @@ void PrProfileSave() {
             ProfileSetString(profile, kSection, kPrStringDefs[i].name, g_pr.strings[i], 0);
     char16_t name[4];
     FileNameFromId(kProfileFileId, name);
-    if (!ProfileSave(profile, name)) LogMsg(2, u"Failed to write preferences file to archive.");
+    if (!ProfileSave(profile, name)) LogMsg(LOG_LEVEL_ERROR, u"Failed to write preferences file to archive.");
     HandleClose(profile);
 }
 

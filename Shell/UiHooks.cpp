@@ -7,7 +7,7 @@
 
 namespace {
 
-uint32_t NoInit(const StartupBlock*) {
+uint32_t NoInit(const StartupBlock&) {
     LogMsg(LOG_LEVEL_NOTICE, u"Ui: no user interface in this program");
     return 1;
 }

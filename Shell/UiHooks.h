@@ -8,9 +8,10 @@
 struct StartupBlock;
 
 struct ShellUiHooks {
-    // UI init with the start-up block: 1 on success; 0 when the UI has
-    // shown its error and the main context is quitting.
-    uint32_t (*init)(const StartupBlock* block);
+    // UI init with the start-up block, handed over once (the UI copies what
+    // it keeps): 1 on success; 0 when the UI has shown its error and the
+    // main context is quitting.
+    uint32_t (*init)(const StartupBlock& block);
     // UI start: creates the root frame.
     void (*start)();
     // UI shut-down (nothing when the UI never started: the client may quit

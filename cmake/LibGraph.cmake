@@ -74,6 +74,18 @@ function(vy_lib_graph)
              COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/lib-includes ${fixture} ${fixture})
     set_tests_properties(LibGraph.FindsUpwardIncludes PROPERTIES PASS_REGULAR_EXPRESSION
       "^High/Ui/Lang.cpp \\(Low_Const\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nLow/Const/Keys.cpp \\(Low_Const\\) includes Mid/State/Svc.h \\(Mid_State\\)\nMid/State/Svc.cpp \\(Mid_State\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nincludes up the library graph: 3\n$")
+    # The README's module map names every library folder once, in link order
+    # (Tools/readme-module-map), and the check itself on a small tree with
+    # one fault of each kind it finds.
+    add_test(NAME LibGraph.ReadmeModuleMap
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/readme-module-map
+                     ${CMAKE_BINARY_DIR}/lib-graph.txt ${CMAKE_SOURCE_DIR}/README.md)
+    set(map ${CMAKE_SOURCE_DIR}/Tests/LibGraph/module-map)
+    add_test(NAME LibGraph.ReadmeModuleMapFindsFaults
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/readme-module-map ${map}/graph.txt
+                     ${map}/README.md)
+    set_tests_properties(LibGraph.ReadmeModuleMapFindsFaults PROPERTIES PASS_REGULAR_EXPRESSION
+      ":10: `Engine/Gr` has a row already\n.*:11: one library folder per row, not Shell, Base/Os\n.*:12: `Engine/Old` is no library folder of the link graph\n.*: no row for `Net/Msg` \\(library Net_Msg\\)\n.*:8: `Engine/Frame` links `Engine/Gr`, whose row is below it\n.*:9: `Engine/Gr` links `Base/Os`, whose row is below it\nmodule map: 5 library rows, 6 faults\n$")
   endif()
 endfunction()
 

@@ -1152,11 +1152,6 @@ uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive) {
     return archive->openedHow;
 }
 
-uint32_t ExeFileOpenCount() {
-    Lock hold;
-    return uint32_t(Table().size());
-}
-
 int ExeFileIsOpen(const char16_t* path) {
     Lock hold;
     return Table().count(TableKey(path)) != 0;

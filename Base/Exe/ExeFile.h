@@ -118,7 +118,6 @@ uint32_t ExeFileArchiveOpenedHow(ArchiveFile* archive);
 
 // Figures for tests and diagnosis. The path queries take any spelling of a
 // path ('\' or '/', letters in either case, "." and ".." parts).
-uint32_t ExeFileOpenCount();
 // 1 while an object for path is in the open-file table.
 int      ExeFileIsOpen(const char16_t* path);
 // Waits until no object for path is in the open-file table (the disk thread

@@ -87,13 +87,6 @@ uint32_t OsSignalWait(OsSignal* signal, uint32_t ms) {
     return result;
 }
 
-uint32_t OsSignalWaiting(OsSignal* signal) {
-    pthread_mutex_lock(&signal->mutex);
-    const uint32_t n = signal->waiting;
-    pthread_mutex_unlock(&signal->mutex);
-    return n;
-}
-
 bool OsSignalWaitForWaiting(OsSignal* signal, uint32_t count, uint32_t ms) {
     const timespec deadline = DeadlineAfter(ms);
     pthread_mutex_lock(&signal->mutex);
@@ -115,12 +108,6 @@ void RingInsertAfter(RingNode* at, RingNode* node) {
     node->next = at->next;
     at->next->prev = node;
     at->next = node;
-}
-
-void RingUnlink(RingNode* node) {
-    node->prev->next = node->next;
-    node->next->prev = node->prev;
-    node->prev = node->next = node;
 }
 
 void RingSetOwner(RingNode* ring, void* owner) {

@@ -61,8 +61,6 @@ void OsSignalSetEvent(OsSignal* signal);
 // Waits until the semaphore can be taken (result 0) or the event is set
 // (result 1, the event clears itself), or the time runs out (0x102).
 uint32_t OsSignalWait(OsSignal* signal, uint32_t ms);
-// Threads blocked in OsSignalWait on it now (tests wait for a waiter).
-uint32_t OsSignalWaiting(OsSignal* signal);
 // Blocks until exactly `count` threads wait in OsSignalWait, at most ms
 // milliseconds; true when they do. A test waits for this, not for time.
 bool     OsSignalWaitForWaiting(OsSignal* signal, uint32_t count, uint32_t ms);
@@ -75,6 +73,5 @@ struct RingNode {
 };
 void RingInit(RingNode* node);  // a lone node without owner
 void RingInsertAfter(RingNode* at, RingNode* node);
-void RingUnlink(RingNode* node);
 void RingSetOwner(RingNode* ring, void* owner);
 void RingDetachAll(RingNode* node);

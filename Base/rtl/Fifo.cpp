@@ -92,11 +92,6 @@ uint32_t FifoAt(const Fifo* f, uint32_t i) {
     return f->start[(readAt + i) % f->capacity];
 }
 
-void FifoClear(Fifo* f) {
-    f->count = 0;
-    f->read = f->write = f->start;
-}
-
 void FifoDestroy(Fifo* f) {
     if (f->start) MemFree(f->start);
     f->start = f->read = f->write = f->end = nullptr;

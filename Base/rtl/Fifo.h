@@ -25,5 +25,4 @@ void     FifoReserve(Fifo* f, uint32_t capacity, uint32_t count);
 void     FifoPush(Fifo* f, uint32_t value);  // appends the newest value
 uint32_t FifoPop(Fifo* f);                   // removes and returns the oldest value
 uint32_t FifoAt(const Fifo* f, uint32_t i);  // i-th oldest value
-void     FifoClear(Fifo* f);
 void     FifoDestroy(Fifo* f);

@@ -19,11 +19,6 @@ void IdMgrFree(IdMgr* mgr, uint32_t id) {
     ArrayAdd(&mgr->freeIds, id);
 }
 
-void* IdMgrGet(const IdMgr* mgr, uint32_t id) {
-    ASSERT_AT(id < mgr->slots.count && mgr->slots.data[id] != nullptr, "IdMgr", 29);
-    return mgr->slots.data[id];
-}
-
 void* IdMgrPeek(const IdMgr* mgr, uint32_t id) {
     ASSERT_AT(id < mgr->slots.count, "IdMgr", 34);
     return mgr->slots.data[id];

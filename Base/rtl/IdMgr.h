@@ -16,8 +16,6 @@ struct IdMgr {
 uint32_t IdMgrAlloc(IdMgr* mgr, void* object);
 // Clears an occupied slot and pushes its id on the free stack.
 void     IdMgrFree(IdMgr* mgr, uint32_t id);
-// The object at an occupied id.
-void*    IdMgrGet(const IdMgr* mgr, uint32_t id);
 // The slot's content, null for an empty slot; the id must be below the count.
 void*    IdMgrPeek(const IdMgr* mgr, uint32_t id);
 inline uint32_t IdMgrCount(const IdMgr* mgr) { return mgr->slots.count; }

@@ -7,8 +7,6 @@ void NullProc() {}
 void NullProcB() {}
 void NullProcStd4(uint32_t) {}
 void NullMethod(uint32_t) {}
-void NullProc4(uint32_t, uint32_t, uint32_t, uint32_t) {}
-int StubReturnOne() { return 1; }
 int StubReturnZero() { return 0; }
 void* ReturnThis(void* self) { return self; }
 void* PtrGet(const void* record) { return *static_cast<void* const*>(record); }

@@ -10,8 +10,6 @@ void     NullProc();
 void     NullProcB();
 void     NullProcStd4(uint32_t);
 void     NullMethod(uint32_t);
-void     NullProc4(uint32_t, uint32_t, uint32_t, uint32_t);
-int      StubReturnOne();
 int      StubReturnZero();
 void*    ReturnThis(void* self);
 void*    PtrGet(const void* record);               // the record's first pointer

@@ -120,7 +120,6 @@ int StrVFormatA(char* buf, uint32_t n, const char* format, va_list args);
 // terminator.
 void StrArrayPrintf(Array<char16_t>* text, const char16_t* format, ...);
 void StrArrayPrintfA(Array<char>* text, const char* format, ...);
-void StrArrayPrintfV(Array<char16_t>* text, const char16_t* format, va_list args);
 void StrArrayPrintfVA(Array<char>* text, const char* format, va_list args);
 
 // ---------------------------------------------------------------- parsing

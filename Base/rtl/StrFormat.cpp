@@ -433,7 +433,6 @@ int StrPrintfA(char* buf, uint32_t n, const char* format, ...) {
     return r;
 }
 
-void StrArrayPrintfV(Array<char16_t>* text, const char16_t* format, va_list args) { ArrayPrintf(text, format, args); }
 void StrArrayPrintfVA(Array<char>* text, const char* format, va_list args) { ArrayPrintf(text, format, args); }
 void StrArrayPrintf(Array<char16_t>* text, const char16_t* format, ...) {
     va_list args;

@@ -126,7 +126,6 @@ void DnSetFileClient(const DnFileClient* calls) { S().fc = calls ? *calls : kRea
 const DnFileClient& DnFc() { return S().fc; }
 
 void DnSetArchive(ArchiveFile* archive) { S().archive = archive; }
-ArchiveFile* DnGetArchive() { return S().archive; }
 void DnArchiveSetMode(uint32_t mode) { S().fc.setArchiveMode(S().archive, mode); }
 
 void DnSetEnabled(uint32_t enabled) {
@@ -155,8 +154,6 @@ void DnSetDownloadMode(uint32_t mode) {
                                       FC_MODE_TRANSFER1 | FC_MODE_BACKGROUND | 2};
     S().fc.setDownloadMode(kWord[mode]);
 }
-
-uint32_t DnGetDownloadMode() { return S().downloadMode; }
 
 // The download modes are numbered as the phases are.
 void DnSetPhase(uint32_t phase) {
@@ -276,8 +273,6 @@ void DnSetPaused(uint32_t paused) {
         }
     }
 }
-
-uint32_t DnIsPaused() { return S().paused ? 1 : 0; }
 
 void DnAddCompletionCallback(DnCallback fn, uint32_t set) {
     DnFlushBatch();

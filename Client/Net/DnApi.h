@@ -46,7 +46,6 @@ const DnFileClient& DnFc();
 
 // The archive the downloader works on (opened by the start-up).
 void         DnSetArchive(ArchiveFile* archive);
-ArchiveFile* DnGetArchive();
 // The downloader's archive commit mode: 0 relaxed, 1 commit every write.
 void         DnArchiveSetMode(uint32_t mode);
 
@@ -57,7 +56,6 @@ uint32_t DnIsEnabled();
 // The file-client request word of a downloader flags word.
 uint32_t DnRequestWord(uint32_t flags);
 void     DnSetDownloadMode(uint32_t mode);
-uint32_t DnGetDownloadMode();
 void     DnRequestFiles(uint32_t count, const uint32_t* ids, uint32_t flags);
 int32_t  DnRequestNow(uint32_t count, const uint32_t* ids, uint32_t flags);
 void     DnFlushBatch();
@@ -79,7 +77,6 @@ void     DnCancelPending();
 void     DnRequestManifestFiles();
 void     DnRequestManifestFilesTracked();
 void     DnSetPaused(uint32_t paused);
-uint32_t DnIsPaused();
 void     DnAddCompletionCallback(DnCallback fn, uint32_t set);
 void     DnRemoveCompletionCallback(DnCallback fn);
 void     DnPollComplete(uint32_t* outBytes);

@@ -156,7 +156,6 @@ void DnArchiveDiscName(uint32_t disc, char16_t* out, uint32_t n) {
 }
 
 void DnArchiveSetDiscPromptHook(DnDiscPromptHook hook) { s_promptHook = hook; }
-uint32_t DnArchiveRepairWindowCount() { return s.repairWindows; }
 
 uint32_t DnArchiveOpen(uint32_t open) {
     ++s.openCount;

@@ -32,5 +32,3 @@ void     DnArchiveDiscName(uint32_t disc, char16_t* out, uint32_t n);
 // number); the hook may change the disc folder and press the prompt's OK.
 using DnDiscPromptHook = void (*)(DnDlg* window, uint32_t disc);
 void DnArchiveSetDiscPromptHook(DnDiscPromptHook hook);
-// Tests: the number of repair windows created so far.
-uint32_t DnArchiveRepairWindowCount();

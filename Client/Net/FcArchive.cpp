@@ -829,7 +829,6 @@ uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max) {
     return n;
 }
 
-ArchiveFile* FcArchiveGet() { return S().archive; }
 void FcArchiveSetWake(void (*wake)()) { S().wake = wake; }
 void FcArchiveSetLevel(uint32_t level, bool background) {
     std::lock_guard<std::recursive_mutex> g(S().lock);

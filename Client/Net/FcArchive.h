@@ -90,7 +90,6 @@ int  FcArchiveRunQueue1();
 int32_t FcArchiveTimerStep();
 // Records in queue q (markers not counted), from the head.
 uint32_t FcArchiveQueueFiles(uint32_t q, uint32_t* fileIds, uint32_t max);
-ArchiveFile* FcArchiveGet();
 // Called when a query raised a record at or above the processing level, so
 // the processing timer runs now; null for none.
 void FcArchiveSetWake(void (*wake)());

@@ -192,8 +192,6 @@ FcDepWork::~FcDepWork() {
     PoolDestroy(&pool);
 }
 
-std::recursive_mutex& FcDepLock() { return T().lock; }
-
 int FcDepAdd(uint32_t baseId, uint32_t fileId, uint32_t count, const uint32_t* deps) {
     std::lock_guard<std::recursive_mutex> g(T().lock);
     if (Find(baseId)) {
@@ -347,13 +345,6 @@ void FcDepAllPairs(Array<FcPair>* pairs) {
 uint32_t FcDepCount() {
     std::lock_guard<std::recursive_mutex> g(T().lock);
     return T().records.count;
-}
-
-int FcDepFind(uint32_t baseId, uint32_t* fileId) {
-    std::lock_guard<std::recursive_mutex> g(T().lock);
-    Record* r = Find(baseId);
-    if (r && fileId) *fileId = r->fileId;
-    return r ? 1 : 0;
 }
 
 void FcDepReset() {

@@ -65,8 +65,6 @@ enum : int {
     FCDEP_CYCLE         = 8,  // a record that depends on itself through others
 };
 
-std::recursive_mutex& FcDepLock();
-
 // Checks a dependency list and adds all of its records, or none (error code).
 int  FcDepParse(uint32_t size, const void* data);
 // Adds one record; FCDEP_DUPLICATE when the base id is already present.
@@ -80,8 +78,6 @@ int  FcDepExpand(Array<FcPair>* pairs, FcDepWork* work, bool single);
 // Appends {file id, base id} of every record, in load order.
 void FcDepAllPairs(Array<FcPair>* pairs);
 uint32_t FcDepCount();
-// 1 and the record's fields when the base id is in the table.
-int  FcDepFind(uint32_t baseId, uint32_t* fileId);
 // Empties the table (the dependency array keeps its memory).
 void FcDepReset();
 // Parses a list into {file id, base id} pairs only, with the same structural

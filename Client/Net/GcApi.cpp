@@ -60,7 +60,7 @@ void GcApiSetStoredPrefs(uint32_t size, const uint8_t* data) {
 int GcApiAddStoredMessage(const GcStoredMessage& m) {
     if (s_stored.count >= GC_STORED_MESSAGE_MAX) {
         if (!s_storedRefused)
-            LogMsg(2, u"Login server stored message refused: the list holds %u already",
+            LogMsg(LOG_LEVEL_ERROR, u"Login server stored message refused: the list holds %u already",
                    uint32_t(GC_STORED_MESSAGE_MAX));
         s_storedRefused = true;
         return 0;
@@ -92,7 +92,7 @@ uint32_t GcInit(uint32_t serverPort) {
     uint32_t stop = 0;
     s_portalLoaded = uint32_t(GcPortalInit(ParamGetString(PARAM_PORTAL), &stop));
     if (stop) return 0;
-    LogMsg(1, u"Portal initialized = %u", s_portalLoaded);
+    LogMsg(LOG_LEVEL_NOTICE, u"Portal initialized = %u", s_portalLoaded);
     if (ParamGetFlag(PARAM_NOFQDN)) ParamSetFlag(PARAM_FQDN, 0);
     else ParamSetFlag(PARAM_FQDN, 1);
     GcConnSetFqdn(uint32_t(ParamGetFlag(PARAM_FQDN)));
@@ -259,7 +259,6 @@ int32_t GcGetDistrictRegion() { return s_cache.districtRegion; }
 void GcSetDistrictRegion(int32_t region) {
     if (region != -3) s_cache.districtRegion = region;
 }
-void GcGetAccountId(uint8_t out[16]) { std::memcpy(out, s_cache.accountId, 16); }
 void GcGetCurrentCharacterId(uint8_t out[16]) { std::memcpy(out, s_cache.characterId, 16); }
 
 void GcSetServerCpuLoad(float load) { s_cache.serverCpuLoad = load; }

@@ -65,7 +65,6 @@ inline void GcQueryOffer() { GcQuerySelectOffer(); }
 int32_t  GcGetTerritory();
 int32_t  GcGetDistrictRegion();
 void     GcSetDistrictRegion(int32_t region);  // -3 leaves it unchanged
-void     GcGetAccountId(uint8_t out[16]);
 void     GcGetCurrentCharacterId(uint8_t out[16]);
 
 // Performance.

@@ -12,7 +12,6 @@ std::atomic<EvtContext*> s_target{nullptr};
 }
 
 void GcAppSetTarget(EvtContext* context) { s_target = context; }
-EvtContext* GcAppTarget() { return s_target; }
 
 uint32_t GcAppPost(uint32_t code, const void* data, uint32_t size, uint32_t key) {
     EvtContext* c = s_target;

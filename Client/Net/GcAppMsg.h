@@ -288,7 +288,6 @@ static_assert(sizeof(GcPhoneConfirm) == 92 && offsetof(GcPhoneConfirm, text16) =
 
 // The target context (the one current at GcInit); null stops posting.
 void GcAppSetTarget(EvtContext* context);
-EvtContext* GcAppTarget();
 // Posts `code` with `key` and `size` bytes; 0 when refused (no target, or the
 // context is closing; the layer does not retry).
 uint32_t GcAppPost(uint32_t code, const void* data, uint32_t size, uint32_t key = 0);

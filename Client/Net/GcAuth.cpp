@@ -139,7 +139,7 @@ void Lost(GcAuthLink* l, bool log) {
     if (l->flags & GC_AUTH_FLAG_LOGGED_IN) {
         l->flags &= ~GC_AUTH_FLAG_LOGGED_IN;
         if (log) {
-            LogMsg(0, u"Login server connection lost");
+            LogMsg(LOG_LEVEL_DEBUG, u"Login server connection lost");
             GcPostAuthState();
         }
     }
@@ -235,7 +235,7 @@ int OnAccount(const void* record, void* owner) {
 // refused at once, and its further chunks are dropped unread until the
 // empty chunk ends it. The buffer grows by doubling up to that size.
 void RefuseFile(GcAuthLink* l, const char16_t* why, uint32_t value) {
-    LogMsg(2, why, value);
+    LogMsg(LOG_LEVEL_ERROR, why, value);
     l->flags |= GC_AUTH_FLAG_FILE_REFUSED;
     ArrayDestroy(&l->file);
 }
@@ -299,7 +299,7 @@ int OnFileChunk(const void* record, void* owner) {
             ChatFilterCrc();
             s_chatCrc = crc;
         } else {
-            LogMsg(2, u"Login server chat filter refused: the file does not unpack to its checksum");
+            LogMsg(LOG_LEVEL_ERROR, u"Login server chat filter refused: the file does not unpack to its checksum");
         }
         MemFree(out);
     }
@@ -316,7 +316,7 @@ int OnBasket(const void* record, void* owner) {
     r.Bytes(64);
     const uint32_t second = r.U32();
     if (first != second) {
-        LogMsg(2, u"Login server message 31 refused: lists of %u and %u entries", first, second);
+        LogMsg(LOG_LEVEL_ERROR, u"Login server message 31 refused: lists of %u and %u entries", first, second);
         return 0;
     }
     (void)owner;
@@ -397,7 +397,7 @@ int GcAuthCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         l->lastActivity = ExeTimeGetMs();
         if (MsgConnFeed(l->conn, data, length, l)) return 1;
         l->flags |= GC_AUTH_FLAG_FEED_REFUSED;
-        LogMsg(2, u"Login server connection closed: the server's data were refused");
+        LogMsg(LOG_LEVEL_ERROR, u"Login server connection closed: the server's data were refused");
         Lost(l, true);
         return 0;
     }
@@ -503,7 +503,6 @@ void GcAuthSetSilenceLimitMs(uint32_t ms) { s_silenceLimitMs = ms ? ms : uint32_
 uint32_t GcAuthGetLanguage() { return s_language; }
 void GcAuthSetLanguage(uint32_t language) { s_language = language; }
 uint32_t GcAuthServerValue() { return s_current ? s_current->serverValue : 0; }
-MsgConn* GcAuthCurrentConn() { return s_current ? s_current->conn : nullptr; }
 
 void GcAuthSendUpload(uint32_t serial, uint32_t size, const uint8_t* data) {
     const MsgWord head[] = {33, serial, size};
@@ -554,17 +553,4 @@ void GcAuthSendEnterMap(uint32_t serial, uint32_t mapWord, uint32_t v2, uint32_t
         const MsgWord w[] = {41, serial, mapWord, v2, v3, uint32_t(region), further};
         GcAuthSend(w, 7);
     }
-}
-
-uint32_t GcAuthLinkCount() {
-    uint32_t n = 0;
-    for (GcAuthLink* l = s_links; l; l = l->next) ++n;
-    return n;
-}
-
-void GcAuthResetForTest() {
-    s_current = nullptr;
-    s_opening = 0;
-    s_language = 0;
-    s_generationTaken = false;
 }

@@ -42,7 +42,6 @@ uint32_t GcAuthGetLanguage();
 void     GcAuthSetLanguage(uint32_t language);
 // The current link's server value (the first field of its hello).
 uint32_t GcAuthServerValue();
-MsgConn* GcAuthCurrentConn();
 
 // Send operations that are more than a word array.
 // Preferences upload: message 33 {serial, size}, then messages 32 of at most
@@ -63,8 +62,3 @@ uint32_t GcAuthEnterMapCode(uint32_t mapWord);
 // VELMORA_LOGIN_SILENCE_MS (1 to GC_AUTH_SILENCE_MS) sets it at
 // registration, for tests of the whole client.
 void     GcAuthSetSilenceLimitMs(uint32_t ms);
-
-// Tests: the number of links alive and whether the keep-alive of the
-// current link is armed.
-uint32_t GcAuthLinkCount();
-void     GcAuthResetForTest();

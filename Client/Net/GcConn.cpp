@@ -202,7 +202,7 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
             if (s_attempt == r) s_attempt = nullptr;
             if (s_target && r->retries) {
                 --r->retries;
-                LogMsgA(2, "Retrying %s server connection", KindName(r->kind));
+                LogMsgA(LOG_LEVEL_ERROR, "Retrying %s server connection", KindName(r->kind));
                 Connect(r);
                 return 0;
             }
@@ -251,8 +251,8 @@ uint32_t SocketProc(SocketRecord* socket, uint32_t event, void* eventRecord, uin
                 return 1;
             }
             if (r->heldCount + dr->count > GC_CONN_HELD_MAX) {
-                LogMsgA(2, "%s server connection closed: %u received bytes wait unhandled", KindName(r->kind),
-                        r->pending + r->heldCount + dr->count);
+                LogMsgA(LOG_LEVEL_ERROR, "%s server connection closed: %u received bytes wait unhandled",
+                        KindName(r->kind), r->pending + r->heldCount + dr->count);
                 return 0;
             }
             if (r->heldCount + dr->count > r->heldCapacity) {
@@ -300,7 +300,7 @@ void GcConnSetAuthServer(const char16_t* text) {
         ArrayTruncate(&s_addrs, 0);
         ArrayAdd(&s_addrs, a);
         s_fixed = 1;
-        LogMsg(1, u"AuthSrv (%s)", text);
+        LogMsg(LOG_LEVEL_NOTICE, u"AuthSrv (%s)", text);
     } else {
         s_fixed = 0;
     }
@@ -370,12 +370,6 @@ void GcConnDataHandled(GcConnRecord* r, uint32_t bytes) {
     if (r->heldCount && r->pending < GC_CONN_PENDING_PAUSE && s_target) PostHeld(r);
 }
 
-uint32_t GcConnPendingBytes(uint32_t serial) {
-    OsLockHold hold(&s_lock);
-    GcConnRecord* r = Find(serial);
-    return r ? r->pending : 0;
-}
-
 GcConnRecord* GcConnTakeConnected(uint32_t serial, SocketRecord** socket, uint8_t key[20]) {
     OsLockHold hold(&s_lock);
     GcConnRecord* r = Find(serial);
@@ -404,8 +398,6 @@ void GcConnGetRememberedGood(SockAddr* out) {
     OsLockHold hold(&s_lock);
     *out = s_good;
 }
-
-uint32_t GcConnOutstanding() { return s_outstanding.load(); }
 
 void GcConnShutdown() {
     ExeAddrCancel(LookupDone, 0);

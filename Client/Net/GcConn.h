@@ -82,8 +82,6 @@ void     GcConnRelease(GcConnRecord* record);
 // Main context: the bytes of one code-8 event of that record were handled;
 // held bytes are posted once the unhandled ones are few enough.
 void     GcConnDataHandled(GcConnRecord* record, uint32_t bytes);
-// The bytes of a connection posted and not handled yet (0: no such record).
-uint32_t GcConnPendingBytes(uint32_t serial);
 void     GcConnShutdown();
 void     GcConnWaitIdle();
 
@@ -99,4 +97,3 @@ bool     GcConnGetGeneration(uint32_t serial, uint32_t* generation);
 uint32_t GcConnCurrentGeneration();
 // The good address remembered for the next login attempt.
 void     GcConnGetRememberedGood(SockAddr* out);
-uint32_t GcConnOutstanding();

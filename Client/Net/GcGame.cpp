@@ -54,7 +54,7 @@ int OnError(const void* rec, void*) {
     GcRec m(rec);
     const uint32_t code = m.U32();
     if (!s_error) s_error = code;
-    LogMsg(2, u"Game server ended the connection with code %u", code);
+    LogMsg(LOG_LEVEL_ERROR, u"Game server ended the connection with code %u", code);
     return 0;
 }
 
@@ -151,7 +151,7 @@ int GcGameCommand(uint32_t event, SocketRecord* socket, uint32_t length, const v
         if (!s_conn) return 0;
         uint32_t owner[2] = {0, 0};
         const int ok = MsgConnFeed(s_conn, data, length, owner);
-        if (!ok) LogMsg(2, u"Game server connection closed: the server's data were refused");
+        if (!ok) LogMsg(LOG_LEVEL_ERROR, u"Game server connection closed: the server's data were refused");
         return ok;
     }
     case GC_CMD_LOST:

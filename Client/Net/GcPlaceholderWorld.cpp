@@ -10,7 +10,7 @@ namespace {
 MsgConn* s_handedOff;
 
 void KeepConn(MsgConn* conn) {
-    if (conn && !s_handedOff) LogMsg(1, u"Game connection handed to the placeholder agent world");
+    if (conn && !s_handedOff) LogMsg(LOG_LEVEL_NOTICE, u"Game connection handed to the placeholder agent world");
     s_handedOff = conn;
 }
 

@@ -123,7 +123,7 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
     SysInfoRecord info;
     OsSysInfoGather(&info);
     if (!GcPortalVersionOk(info.osMajor, info.osMinor)) {
-        LogMsg(2, u"Portal not supported on this version of Windows (%u)", uint32_t(info.osMajor));
+        LogMsg(LOG_LEVEL_ERROR, u"Portal not supported on this version of Windows (%u)", uint32_t(info.osMajor));
         return 0;
     }
     uint32_t error = 0;
@@ -139,10 +139,12 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
     HexDigest(static_cast<const uint8_t*>(image), size, digest);
     const char* expected = ExpectedDigest();
     bool ok = StrCompareNIA(digest, expected, 65) == 0;
-    if (!ok) LogMsg(2, u"Portal library refused: its SHA-256 digest %S is not the expected %S", digest, expected);
+    if (!ok)
+        LogMsg(LOG_LEVEL_ERROR, u"Portal library refused: its SHA-256 digest %S is not the expected %S", digest,
+               expected);
     char dir[4000];
     if (ok && !PlatPortalPrivateDir(dir, sizeof dir)) {
-        LogMsg(2, u"Portal library not written: no private folder of the user's can be used");
+        LogMsg(LOG_LEVEL_ERROR, u"Portal library not written: no private folder of the user's can be used");
         ok = false;
     }
     if (ok) {
@@ -150,7 +152,7 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
         // place of one this process has loaded (a loaded one stays mapped).
         std::snprintf(s_path, sizeof s_path, "%s/%s-%.16s.so", dir, kLibraryName, digest);
         if (!PlatPortalFileEquals(s_path, image, size) && !PlatPortalWriteFile(s_path, image, size)) {
-            LogMsg(2, u"Portal library not written to '%S' err=%u", s_path, uint32_t(errno));
+            LogMsg(LOG_LEVEL_ERROR, u"Portal library not written to '%S' err=%u", s_path, uint32_t(errno));
             ok = false;
         }
     }
@@ -159,14 +161,14 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
     if (!ok) return 0;
     s_library = PlatLibLoad(s_path);
     if (!s_library) {
-        LogMsg(2, u"Failed to load Portal .dll '%S' err=%S", s_path, PlatLibLastError());
+        LogMsg(LOG_LEVEL_ERROR, u"Failed to load Portal .dll '%S' err=%S", s_path, PlatLibLastError());
         return 0;
     }
     void** slots = reinterpret_cast<void**>(&s_x);
     for (int i = 0; i < 12; ++i) {
         slots[i] = PlatLibSymbol(s_library, kExportNames[i]);
         if (!slots[i]) {
-            LogMsg(2, u"Portal function %S not found in DLL", kExportNames[i]);
+            LogMsg(LOG_LEVEL_ERROR, u"Portal function %S not found in DLL", kExportNames[i]);
             PlatLibFree(s_library);
             s_library = nullptr;
             std::memset(&s_x, 0, sizeof s_x);
@@ -175,10 +177,10 @@ int GcPortalInit(const char16_t* option, uint32_t* stop) {
     }
     const uint32_t number = ParamGetNumber(PARAM_PORTAL_NUM);
     if (option && option[0]) {
-        LogMsg(1, u"Using Portal DLL %S with %u, %u, %s", s_path, 1u, 0u, option);
+        LogMsg(LOG_LEVEL_NOTICE, u"Using Portal DLL %S with %u, %u, %s", s_path, 1u, 0u, option);
         SockAddr a{};
         if (!ExeAddrParse(&a, option, number ? number : GC_PORTAL_PARAM_PORT)) {
-            LogMsg(2, u"Portal server address '%s' refused: not a numeric address", option);
+            LogMsg(LOG_LEVEL_ERROR, u"Portal server address '%s' refused: not a numeric address", option);
             std::memset(&a, 0, sizeof a);
         }
         s_x.initializeWithParams(1, 0, a.addr, ExeAddrGetPort(&a), kInitKind);
@@ -196,7 +198,8 @@ void GcPortalStartCleanup() {
 void GcPortalUnload() {
     if (!s_loaded) return;
     s_x.destroy();
-    if (!PlatLibFree(s_library)) LogMsg(2, u"Failed to unload Portal .dll '%S' err=%S", s_path, PlatLibLastError());
+    if (!PlatLibFree(s_library))
+        LogMsg(LOG_LEVEL_ERROR, u"Failed to unload Portal .dll '%S' err=%S", s_path, PlatLibLastError());
     s_library = nullptr;
     std::memset(&s_x, 0, sizeof s_x);
     s_loaded = 0;
@@ -274,31 +277,31 @@ void GcPortalNotify(uint32_t code, uintptr_t, const PortalNotifyRecord* r) {
         if (r->error == 0) {
             uint8_t token[16];
             std::memcpy(token, r->value, 16);
-            LogMsg(1, u"Portal login success");
+            LogMsg(LOG_LEVEL_NOTICE, u"Portal login success");
             GcReqStartLogin(s_x.getUserId(), token, c->noCharacterRequested, c->requestedCharacter);
             explicit_bzero(token, sizeof token);
         } else {
             Post14(r->error == 42 ? uint32_t(GC_LOGIN_PORTAL_42) : r->error, r);
-            LogMsg(1, u"Portal login failure");
+            LogMsg(LOG_LEVEL_NOTICE, u"Portal login failure");
         }
         break;
     case PORTAL_NOTIFY_ACCOUNTS: {
         const uint32_t count = r->value[1];
         if (count == 0) {
-            LogMsg(2, u"No Vy1 account associated with this portal account");
+            LogMsg(LOG_LEVEL_ERROR, u"No Vy1 account associated with this portal account");
             Post14(r->error ? GC_LOGIN_NO_ACCOUNT_AND_ERROR : GC_LOGIN_NO_GAME_ACCOUNT, r, true);
         } else if (count == 1 && r->names && r->names[0]) {
             GcTextCopy(c->portalAccount, 64, r->names[0]);
             s_x.requestGameToken(kKind, c->portalAccount);
         } else {
-            LogMsg(2, u"Too many Vy1 accounts associated with this portal account (n=%u)", count);
+            LogMsg(LOG_LEVEL_ERROR, u"Too many Vy1 accounts associated with this portal account (n=%u)", count);
             Post14(GC_LOGIN_TOO_MANY_ACCOUNTS, r);
         }
         break;
     }
     case PORTAL_NOTIFY_PRESENCE: break;
     default:
-        LogMsg(2, u"Unknown PortalNotify code = %S", GcPortalNotifyName(code));
+        LogMsg(LOG_LEVEL_ERROR, u"Unknown PortalNotify code = %S", GcPortalNotifyName(code));
         Post14(GC_LOGIN_PORTAL_UNKNOWN, r);
         break;
     }

@@ -338,6 +338,20 @@ void Answer(GcReq* r, uint32_t result) {
 }
 
 // ------------------------------------------------------------ replies
+// A reply to one transaction: its first word is the transaction's serial.
+// The body reads the rest of the record into a transaction of one of
+// `Kinds` (of any kind when none is given) that waits for its reply, or, with
+// `AnyState`, in whatever state it is; a reply naming no such transaction is
+// dropped.
+using ReplyBody = void (*)(GcReq* r, GcRec& m);
+
+template <ReplyBody Body, bool AnyState, uint32_t... Kinds>
+int ReplyTo(const void* rec, void*) {
+    GcRec m(rec);
+    if (GcReq* r = Waiting(m.U32(), {Kinds...}, AnyState)) Body(r, m);
+    return 1;
+}
+
 int OnString4(const void* rec, void*) {
     GcRec m(rec);
     GcTransaction* t = GcFindTransaction(m.U32());
@@ -361,31 +375,21 @@ int OnAddress8(const void* rec, void*) {
     return 1;
 }
 
-int OnStatus20(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_LOGIN});
-    if (!r) return 1;
+void OnStatus20(GcReq* r, GcRec& m) {
     const uint32_t v = m.U32();
     Payload<GcAccountData>(r)->accountStatus = v;
     GcApiCache()->accountStatus = v;
     GcAppPostU32(GC_APP_ACCOUNT_STATUS, v);
-    return 1;
 }
 
-int OnPrefs22(const void* rec, void*) {
-    GcRec m(rec);
-    if (!Waiting(m.U32(), {GC_KIND_LOGIN})) return 1;
+void OnPrefs22(GcReq*, GcRec& m) {
     uint32_t n;
     const uint8_t* data = m.Counted(2048, &n);
     GcApiSetStoredPrefs(n, data);
     GcApiCache()->prefsStatus = 0;
-    return 1;
 }
 
-int OnPostal5(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_POSTAL_FETCH});
-    if (!r) return 1;
+void OnPostal5(GcReq* r, GcRec& m) {
     auto* p = Payload<GcPostalResult>(r);
     m.Text(p->first, 28);
     m.Text(p->last, 28);
@@ -395,13 +399,9 @@ int OnPostal5(const void* rec, void*) {
     m.Text(p->city, 28);
     m.Text(p->country, 28);
     Answer(r, 0);
-    return 1;
 }
 
-int OnDetails14(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_CONTENT_DETAILS});
-    if (!r) return 1;
+void OnDetails14(GcReq* r, GcRec& m) {
     auto* p = Payload<GcContentDetails>(r);
     p->value = m.U32();
     uint32_t n;
@@ -415,7 +415,6 @@ int OnDetails14(const void* rec, void*) {
         p->pair[i][1] = b;
     }
     Answer(r, 0);
-    return 1;
 }
 
 void ReadFeatures(GcRec& m, uint32_t* out, uint32_t* count) {
@@ -439,9 +438,7 @@ int OnMasks24(const void* rec, void*) {
     return 1;
 }
 
-int OnCharacter7(const void* rec, void*) {
-    GcRec m(rec);
-    if (!Waiting(m.U32(), {GC_KIND_LOGIN})) return 1;
+void OnCharacter7(GcReq*, GcRec& m) {
     const uint8_t* key = m.Bytes(16);
     const uint32_t value = m.U32();
     char16_t name[20];
@@ -454,17 +451,13 @@ int OnCharacter7(const void* rec, void*) {
     s->dataSize = n;
     std::memset(s->data, 0, 64);
     std::memcpy(s->data, data, n);
-    return 1;
 }
 
-int OnFriend10(const void* rec, void*) {
-    GcRec m(rec);
-    if (!Waiting(m.U32(), {})) return 1;
+void OnFriend10(GcReq*, GcRec& m) {
     GcFriendResult f{};
     f.listKind = m.U32();
     m.Text(f.accountName, 20);
     GcAppPost(GC_APP_FRIEND_ENTRY, &f, sizeof f);
-    return 1;
 }
 
 int OnNames11(const void* rec, void*) {
@@ -491,10 +484,7 @@ int OnNotice(const void* rec, uint32_t code) {
 int OnNotice32(const void* rec, void*) { return OnNotice(rec, GC_APP_NOTICE_A); }
 int OnNotice33(const void* rec, void*) { return OnNotice(rec, GC_APP_NOTICE_B); }
 
-int OnDistricts26(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_DISTRICTS}, true);
-    if (!r) return 1;
+void OnDistricts26(GcReq* r, GcRec& m) {
     auto* p = Payload<GcDistrictCounts>(r);
     uint32_t n = m.U32();
     if (n > 11) n = 11;
@@ -505,20 +495,15 @@ int OnDistricts26(const void* rec, void*) {
         p->total += count;
     }
     Answer(r, 0);
-    return 1;
 }
 
-int OnMapEntry9(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_ENTER_MAP}, true);
-    if (!r) return 1;
+void OnMapEntry9(GcReq* r, GcRec& m) {
     auto* p = Payload<GcEnterMapResult>(r);
     p->mapWord = m.U32();
     p->value2 = m.U32();
     std::memcpy(p->serverAddr, m.Bytes(24), 24);
     p->value = m.U32();
     Answer(r, 0);
-    return 1;
 }
 
 int OnNamedText12(const void* rec, void*) {
@@ -585,41 +570,26 @@ int OnStoredEnd19(const void* rec, void*) {
     return 1;
 }
 
-int OnLoginEnd27(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_LOGIN});
-    if (!r) return 1;
+void OnLoginEnd27(GcReq* r, GcRec& m) {
     auto* p = Payload<GcAccountData>(r);
     p->end1 = m.U32();
     p->end2 = m.U32();
     Answer(r, m.U32());
-    return 1;
 }
 
-int OnStoreValue28(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_PURCHASE, GC_KIND_STORE_TEXTS, GC_KIND_STORE_CHECKOUT});
-    if (!r) return 1;
+void OnStoreValue28(GcReq* r, GcRec& m) {
     const uint32_t v = m.U32();
     std::memcpy(r->payload + 4, &v, 4);
-    return 1;
 }
 
-int OnStoreEnd29(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_LIST});
-    if (!r) return 1;
+void OnStoreEnd29(GcReq* r, GcRec& m) {
     auto* p = Payload<GcStoreList>(r);
     p->value1 = m.U32();
     p->value2 = m.U32();
     Answer(r, 0);
-    return 1;
 }
 
-int OnStoreRow35(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_LIST});
-    if (!r) return 1;
+void OnStoreRow35(GcReq* r, GcRec& m) {
     const uint32_t id = m.U32();
     const uint8_t* v1 = m.Bytes(16);
     const uint8_t* v2 = m.Bytes(16);
@@ -627,16 +597,12 @@ int OnStoreRow35(const void* rec, void*) {
     char16_t text[16];
     m.Text(text, 16);
     if (!GcStoreListAddRow(Payload<GcStoreList>(r), id, v1, v2, v3, text)) {
-        LogMsg(2, u"Login server store list refused: more than 128 rows");
+        LogMsg(LOG_LEVEL_ERROR, u"Login server store list refused: more than 128 rows");
         r->base.result = GC_RESULT_TOO_MANY_ROWS;
     }
-    return 1;
 }
 
-int OnPayment30(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_STORE_CHECKOUT, GC_KIND_PHONE_START, GC_KIND_STORE_BASKET});
-    if (!r) return 1;
+void OnPayment30(GcReq* r, GcRec& m) {
     auto* p = reinterpret_cast<GcStorePayment*>(r->payload);
     uint32_t v[8];
     for (uint32_t& x : v) x = m.U32();
@@ -650,39 +616,26 @@ int OnPayment30(const void* rec, void*) {
     p->value6 = -f;
     p->value7 = v[6];
     p->value8 = v[7];
-    return 1;
 }
 
-int OnPhone36(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_PHONE_CONFIRM});
-    if (!r) return 1;
+void OnPhone36(GcReq* r, GcRec& m) {
     auto* p = Payload<GcPhoneConfirm>(r);
     p->value1 = m.U32();
     p->value2 = m.U32();
     m.Text(p->text4, 4);
     m.Text(p->text20, 20);
     m.Text(p->text16, 16);
-    return 1;
 }
 
-int OnOffer38(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_SELECT_OFFER});
-    if (!r) return 1;
+void OnOffer38(GcReq* r, GcRec& m) {
     const uint32_t v = m.U32();
     std::memcpy(r->payload + 4, &v, 4);
-    return 1;
 }
 
-int OnData34(const void* rec, void*) {
-    GcRec m(rec);
-    GcReq* r = Waiting(m.U32(), {GC_KIND_LOGIN});
-    if (!r) return 1;
+void OnData34(GcReq* r, GcRec& m) {
     auto* p = Payload<GcAccountData>(r);
     p->has34 = 1;
     std::memcpy(p->data34, m.Bytes(12), 12);
-    return 1;
 }
 
 int OnAccepted(const void*, void*) { return 1; }
@@ -693,32 +646,32 @@ MsgHandler GcReqHandlerFor(uint32_t code) {
     switch (code) {
     case 2: return OnAccepted;
     case 4: return OnString4;
-    case 5: return OnPostal5;
-    case 7: return OnCharacter7;
+    case 5: return ReplyTo<OnPostal5, false, GC_KIND_POSTAL_FETCH>;
+    case 7: return ReplyTo<OnCharacter7, false, GC_KIND_LOGIN>;
     case 8: return OnAddress8;
-    case 9: return OnMapEntry9;
-    case 10: return OnFriend10;
+    case 9: return ReplyTo<OnMapEntry9, true, GC_KIND_ENTER_MAP>;
+    case 10: return ReplyTo<OnFriend10, false>;
     case 11: return OnNames11;
     case 12: return OnNamedText12;
     case 13: return OnTwoTexts13;
-    case 14: return OnDetails14;
+    case 14: return ReplyTo<OnDetails14, false, GC_KIND_CONTENT_DETAILS>;
     case 16: return OnStored16;
     case 18: return OnStored18;
     case 19: return OnStoredEnd19;
-    case 20: return OnStatus20;
-    case 22: return OnPrefs22;
+    case 20: return ReplyTo<OnStatus20, false, GC_KIND_LOGIN>;
+    case 22: return ReplyTo<OnPrefs22, false, GC_KIND_LOGIN>;
     case 24: return OnMasks24;
-    case 26: return OnDistricts26;
-    case 27: return OnLoginEnd27;
-    case 28: return OnStoreValue28;
-    case 29: return OnStoreEnd29;
-    case 30: return OnPayment30;
+    case 26: return ReplyTo<OnDistricts26, true, GC_KIND_DISTRICTS>;
+    case 27: return ReplyTo<OnLoginEnd27, false, GC_KIND_LOGIN>;
+    case 28: return ReplyTo<OnStoreValue28, false, GC_KIND_STORE_PURCHASE, GC_KIND_STORE_TEXTS, GC_KIND_STORE_CHECKOUT>;
+    case 29: return ReplyTo<OnStoreEnd29, false, GC_KIND_STORE_LIST>;
+    case 30: return ReplyTo<OnPayment30, false, GC_KIND_STORE_CHECKOUT, GC_KIND_PHONE_START, GC_KIND_STORE_BASKET>;
     case 32: return OnNotice32;
     case 33: return OnNotice33;
-    case 34: return OnData34;
-    case 35: return OnStoreRow35;
-    case 36: return OnPhone36;
-    case 38: return OnOffer38;
+    case 34: return ReplyTo<OnData34, false, GC_KIND_LOGIN>;
+    case 35: return ReplyTo<OnStoreRow35, false, GC_KIND_STORE_LIST>;
+    case 36: return ReplyTo<OnPhone36, false, GC_KIND_PHONE_CONFIRM>;
+    case 38: return ReplyTo<OnOffer38, false, GC_KIND_SELECT_OFFER>;
     default: ASSERT(!"login message without a handler"); return nullptr;
     }
 }

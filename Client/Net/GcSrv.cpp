@@ -67,7 +67,7 @@ void Handler(const EvtDispatchInfo* info, const void* payload) {
         if (size < 4) break;
         std::memcpy(&kind, data, 4);
         if (kind != GC_KIND_GAME && kind != GC_KIND_AUTH) {
-            LogMsgA(2, "GcSrv: connect failure of unknown kind %u ignored", kind);
+            LogMsgA(LOG_LEVEL_ERROR, "GcSrv: connect failure of unknown kind %u ignored", kind);
             break;
         }
         uintptr_t slot = 0;
@@ -77,19 +77,19 @@ void Handler(const EvtDispatchInfo* info, const void* payload) {
     case GC_MSG_CONNECTED: {
         GcConnected c;
         if (size != sizeof c) {
-            LogMsgA(2, "GcSrv: connected record of %u bytes ignored", size);
+            LogMsgA(LOG_LEVEL_ERROR, "GcSrv: connected record of %u bytes ignored", size);
             break;
         }
         std::memcpy(&c, data, sizeof c);
         if ((c.kind != GC_KIND_GAME && c.kind != GC_KIND_AUTH) || Find(c.serial)) {
-            LogMsgA(2, "GcSrv: connected record of kind %u, serial %u ignored", c.kind, c.serial);
+            LogMsgA(LOG_LEVEL_ERROR, "GcSrv: connected record of kind %u, serial %u ignored", c.kind, c.serial);
             break;
         }
         GcConnRecord* conn = nullptr;
         SocketRecord* socket = nullptr;
         if (!EvtIsPlayback() && !(conn = GcConnTakeConnected(c.record, &socket, c.key))) {
             // Closed or shut down before the event was handled.
-            LogMsgA(1, "GcSrv: connection %u ended before it was taken up", c.serial);
+            LogMsgA(LOG_LEVEL_NOTICE, "GcSrv: connection %u ended before it was taken up", c.serial);
             break;
         }
         auto* r = new (MEM_ALLOCZ(sizeof(GcSrvRecord))) GcSrvRecord;

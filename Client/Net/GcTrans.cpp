@@ -55,7 +55,7 @@ void GcTransBaseDestroy(GcTransaction* t, int free) {
 }
 
 void GcTransBaseOnString(GcTransaction* t, const char16_t* text) {
-    LogMsg(1, u"GcApi: %#x received '%s'", t->type, text);
+    LogMsg(LOG_LEVEL_NOTICE, u"GcApi: %#x received '%s'", t->type, text);
 }
 
 void GcTransBaseOnAddress(GcTransaction* t, const uint8_t addr[24], int32_t territory) {
@@ -63,7 +63,7 @@ void GcTransBaseOnAddress(GcTransaction* t, const uint8_t addr[24], int32_t terr
     std::memcpy(&a, addr, sizeof a);
     char16_t text[64];
     ExeAddrFormat(&a, text, 64, 1);
-    LogMsg(1, u"GcApi: %#x received address %s and territory %i", t->type, text, territory);
+    LogMsg(LOG_LEVEL_NOTICE, u"GcApi: %#x received address %s and territory %i", t->type, text, territory);
 }
 
 void GcRunTransaction(GcTransaction* t) {

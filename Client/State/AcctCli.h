@@ -108,10 +108,8 @@ int             AcctCliTemplateIsKindLoaded(uint32_t kind);
 void            AcctCliTemplateUnload(uint32_t kind);
 int             AcctCliTemplateEnum(uint32_t kind, uint32_t folder, uint32_t* cursor);
 int             AcctCliTemplateEnumFolders(uint32_t kind, const char16_t* name, uint32_t* cursor);
-int             AcctCliTemplateFind(uint32_t kind, const char16_t* name, uint32_t* cursor);
 const char16_t* AcctCliTemplateGetFolderPath(uint32_t folder);
 const char16_t* AcctCliTemplateGetName(uint32_t id);
-uint32_t        AcctCliTemplateGetFolder(uint32_t id);
 uint32_t        AcctCliTemplateGetFlags(uint32_t id);
 void            AcctCliTemplateGetRootPath(uint32_t kind, char16_t* out);
 int             AcctCliTemplateDecodeSkills(uint32_t id, SkillTemplate* out, uint32_t* status);
@@ -122,10 +120,3 @@ int             AcctCliTemplateSaveEquipment(uint32_t folder, const char16_t* na
                                              uint32_t* status);
 int             AcctCliTemplateRename(uint32_t id, const char16_t* newName, uint32_t* status);
 int             AcctCliTemplateDelete(uint32_t id, uint32_t* status);
-int             AcctCliTemplateSanitizeName(char16_t* out, const char16_t* name, uint32_t n);
-// The template code itself.
-uint32_t AcctCliTemplateCodeKind(const char16_t* code);
-int      AcctCliTemplateReadSkills(const char* text, uint32_t length, SkillTemplate* out);
-int      AcctCliTemplateReadEquipment(const char* text, uint32_t length, EquipTemplate* out);
-int      AcctCliTemplateWriteSkills(const SkillTemplate* record, Array<char>* out);
-int      AcctCliTemplateWriteEquipment(const EquipTemplate* record, Array<char>* out);

@@ -139,7 +139,7 @@ template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd r{static_cast<const uint8_t*>(record)};
     uint32_t code = r.U();
-    if (Why why = F(r)) LogMsgA(2, "Account message %u dropped: %s", code, why);
+    if (Why why = F(r)) LogMsgA(LOG_LEVEL_ERROR, "Account message %u dropped: %s", code, why);
     return 1;
 }
 
@@ -217,12 +217,8 @@ int  AcctCliTemplateEnum(uint32_t kind, uint32_t folder, uint32_t* cursor) {
 int AcctCliTemplateEnumFolders(uint32_t kind, const char16_t* name, uint32_t* cursor) {
     return Store().FindFolder(kind, name, cursor);
 }
-int AcctCliTemplateFind(uint32_t kind, const char16_t* name, uint32_t* cursor) {
-    return Store().FindEntry(kind, name, cursor);
-}
 const char16_t* AcctCliTemplateGetFolderPath(uint32_t folder) { return Store().GetFolderPath(folder); }
 const char16_t* AcctCliTemplateGetName(uint32_t id) { return Store().GetName(id); }
-uint32_t        AcctCliTemplateGetFolder(uint32_t id) { return Store().GetFolder(id); }
 uint32_t        AcctCliTemplateGetFlags(uint32_t id) { return Store().GetKind(id); }
 void AcctCliTemplateGetRootPath(uint32_t kind, char16_t* out) { AcctCliTemplateStore::GetKindPath(kind, out); }
 
@@ -251,20 +247,4 @@ int AcctCliTemplateDelete(uint32_t id, uint32_t* status) {
     uint32_t local;
     return Store().Delete(id, status ? status : &local);
 }
-int AcctCliTemplateSanitizeName(char16_t* out, const char16_t* name, uint32_t n) {
-    return AcctCliTemplateStore::SanitizeName(out, name, n);
-}
 
-uint32_t AcctCliTemplateCodeKind(const char16_t* code) { return AcctTemplateCodeKind(code); }
-int AcctCliTemplateReadSkills(const char* text, uint32_t length, SkillTemplate* out) {
-    return AcctTemplateDecodeSkills(text, length, out);
-}
-int AcctCliTemplateReadEquipment(const char* text, uint32_t length, EquipTemplate* out) {
-    return AcctTemplateDecodeEquipment(text, length, out);
-}
-int AcctCliTemplateWriteSkills(const SkillTemplate* record, Array<char>* out) {
-    return AcctTemplateEncodeSkills(record, out);
-}
-int AcctCliTemplateWriteEquipment(const EquipTemplate* record, Array<char>* out) {
-    return AcctTemplateEncodeEquipment(record, out);
-}

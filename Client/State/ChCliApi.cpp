@@ -23,7 +23,8 @@ bool IsNpc(uint32_t id) { return id >= CHARCLI_NPC_ID_BASE && id < CHARCLI_PLAYE
 void LogUnknown(CharCliAgentState* s, uint32_t id, const char* what) {
     if (s->unknownLogged) return;
     s->unknownLogged = true;
-    LogMsgA(2, "Character agent %u: %s for character id 0x%08x is not known; it reads as unknown", s->agent, what, id);
+    LogMsgA(LOG_LEVEL_ERROR, "Character agent %u: %s for character id 0x%08x is not known; it reads as unknown",
+            s->agent, what, id);
 }
 
 const uint32_t* FindInfo(uint32_t id) {

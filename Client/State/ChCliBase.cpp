@@ -99,7 +99,7 @@ Coded TakeCoded(Array<char16_t>* buffer) {
     if (!c.present) return c;
     if (!TextOk(c.raw)) {
         c.valid = false;
-        LogMsgA(2, "Invalid coded string received from server");
+        LogMsgA(LOG_LEVEL_ERROR, "Invalid coded string received from server");
         return c;
     }
     c.text = s_text.replaceParams ? s_text.replaceParams(W(c.raw), 13, 15, CharCliPlayerGetNameText) : W(c.raw);
@@ -443,7 +443,7 @@ template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd r{static_cast<const uint8_t*>(record)};
     uint32_t code = r.U();
-    if (Why why = F(r)) LogMsgA(2, "Character message %u dropped: %s", code, why);
+    if (Why why = F(r)) LogMsgA(LOG_LEVEL_ERROR, "Character message %u dropped: %s", code, why);
     return 1;
 }
 

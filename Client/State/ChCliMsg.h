@@ -74,7 +74,7 @@ template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd r{static_cast<const uint8_t*>(record)};
     uint32_t code = r.U();
-    if (Why why = F(r)) LogMsgA(2, "Character message %u dropped: %s", code, why);
+    if (Why why = F(r)) LogMsgA(LOG_LEVEL_ERROR, "Character message %u dropped: %s", code, why);
     return 1;
 }
 

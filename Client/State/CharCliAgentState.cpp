@@ -239,8 +239,8 @@ void Added(CharCliAgentState* s) {
         // The allegiance check guards what the server says: a mismatch is
         // logged and the record still becomes the controlled one.
         if (AgGetAgentAllegiance(s->agent) != c->allegiance)
-            LogMsgA(2, "Character agent %u: controlled character's allegiance %u is not the player's %u", s->agent,
-                    AgGetAgentAllegiance(s->agent), c->allegiance);
+            LogMsgA(LOG_LEVEL_ERROR, "Character agent %u: controlled character's allegiance %u is not the player's %u",
+                    s->agent, AgGetAgentAllegiance(s->agent), c->allegiance);
         c->controlled = s;
         s->roleFlags |= CHARCLI_ROLE_CONTROLLED;
     }
@@ -255,7 +255,8 @@ void Added(CharCliAgentState* s) {
     } else {
         // Kept, and its queries answer "unknown"; this line is the one
         // they would give.
-        LogMsgA(2, "Character agent %u: character id 0x%x is neither an NPC nor a player", s->agent, s->characterId);
+        LogMsgA(LOG_LEVEL_ERROR, "Character agent %u: character id 0x%x is neither an NPC nor a player", s->agent,
+                s->characterId);
         s->unknownLogged = true;
     }
 }
@@ -290,7 +291,8 @@ void ServerValue(CharCliAgentState* s, uint32_t v) {
     }
     if (v & 1) {
         if (!IsPlayer(s->characterId)) {
-            LogMsgA(2, "Character agent %u: server value 0x%x names a character that is no player", s->agent, v);
+            LogMsgA(LOG_LEVEL_ERROR, "Character agent %u: server value 0x%x names a character that is no player",
+                    s->agent, v);
             v &= ~1u;
         } else {
             s->roleFlags |= CHARCLI_ROLE_CONTROLLED;
@@ -303,8 +305,9 @@ void ServerValue(CharCliAgentState* s, uint32_t v) {
             }
             c->controlled = s;
             if (AgGetAgentAllegiance(s->agent) != c->allegiance)
-                LogMsgA(2, "Character agent %u: controlled character's allegiance %u is not the player's %u",
-                        s->agent, AgGetAgentAllegiance(s->agent), c->allegiance);
+                LogMsgA(LOG_LEVEL_ERROR,
+                        "Character agent %u: controlled character's allegiance %u is not the player's %u", s->agent,
+                        AgGetAgentAllegiance(s->agent), c->allegiance);
         }
     }
     if (v & 2) Broadcast(0x13, (uintptr_t)0);

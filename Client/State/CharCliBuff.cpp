@@ -62,7 +62,8 @@ void BuffSourceAdd(AgentId target, AgentId agent, uint32_t skill, uint32_t value
     CharCliBuffAgent* a = GetAgent(agent);
     const CharCliBuffSource* e = InsertBuff(a->sources, CharCliBuffSource{skill, value, buffId, target});
     if (!e) {
-        LogMsgA(2, "BuffSourceAdd (agent %d, skill %d): BuffId exists on agent already", (int)agent, (int)skill);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffSourceAdd (agent %d, skill %d): BuffId exists on agent already", (int)agent,
+                (int)skill);
         return;
     }
     BroadcastAdded(0x62, agent, e);
@@ -71,11 +72,13 @@ void BuffSourceAdd(AgentId target, AgentId agent, uint32_t skill, uint32_t value
 void BuffSourceRemove(AgentId agent, uint32_t buffId) {
     CharCliBuffAgent* a = FindAgent(agent);
     if (!a) {
-        LogMsgA(2, "BuffSourceRemove (agent %d, buffId %d): No BuffState exists for agent", (int)agent, (int)buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffSourceRemove (agent %d, buffId %d): No BuffState exists for agent", (int)agent,
+                (int)buffId);
         return;
     }
     if (!RemoveBuff(a->sources, buffId)) {
-        LogMsgA(2, "BuffSourceRemove (agent %d, buffId %d): BuffId is not on agent", (int)agent, (int)buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffSourceRemove (agent %d, buffId %d): BuffId is not on agent", (int)agent,
+                (int)buffId);
         return;
     }
     struct { AgentId agent; uint32_t buffId; } payload{agent, buffId};
@@ -87,8 +90,8 @@ void TargetInsert(AgentId agent, const CharCliBuffTarget& t) {
     CharCliBuffAgent* a = GetAgent(agent);
     const CharCliBuffTarget* e = InsertBuff(a->targets, t);
     if (!e) {
-        LogMsgA(2, "BuffTargetAdd (agent %d, skill %d, buffId %d): BuffId exists on agent already", (int)agent,
-                (int)t.skill, (int)t.buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetAdd (agent %d, skill %d, buffId %d): BuffId exists on agent already",
+                (int)agent, (int)t.skill, (int)t.buffId);
         return;
     }
     BroadcastAdded(0x55, agent, e);
@@ -106,19 +109,19 @@ void BuffTargetAddTimed(AgentId agent, uint32_t skill, uint32_t value, uint32_t 
 void BuffTargetExtendTimed(AgentId agent, uint32_t value, uint32_t buffId, uint32_t duration) {
     CharCliBuffAgent* a = FindAgent(agent);
     if (!a) {
-        LogMsgA(2, "BuffTargetExtendTimed (agent %d, buffId %d): No BuffState exists for agent", (int)agent,
-                (int)buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetExtendTimed (agent %d, buffId %d): No BuffState exists for agent",
+                (int)agent, (int)buffId);
         return;
     }
     CharCliBuffTarget* e = FindBuff(a->targets, buffId);
     if (!e) {
-        LogMsgA(2, "BuffTargetExtendTimed (agent %d, buffId %d): BuffId not found for agent", (int)agent,
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetExtendTimed (agent %d, buffId %d): BuffId not found for agent", (int)agent,
                 (int)buffId);
         return;
     }
     if (e->source != 0) {
         // Only timed buffs can be extended; the server names an untimed one.
-        LogMsgA(2, "BuffTargetExtendTimed (agent %d, buffId %d): buff is not timed, refused", (int)agent,
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetExtendTimed (agent %d, buffId %d): buff is not timed, refused", (int)agent,
                 (int)buffId);
         return;
     }
@@ -131,11 +134,13 @@ void BuffTargetExtendTimed(AgentId agent, uint32_t value, uint32_t buffId, uint3
 void BuffTargetRemove(AgentId agent, uint32_t buffId) {
     CharCliBuffAgent* a = FindAgent(agent);
     if (!a) {
-        LogMsgA(2, "BuffTargetRemove (agent %d, buffId %d): No BuffState exists for agent", (int)agent, (int)buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetRemove (agent %d, buffId %d): No BuffState exists for agent", (int)agent,
+                (int)buffId);
         return;
     }
     if (!RemoveBuff(a->targets, buffId)) {
-        LogMsgA(2, "BuffTargetRemove (agent %d, buffId %d): BuffId is not on agent", (int)agent, (int)buffId);
+        LogMsgA(LOG_LEVEL_ERROR, "BuffTargetRemove (agent %d, buffId %d): BuffId is not on agent", (int)agent,
+                (int)buffId);
         return;
     }
     Broadcast(0x57, (uintptr_t)buffId);

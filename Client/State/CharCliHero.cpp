@@ -38,7 +38,9 @@ void Remove(std::vector<CharCliHeroRecord>::iterator it) {
     const CharCliHeroRecord copy = *it;
     Store().active.erase(it);
     if (CharCliHeroPoolRecord* p = CharCliHeroFindInPool(copy.hero)) p->agent = 0;
-    else LogMsgA(2, "HeroDeactivate (agent %d): hero %d not in hero pool", (int)copy.agent, (int)copy.hero);
+    else
+        LogMsgA(LOG_LEVEL_ERROR, "HeroDeactivate (agent %d): hero %d not in hero pool", (int)copy.agent,
+                (int)copy.hero);
     Broadcast(0x3B, copy);
 }
 
@@ -70,8 +72,8 @@ int CharCliHeroIsDisabled(uint32_t hero) {
 const char* HeroActivate(uint32_t hero, AgentId agent, uint32_t inventory, uint32_t behaviour) {
     auto it = LowerActive(agent);
     if (it != Store().active.end() && it->agent == agent) {
-        LogMsgA(2, "HeroActivate (hero %d, agent %d, inventoryId %d, aiMode %d): Hero already activated", (int)hero,
-                (int)agent, (int)inventory, (int)behaviour);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroActivate (hero %d, agent %d, inventoryId %d, aiMode %d): Hero already activated",
+                (int)hero, (int)agent, (int)inventory, (int)behaviour);
         return nullptr;
     }
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(hero);
@@ -86,7 +88,8 @@ const char* HeroActivate(uint32_t hero, AgentId agent, uint32_t inventory, uint3
 const char* HeroDataAdd(const CharCliHeroPoolRecord& record) {
     auto it = LowerPool(record.hero);
     if (it != Store().pool.end() && it->hero == record.hero) {
-        LogMsgA(2, "HeroDataAdd (hero %d, level %d): Hero already added", (int)record.hero, (int)record.level);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroDataAdd (hero %d, level %d): Hero already added", (int)record.hero,
+                (int)record.level);
         return nullptr;
     }
     it = Store().pool.insert(it, record);
@@ -97,7 +100,7 @@ const char* HeroDataAdd(const CharCliHeroPoolRecord& record) {
 const char* HeroDeactivate(AgentId agent) {
     auto it = LowerActive(agent);
     if (it == Store().active.end() || it->agent != agent) {
-        LogMsgA(2, "HeroDeactivate (agent %d): Hero not activated", (int)agent);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroDeactivate (agent %d): Hero not activated", (int)agent);
         return nullptr;
     }
     Remove(it);
@@ -107,7 +110,7 @@ const char* HeroDeactivate(AgentId agent) {
 const char* HeroDisable(uint32_t hero) {
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(hero);
     if (!p) {
-        LogMsgA(2, "HeroDisable (hero %d): Hero not in hero pool", (int)hero);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroDisable (hero %d): Hero not in hero pool", (int)hero);
         return nullptr;
     }
     p->flags |= CHARCLI_HERO_DISABLED;
@@ -118,7 +121,7 @@ const char* HeroDisable(uint32_t hero) {
 const char* HeroEnable(uint32_t hero) {
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(hero);
     if (!p) {
-        LogMsgA(2, "HeroEnable (hero %d): Hero not in hero pool", (int)hero);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroEnable (hero %d): Hero not in hero pool", (int)hero);
         return nullptr;
     }
     p->flags &= ~CHARCLI_HERO_DISABLED;
@@ -145,7 +148,8 @@ void CharCliHeroSetLevel(AgentId agent, uint32_t level) {
     if (!h) return;
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(h->hero);
     if (!p) {
-        LogMsgA(2, "Hero level (agent %d, level %d): hero %d not in hero pool", (int)agent, (int)level, (int)h->hero);
+        LogMsgA(LOG_LEVEL_ERROR, "Hero level (agent %d, level %d): hero %d not in hero pool", (int)agent, (int)level,
+                (int)h->hero);
         return;
     }
     p->level = level;
@@ -159,7 +163,7 @@ void CharCliHeroForgetAgent(AgentId agent) {
 void CharCliHeroLookFromPlayer(uint32_t hero, uint32_t look) {
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(hero);
     if (!p) {
-        LogMsgA(2, "HeroLookFromPlayer (hero %d): Hero not in hero pool", (int)hero);
+        LogMsgA(LOG_LEVEL_ERROR, "HeroLookFromPlayer (hero %d): Hero not in hero pool", (int)hero);
         return;
     }
     p->look = look;
@@ -252,7 +256,7 @@ Why Msg121(Rd& r) {
     uint32_t hero = r.U16(), value = r.U();
     CharCliHeroPoolRecord* p = CharCliHeroFindInPool(hero);
     if (!p) {
-        LogMsgA(2, "Hero value (hero %d): Hero not in hero pool", (int)hero);
+        LogMsgA(LOG_LEVEL_ERROR, "Hero value (hero %d): Hero not in hero pool", (int)hero);
         return nullptr;
     }
     p->words[3] = value;
@@ -266,7 +270,8 @@ Why Msg102(Rd& r) {
     if (Why why = AgCheckPoint(x, y)) return why;
     CharCliHeroRecord* h = CharCliHeroFindByAgent(agent);
     if (!h) {
-        LogMsgA(2, "CommandMoveToPoint (agent %d, point %f, %f): Hero not activated", (int)agent, (double)x, (double)y);
+        LogMsgA(LOG_LEVEL_ERROR, "CommandMoveToPoint (agent %d, point %f, %f): Hero not activated", (int)agent,
+                (double)x, (double)y);
         return nullptr;
     }
     h->x = x;

@@ -36,8 +36,9 @@ struct Run {
 
 bool CharCliExploredMapDecode(const uint8_t* stream, uint32_t size, uint32_t width, uint32_t height) {
     if (width % 32 != 0 || width > CHARCLI_MAP_MAX_WIDTH || height > CHARCLI_MAP_MAX_HEIGHT) {
-        LogMsgA(2, "Explored map %u x %u refused: the width must be a multiple of 32 and the size within %u x %u",
-                width, height, CHARCLI_MAP_MAX_WIDTH, CHARCLI_MAP_MAX_HEIGHT);
+        LogMsgA(LOG_LEVEL_ERROR,
+                "Explored map %u x %u refused: the width must be a multiple of 32 and the size within %u x %u", width,
+                height, CHARCLI_MAP_MAX_WIDTH, CHARCLI_MAP_MAX_HEIGHT);
         return false;
     }
     CharCliExploredMap& m = Map();
@@ -110,7 +111,7 @@ Why Msg139(Rd& r) {
     CharCliExploredMap& m = Map();
     if (w < 0 || h < 0 || s < 0 || w % 32 != 0 || (uint32_t)w > CHARCLI_MAP_MAX_WIDTH ||
         (uint32_t)h > CHARCLI_MAP_MAX_HEIGHT || (uint32_t)s > CHARCLI_MAP_MAX_STREAM) {
-        LogMsgA(2, "Explored map transfer refused: width %d, height %d, size %d out of range", w, h, s);
+        LogMsgA(LOG_LEVEL_ERROR, "Explored map transfer refused: width %d, height %d, size %d out of range", w, h, s);
         // A transfer in progress ends: its chunks would be taken for this one's.
         m.stream.clear();
         m.stream.shrink_to_fit();

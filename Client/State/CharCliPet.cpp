@@ -36,7 +36,7 @@ const CharCliPetRecord& Record(CharCliPetEntry& e) {
 void PetAdd(AgentId pet, AgentId owner, const std::u16string& name, uint32_t value1, uint32_t value2, uint32_t mode) {
     auto it = Lower(pet);
     if (it != Pets().end() && it->record.pet == pet) {
-        LogMsgA(2, "PetAdd (agent %d, aiMode %d): Pet already added", (int)pet, (int)mode);
+        LogMsgA(LOG_LEVEL_ERROR, "PetAdd (agent %d, aiMode %d): Pet already added", (int)pet, (int)mode);
         return;
     }
     Pets().insert(it, CharCliPetEntry{CharCliPetRecord{pet, owner, nullptr, value1, value2, mode, 0}, name});
@@ -47,7 +47,7 @@ void PetAdd(AgentId pet, AgentId owner, const std::u16string& name, uint32_t val
 void PetRemove(AgentId pet) {
     auto it = Lower(pet);
     if (it == Pets().end() || it->record.pet != pet) {
-        LogMsgA(2, "PetRemove (agent %d): Pet not added", (int)pet);
+        LogMsgA(LOG_LEVEL_ERROR, "PetRemove (agent %d): Pet not added", (int)pet);
         return;
     }
     Pets().erase(it);
@@ -57,7 +57,7 @@ void PetRemove(AgentId pet) {
 void PetRename(AgentId pet, const std::u16string& name) {
     CharCliPetEntry* e = Find(pet);
     if (!e) {
-        LogMsgA(2, "PetRename (agent %d): Pet data not reported", (int)pet);
+        LogMsgA(LOG_LEVEL_ERROR, "PetRename (agent %d): Pet data not reported", (int)pet);
         return;
     }
     e->name = name;

@@ -61,7 +61,8 @@ void CharCliProfessionSet(AgentId agent, uint32_t primary, uint32_t secondary, u
 void OnProfessionSecondaryBits(AgentId agent, uint32_t bits) {
     CharCliProfessionRecord* r = Find(agent);
     if (!r) {
-        LogMsgA(2, "OnProfessionSecondaryBits (agent %d, secondaryBits %d): Agent not found in sort array", (int)agent,
+        LogMsgA(LOG_LEVEL_ERROR,
+                "OnProfessionSecondaryBits (agent %d, secondaryBits %d): Agent not found in sort array", (int)agent,
                 (int)bits);
         return;
     }

@@ -187,11 +187,13 @@ const CharCliNpcDef* CharCliTeamGetNpcDef(AgentId agent) {
     ASSERT(t != nullptr);
     // The word comes from the server: a bad one is its fault, not the caller's.
     if (t->value >> 28 != 2) {
-        LogMsgA(2, "Team agent %u names no NPC definition (0x%08x)", agent, t->value);
+        LogMsgA(LOG_LEVEL_ERROR, "Team agent %u names no NPC definition (0x%08x)", agent, t->value);
         return nullptr;
     }
     CharCliNpcDef* d = c->npcs.Find(t->value - CHARCLI_NPC_ID_BASE);
-    if (!d) LogMsgA(2, "Team agent %u names NPC definition %u, which is not known", agent, t->value - CHARCLI_NPC_ID_BASE);
+    if (!d)
+        LogMsgA(LOG_LEVEL_ERROR, "Team agent %u names NPC definition %u, which is not known", agent,
+                t->value - CHARCLI_NPC_ID_BASE);
     return d;
 }
 uint32_t CharCliAgentTagGet(AgentId agent) {
@@ -455,7 +457,7 @@ const CharCliText16* CharCliTitleRankGetName(uint32_t rank, uint32_t flag, uint3
     if (!t.isValid || !t.encodeId || !t.concatIdArgs) return nullptr;
     // The name came from the server unchecked; only a valid text is embedded.
     if (!t.isValid(Text(r->name))) {
-        LogMsgA(2, "Title rank %u: its name is not a valid text", rank);
+        LogMsgA(LOG_LEVEL_ERROR, "Title rank %u: its name is not a valid text", rank);
         return nullptr;
     }
     const CharCliText16* head = t.encodeId(flag ? 10 : 11);

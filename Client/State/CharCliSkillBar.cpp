@@ -336,7 +336,7 @@ void CharCliSkillBarStore::AddPending(AgentId agent, uint32_t skill, uint32_t co
     CharCliSkillbar* b = Find(agent);
     if (!b) return;
     if (!KeyFits(skill, copy)) {
-        LogMsgA(2, "Pending skill %u copy %u refused: beyond the pending-use key", skill, copy);
+        LogMsgA(LOG_LEVEL_ERROR, "Pending skill %u copy %u refused: beyond the pending-use key", skill, copy);
         return;
     }
     uint32_t key = (skill << 16) + copy;
@@ -357,7 +357,7 @@ void CharCliSkillBarStore::RemovePending(AgentId agent, uint32_t skill, uint32_t
     auto it = std::lower_bound(b->pending.begin(), b->pending.end(), key,
                                [](const CharCliSkillPending& p, uint32_t k) { return p.key < k; });
     if (!KeyFits(skill, copy) || it == b->pending.end() || it->key != key) {
-        LogMsgA(2, "Pending skill %u copy %d not found", skill, (int)copy);
+        LogMsgA(LOG_LEVEL_ERROR, "Pending skill %u copy %d not found", skill, (int)copy);
         return;
     }
     ASSERT(it->count != 0);

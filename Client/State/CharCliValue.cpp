@@ -63,7 +63,7 @@ void ValueKind11(AgentId agent, uint32_t id) {
     const CharCliTextHooks& t = CharCliTextHooksGet();
     const CharCliText16* text = t.encodeId ? t.encodeId(id) : nullptr;
     if (!text) {
-        LogMsgA(2, "Agent value kind 11 (agent %u): text %u cannot be encoded, dropped", agent, id);
+        LogMsgA(LOG_LEVEL_ERROR, "Agent value kind 11 (agent %u): text %u cannot be encoded, dropped", agent, id);
         return;
     }
     CharCliViews().AvCharValueKind11(agent, text);
@@ -120,7 +120,8 @@ const char* CharCliAgentValue(uint32_t kind, AgentId agent, uint32_t second, uin
     CharCliPoolRecord* pool = CharCliPoolGet(agent);
     if (!pool) return "agent id above the table bound";
     if (kind == 32 || kind == 41 || kind == 42)
-        if (const char* why = CharCliPoolSetMax(pool, kind, value)) LogMsgA(2, "Agent value kind %u: %s", kind, why);
+        if (const char* why = CharCliPoolSetMax(pool, kind, value))
+            LogMsgA(LOG_LEVEL_ERROR, "Agent value kind %u: %s", kind, why);
     CharCliAgentState* s = CharCliAgentStateFind(agent);
     if (s) CharCliAgentValueEvent(s, kind, second, value);
     if (s && second && (kind == 4 || kind == 50 || kind == 60)) CharCliAgentFaceTarget(s, second);
@@ -143,7 +144,8 @@ const char* CharCliAgentPoolValue(uint32_t kind, AgentId agent, uint32_t second,
     CharCliContext* c = CharCliGet();
     CharCliPoolRecord* pool = CharCliPoolGet(agent);
     if (!pool) return "agent id above the table bound";
-    if (const char* why = CharCliPoolRecordEvent(pool, kind, value)) LogMsgA(2, "Agent pool kind %u: %s", kind, why);
+    if (const char* why = CharCliPoolRecordEvent(pool, kind, value))
+        LogMsgA(LOG_LEVEL_ERROR, "Agent pool kind %u: %s", kind, why);
     if (CharCliAgentState* s = CharCliAgentStateFind(agent)) CharCliAgentValueEvent2(s, kind, value);
     const uint32_t pending = c->pendingEventValue;
     const bool consumes = (kind >= 16 && kind <= 18) || kind == 55 || kind == 56;

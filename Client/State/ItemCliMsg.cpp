@@ -696,9 +696,9 @@ Why GeneralInfo(const General& g, const NamePart* n, bool destroyFirst) {
     if (g.file == 0) {
         if (n) {
             uint32_t first = n->name.empty() ? 0 : n->name[0];
-            LogMsgA(2, "FileId=0, item name=%d. type=%d", (int)first, (int)g.type);
+            LogMsgA(LOG_LEVEL_ERROR, "FileId=0, item name=%d. type=%d", (int)first, (int)g.type);
         } else {
-            LogMsgA(2, "FileId=0, type=%d", (int)g.type);
+            LogMsgA(LOG_LEVEL_ERROR, "FileId=0, type=%d", (int)g.type);
         }
         return "file id 0";
     }
@@ -782,7 +782,7 @@ template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd r{static_cast<const uint8_t*>(record)};
     uint32_t code = r.U();
-    if (Why why = F(r)) LogMsgA(2, "Item message %u dropped: %s", code, why);
+    if (Why why = F(r)) LogMsgA(LOG_LEVEL_ERROR, "Item message %u dropped: %s", code, why);
     return 1;
 }
 

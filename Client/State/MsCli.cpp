@@ -69,7 +69,7 @@ bool Hooked(const char* what) {
         }
         return true;
     }
-    LogMsgA(2, "Mission client: %s without a login layer", what);
+    LogMsgA(LOG_LEVEL_ERROR, "Mission client: %s without a login layer", what);
     return false;
 }
 
@@ -129,11 +129,11 @@ int OnInstanceHead(const void* record, void*) {
     // The head may arrive before the login layer's connect answer is
     // delivered: the link is up once the server speaks on it.
     if (s_state.step != Step::Connecting && s_state.step != Step::Head) {
-        LogMsgA(2, "Mission client: instance head for map %u while not waiting for one; ignored", mapId);
+        LogMsgA(LOG_LEVEL_ERROR, "Mission client: instance head for map %u while not waiting for one; ignored", mapId);
         return 1;
     }
     if (mapId >= MSCLI_NO_MAP || fileId == 0) {
-        LogMsgA(2, "Mission client: instance head refused (map %u, map file %u)", mapId, fileId);
+        LogMsgA(LOG_LEVEL_ERROR, "Mission client: instance head refused (map %u, map file %u)", mapId, fileId);
         if (s_hooks && s_hooks->linkStep) s_hooks->linkStep();
         return 0;
     }
@@ -165,7 +165,7 @@ int OnInstanceHead(const void* record, void*) {
 int OnPlayerAgent(const void* record, void*) {
     const auto* p = static_cast<const uint8_t*>(record) + 4;
     if (s_state.step != Step::Loading) {
-        LogMsgA(2, "Mission client: player agent %u before a map load; ignored", U32(p));
+        LogMsgA(LOG_LEVEL_ERROR, "Mission client: player agent %u before a map load; ignored", U32(p));
         return 1;
     }
     s_state.playerAgent = U32(p);
@@ -196,7 +196,8 @@ int OnCreateFailed(const void* record, void*) {
 int OnCreateAsked(const void* record, void*) {
     const uint32_t agent = U32(static_cast<const uint8_t*>(record) + 4);
     if (s_state.step != Step::InGame || agent != s_state.playerAgent) {
-        LogMsgA(2, "Mission client: character creation asked for agent %u while agent %u is in play; ignored", agent,
+        LogMsgA(LOG_LEVEL_ERROR,
+                "Mission client: character creation asked for agent %u while agent %u is in play; ignored", agent,
                 s_state.step == Step::InGame ? s_state.playerAgent : 0);
         return 1;
     }
@@ -233,7 +234,7 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
         // key, server address, value}: 84 bytes.
         if (s_state.step != Step::MapEntry) return;
         if (size < 84) {
-            LogMsgA(2, "Mission client: map entry answer of %u bytes refused", size);
+            LogMsgA(LOG_LEVEL_ERROR, "Mission client: map entry answer of %u bytes refused", size);
             s_state.step = Step::Idle;
             return TravelResult(5);
         }
@@ -320,7 +321,7 @@ void MsCliTravelByKey(uint32_t kind, const MsCliTravelRequest* request) {
 
 void MsCliRetryTravel() {
     if (!s_state.haveLast) {
-        LogMsgA(2, "Mission client: no travel to repeat");
+        LogMsgA(LOG_LEVEL_ERROR, "Mission client: no travel to repeat");
         return TravelResult(1);
     }
     Request(s_state.last, s_state.entering);
@@ -366,7 +367,6 @@ void MsCliEndInstance() {
 
 int      MsCliIsGameConnected() { return s_state.step >= Step::Head ? 1 : 0; }
 uint32_t MsCliGetMapId() { return s_state.mapId; }
-uint32_t MsCliGetMapFileId() { return s_state.mapFileId; }
 uint32_t MsCliGetDistrict() { return s_state.district; }
 int32_t  MsCliGetDistrictRegion() { return s_state.language; }
 uint32_t MsCliGetConnectFlags() { return s_state.connectFlags; }
@@ -382,7 +382,7 @@ void     MsCliResetChapterMasks() { s_state.mask = s_state.pvpMask = 0xFFFFFFFF;
 int MsCliSendCreateCharacter(const char16_t* name, uint32_t appearance, uint32_t second) {
     MsgConn* conn = s_hooks && s_hooks->gameConn ? s_hooks->gameConn() : nullptr;
     if (!conn) {
-        LogMsgA(2, "Mission client: character creation without a game connection");
+        LogMsgA(LOG_LEVEL_ERROR, "Mission client: character creation without a game connection");
         return 0;
     }
     char16_t cut[21];

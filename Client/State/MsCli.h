@@ -124,7 +124,6 @@ void MsCliEndInstance();
 
 int      MsCliIsGameConnected();
 uint32_t MsCliGetMapId();
-uint32_t MsCliGetMapFileId();
 uint32_t MsCliGetDistrict();
 int32_t  MsCliGetDistrictRegion();
 uint32_t MsCliGetConnectFlags();

@@ -63,12 +63,12 @@ namespace {
 
 int ReadCurrent(uint32_t length, const uint8_t* data, uint32_t flat[MSCLI_SUMMARY_WORDS]) {
     if (length < MSCLI_SUMMARY_HEAD) {
-        LogMsg(2, u"Character summary refused: %u bytes, at least %u needed", length, MSCLI_SUMMARY_HEAD);
+        LogMsg(LOG_LEVEL_ERROR, u"Character summary refused: %u bytes, at least %u needed", length, MSCLI_SUMMARY_HEAD);
         return 0;
     }
     const uint32_t n = data[32];
     if (n > MSCLI_SUMMARY_MAX_ITEMS || length < MSCLI_SUMMARY_HEAD + MSCLI_SUMMARY_ITEM * n) {
-        LogMsg(2, u"Character summary refused: %u items in %u bytes", n, length);
+        LogMsg(LOG_LEVEL_ERROR, u"Character summary refused: %u items in %u bytes", n, length);
         return 0;
     }
     flat[MSCLI_SW_MAP] = Get16(data + 2);
@@ -98,12 +98,13 @@ int MsCliDecodeSummaryData(uint32_t length, const uint8_t* data, uint32_t flat[M
                            int* upgraded) {
     if (upgraded) *upgraded = 0;
     if (length <= 1 || !data) {
-        LogMsg(2, u"Character summary refused: %u bytes", length);
+        LogMsg(LOG_LEVEL_ERROR, u"Character summary refused: %u bytes", length);
         return 0;
     }
     const uint32_t version = Get16(data);
     if (version > MSCLI_SUMMARY_VERSION) {
-        LogMsg(2, u"Character summary refused: version %u is newer than %u", version, MSCLI_SUMMARY_VERSION);
+        LogMsg(LOG_LEVEL_ERROR, u"Character summary refused: version %u is newer than %u", version,
+               MSCLI_SUMMARY_VERSION);
         return 0;
     }
     if (version == MSCLI_SUMMARY_VERSION) return ReadCurrent(length, data, flat);
@@ -112,7 +113,7 @@ int MsCliDecodeSummaryData(uint32_t length, const uint8_t* data, uint32_t flat[M
     for (uint32_t v = version; v < MSCLI_SUMMARY_VERSION; ++v) {
         int raised = 0;
         if (!kUpgradeSteps[v] || !kUpgradeSteps[v](&carried, &raised)) {
-            LogMsg(2, u"Character summary refused: version %u cannot be carried forward", version);
+            LogMsg(LOG_LEVEL_ERROR, u"Character summary refused: version %u cannot be carried forward", version);
             return 0;
         }
         if (raised && upgraded) *upgraded = 1;

@@ -308,9 +308,6 @@ uint32_t ConstHeadpieceGetAura(uint32_t headpiece) {
 void ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura) {
     s_costumes[fileId] = Look{costume, aura};
 }
-void ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura) {
-    s_headpieces[fileId] = Look{headpiece, aura};
-}
 uint32_t ConstAttribGetProfession(uint32_t a) { return a < 51 ? s_attribProf[a] : 11; }
 int      ConstAttribIsPrimaryOnly(uint32_t a) {
     for (uint32_t p : {0u, 6u, 12u, 16u, 17u, 23u, 35u, 36u, 40u, 44u})

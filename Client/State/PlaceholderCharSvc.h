@@ -112,7 +112,6 @@ uint32_t ConstCostumeGetHeadpiece(uint32_t headpiece, uint32_t profession);
 uint32_t ConstCostumeGetAura(uint32_t costume);
 uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
-void     ConstPlaceholderSetHeadpiece(uint32_t fileId, uint32_t headpiece, uint32_t aura);
 
 // Colour tables: the party and team colours of team indices 1..7 (a fixed
 // set of distinct colours here), glow records (all zero unless a test sets

@@ -91,7 +91,7 @@ void AgSetMapBounds(const float rect[4]) {
     AgMap probe;
     if (!AgMapSetExtent(&probe, b)) {
         // Cell coordinates are signed bytes; wider bounds would wrap.
-        LogMsgA(2, "AgSetMapBounds: bounds %g %g %g %g do not fit the agent grid, refused",
+        LogMsgA(LOG_LEVEL_ERROR, "AgSetMapBounds: bounds %g %g %g %g do not fit the agent grid, refused",
                 rect[0], rect[1], rect[2], rect[3]);
         return;
     }

@@ -66,7 +66,7 @@ struct Rec {
 using Why = const char*;
 
 void Drop(uint32_t code, AgentId id, Why why) {
-    LogMsgA(2, "Agent message %u for agent %u dropped: %s", code, id, why);
+    LogMsgA(LOG_LEVEL_ERROR, "Agent message %u for agent %u dropped: %s", code, id, why);
 }
 
 AgAgent* Live(uint32_t table, AgentId id) {
@@ -210,7 +210,7 @@ Why Check(const Rec& r, AgentId* id) {
     if (!s) return "unknown agent";
     uint32_t sum = Bits(s->start.x) ^ Bits(s->start.y) ^ s->start.plane ^ Bits(s->velX) ^ Bits(s->velY);
     if (sum != r.U(8) && !AgWorldGet()->pathDataMismatch)
-        LogMsgA(2, "Agent %u position out of sync with server", *id);
+        LogMsgA(LOG_LEVEL_ERROR, "Agent %u position out of sync with server", *id);
     return nullptr;
 }
 

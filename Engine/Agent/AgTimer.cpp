@@ -69,7 +69,7 @@ int32_t AgTimerAdvance(AgTimer* timer, int32_t ms, void (*deliver)()) {
             timer->overload = same >= AG_TIMER_OVERLOAD_AT;
             ++same;
             if (same % (AG_TIMER_ROUND + 1) == 0)
-                LogMsgA(2, "AgTimer: more than %u firings at %u ms, firing round %u",
+                LogMsgA(LOG_LEVEL_ERROR, "AgTimer: more than %u firings at %u ms, firing round %u",
                         AG_TIMER_ROUND, timer->clock, same / (AG_TIMER_ROUND + 1) + 1);
         } else {
             int32_t b = (int32_t)(s->Due() - timer->clock);

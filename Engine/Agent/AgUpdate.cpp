@@ -275,7 +275,7 @@ void AgAgent::Fire(uint32_t a) {
     if (flags & AGF_TYPE_PENDING) {
         // The server set a speed factor and type and sent no move after it:
         // the values wait for the next move.
-        LogMsgA(2, "Agent %u: speed factor and movement type set without a move", id);
+        LogMsgA(LOG_LEVEL_ERROR, "Agent %u: speed factor and movement type set without a move", id);
         flags &= ~AGF_TYPE_PENDING;
     }
     PathPoint p = AgSamplePosition(this, a);

@@ -371,8 +371,6 @@ uint32_t TargetSide(uint32_t filter, float s) {
 
 }  // namespace
 
-float AvPickReach(const AgentView* v) { return Reach(v); }
-
 float AvPickGridWidest() { return g_grid.Widest(); }
 
 size_t AvPickGridRecordBytes() {

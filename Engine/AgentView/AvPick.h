@@ -16,10 +16,6 @@ struct HandleRecord;
 uint32_t AvPickAgent(uint32_t query, const Vec2& screen);
 // The same along a given ray (a unit direction), as the pick builds it.
 uint32_t AvPickAgentRay(uint32_t query, const Vec3& start, const Vec3& dir);
-// How far across the ground from its position a pick's tests can find the
-// view, before the ray's widening: its cylinder (an item's is wider than its
-// radius) or, while drawn, its models' reach.
-float    AvPickReach(const AgentView* view);
 // The pick's grid over the partition's area ({x0, y0, x1, y1}), of finer
 // cells, where each registered view is filed as wide as a pick can find it
 // (the draw's culling and the area queries keep the partition). The manager

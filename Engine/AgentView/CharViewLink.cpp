@@ -436,7 +436,6 @@ void CarriedItemsDrop(uint32_t characterAgent) {
 }
 
 uint32_t CarriedItemsCount() { return uint32_t(g_ln.carried.size()); }
-void     CarriedItemsClear() { g_ln.carried.clear(); }
 
 // ---------------------------------------------------------------- profession looks
 

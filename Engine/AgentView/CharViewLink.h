@@ -111,7 +111,6 @@ AvGhost* ProfessionEffectFind(uint32_t agent);
 void     CarriedItemAdd(uint32_t itemAgent, uint32_t characterAgent);
 void     CarriedItemsDrop(uint32_t characterAgent);
 uint32_t CarriedItemsCount();
-void     CarriedItemsClear();
 
 void CharViewShowEmoteProp(CharView* v);
 void CharViewShowProfessionEffect(CharView* v);

@@ -20,7 +20,7 @@
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapProps.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
 #include "Engine/Sound/Snd.h"

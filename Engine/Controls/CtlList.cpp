@@ -229,7 +229,7 @@ public:
                 StrPrintf(part, 16, u",%d", int32_t(FrameGetChildId(f)));
                 ids += part;
             }
-            LogMsg(2, u"Field out of bounds %s", ids.c_str());
+            LogMsg(LOG_LEVEL_ERROR, u"Field out of bounds %s", ids.c_str());
             ASSERT(!"Field out of bounds");
         }
         auto test = [&](int32_t r) {

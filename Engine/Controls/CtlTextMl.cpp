@@ -273,10 +273,10 @@ uint32_t CtlTextMlProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         if (d && d->text.count && d->decodedStart != 0) Redecode(d, f ? f->flagBit1 : 0);
         break;
     }
-    case 70:
+    case CTL_TEXTML_REDECODE:
         if (d && d->filter && d->decodedStart >= 0) Redecode(d, 0);
         break;
-    case 71: {
+    case CTL_TEXTML_GET_LINK_TEXTS: {
         const auto* q = reinterpret_cast<const CtlTextMlLinkQuery*>(wparam);
         auto* buffer  = reinterpret_cast<char16_t*>(lparam);
         if (!q || !buffer || !q->bufferSize) break;
@@ -290,14 +290,14 @@ uint32_t CtlTextMlProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         }
         break;
     }
-    case 72: {
+    case CTL_TEXTML_GET_TEXT: {
         auto* out = reinterpret_cast<Array<char16_t>*>(lparam);
         if (!d || !out) break;
         if (d->decodedStart < 0) CopyOut(out, u"", 0);
         else CopyOut(out, Decoded(d), StrLen(Decoded(d)));
         break;
     }
-    case 73: {
+    case CTL_TEXTML_GET_SOURCE: {
         auto* out = reinterpret_cast<Array<char16_t>*>(lparam);
         if (!d || !out) break;
         ArrayAdjustSizeChunked(out, d->text.count, d->text.count);
@@ -305,19 +305,25 @@ uint32_t CtlTextMlProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
         if (d->decodedStart >= 0) out->count = uint32_t(d->decodedStart);
         break;
     }
-    case 74: if (d && wparam) SetBase(rec->frame, &d->base.linkColour, *reinterpret_cast<const uint32_t*>(wparam)); break;
-    case 75: if (d) SetBase(rec->frame, &d->base.linkStyle, uint32_t(wparam)); break;
-    case 76: if (d && wparam) SetBase(rec->frame, &d->base.linkHoverColour, *reinterpret_cast<const uint32_t*>(wparam)); break;
-    case 77: if (d && wparam) SetBase(rec->frame, &d->base.textColour, *reinterpret_cast<const uint32_t*>(wparam)); break;
-    case 78: if (d) d->filter = uint32_t(wparam); break;
-    case 79: if (d) SetBase(rec->frame, &d->base.textFlags, uint32_t(wparam)); break;
-    case 81:
+    case CTL_TEXTML_SET_LINK_COLOUR:
+        if (d && wparam) SetBase(rec->frame, &d->base.linkColour, *reinterpret_cast<const uint32_t*>(wparam));
+        break;
+    case CTL_TEXTML_SET_LINK_STYLE: if (d) SetBase(rec->frame, &d->base.linkStyle, uint32_t(wparam)); break;
+    case CTL_TEXTML_SET_LINK_HOVER:
+        if (d && wparam) SetBase(rec->frame, &d->base.linkHoverColour, *reinterpret_cast<const uint32_t*>(wparam));
+        break;
+    case CTL_TEXTML_SET_TEXT_COLOUR:
+        if (d && wparam) SetBase(rec->frame, &d->base.textColour, *reinterpret_cast<const uint32_t*>(wparam));
+        break;
+    case CTL_TEXTML_SET_FILTER: if (d) d->filter = uint32_t(wparam); break;
+    case CTL_TEXTML_SET_TEXT_FLAGS: if (d) SetBase(rec->frame, &d->base.textFlags, uint32_t(wparam)); break;
+    case CTL_TEXTML_SET_TEXT:
         if (d && wparam) {
             ReleaseMaterials(d);
             SetText(d, reinterpret_cast<const uint16_t*>(wparam));
         }
         break;
-    case 82: {
+    case CTL_TEXTML_SET_IMAGE_TEXT: {
         const auto* t = reinterpret_cast<const CtlTextMlImageText*>(wparam);
         ASSERT(t && t->encoded && (!t->imageCount || t->paths));
         if (!d) break;
@@ -344,17 +350,18 @@ void CtlTextMlSetBulletImage(const char16_t* path, const float artSize[2], const
 
 void CtlTextMlSetText(FrameId frame, const uint16_t* encoded) {
     ASSERT(encoded);
-    FrameSendMessage(frame, 81, reinterpret_cast<uintptr_t>(encoded), 0);
+    FrameSendMessage(frame, CTL_TEXTML_SET_TEXT, reinterpret_cast<uintptr_t>(encoded), 0);
 }
 void CtlTextMlGetText(FrameId frame, Array<char16_t>* text) {
     ASSERT(text);
-    FrameSendMessage(frame, 72, 0, reinterpret_cast<uintptr_t>(text));
+    FrameSendMessage(frame, CTL_TEXTML_GET_TEXT, 0, reinterpret_cast<uintptr_t>(text));
 }
 void CtlTextMlGetSource(FrameId frame, Array<char16_t>* text) {
     ASSERT(text);
-    FrameSendMessage(frame, 73, 0, reinterpret_cast<uintptr_t>(text));
+    FrameSendMessage(frame, CTL_TEXTML_GET_SOURCE, 0, reinterpret_cast<uintptr_t>(text));
 }
 void CtlSend71Pair(FrameId frame, uint32_t linkValue, uint32_t bufferSize, char16_t* buffer) {
     const CtlTextMlLinkQuery q{linkValue, bufferSize};
-    FrameSendMessage(frame, 71, reinterpret_cast<uintptr_t>(&q), reinterpret_cast<uintptr_t>(buffer));
+    FrameSendMessage(frame, CTL_TEXTML_GET_LINK_TEXTS, reinterpret_cast<uintptr_t>(&q),
+                     reinterpret_cast<uintptr_t>(buffer));
 }

@@ -17,6 +17,22 @@ constexpr uint32_t CTL_TEXTML_STYLE_LINK_BUTTON  = 0x8000;  // link buttons are 
 // laid out (wParam: the decode's cookie).
 constexpr uint32_t CTL_TEXTML_NOTIFY_DECODED = 9;
 
+// The control's own messages (wParam and lParam as noted).
+enum CtlTextMlMsg : uint32_t {
+    CTL_TEXTML_REDECODE          = 70,  // with the filter flag set: decode the text again
+    CTL_TEXTML_GET_LINK_TEXTS    = 71,  // wParam: const CtlTextMlLinkQuery*, lParam: char16_t* buffer
+    CTL_TEXTML_GET_TEXT          = 72,  // lParam: Array<char16_t>* for the decoded text
+    CTL_TEXTML_GET_SOURCE        = 73,  // lParam: Array<char16_t>* for the source text
+    CTL_TEXTML_SET_LINK_COLOUR   = 74,  // wParam: const uint32_t* ARGB
+    CTL_TEXTML_SET_LINK_STYLE    = 75,  // wParam: the link style value
+    CTL_TEXTML_SET_LINK_HOVER    = 76,  // wParam: const uint32_t* ARGB
+    CTL_TEXTML_SET_TEXT_COLOUR   = 77,  // wParam: const uint32_t* ARGB
+    CTL_TEXTML_SET_FILTER        = 78,  // wParam: the filter flag
+    CTL_TEXTML_SET_TEXT_FLAGS    = 79,  // wParam: the base style's text flags
+    CTL_TEXTML_SET_TEXT          = 81,  // wParam: const uint16_t* encoded text
+    CTL_TEXTML_SET_IMAGE_TEXT    = 82,  // wParam: const CtlTextMlImageText*
+};
+
 // A link's text as collected for the parent (notification 6).
 struct MarkupLinkRun {
     uint32_t  linkValue;
@@ -27,13 +43,13 @@ struct CtlTextMlLinks {
     const MarkupLinkRun* runs;  // null when there is none
     uint32_t             count;
 };
-// Message 82.
+// Message 82 (CTL_TEXTML_SET_IMAGE_TEXT).
 struct CtlTextMlImageText {
     const uint16_t*        encoded;
     uint32_t               imageCount;
     const char16_t* const* paths;
 };
-// Message 71.
+// Message 71 (CTL_TEXTML_GET_LINK_TEXTS).
 struct CtlTextMlLinkQuery {
     uint32_t linkValue;
     uint32_t bufferSize;  // in characters

@@ -561,7 +561,6 @@ void MarkupShutdown() {
     ArrayAdjustSize(&Stack(), 0, 0);
 }
 
-const MarkupBullet& MarkupGetBullet() { return g_bullet; }
 void MarkupSetBullet(HandleRecord* material, const float artSize[2], const float viewPos[2], const float viewSize[2],
                      const float offset[2]) {
     if (g_bullet.material) HandleClose(g_bullet.material);

@@ -141,7 +141,6 @@ struct MarkupBullet {
     HandleRecord* material;
     float artSize[2], viewPos[2], viewSize[2], offset[2];
 };
-const MarkupBullet& MarkupGetBullet();
 void MarkupSetBullet(HandleRecord* material, const float artSize[2], const float viewPos[2], const float viewSize[2],
                      const float offset[2]);
 

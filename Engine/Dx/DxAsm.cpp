@@ -383,7 +383,7 @@ void SortList(DxShadConstList* list) {
 
 // Programs come from material data: a malformed one is logged and refused.
 uint32_t Refuse(const char* what, int32_t id, const char* why) {
-    LogMsgA(2, "DxAsm: %s %d refused: %s", what, id, why);
+    LogMsgA(LOG_LEVEL_ERROR, "DxAsm: %s %d refused: %s", what, id, why);
     return 0;
 }
 bool ConstRoom(uint32_t version) {

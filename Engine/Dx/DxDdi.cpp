@@ -5,6 +5,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
+#include "Engine/Dx/DdiEntry.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx/DxDdiTestHook.h"
 #include "Platform/Posix/PlatThread.h"
@@ -13,35 +14,18 @@ namespace {
 
 constexpr const char* kSrc = "DxDdi";
 
-Array<DxDevice*> g_devices{64};  // DdiDeviceTable, indexed by engine device id
-int32_t          g_owner = 0;     // DdiThreadOwner
-DdiCallbackTable g_callbacks = {};
+DdiEntry<DxDevice> g_entry;      // DdiDeviceTable and the test hooks
+int32_t            g_owner = 0;  // DdiThreadOwner
 
 void TrimTable() {
-    while (g_devices.count && !g_devices.data[g_devices.count - 1]) --g_devices.count;
-    if (!g_devices.count) g_owner = 0;
-}
-
-// What tests put in place of the back end's handlers (DxDdiTestHook.h);
-// g_hooks is null while none is set.
-struct TestHooks {
-    DxCmdHandler handlers[DDI_OPCODE_COUNT];
-    void (*release)(DxDevice*, uint32_t, uint32_t);
-};
-TestHooks        g_hookTable = {};
-const TestHooks* g_hooks = nullptr;
-
-void UpdateHooks() {
-    bool any = g_hookTable.release != nullptr;
-    for (DxCmdHandler h : g_hookTable.handlers) any = any || h;
-    g_hooks = any ? &g_hookTable : nullptr;
+    if (g_entry.Trim()) g_owner = 0;
 }
 
 uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
     auto* r = reinterpret_cast<const DdiCmdReleaseId*>(cmd);
     const bool kept = (r->kind >= 4 && r->kind <= 5) || (r->kind >= 7 && r->kind <= 11);
-    if (kept && g_hooks && g_hooks->release) {
-        g_hooks->release(device, r->kind, r->id);
+    if (kept && g_entry.HookedRelease()) {
+        g_entry.HookedRelease()(device, r->kind, r->id);
         return DDI_OK;
     }
     switch (r->kind) {
@@ -57,9 +41,7 @@ uint32_t ReleaseId(DxDevice* device, const DdiCommand* cmd) {
     return DDI_OK;
 }
 
-// The records of one run; compiled twice, so that the run without test hooks
-// tests nothing per record. The hooked run reads the table itself: a hook
-// may clear the hooks during the run.
+// The records of one run, compiled hooked and plain (DdiEntry::Execute).
 template <bool kHooked>
 uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
     uint32_t result = DDI_OK;
@@ -68,10 +50,8 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
         auto*    cmd = reinterpret_cast<const DdiCommand*>(p);
         ASSERT_AT(cmd->size >= sizeof(DdiCommand), kSrc, 59);
         uint32_t take = cmd->size < remain ? cmd->size : remain;
-        DxDevice* dev = deviceId < g_devices.count ? g_devices.data[deviceId] : nullptr;
-        const DxCmdHandler over =
-            kHooked && cmd->opcode < DDI_OPCODE_COUNT ? g_hookTable.handlers[cmd->opcode] : nullptr;
-#define CALL(handler, device) (over ? over((device), cmd) : handler((device), cmd))
+        DxDevice* dev = g_entry.At(deviceId);
+#define CALL(handler, device) g_entry.Call<kHooked>(handler, cmd->opcode, (device), cmd)
         bool      skipped = false;
         uint32_t  r = DDI_OK;
         switch (cmd->opcode) {
@@ -86,7 +66,7 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
                     DxDeviceRecordDestroy(dev);
                     dev->~DxDevice();
                     MemFree(dev);
-                    g_devices.data[deviceId] = nullptr;
+                    g_entry.devices.data[deviceId] = nullptr;
                 }
                 TrimTable();
                 break;
@@ -100,12 +80,12 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
                 auto* c = reinterpret_cast<const DdiCmdCreateDevice*>(cmd);
                 auto* table = DdiAddrAs<const DdiCallbackTable>(c->callbacks);
                 ASSERT_AT(table, kSrc, 90);
-                g_callbacks = *table;
+                g_entry.callbacks = *table;
                 ASSERT_AT(!dev, kSrc, 92);
                 void* block = MemAlloc(sizeof(DxDevice), 2, kSrc, 93);
                 dev = new (block) DxDevice{};
                 dev->deviceId = deviceId;
-                g_devices.data[deviceId] = dev;
+                g_entry.devices.data[deviceId] = dev;
                 r = CALL(DxCmdCreateDevice, dev);
                 break;
             }
@@ -162,33 +142,23 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
 
 }  // namespace
 
-const DdiCallbackTable* DxDdiCallbacks() { return &g_callbacks; }
-uint32_t                DxDdiTableLength() { return g_devices.count; }
-DxDevice*               DxDdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
+const DdiCallbackTable* DxDdiCallbacks() { return &g_entry.callbacks; }
+uint32_t                DxDdiTableLength() { return g_entry.devices.count; }
+DxDevice*               DxDdiDevice(uint32_t device) { return g_entry.At(device); }
 
 void DxDdiTestSetHandler(uint32_t opcode, DxCmdHandler handler) {
     ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 19);
-    g_hookTable.handlers[opcode] = handler;
-    UpdateHooks();
+    g_entry.SetHandler(opcode, handler);
 }
-void DxDdiTestSetRelease(void (*release)(DxDevice*, uint32_t, uint32_t)) {
-    g_hookTable.release = release;
-    UpdateHooks();
-}
-void DxDdiTestReset() {
-    g_hookTable = {};
-    g_hooks = nullptr;
-}
+void DxDdiTestSetRelease(void (*release)(DxDevice*, uint32_t, uint32_t)) { g_entry.SetRelease(release); }
+void DxDdiTestReset() { g_entry.ResetHooks(); }
 
 uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     const int32_t self = PlatThreadId();
     if (!g_owner) g_owner = self;
     ASSERT_AT(g_owner == self, kSrc, 49);
-    ArrayGrowTo4(&g_devices, deviceId + 1, true);
-
-    const uint32_t fpu = DdiFpuEnterSingle();
-    auto*          p = static_cast<const uint8_t*>(first);
-    const uint32_t result = g_hooks ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
-    DdiFpuRestore(fpu);
-    return result;
+    auto* p = static_cast<const uint8_t*>(first);
+    return g_entry.Execute(deviceId, [&](bool hooked) {
+        return hooked ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
+    });
 }

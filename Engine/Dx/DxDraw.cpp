@@ -248,7 +248,8 @@ void Draw(DxDevice* d, const DxDrawItem& item) {
             r = dev->DrawPrimitive(D3DPT_TRIANGLELIST, first, item.vertexCount / 3);
         }
     } catch (const std::exception&) {
-        LogMsgA(2, indexed ? "Exception inside DrawIndexedPrimitive." : "Exception inside DrawPrimitive.");
+        LogMsgA(LOG_LEVEL_ERROR,
+                indexed ? "Exception inside DrawIndexedPrimitive." : "Exception inside DrawPrimitive.");
         d->needsReset = 1;
         return;
     }

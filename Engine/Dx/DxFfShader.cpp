@@ -132,15 +132,17 @@ bool DxShadGetVertexShader(DxShadDevice* dev, DxShadDrawState* draw, const DxSha
             r = dev->d3d->CreateVertexShader(decl.data(), e->tokens.data(), &e->handle, 0);
         }
         if (r != D3D_OK) {
-            LogMsgA(2, "Error creating shader: 0x%x fvf, %u dir lights, %u point lights, haze mode: %u, dual light: %s, skinned: %s",
+            LogMsgA(LOG_LEVEL_ERROR,
+                    "Error creating shader: 0x%x fvf, %u dir lights, %u point lights, haze mode: %u, dual light: %s, "
+                    "skinned: %s",
                     work.fvf, work.dirLights, work.pointLights, work.hazeMode, TrueFalse(work.dualLight),
                     TrueFalse((work.fvf & 0xE) == 6));
             char line[7 * 28 + 1];
             size_t at = 0;
             for (uint32_t s = 0; s < 7; ++s)
                 at += size_t(snprintf(line + at, sizeof line - at, "[0x%x 0x%x] ", work.texSource[s], work.texFlags[s]));
-            LogMsgA(2, "%s", line);
-            LogMsgA(2, "!FAILED(result), result = 0x%x", uint32_t(r));
+            LogMsgA(LOG_LEVEL_ERROR, "%s", line);
+            LogMsgA(LOG_LEVEL_ERROR, "!FAILED(result), result = 0x%x", uint32_t(r));
             // The draw skips its part; the process keeps running.
             delete e;
             return false;
@@ -260,7 +262,7 @@ void DxShadSetVertexConstants(DxShadDevice* dev, uint32_t reg, const float* valu
     if (r == D3D_OK)
         memcpy(cache, values, size_t(count) * 16);
     else
-        LogMsgA(2, "!FAILED(result), result = 0x%x", uint32_t(r));
+        LogMsgA(LOG_LEVEL_ERROR, "!FAILED(result), result = 0x%x", uint32_t(r));
 }
 
 void DxShadUploadVertexConsts(DxShadDevice* dev, const DxShadDrawState* draw, const DxShadDrawConst* drawConsts,

@@ -14,7 +14,7 @@ void DxDrawForgetLight(DxShadDevice* dev, uint32_t slot) { dev->shaderLightMask 
 
 uint32_t DxLightSet(DxShadDevice* dev, const DdiCmdLight* cmd) {
     if (!dev || !dev->d3d) {
-        LogMsgA(2, "DxLight: light set without a Direct3D device");
+        LogMsgA(LOG_LEVEL_ERROR, "DxLight: light set without a Direct3D device");
         return DDI_NO_DEVICE;
     }
     if (dev->lost) return DDI_LOST;
@@ -29,7 +29,8 @@ uint32_t DxLightSet(DxShadDevice* dev, const DdiCmdLight* cmd) {
     } else {
         l.Direction = v;
         // A zero direction is the caller's fault; the light is still set.
-        if (v.x == 0.f && v.y == 0.f && v.z == 0.f) LogMsgA(2, "DxLight: directional light %u without a direction", cmd->slot);
+        if (v.x == 0.f && v.y == 0.f && v.z == 0.f)
+            LogMsgA(LOG_LEVEL_ERROR, "DxLight: directional light %u without a direction", cmd->slot);
     }
     if (point && cmd->falloffStart < kDxLightLimit) {
         l.Attenuation0 = 0.f;
@@ -46,7 +47,7 @@ uint32_t DxLightSet(DxShadDevice* dev, const DdiCmdLight* cmd) {
         dev->d3d->SetTransform(D3DTS_PROJECTION, &id);
     }
     const HRESULT r = dev->d3d->SetLight(cmd->slot, &l);
-    if (r != D3D_OK) LogMsgA(2, "!FAILED(result), result = 0x%x", uint32_t(r));
+    if (r != D3D_OK) LogMsgA(LOG_LEVEL_ERROR, "!FAILED(result), result = 0x%x", uint32_t(r));
     ASSERT_AT(cmd->slot <= 31, kSrc, 50);
     dev->lights[cmd->slot] = l;
     DxDrawForgetLight(dev, cmd->slot);

@@ -307,7 +307,7 @@ bool ApplyBlocks(DxShadDevice* dev, const uint32_t* blocks, uint32_t n, int32_t 
     for (uint32_t k = 0; k < n; ++k) {
         uint32_t mask = *w++;
         if (mask & kTssRefused) {
-            LogMsgA(2, "Invalid bits 0x%08x in TSS mask 0x%08x", mask & kTssRefused, mask);
+            LogMsgA(LOG_LEVEL_ERROR, "Invalid bits 0x%08x in TSS mask 0x%08x", mask & kTssRefused, mask);
             return false;
         }
         uint32_t values[32] = {};
@@ -338,11 +338,11 @@ bool ApplyBlocks(DxShadDevice* dev, const uint32_t* blocks, uint32_t n, int32_t 
     const uint32_t m[2] = {w[0], w[1]};
     w += 2;
     if (m[0] & kRs0Refused) {
-        LogMsgA(2, "Invalid bits 0x%08x in RS0 mask 0x%08x", m[0] & kRs0Refused, m[0]);
+        LogMsgA(LOG_LEVEL_ERROR, "Invalid bits 0x%08x in RS0 mask 0x%08x", m[0] & kRs0Refused, m[0]);
         return false;
     }
     if (m[1] & kRs1Refused) {
-        LogMsgA(2, "Invalid bits 0x%08x in RS1 mask 0x%08x", m[1] & kRs1Refused, m[1]);
+        LogMsgA(LOG_LEVEL_ERROR, "Invalid bits 0x%08x in RS1 mask 0x%08x", m[1] & kRs1Refused, m[1]);
         return false;
     }
     uint32_t values[64] = {};

@@ -555,7 +555,6 @@ void Dx9BufferReleaseAll(Dx9Device* d) {
 
 uint32_t Dx9BufferGeosetEpoch() { return g_geosetEpoch.load(std::memory_order_relaxed); }
 uint32_t Dx9BufferPageCount(const Dx9Device* d) { return d->buffers ? uint32_t(d->buffers->all.size()) : 0; }
-uint32_t Dx9BufferFrame(const Dx9Device* d) { return d->buffers ? d->buffers->frame : 1; }
 void*    Dx9BufferOf(const Dx9Block* b) {
     if (!b->page) return nullptr;
     return b->page->vb ? static_cast<void*>(b->page->vb) : static_cast<void*>(b->page->ib);

@@ -83,6 +83,5 @@ void Dx9SortTriangles(uint16_t* indices, uint32_t triangles, const float* depths
 void     Dx9BufferEndFrame(Dx9Device* device);
 void     Dx9BufferReleaseAll(Dx9Device* device);
 uint32_t Dx9BufferPageCount(const Dx9Device* device);
-uint32_t Dx9BufferFrame(const Dx9Device* device);
 // The page's Direct3D buffer (vertex or index) of a block, or null.
 void*    Dx9BufferOf(const Dx9Block* block);

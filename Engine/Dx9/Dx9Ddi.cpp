@@ -5,6 +5,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Mem.h"
+#include "Engine/Dx/DdiEntry.h"
 #include "Engine/Dx9/Dx9DdiTestHook.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Platform/Posix/PlatThread.h"
@@ -13,33 +14,16 @@ namespace {
 
 constexpr const char* kSrc = "Dx9Ddi";
 
-Array<Dx9Device*> g_devices{64};
-int32_t           g_owner = 0;
-DdiCallbackTable  g_callbacks = {};
+DdiEntry<Dx9Device> g_entry;  // the device records and the test hooks
+int32_t             g_owner = 0;
 
 void TrimTable() {
-    while (g_devices.count && !g_devices.data[g_devices.count - 1]) --g_devices.count;
-    if (!g_devices.count) g_owner = 0;
-}
-
-// What tests put in place of the back end's handlers (Dx9DdiTestHook.h);
-// g_hooks is null while none is set.
-struct TestHooks {
-    Dx9CmdHandler handlers[DDI_OPCODE_COUNT];
-    void (*release)(Dx9Device*, uint32_t, uint32_t);
-};
-TestHooks        g_hookTable = {};
-const TestHooks* g_hooks = nullptr;
-
-void UpdateHooks() {
-    bool any = g_hookTable.release != nullptr;
-    for (Dx9CmdHandler h : g_hookTable.handlers) any = any || h;
-    g_hooks = any ? &g_hookTable : nullptr;
+    if (g_entry.Trim()) g_owner = 0;
 }
 
 void Release(Dx9Device* device, uint32_t kind, uint32_t id) {
-    if (g_hooks && g_hooks->release) {
-        g_hooks->release(device, kind, id);
+    if (g_entry.HookedRelease()) {
+        g_entry.HookedRelease()(device, kind, id);
         return;
     }
     switch (kind) {
@@ -61,13 +45,10 @@ uint32_t ReleaseId(Dx9Device* device, const DdiCommand* cmd) {
     return DDI_OK;
 }
 
-// The handler of an opcode; in the hooked run, a test's own where it set one
-// (read from the table itself: a hook may clear the hooks during the run).
-#define DX9_CALL(name, op, dev, cmd) \
-    (kHooked && g_hookTable.handlers[op] ? g_hookTable.handlers[op]((dev), (cmd)) : name((dev), (cmd)))
+// The handler of an opcode, or a test's own in the hooked run.
+#define DX9_CALL(name, op, dev, cmd) g_entry.Call<kHooked>(name, (op), (dev), (cmd))
 
-// The records of one run; compiled twice, so that the run without test hooks
-// tests nothing per record.
+// The records of one run, compiled hooked and plain (DdiEntry::Execute).
 template <bool kHooked>
 uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
     uint32_t result = DDI_OK;
@@ -76,7 +57,7 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
         auto* cmd = reinterpret_cast<const DdiCommand*>(p);
         ASSERT_AT(cmd->size >= sizeof(DdiCommand), kSrc, 57);
         uint32_t   take = cmd->size;
-        Dx9Device* dev = deviceId < g_devices.count ? g_devices.data[deviceId] : nullptr;
+        Dx9Device* dev = g_entry.At(deviceId);
         uint32_t   r = DDI_OK;
         switch (cmd->opcode) {
             case DDI_DESTROY_DEVICE:
@@ -85,7 +66,7 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
                     Dx9DeviceRecordDestroy(dev);
                     dev->~Dx9Device();
                     MemFree(dev);
-                    g_devices.data[deviceId] = nullptr;
+                    g_entry.devices.data[deviceId] = nullptr;
                 }
                 TrimTable();
                 break;
@@ -93,11 +74,11 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
                 auto* c = reinterpret_cast<const DdiCmdCreateDevice*>(cmd);
                 auto* table = DdiAddrAs<const DdiCallbackTable>(c->callbacks);
                 ASSERT_AT(table && !dev, kSrc, 77);
-                g_callbacks = *table;
+                g_entry.callbacks = *table;
                 void* block = MemAlloc(sizeof(Dx9Device), 2, kSrc, 79);
                 dev = new (block) Dx9Device{};
                 dev->deviceId = deviceId;
-                g_devices.data[deviceId] = dev;
+                g_entry.devices.data[deviceId] = dev;
                 r = DX9_CALL(Dx9CmdCreateDevice, DDI_CREATE_DEVICE, dev, cmd);
                 break;
             }
@@ -177,34 +158,24 @@ uint32_t RunRecords(uint32_t deviceId, const uint8_t* p, uint32_t remain) {
 
 }  // namespace
 
-const DdiCallbackTable* Dx9DdiCallbacks() { return &g_callbacks; }
+const DdiCallbackTable* Dx9DdiCallbacks() { return &g_entry.callbacks; }
 
 void Dx9DdiTestSetHandler(uint32_t opcode, Dx9CmdHandler handler) {
     ASSERT_AT(opcode < DDI_OPCODE_COUNT, kSrc, 60);
-    g_hookTable.handlers[opcode] = handler;
-    UpdateHooks();
+    g_entry.SetHandler(opcode, handler);
 }
-void Dx9DdiTestSetRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) {
-    g_hookTable.release = release;
-    UpdateHooks();
-}
-void Dx9DdiTestReset() {
-    g_hookTable = {};
-    g_hooks = nullptr;
-}
-uint32_t Dx9DdiTableLength() { return g_devices.count; }
-Dx9Device* Dx9DdiDevice(uint32_t device) { return device < g_devices.count ? g_devices.data[device] : nullptr; }
+void Dx9DdiTestSetRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) { g_entry.SetRelease(release); }
+void Dx9DdiTestReset() { g_entry.ResetHooks(); }
+uint32_t   Dx9DdiTableLength() { return g_entry.devices.count; }
+Dx9Device* Dx9DdiDevice(uint32_t device) { return g_entry.At(device); }
 
 uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     // The id of the calling thread, asked of the system once per thread.
     static thread_local const int32_t self = PlatThreadId();
     if (!g_owner) g_owner = self;
     ASSERT_AT(g_owner == self, kSrc, 47);
-    ArrayGrowTo4(&g_devices, deviceId + 1, true);
-
-    const uint32_t fpu = DdiFpuEnterSingle();
-    auto*          p = static_cast<const uint8_t*>(first);
-    const uint32_t result = g_hooks ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
-    DdiFpuRestore(fpu);
-    return result;
+    auto* p = static_cast<const uint8_t*>(first);
+    return g_entry.Execute(deviceId, [&](bool hooked) {
+        return hooked ? RunRecords<true>(deviceId, p, bytes) : RunRecords<false>(deviceId, p, bytes);
+    });
 }

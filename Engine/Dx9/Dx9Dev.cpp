@@ -140,9 +140,6 @@ void Dx9DevicePostInput(Dx9Device* d, uint32_t message) {
     if (d->window) OsInputImeMessage(Dx9WindowId(d->window), message, 0, 0);
 }
 
-D3DFORMAT Dx9DeviceDisplayFormat(const Dx9Device* d) { return d->swapMode.Format; }
-int32_t   Dx9DeviceClipPlaneModel(const Dx9Device* d) { return d->clipModelId; }
-int32_t   Dx9DeviceRenderTarget(const Dx9Device* d) { return d->renderTarget; }
 void      Dx9DeviceRaiseNotice(Dx9Device* d) { d->needsReset = 1; }
 Dx9Window* Dx9DeviceWindow(const Dx9Device* d) { return d->window; }
 

@@ -15,9 +15,6 @@ uint32_t  Dx9DeviceBeginScene(Dx9Device* device);
 uint32_t  Dx9DeviceApplyChanges(Dx9Device* device, uint32_t mask);
 // 1 ready, 0 failed (the device is then lost).
 uint32_t  Dx9DeviceReset(Dx9Device* device);
-D3DFORMAT Dx9DeviceDisplayFormat(const Dx9Device* device);
-int32_t   Dx9DeviceClipPlaneModel(const Dx9Device* device);
-int32_t   Dx9DeviceRenderTarget(const Dx9Device* device);
 void      Dx9DeviceRaiseNotice(Dx9Device* device);
 // Applies the clip planes transformed by a 4 x 4 matrix for a model's draw.
 uint32_t  Dx9DeviceClipPlanesForDraw(Dx9Device* device, const float matrix[16], int32_t modelId);
@@ -30,10 +27,6 @@ void Dx9DeviceSetClock(uint64_t (*now)(), void (*sleep)(uint32_t ms));
 intptr_t Dx9WindowProc(Dx9Window* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 Dx9Window* Dx9DeviceWindow(const Dx9Device* device);
 
-// Destroys the game window of an input-layer window id (the input layer's
-// window service calls it when the game has read the window's close
-// request); false when the id is not a game window.
-bool Dx9WindowDestroyById(uint32_t id);
 // Minimises a game window as the window system does: the visible window
 // goes to the task bar and the window procedure hears a minimising size
 // message. Nothing when it already is minimised.

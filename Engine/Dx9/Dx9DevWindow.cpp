@@ -437,12 +437,3 @@ uint32_t Dx9CmdIme(Dx9Device* d, const DdiCommand* cmd) {
     OsImeDeviceCommand(c->request, c->arg1, c->arg2);
     return DDI_OK;
 }
-
-bool Dx9WindowDestroyById(uint32_t id) {
-    for (Dx9Window* w : g_windows)
-        if (w->id == id) {
-            DestroyWindowNow(w);
-            return true;
-        }
-    return false;
-}

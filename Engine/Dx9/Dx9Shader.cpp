@@ -339,7 +339,6 @@ uint32_t Dx9ShaderStageDefault(uint32_t stage, uint32_t state) {
 }
 bool Dx9ShaderRenderManaged(uint32_t state) { return state < 64 && (kManaged.render[state / 32] >> state % 32 & 1); }
 bool Dx9ShaderSamplerManaged(uint32_t state) { return state < 32 && (kManaged.sampler >> state & 1); }
-bool Dx9ShaderStageManaged(uint32_t state) { return state < 32 && (kManaged.stage >> state & 1); }
 
 Dx9ShaderState* Dx9ShaderCreate(const Dx9ShaderEnv& env) {
     auto* s = new Dx9ShaderState;

@@ -261,7 +261,6 @@ uint32_t Dx9ShaderSamplerDefault(uint32_t state);
 uint32_t Dx9ShaderStageDefault(uint32_t stage, uint32_t state);
 bool     Dx9ShaderRenderManaged(uint32_t state);
 bool     Dx9ShaderSamplerManaged(uint32_t state);
-bool     Dx9ShaderStageManaged(uint32_t state);
 
 // After the device is created or reset.
 void Dx9ShaderResetStates(Dx9ShaderState* s);

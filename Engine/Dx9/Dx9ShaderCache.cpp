@@ -233,7 +233,6 @@ void Dx9ShaderCacheReleaseBinary(Dx9ShaderCache* c, uint32_t index) {
 uint32_t Dx9ShaderCacheBinaryRefs(const Dx9ShaderCache* c, uint32_t index) {
     return index < c->byIndex.size() && c->byIndex[index] ? c->byIndex[index]->refs : 0;
 }
-bool Dx9ShaderCacheBinaryIsPixel(const Dx9ShaderCache* c, uint32_t index) { return Record(c, index)->pixel; }
 
 GfxShader* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* c, uint32_t index,
                                         const std::vector<Dx9ConstantBinding>** bindings) {

@@ -88,7 +88,6 @@ GfxShader* Dx9ShaderCacheGet(Dx9ShaderCache* cache, const std::vector<Dx9Constan
 uint32_t Dx9ShaderCacheRegisterBinary(Dx9ShaderCache* cache, const Dx9ShaderRecordView& record);
 void     Dx9ShaderCacheReleaseBinary(Dx9ShaderCache* cache, uint32_t index);
 uint32_t Dx9ShaderCacheBinaryRefs(const Dx9ShaderCache* cache, uint32_t index);
-bool     Dx9ShaderCacheBinaryIsPixel(const Dx9ShaderCache* cache, uint32_t index);
 // Null when the device refuses the pixel shader.
 GfxShader* Dx9ShaderCacheGetPixelShader(Dx9ShaderCache* cache, uint32_t index,
                                         const std::vector<Dx9ConstantBinding>** bindings);

@@ -224,7 +224,6 @@ Dx9TexRecord* Create(Dx9Device* d, uint32_t id) {
 }  // namespace
 
 D3DFORMAT Dx9ImgFormatToD3D(uint32_t f) { return f < DX9_IMG_FORMATS ? kFormats[f].d3d : D3DFMT_UNKNOWN; }
-bool      Dx9ImgFormatHasAlpha(uint32_t f) { return f < DX9_IMG_FORMATS && kFormats[f].alpha; }
 
 uint64_t Dx9SurfaceBytes(D3DFORMAT f, uint32_t w, uint32_t h) {
     uint32_t bits = 0;

@@ -40,7 +40,6 @@ struct Dx9TexRecord {
 };
 
 D3DFORMAT Dx9ImgFormatToD3D(uint32_t imgFormat);
-bool      Dx9ImgFormatHasAlpha(uint32_t imgFormat);
 // Bytes of a surface of the format (0 for depth and unknown formats).
 uint64_t  Dx9SurfaceBytes(D3DFORMAT format, uint32_t width, uint32_t height);
 uint32_t  Dx9TexMemorySize(uint32_t width, uint32_t height, uint32_t bits, uint32_t levels, uint32_t lod);

@@ -467,7 +467,7 @@ void EnvFade(Environment* env, uint32_t fromTag, uint32_t toTag, float seconds) 
     EnvTag* from = EnvFindTag(env, fromTag);
     EnvTag* to = EnvFindTag(env, toTag);
     if (!to) {
-        LogMsgA(2, "EnvFade() could not find tagged environment %u", toTag);
+        LogMsgA(LOG_LEVEL_ERROR, "EnvFade() could not find tagged environment %u", toTag);
         return;
     }
     if (from != to) {
@@ -476,7 +476,7 @@ void EnvFade(Environment* env, uint32_t fromTag, uint32_t toTag, float seconds) 
                              : &env->defaultArea.set;
         if (to->area < 0 || uint32_t(to->area) >= env->areas.count) {
             // A to tag bound to the default set names no area to take values from.
-            LogMsgA(2, "EnvFade() tagged environment %u is not an area", toTag);
+            LogMsgA(LOG_LEVEL_ERROR, "EnvFade() tagged environment %u is not an area", toTag);
         } else {
             const EnvSet* source = &env->areas[to->area]->set;
             if (source != target) {

@@ -64,7 +64,7 @@ void BuildAlphaFor(EnvCloud* cloud, const Terrain* terrain, const EnvSet& s) {
     for (; slot < kEnvCloudAlphaSlots && cloud->alphaTextures[slot]; ++slot)
         if (cloud->alphaAltitudes[slot] == s.cloudAltitude) return;
     if (slot == kEnvCloudAlphaSlots) {
-        LogMsgA(1, "Maps can have a maximum of %d cloud alpha textures.", int(kEnvCloudAlphaSlots));
+        LogMsgA(LOG_LEVEL_NOTICE, "Maps can have a maximum of %d cloud alpha textures.", int(kEnvCloudAlphaSlots));
         return;
     }
     cloud->alphaAltitudes[slot] = s.cloudAltitude;

@@ -297,7 +297,7 @@ Environment* EnvDataRead(uint32_t size, const void* payload, const char16_t* dep
     Reader r{static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + (payload ? size : 0), {}, {}};
     SplitNames(deps, &r.names);
     if (!ReadAll(r, env)) {
-        LogMsgA(2, "Environment chunk refused: %s", r.fault ? r.fault : "corrupt");
+        LogMsgA(LOG_LEVEL_ERROR, "Environment chunk refused: %s", r.fault ? r.fault : "corrupt");
         EnvFreeUnbound(env);
         return nullptr;
     }

@@ -79,7 +79,7 @@ void EnvNamePoolShutdown() {
     // Entries leave at their last release: names still pooled belong to an
     // environment that is alive, whose releases must still find them.
     if (HashCount(&pool)) {
-        LogMsgA(2, "Environment names still in use at shutdown: %u", HashCount(&pool));
+        LogMsgA(LOG_LEVEL_ERROR, "Environment names still in use at shutdown: %u", HashCount(&pool));
         return;
     }
     HashDestroy(&pool);

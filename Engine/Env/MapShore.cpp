@@ -151,7 +151,7 @@ void AskTextureSize(ShoreChain* c) {
     uint32_t w = 0, h = 0;
     const bool ok = (gTextureSize ? gTextureSize : FileTextureSize)(c->texName.data, &w, &h);
     if (!ok || w == 0) {
-        LogMsgA(2, "Could not get texture dimensions for shore texture.\n");
+        LogMsgA(LOG_LEVEL_ERROR, "Could not get texture dimensions for shore texture.\n");
         w = h = 128;
     }
     c->texWidth = w, c->texHeight = h;
@@ -208,7 +208,7 @@ bool ShrBuildStrip(const ShoreChain& c, const float rect[4], uint32_t tw, uint32
         if (!Inside(p, rect)) continue;
         // 16-bit indices: the quad's four vertices must stay addressable.
         if (vertices->count + 4 > 0x10000u) {
-            LogMsgA(2, "Shore strip too long for one cell; the rest of it is left out.");
+            LogMsgA(LOG_LEVEL_ERROR, "Shore strip too long for one cell; the rest of it is left out.");
             break;
         }
         const int32_t next = (i + 1) % m;
@@ -446,7 +446,7 @@ MapShore* ShrLoad(const float extents[4], uint32_t size, const void* payload, co
     uint32_t endSize = 0;
     if (!fault && !MsChunkRead(MAP_STAGE_RAW, &r.p, r.end, kEndId, &endSize)) fault = "no end record";
     if (fault) {
-        LogMsgA(2, "Shore chunk refused: %s", fault);
+        LogMsgA(LOG_LEVEL_ERROR, "Shore chunk refused: %s", fault);
         ShrDestroy(s);
         return nullptr;
     }

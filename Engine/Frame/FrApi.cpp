@@ -440,48 +440,101 @@ bool StillFrame() {
     return FrCacheNoticesStill();
 }
 
-void FrameStep(uint32_t size, const void* payload) {
-    if (!(g_sys.smoothed > 0.0f)) return;
-    ASSERT(size == 4);
-    uint32_t ms;
-    memcpy(&ms, payload, 4);
-    // The scheduler runs a context again within the same millisecond when
-    // input wakes it; a tick that advanced no time has no frame to run.
-    if (ms == 0) return;
-    FrameUpdateRecord update{g_sys.smoothed, g_sys.raw, ms};
+// ---------------------------------------------------------------- one frame
+//
+// What one frame of the main context does, in order. The event system ticks
+// the context: EVT_TIME first (TimeStep above: the smoothed frame time and
+// its broadcast; the shell's time handler runs the login layer's frame),
+// then EVT_FRAME, which runs these steps. Each step is a call into the
+// module that owns it; a step returning false ends the frame there.
+struct FrameTick {
+    uint32_t ms;  // milliseconds since the last frame
+    float    t;   // the seconds this frame draws (pending time included, at most 1)
+};
+
+// The frame update: timed windows, the character creation scene and the game
+// view advance the world they show (message 60).
+bool StepFrameUpdate(FrameTick& tick) {
+    FrameUpdateRecord update{g_sys.smoothed, g_sys.raw, tick.ms};
     FrameDeliverBroadcast(FRAME_MSG_FRAME_UPDATE, reinterpret_cast<uintptr_t>(&update), 0);
+    return true;
+}
+
+bool StepTimers(FrameTick&) {
     FrameRunTimers(g_sys.raw);
+    return true;
+}
+
+// Without a usable screen size nothing draws; the time waits for the first
+// frame that can.
+bool StepDrawTime(FrameTick& tick) {
     if (!g_sys.hasSize) {
         g_sys.pendingRender += g_sys.smoothed;
-        return;
+        return false;
     }
-    float t = g_sys.smoothed;
+    tick.t = g_sys.smoothed;
     if (g_sys.pendingRender != 0.0f) {
-        t = g_sys.pendingRender;
+        tick.t = g_sys.pendingRender;
         g_sys.pendingRender = 0.0f;
     }
-    ASSERT(t >= 0.0f);
-    if (t > 1.0f) t = 1.0f;
+    ASSERT(tick.t >= 0.0f);
+    if (tick.t > 1.0f) tick.t = 1.0f;
+    return true;
+}
+
+bool StepLayout(FrameTick&) {
     FrameRunLayout();
+    return true;
+}
+
+bool StepMouse(FrameTick&) {
     FrMouseFrameUpdate();
+    return true;
+}
+
+// The graphics engine checks the device (a lost device is reset here).
+bool StepValidateDevice(FrameTick&) {
     GrDeviceValidate(g_sys.device);
-    // The cursor's update before message 67: the world draws then and keeps
-    // its scene open for the UI, and the device takes a hardware cursor only
-    // outside a scene.
+    return true;
+}
+
+// The cursor's update before message 67: the world draws then and keeps its
+// scene open for the UI, and the device takes a hardware cursor only outside
+// a scene.
+bool StepCursorUpdate(FrameTick&) {
     FrameCursorFrameUpdate();
-    FrameRenderRecord render{t};
+    return true;
+}
+
+// Before the render (message 67): the game view builds the world scene from
+// the map, the terrain and the agent views and draws it; the pre-game and
+// character creation scenes draw theirs.
+bool StepBeforeRender(FrameTick& tick) {
+    FrameRenderRecord render{tick.t};
     FrameDeliverBroadcast(FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&render), 0);
-    FrameContentPass(t);
-    g_sys.stillMs += ms;
-    if (StillFrame()) {
-        // The picture on the screen is the one this frame would draw: the
-        // frame is left out, its listeners still hear that it ended.
-        ++g_sys.stillFrameCount;
-        FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
-        GrDeviceUpkeep();
-        return;
-    }
-    // What changes from here on (while drawing too) draws the next frame.
+    return true;
+}
+
+// The frames' content layers advance (models, animated art).
+bool StepContent(FrameTick& tick) {
+    FrameContentPass(tick.t);
+    g_sys.stillMs += tick.ms;
+    return true;
+}
+
+// The picture on the screen is the one this frame would draw: the frame is
+// left out, its listeners still hear that it ended and the engine still
+// keeps its caches.
+bool StepStillFrame(FrameTick&) {
+    if (!StillFrame()) return true;
+    ++g_sys.stillFrameCount;
+    FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
+    GrDeviceUpkeep();
+    return false;
+}
+
+// What changes from here on (while drawing too) draws the next frame.
+bool StepMarkDrawn(FrameTick&) {
     g_sys.drawnChanges = g_sys.changes;
     g_sys.drawnPicture = GrPictureChangeCount();
     g_sys.drawnResets = GrDeviceGetResetCount(g_sys.device);
@@ -491,11 +544,63 @@ void FrameStep(uint32_t size, const void* payload) {
         GrDeviceClear(g_sys.device, 2, 0);
         g_sys.resetPending = false;
     }
-    FrCacheDraw(t);
+    return true;
+}
+
+// The UI renders in frame order through the render cache; the graphics
+// engine sorts what it is given into its render queues and appends the
+// device commands.
+bool StepRenderUi(FrameTick& tick) {
+    FrCacheDraw(tick.t);
     FrameCursorDraw();
     if (g_sys.capture) CaptureFrame();
+    return true;
+}
+
+bool StepAfterRender(FrameTick&) {
     FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
+    return true;
+}
+
+// The engine ends the frame: the back end executes the command buffer and
+// presents; the engine's per-frame upkeep follows.
+bool StepPresent(FrameTick&) {
     GrDeviceEndFrame(g_sys.device);
+    return true;
+}
+
+struct FrameStepEntry {
+    const char* name;
+    bool (*run)(FrameTick&);
+};
+
+constexpr FrameStepEntry kFrameSteps[] = {
+    {"frame update broadcast", StepFrameUpdate},
+    {"frame timers", StepTimers},
+    {"draw time", StepDrawTime},
+    {"layout", StepLayout},
+    {"mouse", StepMouse},
+    {"device check", StepValidateDevice},
+    {"cursor update", StepCursorUpdate},
+    {"before-render broadcast: world scene", StepBeforeRender},
+    {"content layers", StepContent},
+    {"still frame", StepStillFrame},
+    {"mark drawn", StepMarkDrawn},
+    {"render the UI", StepRenderUi},
+    {"after-render broadcast", StepAfterRender},
+    {"execute and present", StepPresent},
+};
+
+void FrameStep(uint32_t size, const void* payload) {
+    if (!(g_sys.smoothed > 0.0f)) return;
+    ASSERT(size == 4);
+    FrameTick tick{0, 0.0f};
+    memcpy(&tick.ms, payload, 4);
+    // The scheduler runs a context again within the same millisecond when
+    // input wakes it; a tick that advanced no time has no frame to run.
+    if (tick.ms == 0) return;
+    for (const FrameStepEntry& step : kFrameSteps)
+        if (!step.run(tick)) return;
 }
 
 void ScreenSizeStep(uint32_t size, const void* payload) {

@@ -403,8 +403,6 @@ void FrCacheOnDestroy(CFrame*) {
     }
 }
 
-bool FrInputSwitchEnabled() { return g_c.inputSwitch >= 0; }
-
 bool FrCacheNoticesStill() {
     EnsureOrder();
     EnsureCommands();

@@ -84,15 +84,17 @@ bool ReadControl(HProfile profile, const char16_t* form, const char16_t* key, Co
     const int32_t xy[2] = {x, y};
     for (uint32_t i = 0; i < 2; ++i) {
         if (xy[i] < INT16_MIN || xy[i] > INT16_MAX) {
-            LogMsg(2, u"Frame: Control '%s' in form '%s': field %u value %d is out of range; the control is skipped.",
-                   key, form, i, xy[i]);
+            LogMsg(LOG_LEVEL_ERROR,
+                   u"Frame: Control '%s' in form '%s': field %u value %d is out of range; the control is skipped.", key,
+                   form, i, xy[i]);
             return false;
         }
     }
     for (uint32_t i = 0; i < 4; ++i) {
         if (u[i] > UINT16_MAX) {
-            LogMsg(2, u"Frame: Control '%s' in form '%s': field %u value %u is out of range; the control is skipped.",
-                   key, form, kField[i], u[i]);
+            LogMsg(LOG_LEVEL_ERROR,
+                   u"Frame: Control '%s' in form '%s': field %u value %u is out of range; the control is skipped.", key,
+                   form, kField[i], u[i]);
             return false;
         }
     }
@@ -129,13 +131,14 @@ struct LoadedForms {
 void LoadSection(HProfile profile, const char16_t* form, LoadedForms* loaded) {
     const uint32_t hash = StrHashI(form);
     if (loaded->Known(hash)) {
-        LogMsg(2, u"Frame: Form '%s' hashes to same value as an existing form.", form);
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: Form '%s' hashes to same value as an existing form.", form);
         return;
     }
     const uint32_t dw = ProfileGetUnsigned(profile, form, u"DefSize", 0, 0);
     const uint32_t dh = ProfileGetUnsigned(profile, form, u"DefSize", 0, 1);
     if (dw > UINT16_MAX || dh > UINT16_MAX) {
-        LogMsg(2, u"Frame: 'DefSize' of form '%s' (%u, %u) is out of range; the form is skipped.", form, dw, dh);
+        LogMsg(LOG_LEVEL_ERROR, u"Frame: 'DefSize' of form '%s' (%u, %u) is out of range; the form is skipped.", form,
+               dw, dh);
         return;
     }
     FormEntry* entry = loaded->Add(hash);
@@ -148,7 +151,7 @@ void LoadSection(HProfile profile, const char16_t* form, LoadedForms* loaded) {
         if (IsDefSize(key)) continue;
         const uint32_t keyHash = StrHashI(key);
         if (!seen.insert(keyHash).second) {
-            LogMsg(2,
+            LogMsg(LOG_LEVEL_ERROR,
                    u"Frame: Control key '%s' in form '%s' hashes to the same value as another key in the same section.",
                    key, form);
             continue;
@@ -158,9 +161,11 @@ void LoadSection(HProfile profile, const char16_t* form, LoadedForms* loaded) {
             const uint32_t h = c.anchors & (FRAME_FORM_LEFT | FRAME_FORM_RIGHT);
             const uint32_t v = c.anchors & (FRAME_FORM_TOP | FRAME_FORM_BOTTOM);
             if (h != FRAME_FORM_LEFT && dw == 0)
-                LogMsg(2, u"Control '%s' in form '%s' requires a non-zero 'DefSize' width value", key, form);
+                LogMsg(LOG_LEVEL_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' width value", key,
+                       form);
             if (v != FRAME_FORM_TOP && dh == 0)
-                LogMsg(2, u"Control '%s' in form '%s' requires a non-zero 'DefSize' height value", key, form);
+                LogMsg(LOG_LEVEL_ERROR, u"Control '%s' in form '%s' requires a non-zero 'DefSize' height value", key,
+                       form);
         }
         if (ReadControl(profile, form, key, &c)) g_controls.push_back(c);
     }
@@ -212,9 +217,9 @@ bool FrameLoadForms(const char16_t* fileName) {
         if (id) {
             char16_t name[16];
             StrPrintf(name, 16, u"%#08x", id);
-            LogMsg(2, u"Frame: Failed to load form file %s", name);
+            LogMsg(LOG_LEVEL_ERROR, u"Frame: Failed to load form file %s", name);
         } else {
-            LogMsg(2, u"Frame: Failed to load form file %s", fileName);
+            LogMsg(LOG_LEVEL_ERROR, u"Frame: Failed to load form file %s", fileName);
         }
         return false;
     }

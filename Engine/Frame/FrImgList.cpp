@@ -123,8 +123,9 @@ HFrameImageList FrameImageListCreate(uint32_t format, int32_t op, uint32_t arg, 
     ASSERT(cellWidth != 0 && cellHeight != 0);
     if (cellWidth > kMaxSheet || cellHeight > kMaxSheet) {
         // A sheet is at most 512 square and would hold no cell.
-        LogMsg(2, u"Frame: image list cells of %u x %u are larger than a %u x %u sheet; the list is not made.",
-               cellWidth, cellHeight, kMaxSheet, kMaxSheet);
+        LogMsg(LOG_LEVEL_ERROR,
+               u"Frame: image list cells of %u x %u are larger than a %u x %u sheet; the list is not made.", cellWidth,
+               cellHeight, kMaxSheet, kMaxSheet);
         return nullptr;
     }
     return Make(format, op, arg, cellWidth, cellHeight, Pow2(cellWidth), Pow2(cellHeight));

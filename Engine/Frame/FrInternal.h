@@ -277,7 +277,6 @@ uint32_t FrDispatch(CFrame* f, uint32_t msg, uintptr_t wparam, uintptr_t lparam)
 void     FrameInstallHandlers(CFrame* f, FrameProc proc, uintptr_t createParam);
 void     FrSendDestroyToHandlers(CFrame* f);
 void     FrMessagesTearDown(CFrame* f);
-const uint8_t* FrBaseLayerColor(uint32_t layer);  // FrameBaseProc's colour of a content layer
 
 // --- start-up and per-frame cycle (FrApi)
 struct CSystem {
@@ -342,7 +341,6 @@ bool FrIsShownInTree(const CFrame* f);
 void FrTipSetCurrent(FrameId owner);
 void FrTipOnDestroy(CFrame* f);
 void FrTipOnMove(CFrame* f);  // hides the tooltip of a frame in the moved subtree
-bool FrIsTooltipFrame(const CFrame* f);
 
 // --- timers (FrTimer)
 void FrTimerTearDown(CFrame* f);
@@ -394,6 +392,5 @@ void     FrCacheDraw(float seconds);
 void     FrCacheOnState(CFrame* f, uint32_t state, uint32_t changed);
 void     FrCacheOnCreate(CFrame* f);
 void     FrCacheOnDestroy(CFrame* f);
-bool     FrInputSwitchEnabled();
 
 }  // namespace IFrame

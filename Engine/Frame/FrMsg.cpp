@@ -322,11 +322,6 @@ void FrMessagesTearDown(CFrame* f) {
     if (FrLiveFrameCount() == 0) EmptyRegistry();
 }
 
-const uint8_t* FrBaseLayerColor(uint32_t layer) {
-    ASSERT(layer < 10);
-    return kLayerColors[layer];
-}
-
 }  // namespace IFrame
 
 namespace {

@@ -123,8 +123,6 @@ bool FrIsShownInTree(const CFrame* f) {
     return true;
 }
 
-bool FrIsTooltipFrame(const CFrame* f) { return f && f == TooltipFrame(); }
-
 void FrTipSetCurrent(FrameId owner) {
     if (owner == g_tipOwner) return;
     if (CFrame* t = TooltipFrame()) {

@@ -148,7 +148,8 @@ bool Execute(GrCombiner* c, uint32_t tag) {
             bool ok = at + m < len;
             for (uint32_t k = 0; ok && k <= m; ++k) ok = w[at + k] < count;
             if (!ok) {
-                LogMsgA(2, "GrCombiner: Invalid combine instruction at %u of %u for model 0x%x", at, len, tag);
+                LogMsgA(LOG_LEVEL_ERROR, "GrCombiner: Invalid combine instruction at %u of %u for model 0x%x", at, len,
+                        tag);
                 char line[200];
                 uint32_t n = 0;
                 const uint32_t from = len < 8 ? 0 : at;
@@ -156,7 +157,7 @@ bool Execute(GrCombiner* c, uint32_t tag) {
                 for (uint32_t i = from; i < to && n + 10 < sizeof line; ++i)
                     n += uint32_t(snprintf(line + n, sizeof line - n, "%08x ", w[i]));
                 line[n] = 0;
-                LogMsgA(2, "GrCombiner: %s%s", len < 8 ? "All instructions: " : "Instructions: ", line);
+                LogMsgA(LOG_LEVEL_ERROR, "GrCombiner: %s%s", len < 8 ? "All instructions: " : "Instructions: ", line);
                 return false;
             }
             GrTransMatrix* d = &c->slotMatrices.data[w[at]];

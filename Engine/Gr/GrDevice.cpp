@@ -714,8 +714,6 @@ uint32_t GrDeviceLoadTextures(HGrDevice device, uint32_t count, const HGrTexture
     return GrDeviceFlushCommands(d);
 }
 
-float* GrDeviceLayerTriangles(uint32_t deviceId) { return GrDeviceById(deviceId)->layerTriangles; }
-
 // ---------------------------------------------------- callbacks of the device
 
 const float* DdiDeviceGetShaderConstants(uint32_t device, uint32_t* count) {

@@ -72,8 +72,6 @@ uint32_t GrDeviceSetRenderTarget(HGrDevice device, HGrTexture texture, uint32_t 
 uint32_t GrDeviceSetCursor(HGrDevice device, HGrTexture texture, const uint32_t hotSpot[2]);
 uint32_t GrDeviceReadPixels(HGrDevice device, uint32_t format, const uint32_t size[2], void* pixels);
 uint32_t GrDeviceLoadTextures(HGrDevice device, uint32_t count, const HGrTexture* textures);
-// Triangles enqueued on the device per render layer 0..8.
-float*   GrDeviceLayerTriangles(uint32_t deviceId);
 
 // Properties.
 uint32_t GrDeviceGetProp(HGrDevice device, uint32_t set, uint32_t id);

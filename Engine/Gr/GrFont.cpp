@@ -176,7 +176,7 @@ void LoadRange(GrFont* f, Range* r) {
     uint32_t error = 0;
     HFile file = FileOpen(r->path.c_str(), 1, &error);
     if (!file) {
-        LogMsgA(2, "Failed to load font range 0x%x - 0x%x\n", r->first, r->end);
+        LogMsgA(LOG_LEVEL_ERROR, "Failed to load font range 0x%x - 0x%x\n", r->first, r->end);
         r->state = RANGE_FAILED;
         return;
     }
@@ -188,8 +188,8 @@ void LoadRange(GrFont* f, Range* r) {
     HandleClose(file);
     if (!all || !ParseRange(f, r, IndexOf(f, r))) {
         // Range files are outside data: a damaged one is refused as a whole.
-        LogMsgA(2, "Damaged font range 0x%x - 0x%x (%u bytes): using the built-in glyphs\n", r->first, r->end,
-                bytes);
+        LogMsgA(LOG_LEVEL_ERROR, "Damaged font range 0x%x - 0x%x (%u bytes): using the built-in glyphs\n", r->first,
+                r->end, bytes);
         r->data.clear();
         r->data.shrink_to_fit();
         FntHashClear(&r->table);

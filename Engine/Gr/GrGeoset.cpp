@@ -25,7 +25,7 @@ uint32_t StrideOf(Fvf f) {
 }
 
 bool Refuse(const char* what) {
-    LogMsgA(2, "Geoset refused: %s.\n", what);
+    LogMsgA(LOG_LEVEL_ERROR, "Geoset refused: %s.\n", what);
     return false;
 }
 

@@ -92,7 +92,7 @@ GrIdObject* GrIdObjectFromHandle(uint32_t kind, Handle handle) {
     auto* object = static_cast<GrIdObject*>(HandleGet(handle, GrIdTagTable[kind]));
     ASSERT_AT(object, kSrc, 93);
     if (object->kind != kind) {
-        LogMsgA(2, "Unexpected type on id object.  Expected %u, got %u.\n", kind, object->kind);
+        LogMsgA(LOG_LEVEL_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", kind, object->kind);
         EdAssertFail("object->kind == kind", kSrc, 96);
     }
     return object;
@@ -105,7 +105,7 @@ GrIdObject* GrIdLookup(uint32_t kind, uint32_t id) {
     if (id == 0) return nullptr;
     auto* object = static_cast<GrIdObject*>(IdMgrPeek(t, id));
     if (!object) {
-        LogMsgA(2, "Dereferenced id object of type %u is null.\n", kind);
+        LogMsgA(LOG_LEVEL_ERROR, "Dereferenced id object of type %u is null.\n", kind);
         EdAssertFail("object", kSrc, 109);
     }
     ASSERT_AT(object->kind == kind, kSrc, 111);
@@ -192,5 +192,3 @@ void GrIdDeviceClosed(uint32_t device) {
     for (auto& a : rec->loaded) FreeArray(&a);
     FreeArray(&rec->requests);
 }
-
-uint32_t GrIdDeviceRecordCount() { return g_records.count; }

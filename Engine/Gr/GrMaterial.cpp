@@ -182,11 +182,11 @@ GrMaterial* GrMaterialIntern(GrMaterialTextureSet* set, GrStageProgram* program,
         s = (flags & 0x100000) ? 12 : (flags & 0x200000) ? 13 : (flags & 0x400000) ? 14 : translucent ? 11 : 2;
     } else if (translucent) {
         if (s <= 3) {
-            LogMsg(2, u"Sort order %u not valid for translucent material", s);
+            LogMsg(LOG_LEVEL_ERROR, u"Sort order %u not valid for translucent material", s);
             s = 11;
         }
     } else if (!(s <= 3 || (s >= 12 && s <= 14))) {
-        LogMsg(2, u"Sort order %u not valid for opaque material", s);
+        LogMsg(LOG_LEVEL_ERROR, u"Sort order %u not valid for opaque material", s);
         s = 2;
     }
     if (!(program->flags & GR_PROGRAM_ORDERED_BLEND)) flags &= ~0xE0000u;

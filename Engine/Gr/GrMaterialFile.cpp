@@ -83,7 +83,7 @@ public:
         if (!GrMaterialFileReadStages(data, &st)) return 0;
         const int32_t r = GrStageLayout(st.n, st.ops, st.flags, p, caps, out, isLast);
         if (r < 0) {
-            LogMsgA(2, "Material file stages cannot be laid out; the default pass is used.");
+            LogMsgA(LOG_LEVEL_ERROR, "Material file stages cannot be laid out; the default pass is used.");
             return 0;
         }
         if (r == 0) return 0;
@@ -96,14 +96,16 @@ public:
             if (xf != -1) {
                 // The index comes from the file: one beyond the creator's list is refused.
                 if (xf < 0 || uint32_t(xf) >= transforms.count) {
-                    LogMsgA(2, "Material file stage %u names transform %d of %u; the default pass is used.", k, xf,
+                    LogMsgA(LOG_LEVEL_ERROR,
+                            "Material file stage %u names transform %d of %u; the default pass is used.", k, xf,
                             transforms.count);
                     return 0;
                 }
                 xf = transforms.data[xf];
             }
             if (st.textures[k] < 0 || st.textures[k] > 15) {
-                LogMsgA(2, "Material file stage %u names texture %d; the default pass is used.", k, st.textures[k]);
+                LogMsgA(LOG_LEVEL_ERROR, "Material file stage %u names texture %d; the default pass is used.", k,
+                        st.textures[k]);
                 return 0;
             }
             rec.texture = st.textures[k];
@@ -142,8 +144,8 @@ const char16_t* PathOf(const GrMaterialFileData* d) { return d->entry ? d->entry
 void LogLoadFailure(const char16_t* path, const char* reason) {
     uint32_t stream = 0;
     const uint32_t id = FileIdDecodeName(path, &stream);
-    if (id) LogMsg(2, u"Failed to load material from '%#08x': %S", id, reason);
-    else LogMsg(2, u"Failed to load material from '%s': %S", path, reason);
+    if (id) LogMsg(LOG_LEVEL_ERROR, u"Failed to load material from '%#08x': %S", id, reason);
+    else LogMsg(LOG_LEVEL_ERROR, u"Failed to load material from '%s': %S", path, reason);
 }
 
 }  // namespace
@@ -247,7 +249,7 @@ uint32_t GrMaterialLoadFile(GrMaterialFileEntry* e, uint32_t force) {
             LeavePending(e);
             uint32_t stream = 0;
             if (FileIdDecodeName(e->path.c_str(), &stream)) return 1;
-            LogMsg(2, u"Material '%s' file not found", e->path.c_str());
+            LogMsg(LOG_LEVEL_ERROR, u"Material '%s' file not found", e->path.c_str());
             return 0;
         }
         LeavePending(e);
@@ -336,7 +338,7 @@ HGrMaterial GrMaterialCreateFromData(uint32_t byteCount, const void* bytes, uint
     // In-memory files are outside data as much as disk files: a damaged one
     // is refused and its material is not drawable.
     const char* bad = GrMaterialFileCheck(byteCount, static_cast<const uint8_t*>(bytes));
-    if (bad) LogMsgA(2, "Failed to load embedded material: %s", bad);
+    if (bad) LogMsgA(LOG_LEVEL_ERROR, "Failed to load embedded material: %s", bad);
     GrMaterialFileData* data = InternData(bad ? 0 : byteCount, static_cast<const uint8_t*>(bytes));
     HandleObjectAddRef(data);
     GrStageProgram* program = GrStageProgramFile(data, transformCount, transforms, GrMaterialMapFileFlags(flags));
@@ -401,12 +403,12 @@ void GrMaterialApplyFile(GrMaterial* m) {
     uint16_t types;
     memcpy(&types, g + 6, 2);
     if (texArrayRange > 8) {
-        LogReportA(0, __FILE__, __LINE__, "Material texArrayRange %u invalid.", texArrayRange);
+        LogReportA(LOG_LEVEL_DEBUG, __FILE__, __LINE__, "Material texArrayRange %u invalid.", texArrayRange);
         m->drawable = 0;
         return;
     }
     if (transformRange > 8) {
-        LogReportA(0, __FILE__, __LINE__, "Material texTransformRange %u invalid.", transformRange);
+        LogReportA(LOG_LEVEL_DEBUG, __FILE__, __LINE__, "Material texTransformRange %u invalid.", transformRange);
         m->drawable = 0;
         return;
     }
@@ -414,7 +416,7 @@ void GrMaterialApplyFile(GrMaterial* m) {
     p->texCoordCount = texArrayRange;
     const uint32_t have = m->set->textures.count;
     if (expected != have) {
-        LogReportA(0, __FILE__, __LINE__, "Material expected %u textures but got %u.", expected, have);
+        LogReportA(LOG_LEVEL_DEBUG, __FILE__, __LINE__, "Material expected %u textures but got %u.", expected, have);
         if (expected > have) {
             m->drawable = 0;
             return;
@@ -422,15 +424,15 @@ void GrMaterialApplyFile(GrMaterial* m) {
     }
     if (types != m->set->cubeMask) {
         if (path)
-            LogMsg(2, u"Material '%s' texture types 0x%x don't match collage 0x%x!", path, uint32_t(types),
-                   m->set->cubeMask);
+            LogMsg(LOG_LEVEL_ERROR, u"Material '%s' texture types 0x%x don't match collage 0x%x!", path,
+                   uint32_t(types), m->set->cubeMask);
         else
-            LogMsgA(2, "Embedded material texture types 0x%x don't match collage 0x%x!", uint32_t(types),
+            LogMsgA(LOG_LEVEL_ERROR, "Embedded material texture types 0x%x don't match collage 0x%x!", uint32_t(types),
                     m->set->cubeMask);
     }
     const uint32_t given = p->transforms.count;
     if (transformRange != given) {
-        LogReport(0, __FILE__, __LINE__, u"Material %s expected %u texture transform indices but got %u.",
+        LogReport(LOG_LEVEL_DEBUG, __FILE__, __LINE__, u"Material %s expected %u texture transform indices but got %u.",
                   path ? path : u"(embedded)", transformRange, given);
         if (given < transformRange) {
             m->drawable = 0;
@@ -445,10 +447,11 @@ void GrMaterialApplyFile(GrMaterial* m) {
     const uint32_t stages = sn && Word(sn + 4) >= 4 ? Word(sn + 8) : 0;
     if (stages > GR_MATERIAL_FILE_MAX_STAGES) {
         if (path)
-            LogMsg(2, u"Material '%s' lists %u stages, more than the %u read; the default pass is used.", path, stages,
-                   GR_MATERIAL_FILE_MAX_STAGES);
+            LogMsg(LOG_LEVEL_ERROR, u"Material '%s' lists %u stages, more than the %u read; the default pass is used.",
+                   path, stages, GR_MATERIAL_FILE_MAX_STAGES);
         else
-            LogMsgA(2, "Embedded material lists %u stages, more than the %u read; the default pass is used.", stages,
+            LogMsgA(LOG_LEVEL_ERROR,
+                    "Embedded material lists %u stages, more than the %u read; the default pass is used.", stages,
                     GR_MATERIAL_FILE_MAX_STAGES);
     }
 }

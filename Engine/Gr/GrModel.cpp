@@ -217,11 +217,11 @@ void ReplaceGeometry(GrModel* m, uint32_t from, uint32_t n, GrIdObject* const* g
 
 GrModel::~GrModel() {
     if (queueCount) {
-        LogMsgA(2, "Model 0x%x closed while queued for render.\n", tag);
+        LogMsgA(LOG_LEVEL_ERROR, "Model 0x%x closed while queued for render.\n", tag);
         EdAssertFail("Model closed while in render queue", kSrc, 195);
     }
     if (cacheCount) {
-        LogMsgA(2, "Model 0x%x closed while cached.\n", tag);
+        LogMsgA(LOG_LEVEL_ERROR, "Model 0x%x closed while cached.\n", tag);
         EdAssertFail("Model closed while cached", kSrc, 199);
     }
     for (GrModelPart* p : parts) {
@@ -361,10 +361,10 @@ void GrModelSetTransform(HGrModel model, uint32_t bone) {
     if (bad) {
         if (g_badTransforms < 8) {
             ++g_badTransforms;
-            LogMsgA(2, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int32_t(bone), m->tag,
+            LogMsgA(LOG_LEVEL_ERROR, "Bad transform (index %d) set on model 0x%x. (%f, %f, %f)", int32_t(bone), m->tag,
                     double(len[0]), double(len[1]), double(len[2]));
             for (int r = 0; r < 3; ++r)
-                LogMsgA(2, "(%f, %f, %f, %f)", double(t.m[r][0]), double(t.m[r][1]), double(t.m[r][2]),
+                LogMsgA(LOG_LEVEL_ERROR, "(%f, %f, %f, %f)", double(t.m[r][0]), double(t.m[r][1]), double(t.m[r][2]),
                         double(t.m[r][3]));
         }
         GrMatrixIdentity(&t);
@@ -493,7 +493,8 @@ int GrModelIntersectRay(HGrModel model, const Vec3& o, const Vec3& d, float slop
     GrModel* m = GrModelFromHandle(model);
     const float len2 = d.x * d.x + d.y * d.y + d.z * d.z;
     if (std::fabs(len2 - 1.0f) > 0.02f) {
-        LogMsgA(2, "(%g, %g, %g) magnitude %g", double(d.x), double(d.y), double(d.z), double(std::sqrt(len2)));
+        LogMsgA(LOG_LEVEL_ERROR, "(%g, %g, %g) magnitude %g", double(d.x), double(d.y), double(d.z),
+                double(std::sqrt(len2)));
         EdAssertFail("Invalid unit vector", kSrc, 432);
     }
     if (m->combiner.dirty) Combine(m);

@@ -158,7 +158,8 @@ GrMaterialProgram* GrMaterialProgramFromHandle(HGrMaterialProgram program) {
     auto* p = HandleGetAs<GrIdObject>(program, GR_KEY_MATERIAL_PROGRAM);
     ASSERT_AT(p, kSrc, 171);
     if (p->kind != GR_ID_PIXEL_PROGRAM && p->kind != GR_ID_VERTEX_PROGRAM) {
-        LogMsgA(2, "Unexpected type on id object.  Expected %u, got %u.\n", uint32_t(GR_ID_PIXEL_PROGRAM), p->kind);
+        LogMsgA(LOG_LEVEL_ERROR, "Unexpected type on id object.  Expected %u, got %u.\n", uint32_t(GR_ID_PIXEL_PROGRAM),
+                p->kind);
         EdAssertFail("program kind 9 or 10", kSrc, 175);
     }
     return static_cast<GrMaterialProgram*>(p);
@@ -168,7 +169,8 @@ uint32_t GrMatConstRegister(const char* name, uint32_t registers) {
     ASSERT_AT(name, kSrc, 181);
     if (MatConst* c = Find(name)) {
         if (c->registers != registers) {
-            LogMsgA(2, "Constant %s already specified as %u registers not %u.", name, c->registers, registers);
+            LogMsgA(LOG_LEVEL_ERROR, "Constant %s already specified as %u registers not %u.", name, c->registers,
+                    registers);
             if (registers < c->registers) c->registers = registers;
         }
         return c->index;

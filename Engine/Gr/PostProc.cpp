@@ -253,7 +253,7 @@ uint32_t PostProcTargetsReady() {
         t.resetCount = GrDeviceGetResetCount(nullptr);
         return 1;
     }
-    LogMsgA(2, "Post-processing render targets cannot be set; post-processing is off.");
+    LogMsgA(LOG_LEVEL_ERROR, "Post-processing render targets cannot be set; post-processing is off.");
     t.failed = 1;
     PostProcReleaseTargets();
     return 0;

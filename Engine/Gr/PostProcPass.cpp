@@ -127,8 +127,8 @@ bool PostProcPassFilesCheck() {
         uint32_t size;
         const uint8_t* data = PostProcPassFile(pass, &size);
         if (const char* bad = PostProcPassFileCheck(pass, size, data)) {
-            LogMsgA(2, "Post-processing pass file '%s' refused: %s; post-processing is off.", kPasses[pass].name,
-                    bad);
+            LogMsgA(LOG_LEVEL_ERROR, "Post-processing pass file '%s' refused: %s; post-processing is off.",
+                    kPasses[pass].name, bad);
             sound = false;
         }
     }

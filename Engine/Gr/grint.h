@@ -104,5 +104,3 @@ void     GrIdSendRequests(uint32_t device);
 void     GrIdClearRequests(uint32_t device);
 void     GrIdNotifyTextureRect(uint32_t textureId, const uint32_t rect[4]);
 void     GrIdDeviceClosed(uint32_t device);
-// Device records in the array (the highest device id seen + 1).
-uint32_t GrIdDeviceRecordCount();

@@ -7,7 +7,7 @@
 #include "Base/rtl/Prop.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapVis.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Map/MapSound.h"
 #include "Engine/Props/Sight.h"
 

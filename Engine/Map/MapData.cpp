@@ -172,11 +172,6 @@ const MapKindDef& MapGetKind(uint32_t kind) {
     return kKinds[kind];
 }
 
-const char* MapStageName(uint32_t stage) {
-    ASSERT_AT(stage < MAP_STAGES, kSource, __LINE__);
-    return kStageNames[stage];
-}
-
 void MapDisplayName(const char16_t* name, char16_t* out, uint32_t outChars) {
     ASSERT_AT(name && out && outChars >= 12, kSource, __LINE__);
     if (const uint32_t id = FileIdFromName(name)) {

@@ -90,7 +90,6 @@ struct MapKindDef {
 
 const MapChunkTypeDef& MapGetChunkType(uint32_t type);
 const MapKindDef&      MapGetKind(uint32_t kind);
-const char*            MapStageName(uint32_t stage);
 
 MapObject* MapLoadData(uint32_t kind, const char16_t* name, const void* image, uint32_t size, MsProgress* progress);
 MapObject* MapCreate(uint32_t kind, float width, float height, MsProgress* progress);

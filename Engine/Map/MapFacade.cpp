@@ -3,7 +3,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapWaterLayer.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Terrain/Trn.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "Engine/Map/MapSoundLayer.h"
 #include "Engine/Map/MapShoreLayer.h"
 #include "Engine/Map/MapWaterLayer.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Path/Path.h"
 #include "Engine/Props/Occluders.h"
 #include "Engine/Map/MapSound.h"

@@ -4,7 +4,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapLayers.h"
 #include "Engine/Map/MapObject.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Services/MapStage.h"
 #include "Engine/Terrain/Trn.h"
 #include "Engine/Terrain/TrnQueryBasic.h"

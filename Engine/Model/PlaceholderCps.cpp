@@ -115,7 +115,6 @@ void CpsUpdate(float elapsed) {
     s_updateSeconds += elapsed;
 }
 uint32_t CpsPlaceholderUpdateRuns() { return s_updateRuns; }
-float    CpsPlaceholderUpdateSeconds() { return s_updateSeconds; }
 
 // ---------------------------------------------------------------- composite players
 #include "Base/rtl/AssertAt.h"
@@ -257,7 +256,6 @@ CpsPlaceholderEmblem CpsPlaceholderGetEmblem(HCompositePlayer composite) {
 }
 
 void CpsRefreshForAgent(const void*, uint32_t) { ++s_refreshes; }
-uint32_t CpsPlaceholderRefreshCount() { return s_refreshes; }
 
 void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags) {
     if (const auto it = ItemSlots().find(item); it != ItemSlots().end())

@@ -101,7 +101,6 @@ CpsPlaceholderEmblem CpsPlaceholderGetEmblem(HCompositePlayer composite);
 // client changed): the placeholder applies everything at once and counts
 // the calls.
 void     CpsRefreshForAgent(const void* composite, uint32_t agent);
-uint32_t CpsPlaceholderRefreshCount();
 
 // What a test looks at: the appearance, the items in the order equipped
 // (an item equipped again takes its new dye and flags in its place; at most
@@ -122,7 +121,6 @@ void CpsPlaceholderSetPlayerModel(const std::string& description);
 // were given, which a test reads (and resets with CpsPlaceholderClear).
 void     CpsUpdate(float elapsed);
 uint32_t CpsPlaceholderUpdateRuns();
-float    CpsPlaceholderUpdateSeconds();
 
 // ---------------------------------------------------------------- composites of character definitions
 // The composite of a character definition until the models subsystem builds

@@ -27,11 +27,6 @@ void ModelViewChanged(const Vec3& position, const Vec3& direction) {
     gViewDirection = direction;
 }
 
-void ModelGetView(Vec3* position, Vec3* direction) {
-    *position = gViewPosition;
-    *direction = gViewDirection;
-}
-
 void ModelSetOffscreenMode(int on) {
     if (on) {
         ++gOffscreen;

@@ -17,7 +17,6 @@ uint32_t ModelGetPreviewMode();
 // and the render view set it), and the off-screen nesting counter.
 struct Vec3;
 void     ModelViewChanged(const Vec3& position, const Vec3& direction);
-void     ModelGetView(Vec3* position, Vec3* direction);
 void     ModelSetOffscreenMode(int on);  // 1 = +1, 0 = -1
 uint32_t ModelGetOffscreenCount();
 

@@ -92,7 +92,7 @@ uint32_t PathObstacleBuild(const float rect[4], uint32_t count, const ZnCollectR
     PathObstacleGridClear(grid);
     uint32_t columns = 0, rows = 0;
     if (!GridSize(rect, &columns, &rows)) {
-        if (count) LogMsg(2, u"PathObstacle: map rectangle %d,%d-%d,%d cannot hold an obstacle grid",
+        if (count) LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: map rectangle %d,%d-%d,%d cannot hold an obstacle grid",
                           int32_t(rect[0]), int32_t(rect[1]), int32_t(rect[2]), int32_t(rect[3]));
         return count;
     }
@@ -165,8 +165,9 @@ uint32_t PathObstacleBuild(const float rect[4], uint32_t count, const ZnCollectR
     }
     delete[] cells;
     PoolDestroy(&pool);
-    if (refused) LogMsg(2, u"PathObstacle: %u obstacle records with a bad position or radius left out", refused);
-    if (overflow) LogMsg(2, u"PathObstacle: %u obstacles left out: their cells are full", overflow);
+    if (refused)
+        LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: %u obstacle records with a bad position or radius left out", refused);
+    if (overflow) LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: %u obstacles left out: their cells are full", overflow);
     return refused + overflow;
 }
 
@@ -201,13 +202,14 @@ bool PathObstacleRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint
     const uint8_t* p = *cursor;
     const uint64_t left = uint64_t(end - p);
     if (left < 6) {
-        LogMsg(2, u"PathObstacle: the obstacle grid ends inside its counts");
+        LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: the obstacle grid ends inside its counts");
         return false;
     }
     const uint32_t columns = Get16(p), rows = Get16(p + 2), n = Get16(p + 4);
     const uint64_t cellCount = uint64_t(columns) * rows;
     if (left < 6 + 3 * cellCount + 12 * uint64_t(n)) {
-        LogMsg(2, u"PathObstacle: the obstacle grid of %u x %u cells and %u entries runs past its sub-chunk", columns,
+        LogMsg(LOG_LEVEL_ERROR,
+               u"PathObstacle: the obstacle grid of %u x %u cells and %u entries runs past its sub-chunk", columns,
                rows, n);
         return false;
     }
@@ -216,7 +218,7 @@ bool PathObstacleRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint
     for (uint32_t i = 0; i < cellCount; ++i, p += 3) {
         const uint32_t c = p[0], first = Get16(p + 1);
         if (c && first + c > n) {
-            LogMsg(2, u"PathObstacle: cell %u names entries %u to %u of %u", i, first, first + c - 1, n);
+            LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: cell %u names entries %u to %u of %u", i, first, first + c - 1, n);
             PathObstacleGridClear(grid);
             return false;
         }
@@ -229,7 +231,7 @@ bool PathObstacleRead(PathObstacleGrid* grid, const uint8_t** cursor, const uint
         std::memcpy(&e.y, p + 4, 4);
         std::memcpy(&e.radius, p + 8, 4);
         if (!Finite(e.x) || !Finite(e.y) || !Finite(e.radius) || e.radius < 0.0f) {
-            LogMsg(2, u"PathObstacle: entry %u is not a circle", i);
+            LogMsg(LOG_LEVEL_ERROR, u"PathObstacle: entry %u is not a circle", i);
             PathObstacleGridClear(grid);
             return false;
         }

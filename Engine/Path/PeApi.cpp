@@ -43,7 +43,7 @@ void HandlerDestroy(PeLibErrorHandler* self, uint32_t flags) {
 }
 
 int32_t HandlerError(PeLibErrorHandler*, const char* type, const char* description, const void*) {
-    LogMsg(2, u"Path error (%S): %S", type ? type : "", description ? description : "");
+    LogMsg(LOG_LEVEL_ERROR, u"Path error (%S): %S", type ? type : "", description ? description : "");
     return 0;
 }
 
@@ -69,7 +69,7 @@ void Unload(PeWorld* w) {
         h->ops->destroy(h, 1);
     }
     if (w->module && !PlatLibFree(w->module))
-        LogMsg(2, u"Path library '%S' not unloaded: %S", s_path, PlatLibLastError());
+        LogMsg(LOG_LEVEL_ERROR, u"Path library '%S' not unloaded: %S", s_path, PlatLibLastError());
     *w = PeWorld();
 }
 
@@ -126,11 +126,11 @@ namespace {
 bool TakePath(const char* path, const char* from) {
     s_path[0] = 0;
     if (path[0] != '/') {
-        LogMsg(2, u"Path library %S '%S' refused: not an absolute path", from, path);
+        LogMsg(LOG_LEVEL_ERROR, u"Path library %S '%S' refused: not an absolute path", from, path);
         return false;
     }
     if (std::strlen(path) >= sizeof s_path) {
-        LogMsg(2, u"Path library %S refused: the path is too long", from);
+        LogMsg(LOG_LEVEL_ERROR, u"Path library %S refused: the path is too long", from);
         return false;
     }
     std::snprintf(s_path, sizeof s_path, "%s", path);
@@ -148,7 +148,7 @@ const char* SettingPath() {
     if (!value[0]) return nullptr;
     const std::string path = PlatPathToNative(value);
     if (path.empty()) {
-        LogMsg(2, u"Path library setting refused: not a file name");
+        LogMsg(LOG_LEVEL_ERROR, u"Path library setting refused: not a file name");
         return nullptr;
     }
     return TakePath(path.c_str(), "setting") ? s_path : nullptr;
@@ -181,31 +181,31 @@ PeWorld* PeWorldCreate() {
     if (!PeLibraryPath()) return w;  // the binding is off
     const char* why = nullptr;
     if (!PlatLibFileTrusted(s_path, s_owner, &why)) {
-        LogMsg(2, u"Path library '%S' not loaded: %S", s_path, why);
+        LogMsg(LOG_LEVEL_ERROR, u"Path library '%S' not loaded: %S", s_path, why);
         return w;
     }
     w->module = PlatLibLoad(s_path);
     if (!w->module) {
-        LogMsg(1, u"Path library '%S' not loaded: %S", s_path, PlatLibLastError());
+        LogMsg(LOG_LEVEL_NOTICE, u"Path library '%S' not loaded: %S", s_path, PlatLibLastError());
         return w;
     }
     w->entry = reinterpret_cast<PeLibEntryFn>(PlatLibSymbol(w->module, PE_LIB_ENTRY_NAME));
     if (!w->entry) {
-        LogMsg(1, u"Path library '%S' has no entry %S", s_path, PE_LIB_ENTRY_NAME);
+        LogMsg(LOG_LEVEL_NOTICE, u"Path library '%S' has no entry %S", s_path, PE_LIB_ENTRY_NAME);
         Unload(w);
         return w;
     }
     w->handler = new PeErrorHandler{{&kHandlerOps}, w};
     PeLibRoot* root = w->entry(kPeLibVersion, w->handler);
     if (!RootUsable(root)) {
-        LogMsg(2, u"Path library '%S' gave no usable root for version %u", s_path, kPeLibVersion);
+        LogMsg(LOG_LEVEL_ERROR, u"Path library '%S' gave no usable root for version %u", s_path, kPeLibVersion);
         Unload(w);
         return w;
     }
     w->root = root;
     w->shape = root->ops->createShape(root, 6, kShape);
     if (!w->shape) {
-        LogMsg(2, u"Path library '%S' made no agent shape", s_path);
+        LogMsg(LOG_LEVEL_ERROR, u"Path library '%S' made no agent shape", s_path);
         Unload(w);
     }
     return w;
@@ -216,7 +216,7 @@ PeWorld* PeWorldImport(uint32_t size, const void* payload) {
     PeWorld* w = PeWorldCreate();
     if (size == 0 || !w->root) return w;  // no mesh: the map's own path maps answer
     if (size > kPeMeshPayloadLimit) {
-        LogMsg(2, u"PathEngine mesh of %u bytes refused: more than %u", size, kPeMeshPayloadLimit);
+        LogMsg(LOG_LEVEL_ERROR, u"PathEngine mesh of %u bytes refused: more than %u", size, kPeMeshPayloadLimit);
         PeWorldDestroy(w);
         return nullptr;
     }
@@ -226,12 +226,12 @@ PeWorld* PeWorldImport(uint32_t size, const void* payload) {
     }
     PeLibMesh* mesh = w->root->ops->loadMesh(w->root, "tok", static_cast<const char*>(payload), size, nullptr);
     if (!mesh) {
-        LogMsg(2, u"PathEngine mesh refused by the path library");
+        LogMsg(LOG_LEVEL_ERROR, u"PathEngine mesh refused by the path library");
         PeWorldDestroy(w);
         return nullptr;
     }
     if (!MeshUsable(mesh)) {
-        LogMsg(2, u"PathEngine mesh unusable: the path library gave it no complete table");
+        LogMsg(LOG_LEVEL_ERROR, u"PathEngine mesh unusable: the path library gave it no complete table");
         PeWorldDestroy(w);
         return nullptr;
     }

@@ -67,7 +67,6 @@ void   StDestroy(Sight* layer);
 // The payload of a stage-2 chunk without blockers (28 bytes): the header,
 // empty sub-chunks 0 to 2 and the end.
 constexpr uint32_t kSightEmptyPayloadSize = 28;
-void StEmptyPayload(uint8_t out[kSightEmptyPayloadSize]);
 
 // 1 when the path from -> to is blocked; `fraction` gets the smallest
 // entry fraction found (1.0 when none). Mask 0 means 8. A layer without a

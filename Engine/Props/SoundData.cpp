@@ -79,7 +79,7 @@ uint32_t SoundNamePoolCount() { return HashCount(&Names()); }
 void SoundNamePoolShutdown() {
     Hash& pool = Names();
     if (HashCount(&pool)) {
-        LogMsgA(2, "Sound names still in use at shutdown: %u", HashCount(&pool));
+        LogMsgA(LOG_LEVEL_ERROR, "Sound names still in use at shutdown: %u", HashCount(&pool));
         return;
     }
     HashDestroy(&pool);

@@ -112,13 +112,3 @@ Sight* StImport(const uint32_t guid[4], const float rect[4], uint32_t size, cons
     layer->states.assign(d.blockers.size(), 0);
     return layer;
 }
-
-void StEmptyPayload(uint8_t out[kSightEmptyPayloadSize]) {
-    const uint32_t header[2] = {kSightSignature, kSightVersion};
-    std::memcpy(out, header, 8);
-    const uint8_t ids[4] = {0, 1, 2, 255};
-    for (int i = 0; i < 4; ++i) {
-        out[8 + 5 * i] = ids[i];
-        std::memset(out + 9 + 5 * i, 0, 4);
-    }
-}

@@ -86,14 +86,15 @@ int SndAddonInit() {
     const std::string path = PlatPathToNative(joined);
     const char* why = nullptr;
     if (path.empty() || path[0] != '/') {
-        LogMsgA(2, "Sound: music add-on '%s' not loaded: the setting must name an absolute folder", path.c_str());
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: music add-on '%s' not loaded: the setting must name an absolute folder",
+                path.c_str());
     } else if (!PlatLibFileTrusted(path.c_str(), m.owner, &why)) {
-        LogMsgA(2, "Sound: music add-on '%s' not loaded: %s", path.c_str(), why);
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: music add-on '%s' not loaded: %s", path.c_str(), why);
     } else if ((m.library = PlatLibLoad(path.c_str()))) {
         for (uint32_t i = 0; i < 8; ++i)
             if (!(m.entry[i] = PlatLibSymbol(m.library, kExports[i]))) break;
     } else {
-        LogMsgA(1, "Sound: music add-on '%s' did not load: %s", path.c_str(), PlatLibLastError());
+        LogMsgA(LOG_LEVEL_NOTICE, "Sound: music add-on '%s' did not load: %s", path.c_str(), PlatLibLastError());
     }
     if (m.entry[7] && Entry<InitFn>(0)()) {
         m.status = SND_ADDON_READY;

@@ -76,8 +76,8 @@ Allowed LoadAllowed(uint32_t flags) {
 
 void LogNotFound(const char16_t* name) {
     uint32_t id = FileIdFromName(name);
-    if (id) LogMsgA(2, "Sound '%#08x' not found", id);
-    else LogMsg(2, u"Sound '%s' not found", name);
+    if (id) LogMsgA(LOG_LEVEL_ERROR, "Sound '%#08x' not found", id);
+    else LogMsg(LOG_LEVEL_ERROR, u"Sound '%s' not found", name);
 }
 
 class CSndCacheImp final : public CSndCache {
@@ -353,7 +353,6 @@ void SndCacheFlush() {
 
 uint32_t SndCacheLoadingTasks() { return M().tasks; }
 uint64_t SndCacheTotalMemory() { return M().total; }
-uint64_t SndCacheGetBudget() { return M().budget; }
 uint32_t SndCacheEntryCount() { return uint32_t(M().table.size()); }
 uint32_t SndCacheLoadingCount() { return uint32_t(M().loading.size()); }
 uint32_t SndCacheIdleCount() { return uint32_t(M().idle.size()); }

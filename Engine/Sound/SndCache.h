@@ -47,7 +47,6 @@ void     SndCacheFlush();
 // entries, entries loading and idle.
 uint32_t SndCacheLoadingTasks();
 uint64_t SndCacheTotalMemory();
-uint64_t SndCacheGetBudget();
 void     SndCacheSetBudgetForTests(uint64_t bytes);
 uint32_t SndCacheEntryCount();
 uint32_t SndCacheLoadingCount();

@@ -129,8 +129,8 @@ void SndCategoryLoadFile(const char16_t* fileName) {
     HProfile profile = ProfileCreate();
     if (!ProfileLoad(profile, fileName)) {
         uint32_t id = FileIdFromName(fileName);
-        if (id) LogMsgA(2, "Sound: Failed to load category init file %#08x", id);
-        else LogMsg(2, u"Sound: Failed to load category init file %s", fileName);
+        if (id) LogMsgA(LOG_LEVEL_ERROR, "Sound: Failed to load category init file %#08x", id);
+        else LogMsg(LOG_LEVEL_ERROR, u"Sound: Failed to load category init file %s", fileName);
         m.noFile = 1;
         HandleClose(profile);
         return;
@@ -138,7 +138,7 @@ void SndCategoryLoadFile(const char16_t* fileName) {
     Handle sections = ProfileSectionEnumOpen(profile);
     while (const char16_t* section = ProfileSectionEnumNext(sections)) {
         if (StrLen(section) > 7) {
-            LogMsg(2, u"Sound: Category name '%s' is longer than seven characters", section);
+            LogMsg(LOG_LEVEL_ERROR, u"Sound: Category name '%s' is longer than seven characters", section);
             continue;
         }
         int32_t volume = ProfileGetInt(profile, section, u"Volume", 0, 0);
@@ -150,18 +150,19 @@ void SndCategoryLoadFile(const char16_t* fileName) {
         int32_t solo = ProfileGetInt(profile, section, u"Solo", 0, 0);
         int32_t mute = ProfileGetInt(profile, section, u"Mute", 0, 0);
         if (minSounds < 0 || maxSounds < 0) {
-            LogMsg(2, u"Sound: Category '%s' has a negative sound count (min %d, max %d); using 0", section, minSounds,
-                   maxSounds);
+            LogMsg(LOG_LEVEL_ERROR, u"Sound: Category '%s' has a negative sound count (min %d, max %d); using 0",
+                   section, minSounds, maxSounds);
             minSounds = std::max(minSounds, 0);
             maxSounds = std::max(maxSounds, 0);
         }
         if (soundType < 0 || soundType > 4) {
-            LogMsg(2, u"Sound: Category '%s' has SoundType %d outside 0 to 4; using 0", section, soundType);
+            LogMsg(LOG_LEVEL_ERROR, u"Sound: Category '%s' has SoundType %d outside 0 to 4; using 0", section,
+                   soundType);
             soundType = 0;
         }
         if (minSounds > maxSounds) {
-            LogMsg(2, u"Sound: Category '%s' has MinSounds %d above MaxSounds %d; using %d for both", section,
-                   minSounds, maxSounds, maxSounds);
+            LogMsg(LOG_LEVEL_ERROR, u"Sound: Category '%s' has MinSounds %d above MaxSounds %d; using %d for both",
+                   section, minSounds, maxSounds, maxSounds);
             minSounds = maxSounds;
         }
         char name[8] = {};

@@ -151,10 +151,10 @@ void Queue(Task* t) {
 
 void LogBad(const char16_t* name, const char* what) {
     uint32_t id = FileIdFromName(name);
-    if (id) LogMsgA(2, "Sound: file %#08x %s", id, what);
+    if (id) LogMsgA(LOG_LEVEL_ERROR, "Sound: file %#08x %s", id, what);
     else {
         std::u16string w(what, what + std::strlen(what));
-        LogMsg(2, u"Sound: '%s' %s", name, w.c_str());
+        LogMsg(LOG_LEVEL_ERROR, u"Sound: '%s' %s", name, w.c_str());
     }
 }
 

@@ -74,7 +74,7 @@ public:
         uint32_t result = 0;
         DsBuffer* b = MakeBuffer(caps, format, bytes, hardwareStream, &result);
         if (!b) {
-            LogMsgA(2, "DsDevice::CreateSound() failed %#x", result);
+            LogMsgA(LOG_LEVEL_ERROR, "DsDevice::CreateSound() failed %#x", result);
             return nullptr;
         }
         if (data) PlatAudioVoiceWrite(b->voice, 0, data, bytes);
@@ -105,7 +105,7 @@ public:
                 ++m_hardwareBuffers;
                 return b;
             }
-            LogMsgA(0, "DsDev::DsLock() failed %#x", kDsErrOutOfMemory);
+            LogMsgA(LOG_LEVEL_DEBUG, "DsDev::DsLock() failed %#x", kDsErrOutOfMemory);
         }
         if (mode == 0) return nullptr;
         PlatAudioVoice* v = PlatAudioVoiceDuplicate(src->voice);
@@ -158,7 +158,7 @@ public:
             std::snprintf(m_deviceName, sizeof m_deviceName, "%s", PlatAudioGetDeviceName());
             std::snprintf(m_vendorName, sizeof m_vendorName, "%s", PlatAudioGetVendorName());
             m_deviceCount = 1;
-            LogMsgA(1,
+            LogMsgA(LOG_LEVEL_NOTICE,
                     "DirectSound Device Info\nDescription  = %s\r\nCompany      = %s\r\n3D channels  = %i\r\n2D channels  = "
                     "%i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
                     m_deviceName, m_vendorName, m_channels3d, m_channels2d, EaxText(m_eaxLevel), m_deviceCount);

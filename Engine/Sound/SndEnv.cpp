@@ -124,8 +124,9 @@ void StartRamp(float target, uint32_t ms) {
 }
 
 void LogLoadFailure(const char16_t* name) {
-    if (const uint32_t id = FileIdFromName(name)) LogMsgA(2, "Sound: Failed to load eax init file %#08x", id);
-    else LogMsg(2, u"Sound: Failed to load eax init file %s", name);
+    if (const uint32_t id = FileIdFromName(name))
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: Failed to load eax init file %#08x", id);
+    else LogMsg(LOG_LEVEL_ERROR, u"Sound: Failed to load eax init file %s", name);
 }
 
 }  // namespace
@@ -184,7 +185,8 @@ void SndEnvUpdate() {
         if (p < 0 || uint32_t(p) >= m.presets.size()) {
             // A script's choice, from data: a preset that does not exist
             // adds no reverb.
-            LogMsgA(2, "Sound: a script chose environment preset %d of %u", int(p), unsigned(m.presets.size()));
+            LogMsgA(LOG_LEVEL_ERROR, "Sound: a script chose environment preset %d of %u", int(p),
+                    unsigned(m.presets.size()));
             continue;
         }
         ++taken;
@@ -292,4 +294,3 @@ void SndEnvApplyToVoice(PlatAudioVoice* voice, const SndSoundEnvironment& e) {
 uint32_t              SndEnvPresetCountForTests() { return uint32_t(M().presets.size()); }
 const SndEnvironment& SndEnvPresetForTests(uint32_t index) { return M().presets.at(index); }
 const SndEnvironment& SndEnvCurrentForTests() { return M().current; }
-int32_t               SndEnvLevelForTests() { return M().level.level; }

@@ -81,4 +81,3 @@ void SndEnvApplyToVoice(PlatAudioVoice* voice, const SndSoundEnvironment& enviro
 uint32_t              SndEnvPresetCountForTests();
 const SndEnvironment& SndEnvPresetForTests(uint32_t index);
 const SndEnvironment& SndEnvCurrentForTests();
-int32_t               SndEnvLevelForTests();

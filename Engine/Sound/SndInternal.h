@@ -37,7 +37,6 @@ bool     SndIsAudible();
 // The mixer's sink setting for the devices on it.
 uint32_t    SndGetMixerSink();
 const char* SndGetMixerWavPath();
-void*       SndGetWindowHandle();
 
 // The level a voice of the description is given: the mixer category's
 // level, the description's volume and level offset and, with a category key,

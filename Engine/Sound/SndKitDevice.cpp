@@ -73,7 +73,8 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         if (!m_open || !SndMixerFormatOk(format) || !bytes) return nullptr;
         if (!data && bytes > kScratchBytes) {
-            LogMsgA(2, "Sound: a kit sound without data is limited to %u bytes (%u asked)", kScratchBytes, bytes);
+            LogMsgA(LOG_LEVEL_ERROR, "Sound: a kit sound without data is limited to %u bytes (%u asked)", kScratchBytes,
+                    bytes);
             return nullptr;
         }
         const bool stream = (flags & SND_DEVICE_STREAM) != 0;
@@ -132,7 +133,7 @@ public:
             m_open = PlatAudioOpen(&config) != 0;
         }
         if (!m_open) {
-            LogMsgA(2, "Unable to initialize FMod.");
+            LogMsgA(LOG_LEVEL_ERROR, "Unable to initialize FMod.");
             return 0;
         }
         // The kit's drivers: the primary driver, then the mixer's sink.
@@ -169,7 +170,9 @@ public:
         m_channels2d = m_channels3d = int(PLAT_AUDIO_MAX_VOICES);
         if (!m_described) {
             m_described = true;
-            LogMsgA(1, "DirectSound Device Info\n3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice count = %i\r\n",
+            LogMsgA(LOG_LEVEL_NOTICE,
+                    "DirectSound Device Info\n3D channels  = %i\r\n2D channels  = %i\r\nEAX support  = %s\r\nDevice "
+                    "count = %i\r\n",
                     m_channels3d, m_channels2d, EaxText(m_driverEax), int(sizeof drivers / sizeof drivers[0]));
         }
         return 1;
@@ -337,6 +340,5 @@ SndKitDevice& Device() {
 }  // namespace
 
 SndDevice* SndGetKitDevice() { return &Device(); }
-uint32_t   SndKitGetSpeakerModeSet() { return Device().SpeakerModeSet(); }
 uint32_t   SndKitGetDspBufferCount() { return Device().DspBuffers(); }
 uint32_t   SndKitGetOutput() { return Device().Output(); }

@@ -10,6 +10,5 @@ enum : uint32_t {
     KIT_OUTPUT_ASIO    = 2,
 };
 
-uint32_t SndKitGetSpeakerModeSet();
 uint32_t SndKitGetDspBufferCount();
 uint32_t SndKitGetOutput();

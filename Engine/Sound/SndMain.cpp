@@ -137,18 +137,18 @@ void FreeTables() {
 
 bool CategoryOk(uint32_t category, const char* op) {
     if (category < SND_CAT_COUNT) return true;
-    LogMsgA(2, "Sound: %s refused category %u (categories are 0 to 4)", op, category);
+    LogMsgA(LOG_LEVEL_ERROR, "Sound: %s refused category %u (categories are 0 to 4)", op, category);
     return false;
 }
 
 // A volume from outside the sound system, clamped to 0..1; NaN is refused.
 bool VolumeOk(float* v, const char* op) {
     if (std::isnan(*v)) {
-        LogMsgA(2, "Sound: %s refused a volume that is not a number", op);
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: %s refused a volume that is not a number", op);
         return false;
     }
     if (*v < 0.0f || *v > 1.0f) {
-        LogMsgA(2, "Sound: %s volume %g is outside 0 to 1; using %g", op, double(*v),
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: %s volume %g is outside 0 to 1; using %g", op, double(*v),
                 double(std::clamp(*v, 0.0f, 1.0f)));
         *v = std::clamp(*v, 0.0f, 1.0f);
     }
@@ -252,12 +252,12 @@ void Restart() {
     s.device = (s.setting == SND_DEVICE_DSOUND || s.mode3d != 2) ? SndGetDsDevice() : SndGetKitDevice();
     s.device->SetOptimizeStereo(int(s.optimizeStereo));
     if (!s.device->Init()) {
-        LogMsgA(2, "Sound failed to re-initialize");
+        LogMsgA(LOG_LEVEL_ERROR, "Sound failed to re-initialize");
         SndShutdown();
         return;
     }
     if (!SndThreadStart()) {
-        LogMsgA(2, "Sound decode thread failed to re-initialize");
+        LogMsgA(LOG_LEVEL_ERROR, "Sound decode thread failed to re-initialize");
         SndShutdown();
         return;
     }
@@ -360,7 +360,6 @@ float       SndGetMaxDistance() { return S().maxDistance; }
 bool        SndIsAudible() { return S().appActive || S().globalFocus; }
 uint32_t    SndGetMixerSink() { return S().sink; }
 const char* SndGetMixerWavPath() { return S().wavPath[0] ? S().wavPath : nullptr; }
-void*       SndGetWindowHandle() { return S().window; }
 void        SndSetClockForTests(uint32_t (*clock)()) { S().clock = clock; }
 void        SndSetVoiceHeadroomForTests(float headroom) { S().headroom = std::clamp(headroom, 0.0f, 1.0f); }
 
@@ -402,12 +401,12 @@ void SndInit(uint32_t seed) {
     }
     s.device->SetOptimizeStereo(int(s.optimizeStereo));
     if (!s.device->Init()) {
-        LogMsgA(2, "Sound failed to init");
+        LogMsgA(LOG_LEVEL_ERROR, "Sound failed to init");
         SndShutdown();
         return;
     }
     if (!SndThreadStart()) {
-        LogMsgA(2, "Sound decode thread failed to init");
+        LogMsgA(LOG_LEVEL_ERROR, "Sound decode thread failed to init");
         SndShutdown();
         return;
     }
@@ -477,7 +476,7 @@ void SndUpdate() {
     SndCategoryUpdateAll();
     s.device->Update();
     if (s.device->GetError()) {
-        LogMsgA(2, "A serious sound error occurred, turning off sound.");
+        LogMsgA(LOG_LEVEL_ERROR, "A serious sound error occurred, turning off sound.");
         SndShutdown();
     }
     s.previousUpdate = s.frameTime;
@@ -586,11 +585,11 @@ void SndSetListener(const Vec3& position, const Vec3& forward) {
 
 void SndSet3dSettings(float rolloff, float minDistance, float maxDistance, float distanceScale) {
     if (std::isnan(rolloff)) {
-        LogMsgA(2, "Sound: SndSet3dSettings refused a rolloff that is not a number");
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: SndSet3dSettings refused a rolloff that is not a number");
         return;
     }
     if (rolloff < 0.0f || rolloff > 10.0f) {
-        LogMsgA(2, "Sound: rolloff %g is outside 0 to 10; using %g", double(rolloff),
+        LogMsgA(LOG_LEVEL_ERROR, "Sound: rolloff %g is outside 0 to 10; using %g", double(rolloff),
                 double(std::clamp(rolloff, 0.0f, 10.0f)));
         rolloff = std::clamp(rolloff, 0.0f, 10.0f);
     }

@@ -74,8 +74,9 @@ void ApplyLevel(Stream* s) {
 }
 
 void LogOpenFailure(const Stream* s, uint32_t error) {
-    if (const uint32_t id = FileIdFromName(s->name.c_str())) LogMsgA(2, "Music '%#08x' failed to open (%d)", id, int(error));
-    else LogMsg(2, u"Music '%s' failed to open (%d)", s->name.c_str(), int(error));
+    if (const uint32_t id = FileIdFromName(s->name.c_str()))
+        LogMsgA(LOG_LEVEL_ERROR, "Music '%#08x' failed to open (%d)", id, int(error));
+    else LogMsg(LOG_LEVEL_ERROR, u"Music '%s' failed to open (%d)", s->name.c_str(), int(error));
 }
 
 // Runs when the stopped stream's decode task is destroyed.

@@ -165,8 +165,8 @@ public:
         m_startTime = m_lastEnvelope = m_lastMeter = now;
         if ((m_desc.flags & (SND_FLAG_3D | SND_FLAG_MOVABLE)) && m_source->GetFormat()->channels > 1) {
             uint32_t id = FileIdFromName(m_source->GetFileName());
-            if (id) LogMsgA(0, "CSoundImp: 3d sound not mono (%#08x)", id);
-            else LogMsg(0, u"CSoundImp: 3d sound not mono (%s)", m_source->GetFileName());
+            if (id) LogMsgA(LOG_LEVEL_DEBUG, "CSoundImp: 3d sound not mono (%#08x)", id);
+            else LogMsg(LOG_LEVEL_DEBUG, u"CSoundImp: 3d sound not mono (%s)", m_source->GetFileName());
             m_desc.flags &= ~(SND_FLAG_3D | SND_FLAG_MOVABLE);
         }
         const bool positional = (m_desc.flags & SND_FLAG_3D) != 0;
@@ -547,7 +547,6 @@ void SndSoundStop(CSound* sound, uint32_t fadeMs) {
 
 void SndSoundSetParam(CSound* sound, uint32_t key, uint32_t value) { Imp(sound)->SetParam(key, value); }
 
-uint32_t SndSoundPrioritisedCount() { return uint32_t(Q().priority.size()); }
 uint32_t SndSoundStreamedCount() { return Q().streamed; }
 uint32_t SndSoundScriptQueueCount() { return uint32_t(Q().scripts.size()); }
 uint32_t SndSoundOneShotCount() { return uint32_t(Q().oneShots.size()); }

@@ -63,7 +63,6 @@ void     SndSoundStop(CSound* sound, uint32_t fadeMs);
 void     SndSoundSetParam(CSound* sound, uint32_t key, uint32_t value);
 
 // Queue figures.
-uint32_t SndSoundPrioritisedCount();
 uint32_t SndSoundStreamedCount();
 uint32_t SndSoundScriptQueueCount();
 uint32_t SndSoundOneShotCount();

@@ -62,13 +62,13 @@ bool TrnBloatHeader(BloatContext* c) {
     if (((word >> 6) & 3) + 3 != 5 || ((word >> 8) & 0xFF) != 96) return false;
     const uint32_t h = (((word >> 16) & 0xFF) + 1) * 32, w = ((word >> 24) + 1) * 32;
     if (w > kTrnMaxSide || h > kTrnMaxSide || uint64_t(w) * h > 0x1000000u) {
-        LogMsgA(2, "Terrain: a %u x %u grid is larger than a terrain", w, h);
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: a %u x %u grid is larger than a terrain", w, h);
         return false;
     }
     // The map rectangle comes from the same file: one that does not measure
     // the grid is refused, not trusted.
     if (c->rect.x1 - c->rect.x0 != 96.0f * float(w) || c->rect.y1 - c->rect.y0 != 96.0f * float(h)) {
-        LogMsgA(2, "Terrain: the %u x %u grid does not cover the map rectangle", w, h);
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: the %u x %u grid does not cover the map rectangle", w, h);
         return false;
     }
     TrnBloatedHeader b;
@@ -116,13 +116,13 @@ bool BitList(BloatContext* c, uint32_t id) {
     // sample without a type: the import would refuse what was written.
     const uint32_t n = TrnBitStoreRead(&r, 8);
     if (n == 0) {
-        LogMsgA(2, "Terrain: an empty type list; every sample's type must name an entry");
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: an empty type list; every sample's type must name an entry");
         return false;
     }
     const uint32_t w = TrnBitStoreRead(&r, 3);
     if (Left(c) < (uint64_t(w) * n + 11 + 7) / 8) return false;
     if (w == 0) {
-        LogMsgA(2, "Terrain: a list of %u entries of 0 bits", n);
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: a list of %u entries of 0 bits", n);
         return false;
     }
     MsChunkWrite(MAP_STAGE_BLOATED, id, n + 1, nullptr, c->out);
@@ -154,7 +154,7 @@ bool TrnBloatShadows(BloatContext* c) {
         const uint8_t* at = c->cursor + 1;
         ok = ShadowTableRead(&table, &at, c->end);
         if (ok) c->cursor = at;
-        else LogMsgA(2, "Terrain: the shadow list runs past the payload");
+        else LogMsgA(LOG_LEVEL_ERROR, "Terrain: the shadow list runs past the payload");
     }
     if (ok) {
         uint32_t sizePos;
@@ -204,7 +204,7 @@ bool TrnBloat(const TrnRect& mapRect, const void* payload, uint32_t size, MsProg
         MsProgressPush(progress, step.weight);
         if (!step.run(&c)) {
             MsProgressPop(progress);
-            LogMsgA(2, "Terrain: the stripped %s are corrupt", step.name);
+            LogMsgA(LOG_LEVEL_ERROR, "Terrain: the stripped %s are corrupt", step.name);
             return false;
         }
         MsProgressPop(progress);

@@ -123,8 +123,8 @@ bool TrnImportTypeSurfaces(ImportContext* c) {
     for (uint32_t j = 0; j <= m->height; ++j)
         for (uint32_t i = 0; i <= m->width; ++i)
             if (SampleBlockGridGet(&m->types, i, j) >= types) {
-                LogMsgA(2, "Terrain: sample (%u, %u) has type %u of %u", i, j, SampleBlockGridGet(&m->types, i, j),
-                        types);
+                LogMsgA(LOG_LEVEL_ERROR, "Terrain: sample (%u, %u) has type %u of %u", i, j,
+                        SampleBlockGridGet(&m->types, i, j), types);
                 return false;
             }
     return true;
@@ -158,7 +158,7 @@ bool TrnImportShadows(ImportContext* c) {
     // Each length, its bytes and the cell mask are read inside the
     // sub-chunk: a list that runs past it is refused.
     if (!ShadowTableRead(&c->terrain->map.shadows, &c->cursor, dataEnd)) {
-        LogMsgA(2, "Terrain: the shadow list runs past its sub-chunk");
+        LogMsgA(LOG_LEVEL_ERROR, "Terrain: the shadow list runs past its sub-chunk");
         return false;
     }
     c->cursor = dataEnd;
@@ -214,7 +214,7 @@ Terrain* TrnImport(const TrnRect& mapRect, uint32_t flags, const void* payload, 
         if (!step.run(&c)) {
             MsProgressPop(progress);
             if (c.terrain) TrnDestroy(c.terrain);
-            LogMsgA(2, "Terrain: Failed to import data.");
+            LogMsgA(LOG_LEVEL_ERROR, "Terrain: Failed to import data.");
             return nullptr;
         }
         MsProgressPop(progress);

@@ -11,7 +11,7 @@ uint32_t gSecond = 1;
 
 uint32_t Clamp(uint32_t value, uint32_t top, const char* what) {
     if (value <= top) return value;
-    LogMsgA(2, "Terrain: %s %u out of range, using %u", what, value, top);
+    LogMsgA(LOG_LEVEL_ERROR, "Terrain: %s %u out of range, using %u", what, value, top);
     return top;
 }
 }  // namespace

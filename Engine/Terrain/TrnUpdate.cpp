@@ -535,7 +535,8 @@ void RunDecimate(Terrain* t) {
     for (uint32_t pass = 0; t->tasks.current == kTrnTaskDecimate; ++pass) {
         if (pass == kBoundDecimateSteps) {
             ++u.boundHits;
-            LogMsgA(2, "Terrain: decimation did not end within %u steps; chunks keep their current detail",
+            LogMsgA(LOG_LEVEL_ERROR,
+                    "Terrain: decimation did not end within %u steps; chunks keep their current detail",
                     kBoundDecimateSteps);
             break;
         }
@@ -832,7 +833,8 @@ void TrnUpdateEnsureChunk(Terrain* t, TerrainChunk* chunk, uint32_t units) {
             // the bound: the chunk is used at its current detail.
             if (pass == kBoundPasses || t->tasks.total == 0) {
                 ++u.boundHits;
-                LogMsgA(2, "Terrain: chunk %u,%u is used before its edges are refreshed", chunk->column, chunk->row);
+                LogMsgA(LOG_LEVEL_ERROR, "Terrain: chunk %u,%u is used before its edges are refreshed", chunk->column,
+                        chunk->row);
                 break;
             }
             TrnUpdateRun(t, units);

@@ -14,11 +14,6 @@
 namespace {
 const char kSource[] = "ZnDef";
 
-bool NameEq(const char16_t* a, const char16_t* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
 constexpr uint32_t kBandWidth[3] = {500, 1000, 2000};
 constexpr uint32_t kMult[kZnLevels] = {1920, 4416, 7296, 12288, 15360};
 
@@ -57,12 +52,6 @@ void ZnDefTableInit(ZnDefTable* table, uint32_t quality) {
 ZoneDef* ZnDefLookup(const ZnDefTable* table, uint32_t id) {
     if (id >= table->slots.count) return nullptr;
     return table->slots.data[id];
-}
-
-ZoneDef* ZnDefFindByName(const ZnDefTable* table, const char16_t* name) {
-    for (ZoneDef* def : table->named)
-        if (NameEq(def->name, name)) return def;
-    return nullptr;
 }
 
 ZoneDef* ZnDefAdd(ZnDefTable* table, uint32_t id, const char16_t* name, const ZnDefInput& in) {

@@ -96,7 +96,6 @@ void     ZnDefRelease(ZoneDef* def);
 void     ZnDefPurge(ZnDefTable* table);
 void     ZnDefTableDestroy(ZnDefTable* table);
 ZoneDef* ZnDefLookup(const ZnDefTable* table, uint32_t id);
-ZoneDef* ZnDefFindByName(const ZnDefTable* table, const char16_t* name);
 void     ZnDefClusterModelNames(const ZnDefTable* table, bool referencedOnly, Array<const char16_t*>* out);
 uint32_t ZnDefLevel(float radiusSelf);
 float    ZnDefFadeDistance(uint32_t quality, uint32_t level, uint32_t fadeBand);

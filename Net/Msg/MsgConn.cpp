@@ -174,13 +174,13 @@ bool KeyAgreement(MsgConn* c, uint32_t paramSize, const void* params, uint8_t pu
                   uint32_t* publicLength) {
     MsgDhParams block;
     if (paramSize != MSG_DH_PARAMS_SIZE || !params) {
-        LogMsgA(2, "MsgConn: key-agreement parameters of %u bytes refused (want %u)", paramSize,
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: key-agreement parameters of %u bytes refused (want %u)", paramSize,
                 uint32_t(MSG_DH_PARAMS_SIZE));
         return false;
     }
     std::memcpy(&block, params, sizeof block);
     if (block.version != MSG_DH_PARAMS_VERSION) {
-        LogMsgA(2, "MsgConn: key-agreement parameters of version %u refused (want %u)", block.version,
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: key-agreement parameters of version %u refused (want %u)", block.version,
                 uint32_t(MSG_DH_PARAMS_VERSION));
         return false;
     }
@@ -194,19 +194,19 @@ bool KeyAgreement(MsgConn* c, uint32_t paramSize, const void* params, uint8_t pu
     // would give a key from a tiny set.
     if (prime.count < 2 || !(prime.words[0] & 1) || BigNumCompare(&gen, &two) < 0 ||
         BigNumCompare(&gen, &prime) >= 0) {
-        LogMsgA(2, "MsgConn: key-agreement parameters refused (bad modulus or values)");
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: key-agreement parameters refused (bad modulus or values)");
         return false;
     }
     // So would a server public value of 0, 1, p - 1 or p and above.
     if (!BigNumIsKeyAgreementValue(&server, &prime)) {
-        LogMsgA(2, "MsgConn: key agreement refused: the server's public value is outside 2 .. p - 2");
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: key agreement refused: the server's public value is outside 2 .. p - 2");
         return false;
     }
     BigNumSetBytes(&seed, MSG_KEY_SIZE, c->key);
     BigNumScratch<20> x, secret, pub;
     BigNumRandomBits(&x, 512, &seed);
     if (!x.count) {
-        LogMsgA(2, "MsgConn: key material gives no private exponent; connection refused");
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: key material gives no private exponent; connection refused");
         return false;
     }
     BigNumModExp(&secret, &server, &x, &prime);
@@ -309,11 +309,11 @@ int ControlStep(MsgConn* c, const uint8_t* bytes, uint32_t length, void* owner, 
     if (c->ctrlFill < 2) return 0;
     const uint32_t type = c->ctrl[0], total = c->ctrl[1];
     if (total < 2 || type > 2 || type == 0) {
-        LogMsgA(2, "MsgConn: control message of type %u and length %u refused", type, total);
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: control message of type %u and length %u refused", type, total);
         return -1;
     }
     if ((type == 1 && total != 22) || (type == 2 && total < 6)) {
-        LogMsgA(2, "MsgConn: control message of type %u with length %u refused", type, total);
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: control message of type %u with length %u refused", type, total);
         return -1;
     }
     while (c->ctrlFill < total && used < length) c->ctrl[c->ctrlFill++] = bytes[used++];
@@ -332,7 +332,7 @@ int ControlStep(MsgConn* c, const uint8_t* bytes, uint32_t length, void* owner, 
     } else {
         uint32_t code;
         std::memcpy(&code, c->ctrl + 2, 4);
-        LogMsgA(2, "MsgConn: the server refused the connection (status %u)", code);
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: the server refused the connection (status %u)", code);
         if (c->owner) c->owner(owner, code);
         return -1;
     }
@@ -345,7 +345,7 @@ int MsgDecode(MsgConn* conn, void* owner) {
     uint32_t why = 0;
     if (MsgDecoderRun(&conn->decoder, owner, &why)) return 1;
     if (why != MSG_DECODE_HANDLER_STOP)
-        LogMsgA(2, "MsgConn: channel %u message %u refused: %s", conn->channelId, conn->decoder.lastCode,
+        LogMsgA(LOG_LEVEL_ERROR, "MsgConn: channel %u message %u refused: %s", conn->channelId, conn->decoder.lastCode,
                 MsgDecodeReason(why));
     return 0;
 }

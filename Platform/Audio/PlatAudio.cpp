@@ -414,7 +414,7 @@ PlatAudioSink SinkFromName(const char* name, PlatAudioSink def) {
     if (!std::strcmp(name, "sdl")) return PLAT_AUDIO_SINK_SDL;
     if (!std::strcmp(name, "wav")) return PLAT_AUDIO_SINK_WAV;
     if (!std::strcmp(name, "silence")) return PLAT_AUDIO_SINK_SILENCE;
-    LogMsgA(2, "Audio: unknown sink '%s' in VY_AUDIO_SINK, using the setting", name);
+    LogMsgA(LOG_LEVEL_ERROR, "Audio: unknown sink '%s' in VY_AUDIO_SINK, using the setting", name);
     return def;
 }
 
@@ -436,12 +436,12 @@ int PlatAudioOpen(const PlatAudioConfig* config) {
     if (m.sink == PLAT_AUDIO_SINK_WAV) {
         const char* path = config->wavPath ? config->wavPath : std::getenv("VY_AUDIO_WAV");
         if (!path || !*path) {
-            LogMsgA(2, "Audio: the WAV sink needs a file name (VY_AUDIO_WAV)");
+            LogMsgA(LOG_LEVEL_ERROR, "Audio: the WAV sink needs a file name (VY_AUDIO_WAV)");
             return 0;
         }
         m.wav = std::fopen(path, "wb");
         if (!m.wav) {
-            LogMsgA(2, "Audio: cannot create the WAV file '%s'", path);
+            LogMsgA(LOG_LEVEL_ERROR, "Audio: cannot create the WAV file '%s'", path);
             return 0;
         }
         m.wavBytes = 0;
@@ -585,11 +585,11 @@ PlatAudioVoice* PlatAudioVoiceCreate(uint32_t rate, uint32_t channels, uint32_t 
     Mixer& m = M();
     std::lock_guard<std::mutex> hold(m.lock);
     if ((channels != 1 && channels != 2) || rate == 0 || rate > 384000) {
-        LogMsgA(2, "Audio: voice format refused (%u channels at %u Hz)", channels, rate);
+        LogMsgA(LOG_LEVEL_ERROR, "Audio: voice format refused (%u channels at %u Hz)", channels, rate);
         return nullptr;
     }
     if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
+        LogMsgA(LOG_LEVEL_ERROR, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice;
@@ -607,7 +607,7 @@ PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice) {
     std::lock_guard<std::mutex> hold(m.lock);
     ASSERT(Valid(m, voice));
     if (m.voices.size() >= PLAT_AUDIO_MAX_BUFFERS) {
-        LogMsgA(2, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
+        LogMsgA(LOG_LEVEL_ERROR, "Audio: all %u voices are in use", PLAT_AUDIO_MAX_BUFFERS);
         return nullptr;
     }
     auto* v = new PlatAudioVoice(*voice);
@@ -651,8 +651,6 @@ void PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* dat
             at = 0;
         })
 }
-
-uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice) { VOICE_OP(return uint32_t(voice->data->bytes.size());) }
 
 int PlatAudioVoicePlay(PlatAudioVoice* voice, int loop) {
     VOICE_OP(

@@ -102,7 +102,6 @@ PlatAudioVoice* PlatAudioVoiceDuplicate(PlatAudioVoice* voice);  // same data, o
 void            PlatAudioVoiceDestroy(PlatAudioVoice* voice);
 // Copies bytes into the voice's data at a byte offset, wrapping at the end.
 void     PlatAudioVoiceWrite(PlatAudioVoice* voice, uint32_t offset, const void* data, uint32_t bytes);
-uint32_t PlatAudioVoiceGetBytes(PlatAudioVoice* voice);
 int      PlatAudioVoicePlay(PlatAudioVoice* voice, int loop);
 void     PlatAudioVoiceStop(PlatAudioVoice* voice);
 void     PlatAudioVoiceStopLooping(PlatAudioVoice* voice);

@@ -64,6 +64,3 @@ const std::vector<GfxGlSource>& GfxGlGeneratedSources();
 // Translates a shader token stream to GLSL (version 330 core) on its own, as
 // the executor does. False with the reason for streams it cannot translate.
 bool GfxGlTranslateShader(const uint32_t* tokens, size_t count, std::string* glsl, std::string* why);
-
-// Names the GL renderer in use (for logs and the closing checks).
-std::string GfxGlRenderer(GfxDevice* device);

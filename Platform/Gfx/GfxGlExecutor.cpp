@@ -1350,11 +1350,6 @@ bool GfxGlGetStats(GfxDevice* device, GfxGlStats* stats) {
     return true;
 }
 
-std::string GfxGlRenderer(GfxDevice* device) {
-    auto it = Registry().find(device);
-    return it == Registry().end() ? std::string() : it->second->Renderer();
-}
-
 bool GfxReadPixels(GfxDevice* device, GfxSurface* s, std::vector<uint32_t>* argb) {
     if (!device || !s || s->Info().depth || GfxFormatIsBlock(s->Info()) || s->Info().bitsPerPixel > 32) return false;
     device->SyncSurface(s);

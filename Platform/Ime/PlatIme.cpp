@@ -425,10 +425,6 @@ void PlatImeKeyDown(uint32_t virtualKey) {
     }
 }
 
-void PlatImeNotifyPrivate(uint32_t window, uint32_t lParam) {
-    if (Find(PlatImeGetContext(window))) Send(window, kNotify, kPrivate, lParam);
-}
-
 void PlatImeFeedEditing(uint32_t window, const char* utf8, int32_t cursor) {
     Context* c = Find(PlatImeGetContext(window));
     if (!c) return;

@@ -106,8 +106,6 @@ void PlatImeCommit(uint32_t window);
 // A key-down the game synthesises: Page Down (0x22) and Page Up (0x21)
 // move the open candidate list by a page.
 void PlatImeKeyDown(uint32_t virtualKey);
-// Reading changes: an IMN_PRIVATE notification with this lParam.
-void PlatImeNotifyPrivate(uint32_t window, uint32_t lParam);
 
 // The window layer's text-editing events: the composition shown (UTF-8,
 // with the caret at `cursor` code points), and text committed.

@@ -68,8 +68,6 @@ void OutputMessage(j_common_ptr) {}
 
 }  // namespace
 
-void PlatJpegSetUnavailable(uint32_t unavailable) { g_unavailable = unavailable != 0; }
-
 int32_t PlatJpegStartup(uintptr_t* token) {
     if (g_unavailable) return kGenericError;
     *token = uintptr_t(++g_started);

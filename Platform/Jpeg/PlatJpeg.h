@@ -42,6 +42,3 @@ int32_t PlatJpegCreateBitmapFromScan0(int32_t width, int32_t height, int32_t str
 int32_t PlatJpegSaveImageToStream(PlatJpegBitmap* bitmap, PlatJpegStream* stream, const PlatJpegGuid* encoder,
                                   const PlatJpegGuid* parameter, int32_t quality);
 int32_t PlatJpegDisposeImage(PlatJpegBitmap* bitmap);
-
-// Test hook: makes the next PlatJpegStartup fail (1) or succeed (0).
-void PlatJpegSetUnavailable(uint32_t unavailable);

@@ -485,13 +485,6 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
     }
 }
 
-void PlatWindowWake() {
-    if (!PlatWindowInit()) return;
-    SDL_Event e{};
-    e.type = s_wakeEvent;
-    SDL_PushEvent(&e);
-}
-
 const char* PlatFontFile(PlatFontFace face, bool bold) {
     const FaceFile& f = kFaces[face <= PLAT_FACE_FIXED ? face : PLAT_FACE_DEFAULT];
     return bold ? f.bold : f.regular;
@@ -530,7 +523,6 @@ void PlatFontClose(PlatFont* font) {
 }
 
 int PlatFontHeight(const PlatFont* font) { return font ? font->height : 0; }
-int PlatFontAscent(const PlatFont* font) { return font ? font->ascent : 0; }
 
 int PlatFontMeasure(PlatFont* font, const uint32_t* text, size_t count) {
     if (!font) return 0;

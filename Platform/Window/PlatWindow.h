@@ -116,8 +116,6 @@ bool PlatWindowAnyOpen();
 uint32_t PlatWindowScanFromUsb(uint32_t usage);
 // Takes the next event; with waitMs it blocks up to that long for one.
 bool PlatWindowPollEvent(PlatEvent* event, uint32_t waitMs);
-// Wakes a PlatWindowPollEvent that waits (any thread).
-void PlatWindowWake();
 
 // Losing the display (the X server went away under the program) is a quit
 // request: the window layer says so on standard error once, calls `proc`
@@ -140,7 +138,6 @@ struct PlatFont;
 PlatFont* PlatFontOpen(PlatFontFace face, int heightPx, bool bold, bool underline);
 void      PlatFontClose(PlatFont* font);
 int       PlatFontHeight(const PlatFont* font);
-int       PlatFontAscent(const PlatFont* font);
 // Advance width of UTF-32 text in pixels.
 int       PlatFontMeasure(PlatFont* font, const uint32_t* text, size_t count);
 // Draws text with its cell top at (x, top) into a BGR picture, blending the

@@ -28,7 +28,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrSystem.h"
-#include "Shell/ClientMain.h"
+#include "Shell/StartupBlock.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"

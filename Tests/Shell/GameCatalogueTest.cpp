@@ -22,7 +22,7 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/ClientStateBind.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Tests/Client/State/LoopbackConn.h"
 
 namespace {

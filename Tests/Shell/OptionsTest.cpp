@@ -134,7 +134,7 @@ TEST(OptionsDeathTest, PasswordNeverShowsInACrashReportWhateverFormCarriedIt) {
             {
                 LogReaderOpen(0);
                 if (ParamParseText(c.line.c_str()) != 1) _exit(3);
-                LogMsgA(1, "login as %s", c.secret);
+                LogMsgA(LOG_LEVEL_NOTICE, "login as %s", c.secret);
                 FATAL("login with %s failed", c.secret);
             },
             ::testing::ExitedWithCode(1), "login with \\*+ failed");

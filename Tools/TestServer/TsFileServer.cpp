@@ -21,26 +21,6 @@
 
 namespace ts {
 
-const char* FileFaultName(FileFault f) {
-    switch (f) {
-    case FileFault::None: return "none";
-    case FileFault::SeqJump: return "sequence byte jump";
-    case FileFault::SizeBelow4: return "size below 4";
-    case FileFault::SizeAbove: return "size above 32772";
-    case FileFault::HeaderInTransfer: return "header during a transfer";
-    case FileFault::PackedZero: return "compressed size 0";
-    case FileFault::PackedTooLarge: return "compressed size too large";
-    case FileFault::Overrun: return "overrun past the announced size";
-    case FileFault::Unrequested: return "unrequested file";
-    case FileFault::BadChecksum: return "bad checksum";
-    case FileFault::Silence: return "silence";
-    case FileFault::SilentFromStart: return "silent from the start";
-    case FileFault::CloseAfterChunk: return "close after every chunk";
-    case FileFault::Trickle: return "a byte every 200 ms";
-    }
-    return "?";
-}
-
 uint32_t FileChecksum(const std::vector<uint8_t>& content, uint32_t fileId) {
     uLong c = crc32(0L, Z_NULL, 0);
     c = crc32(c, content.data(), uInt(content.size()));

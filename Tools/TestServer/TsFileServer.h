@@ -37,7 +37,6 @@ enum class FileFault : uint8_t {
     CloseAfterChunk,   // the connection closes after every data message
     Trickle,           // file data one byte every 200 ms
 };
-const char* FileFaultName(FileFault fault);
 
 struct FileRequestSeen {
     uint32_t fileId;

@@ -50,8 +50,6 @@ void DlgOptionsSetPage(uint32_t page, FrameProc proc) {
     g_pages[page] = proc;
 }
 
-FrameProc DlgOptionsGetPage(uint32_t page) { return page < DLG_OPTIONS_PAGES ? g_pages[page] : nullptr; }
-
 uint32_t DlgOptionsLastPage() { return g_lastPage; }
 void     DlgOptionsSetLastPage(uint32_t page) { g_lastPage = page; }
 

@@ -34,7 +34,6 @@ constexpr uint32_t DLG_OPTIONS_MSG_CUSTOMIZING = 0x10000174;
 // Registers the procedure of a page (null: the page stays empty). Pages 0
 // to 2 are shown inside a scrolling view, 3 and 4 fill the page.
 void      DlgOptionsSetPage(uint32_t page, FrameProc proc);
-FrameProc DlgOptionsGetPage(uint32_t page);
 
 uint32_t DlgOptionsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 void     DlgOptionsCreate(FrameId dialog);

@@ -90,7 +90,7 @@ void SetSkill(Card* c, uint32_t skill) {
         static bool logged = false;
         if (!logged && ((energy && d->adrenaline) || (d->word68 == 0x20000u && d->byte54))) {
             logged = true;
-            LogMsgA(2, "GmCtlSkCard: skill %u has conflicting statistics; the first is shown", skill);
+            LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkCard: skill %u has conflicting statistics; the first is shown", skill);
         }
         if (energy) MakeStat(frame, GM_SK_CARD_CHILD_STAT2, u"SkillStat2", skill, 3);
         else if (d->adrenaline) MakeStat(frame, GM_SK_CARD_CHILD_STAT2, u"SkillStat2", skill, 1);

@@ -349,7 +349,7 @@ void SetSkill(CSkImage* c, uint32_t skill) {
     if (skill > GM_SK_IMAGE_SKILL_MAX) {
         // Skill ids come from the server: one this client does not know
         // shows as an unknown icon rather than ending the process.
-        LogMsg(2, u"Skill icon: skill %u is unknown (the last known is %u); it shows as unknown.", skill,
+        LogMsg(LOG_LEVEL_ERROR, u"Skill icon: skill %u is unknown (the last known is %u); it shows as unknown.", skill,
                GM_SK_IMAGE_SKILL_MAX);
         skill = GM_SK_IMAGE_SKILL_MAX + 1;
     }
@@ -365,7 +365,7 @@ void SetSkill(CSkImage* c, uint32_t skill) {
     if (skill && skill <= GM_SK_IMAGE_SKILL_MAX) {
         c->iconFile = g_iconFile ? g_iconFile(skill) : 0;
         if (c->iconFile) g_shared.cache->Acquire(c->iconFile, nullptr);
-        else LogMsg(2, u"Skill icon: skill %u has no icon file; it shows as unknown.", skill);
+        else LogMsg(LOG_LEVEL_ERROR, u"Skill icon: skill %u has no icon file; it shows as unknown.", skill);
     }
     if (const FrameId bar = Child(c, GM_SK_CHILD_ACTIVATION)) {
         const uint32_t colour = GmCtlSkImageActivationColour(c->skill, Typed(c));
@@ -450,7 +450,7 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
         const FrameId child = Child(c, GM_SK_CHILD_KEY);
         if (key > GM_SK_KEY_NONE) {
             // Key codes come from the preferences file, which a user may edit.
-            LogMsg(2, u"Skill icon: key code %u is out of range; no key label is shown.", key);
+            LogMsg(LOG_LEVEL_ERROR, u"Skill icon: key code %u is out of range; no key label is shown.", key);
             key = GM_SK_KEY_NONE;
         }
         if (key == GM_SK_KEY_NONE) {

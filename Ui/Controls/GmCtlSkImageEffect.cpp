@@ -516,13 +516,6 @@ uint32_t GmSkImgLoopProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     }
 }
 
-bool GmSkImgLoopGetCell(FrameId frame, uint32_t* cell) {
-    const Loop* l = Registry<Loop>::Find(frame);
-    if (!l) return false;
-    *cell = l->cell;
-    return true;
-}
-
 uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     if (!rec->frame) return 0;
     Clock* c = Obj<Clock>(rec);
@@ -599,8 +592,8 @@ uint32_t GmSkImgStateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         const GmSkStateCodes c = *reinterpret_cast<const GmSkStateCodes*>(w);
         uint32_t changed = 0;
         if (!StateCodesValid(c)) {
-            LogMsg(2, u"Skill icon: state codes kind %u, condition %u, weapon %u are refused.", c.kind, c.condition,
-                   c.weapon);
+            LogMsg(LOG_LEVEL_ERROR, u"Skill icon: state codes kind %u, condition %u, weapon %u are refused.", c.kind,
+                   c.condition, c.weapon);
         } else {
             changed = c.kind != s->codes.kind || c.condition != s->codes.condition || c.weapon != s->codes.weapon ||
                       c.blocked != s->codes.blocked;

@@ -56,4 +56,3 @@ struct GmSkChargeInfo {
 bool GmSkImgChargeGetInfo(FrameId frame, GmSkChargeInfo* out);
 bool GmSkImgKeyGetCode(FrameId frame, uint32_t* key);
 bool GmSkImgStateGetCodes(FrameId frame, GmSkStateCodes* out);
-bool GmSkImgLoopGetCell(FrameId frame, uint32_t* cell);

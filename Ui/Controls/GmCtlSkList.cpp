@@ -44,7 +44,7 @@ const uint16_t* Num(uint32_t id, uint32_t n) { return TextEncodeIdArgs(id, TEXT_
 void LogOnce(bool* done, uint32_t skill, const char* what) {
     if (*done) return;
     *done = true;
-    LogMsgA(2, "GmCtlSkList: skill %u %s", skill, what);
+    LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: skill %u %s", skill, what);
 }
 
 GmSkListGroupInfo ByAttribute(uint32_t skill, uint32_t, bool labelled) {
@@ -171,13 +171,14 @@ void GmSkListPrefValueList(uint32_t row, const PrValueCodePair** pairs, uint32_t
 
 uint32_t GmSkListGroupingFromPreference(uint32_t value) {
     if (value < GM_SKLIST_GROUPING_NONE) return value;
-    LogMsgA(2, "GmCtlSkList: skill list grouping %u is not one of the eight; grouping by attribute", value);
+    LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: skill list grouping %u is not one of the eight; grouping by attribute",
+            value);
     return GM_SKLIST_BY_ATTRIBUTE;
 }
 
 uint32_t GmSkListViewFromPreference(uint32_t value) {
     if (value <= GM_SKLIST_VIEW_DETAILED) return value;
-    LogMsgA(2, "GmCtlSkList: skill list look %u is not one of the three; showing large icons", value);
+    LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: skill list look %u is not one of the three; showing large icons", value);
     return GM_SKLIST_VIEW_LARGE;
 }
 
@@ -247,8 +248,6 @@ GmSkListMenuChoice GmSkListMenuChoiceOf(uint32_t mode, uint32_t value) {
     ASSERT(!"menu value outside the mode's table");
     return {17, 100298, 100298};
 }
-
-const std::vector<uint32_t>& GmSkListMenuValues(uint32_t mode) { return TableOf(mode).listed; }
 
 uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     const FrameId frame = rec->frame;
@@ -669,7 +668,7 @@ void SetView(SkList* l, uint32_t view) {
 void Remove(SkList* l, uint32_t skill) {
     const FrameId list = Groups(l);
     if (!skill || skill >= 0x10000 || l->grouping >= GM_SKLIST_GROUPING_NONE) {
-        LogMsgA(2, "GmCtlSkList: no skill %u to remove", skill);
+        LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: no skill %u to remove", skill);
         return;
     }
     const uint32_t key = GmSkListGroupKeyOf(l->grouping, skill, l->owner);
@@ -679,7 +678,7 @@ void Remove(SkList* l, uint32_t skill) {
     if (!count) {
         // Host windows forward skill lists from the server: a removal of a
         // skill the list does not show is refused, not fatal.
-        LogMsgA(2, "GmCtlSkList: skill %u is not in the list; nothing removed", skill);
+        LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: skill %u is not in the list; nothing removed", skill);
         return;
     }
     FrameSendMessage(group, GM_SKLIST_GROUP_MSG_REMOVE, skill, 0);
@@ -829,7 +828,7 @@ uint32_t GmCtlSkListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         // Host windows pass on skill lists from the server: skill 0 and ids
         // beyond the table are refused here.
         if (!r || !r->skill || r->skill > CONST_SKILL_MAX_ID) {
-            LogMsgA(2, "GmCtlSkList: skill %u refused", r ? r->skill : 0u);
+            LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkList: skill %u refused", r ? r->skill : 0u);
             return 0;
         }
         Add(l, *r);

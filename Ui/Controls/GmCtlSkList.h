@@ -193,8 +193,6 @@ struct GmSkListMenuChoice {
 };
 // The choice of a value in a mode's table; a value outside it is a caller error.
 GmSkListMenuChoice GmSkListMenuChoiceOf(uint32_t mode, uint32_t value);
-// The values a mode's menu lists, in order.
-const std::vector<uint32_t>& GmSkListMenuValues(uint32_t mode);
 uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The mode and current choice of a menu button (for checks); false for another frame.
 bool GmCtlSkListMenuGet(FrameId frame, uint32_t* mode, GmSkListMenuChoice* choice);

@@ -108,7 +108,8 @@ uint32_t SkListMemOwnerIndex(AgentId agent) {
     if (!hero) return GM_SKLIST_NO_CONTEXT;
     // The hero word comes from the server: one beyond the contexts has none.
     if (hero->hero >= GM_SKLIST_CONTEXTS - 1) {
-        LogMsgA(2, "SkListMem: hero %u of agent %u is beyond the %u hero contexts; its groups are not remembered",
+        LogMsgA(LOG_LEVEL_ERROR,
+                "SkListMem: hero %u of agent %u is beyond the %u hero contexts; its groups are not remembered",
                 hero->hero, agent, GM_SKLIST_CONTEXTS - 1);
         return GM_SKLIST_NO_CONTEXT;
     }

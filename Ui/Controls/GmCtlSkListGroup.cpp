@@ -607,7 +607,10 @@ void BuildChildren(Entry* e) {
             const bool energy = ConstSkillGetEnergyCost(def->energyCostCode) != 0;
             if (energy && def->adrenaline) {
                 static bool logged = false;
-                if (!logged) LogMsgA(2, "GmCtlSkList: skill %u has an energy and an adrenaline cost; the energy cost is shown", e->skill);
+                if (!logged)
+                    LogMsgA(LOG_LEVEL_ERROR,
+                            "GmCtlSkList: skill %u has an energy and an adrenaline cost; the energy cost is shown",
+                            e->skill);
                 logged = true;
             }
             if (energy) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_COST, e->skill, 3);

@@ -77,11 +77,6 @@ uint32_t GmSkGetAttributeRank(uint32_t skill, uint32_t agent) {
 }
 
 uint32_t GmSkIsAvailable(uint32_t skill) { return skill && Unavailable().count(skill) ? 0 : 1; }
-void GmSkPlaceholderSetUnavailable(uint32_t skill, bool unavailable) {
-    ASSERT(skill <= CONST_SKILL_MAX_ID);
-    if (unavailable) Unavailable().insert(skill);
-    else Unavailable().erase(skill);
-}
 
 void UiCtlSizeAccept(FrameSizeQuery* query) {
     query->answer[0] = query->availWidth;

@@ -33,7 +33,6 @@ float           GmSkGetActivationTime(uint32_t skill);
 uint32_t        GmSkGetAttributeRank(uint32_t skill, uint32_t agent);
 // 1 unless a test marked the skill unavailable (1 for skill 0).
 uint32_t        GmSkIsAvailable(uint32_t skill);
-void            GmSkPlaceholderSetUnavailable(uint32_t skill, bool unavailable);
 // Answers a size query with the proposed size.
 void            UiCtlSizeAccept(FrameSizeQuery* query);
 

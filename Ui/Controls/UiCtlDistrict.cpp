@@ -737,11 +737,6 @@ uint32_t UiCtlDistrictDialogProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_
     return UiCtlInstance<CUiCtlDistrictDialog>::Proc(rec, wparam, lparam);
 }
 
-DistrictChoice UiCtlDistrictGetCurrent(FrameId selector) {
-    SelectorState s{kNotSet, kNotSet, 0};
-    FrameSendMessage(selector, kMsgGetState, reinterpret_cast<uintptr_t>(&s), 0);
-    return s.current;
-}
 DistrictChoice UiCtlDistrictGetShown(FrameId selector) {
     SelectorState s{kNotSet, kNotSet, 0};
     FrameSendMessage(selector, kMsgGetState, reinterpret_cast<uintptr_t>(&s), 0);

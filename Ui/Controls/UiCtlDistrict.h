@@ -99,8 +99,7 @@ const TextWord* DistrictChoiceName(int32_t region, int32_t language);
 uint32_t UiCtlDistrictProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t UiCtlDistrictDialogProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// The selector's current and shown choices and hide bits (tests, windows).
-DistrictChoice UiCtlDistrictGetCurrent(FrameId selector);
+// The selector's shown choice and hide bits (tests, windows).
 DistrictChoice UiCtlDistrictGetShown(FrameId selector);
 uint32_t       UiCtlDistrictGetHideBits(FrameId selector);
 // The dialog's choice as its lists say now.

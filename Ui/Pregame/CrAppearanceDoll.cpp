@@ -228,10 +228,6 @@ void DoneIcon(Indic* in, uint32_t e) {
 }  // namespace
 
 
-uint32_t CrDownloadIconCell(uint32_t equipSlot) {
-    return equipSlot < CR_EQUIP_SLOTS ? kIconCells[equipSlot] : CR_DOWNLOAD_NO_CELL;
-}
-
 bool CrFileReady(uint32_t fileId) {
     auto it = Requested().find(fileId);
     if (it == Requested().end()) {

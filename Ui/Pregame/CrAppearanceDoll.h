@@ -34,9 +34,6 @@ constexpr uint32_t CR_ITEM_INFO_MANIFEST    = 0x4;
 // enter-game result.
 constexpr uint32_t CR_QUERY_WAITING         = 0x10000167;
 
-// The icon cell of an equipment slot in the indicator's image list.
-uint32_t CrDownloadIconCell(uint32_t equipSlot);
-
 // Whether an archive file is in the archive; the first call for an id asks
 // the downloader for it.
 bool CrFileReady(uint32_t fileId);

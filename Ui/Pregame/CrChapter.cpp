@@ -261,14 +261,6 @@ public:
 
 }  // namespace
 
-const CrChapterCard& CrChapterCardOf(uint32_t chapter) {
-    ASSERT(chapter >= 1 && chapter <= 3);
-    return kChapters[chapter - 1];
-}
-uint32_t CrProfessionPicture(uint32_t profession) {
-    ASSERT(profession >= 1 && profession <= 10);
-    return kProfessionPictures[profession - 1];
-}
 uint32_t CrProfessionDescription(uint32_t profession) {
     ASSERT(profession >= 1 && profession <= 10);
     return kProfessionTexts[profession - 1];

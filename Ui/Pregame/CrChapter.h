@@ -27,9 +27,7 @@ enum : uint32_t { CR_ADVERT_CHILD_COMING_SOON = 0, CR_ADVERT_CHILD_IMAGE = 1, CR
 struct CrChapterCard {
     uint32_t picture, advert, caption;
 };
-const CrChapterCard& CrChapterCardOf(uint32_t chapter);
-// A profession's (1..10) card picture and description text.
-uint32_t CrProfessionPicture(uint32_t profession);
+// A profession's (1..10) description text.
 uint32_t CrProfessionDescription(uint32_t profession);
 // The carousel's slot count of the profession step for a chapter.
 uint32_t CrProfessionSlots(uint32_t chapter);

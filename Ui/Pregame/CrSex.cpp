@@ -182,7 +182,6 @@ CUiChModel* CrSexPreview(const CrSexStep* step, uint32_t sex) {
     ASSERT(step && sex < 2);
     return step->previews[sex];
 }
-bool CrSexHasTargets(const CrSexStep* step) { return step && step->HasTargets(); }
 
 void CrSexRenderPreviews(CrSexStep* step, float dt) {
     if (!step->supported || !GrDeviceIsCreated() || !FrameIsEnabledInTree(step->frame)) return;

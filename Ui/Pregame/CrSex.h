@@ -27,7 +27,6 @@ uint32_t CrSexProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 struct CrSexStep;
 CrSexStep*  CrSexGet(FrameId step);
 CUiChModel* CrSexPreview(const CrSexStep* step, uint32_t sex);
-bool        CrSexHasTargets(const CrSexStep* step);
 // Draws both previews into their render targets (remade first after a
 // device reset): frame message 67 of the step while it is enabled.
 void        CrSexRenderPreviews(CrSexStep* step, float dt);

@@ -237,7 +237,6 @@ void GmCtlSkImageRelease() {
 }
 void     GmCtlSkImageReset() {}
 void     GmCtlSkImagePreload(uint32_t, const uint32_t*) {}
-uint32_t GmCtlSkImageRefs() { return s_iconRefs; }
 void     StoreSetActive(bool active) { s_storeActive = active; }
 bool     StoreIsActive() { return s_storeActive; }
 void     GmCamPlace(const float*, float) {}

@@ -64,7 +64,6 @@ void     GmCtlSkImageAcquire();
 void     GmCtlSkImageRelease();
 void     GmCtlSkImageReset();
 void     GmCtlSkImagePreload(uint32_t count, const uint32_t* icons);
-uint32_t GmCtlSkImageRefs();
 void     StoreSetActive(bool active);
 bool     StoreIsActive();
 void     GmCamPlace(const float position[2], float third);

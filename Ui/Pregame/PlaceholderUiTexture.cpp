@@ -32,6 +32,3 @@ Handle LoadUiTexture(uint32_t fileId, uint32_t /*flags*/, const uint32_t* /*dye*
 
 uint32_t UiTexturePlaceholderPvpItemFile(uint32_t index) { return Find(PvpItemFiles(), index); }
 uint32_t UiTexturePlaceholderPvpUpgradeFile(uint32_t index) { return Find(PvpUpgradeFiles(), index); }
-void     UiTexturePlaceholderSetPvpItemFile(uint32_t index, uint32_t fileId) { PvpItemFiles()[index] = fileId; }
-void     UiTexturePlaceholderSetPvpUpgradeFile(uint32_t index, uint32_t fileId) { PvpUpgradeFiles()[index] = fileId; }
-uint32_t UiTexturePlaceholderLoads() { return g_loads; }

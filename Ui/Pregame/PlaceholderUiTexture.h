@@ -11,7 +11,3 @@
 Handle   LoadUiTexture(uint32_t fileId, uint32_t flags, const uint32_t dye[2]);
 uint32_t UiTexturePlaceholderPvpItemFile(uint32_t index);
 uint32_t UiTexturePlaceholderPvpUpgradeFile(uint32_t index);
-void     UiTexturePlaceholderSetPvpItemFile(uint32_t index, uint32_t fileId);
-void     UiTexturePlaceholderSetPvpUpgradeFile(uint32_t index, uint32_t fileId);
-// Calls of LoadUiTexture so far (tests count the icons built).
-uint32_t UiTexturePlaceholderLoads();

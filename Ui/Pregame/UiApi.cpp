@@ -37,7 +37,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderModelEffects.h"
 #include "Engine/Sound/Snd.h"
-#include "Shell/ClientMain.h"
+#include "Shell/StartupBlock.h"
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
@@ -354,7 +354,9 @@ void UiTestSetContext(UiContext* context) {
     s_testContext = context;
 }
 
-StartupBlock* UiGetStartupBlock() { return s_context || s_testBlock ? &s_block : nullptr; }
+const StartupBlock* UiGetStartupBlock() { return s_context || s_testBlock ? &s_block : nullptr; }
+
+void UiForgetStartupPassword() { explicit_bzero(s_block.password, sizeof s_block.password); }
 
 void UiTestSetStartupBlock(const StartupBlock* block) {
     ASSERT(!s_context);
@@ -363,8 +365,7 @@ void UiTestSetStartupBlock(const StartupBlock* block) {
     else explicit_bzero(&s_block, sizeof s_block);
 }
 
-uint32_t UiInit(const StartupBlock* block) {
-    ASSERT(block);
+uint32_t UiInit(const StartupBlock& block) {
     ASSERT(!s_context);
     s_context = new UiContext{};
     s_context->playStartMinute = s_context->lastNoticeMinute = TimeGetMinutes2001();
@@ -376,7 +377,7 @@ uint32_t UiInit(const StartupBlock* block) {
     AtnContextCreate();
     GuildContextCreate();
     ObContextCreate();
-    std::memcpy(&s_block, block, sizeof s_block);
+    s_block = block;
 
     HGrDevice device = CreateDevice(s_block);
     if (!device) {

@@ -14,7 +14,7 @@ struct StartupBlock;
 // login layer started: 1 on success; 0 when the device could not be set up
 // or the player declined the video card warning (the main context is then
 // quitting).
-uint32_t UiInit(const StartupBlock* block);
+uint32_t UiInit(const StartupBlock& block);
 // Creates the root frame "Root" and applies the form "SCREEN".
 void     UiStart();
 // Tears the UI down (nothing when UiInit never ran or failed).
@@ -84,9 +84,12 @@ void UiContextSetAccount(const uint8_t accountId[16]);
 // started (null: none again).
 void UiTestSetContext(UiContext* context);
 // The UI's copy of the start-up block, null before UiInit and after
-// UiShutdown. The Game frame wipes its password once the automatic login
-// took it.
-StartupBlock* UiGetStartupBlock();
+// UiShutdown; read-only but for the password, which the automatic login
+// takes once (UiForgetStartupPassword).
+const StartupBlock* UiGetStartupBlock();
+// Wipes the password of the UI's copy: it served one automatic login, and a
+// later logout returns to an empty password box.
+void UiForgetStartupPassword();
 // Tests: a copy of `block` serves as the UI's copy without a UI started
 // (null: none again).
 void UiTestSetStartupBlock(const StartupBlock* block);

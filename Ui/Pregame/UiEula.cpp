@@ -138,7 +138,7 @@ private:
         chars_ = 0;
     }
     void Fail(const char* why, uint32_t value) {
-        LogMsgA(2, "EULA: %s (%u); the agreement cannot be shown and is declined", why, value);
+        LogMsgA(LOG_LEVEL_ERROR, "EULA: %s (%u); the agreement cannot be shown and is declined", why, value);
         Free();
         if (const FrameId a = FrameGetChild(frame, EULA_ACCEPT)) FrameShow(a, false);
         if (!answered_ && !failed_) {
@@ -197,7 +197,7 @@ bool UiEulaNeeded(int32_t territory, uint32_t accepted, uint32_t* version) {
     *version = 0;
     if (territory < 0) return false;
     if (uint32_t(territory) >= CONST_EULA_TERRITORIES) {
-        LogMsgA(2, "EULA: account territory %d outside the table; no agreement asked", territory);
+        LogMsgA(LOG_LEVEL_ERROR, "EULA: account territory %d outside the table; no agreement asked", territory);
         return false;
     }
     *version = ConstEulaGet(uint32_t(territory))->version;

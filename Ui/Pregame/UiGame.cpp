@@ -20,7 +20,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Engine/Sound/Snd.h"
-#include "Shell/ClientMain.h"
+#include "Shell/StartupBlock.h"
 #include "Shell/InInstall.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
@@ -139,11 +139,11 @@ void ShowPregame() {
     const char16_t* email = MsCliGetAccountEmail();
     const FrameId pregame = FrameCreate(s_game->frame, 128, UI_GAME_CHILD_PREGAME, UiPregameProc,
                                         reinterpret_cast<uintptr_t>(email), u"Pregame");
-    StartupBlock* block = UiGetStartupBlock();
+    const StartupBlock* block = UiGetStartupBlock();
     if (pregame && block && email[0] && block->password[0] && block->character[0]) {
         const UiPregameAutoLogin login{email, block->password, block->character};
         FrameSendMessage(pregame, UI_PREGAME_MSG_AUTO_LOGIN, reinterpret_cast<uintptr_t>(&login), 0);
-        explicit_bzero(block->password, sizeof block->password);
+        UiForgetStartupPassword();
     }
     FrameBroadcast(UI_GAME_MSG_PREGAME_SHOWN, 0, 0);
 }
@@ -186,10 +186,8 @@ MsCliTravelRequest UiGameTravelDefault() {
     return r;
 }
 
-FrameId UiGameGet() { return s_game ? s_game->frame : 0; }
 uint8_t UiGameGetFlags() { return s_game ? s_game->flags : 0; }
 uint32_t UiGameGetPhase() { return s_game ? s_game->phase : 0; }
-uint32_t UiGameGetConnectFlags() { return s_game ? s_game->connectFlags : 0; }
 MsCliTravelRequest UiGameGetLastRequest() { return s_game ? s_game->last : UiGameTravelDefault(); }
 
 void UiGameSetPhase(uint32_t phase) {
@@ -385,7 +383,7 @@ void OnCreate(FrameId frame) {
     MsCliUiStart();
     ASSERT(!MapIsLoaded());
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(frame, msg);
-    if (StartupBlock* block = UiGetStartupBlock()) {
+    if (const StartupBlock* block = UiGetStartupBlock()) {
         MsCliSetAccountEmail(block->email);
         EdSetMailFrom(block->email);
     }

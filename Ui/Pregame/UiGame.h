@@ -104,8 +104,6 @@ struct UiGameEnterRecord {
 };
 
 uint32_t UiGameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-// The Game frame, 0 when none exists.
-FrameId  UiGameGet();
 
 // Sends the request to the game server when connected in a map, else to the
 // login layer behind the travel wait dialog (child 13).
@@ -125,7 +123,6 @@ void UiGameSetPhase(uint32_t phase);
 // State for tests and the screens.
 uint8_t            UiGameGetFlags();
 uint32_t           UiGameGetPhase();
-uint32_t           UiGameGetConnectFlags();
 MsCliTravelRequest UiGameGetLastRequest();
 // The region and language the district choice gives for map `mapId`.
 void UiChooseDistrict(uint32_t mapId, int32_t* region, int32_t* language);

@@ -111,8 +111,8 @@ public:
             // The cells come from the login server: a challenge past the
             // card cannot be answered, so it is refused, and the parent
             // hears a cancel once the creation is over.
-            LogMsg(2, u"Matrix card: requested cell outside the card (%u, %u, %u), challenge refused", cells_[0],
-                   cells_[1], cells_[2]);
+            LogMsg(LOG_LEVEL_ERROR, u"Matrix card: requested cell outside the card (%u, %u, %u), challenge refused",
+                   cells_[0], cells_[1], cells_[2]);
             refused_ = true;
             FrameSetTimer(frame, 0, 0.0f);
         }

@@ -189,8 +189,8 @@ private:
         char16_t target[MOTD_LINK_MAX + 2] = {};
         CtlSend71Pair(FrameGetChild(frame, MOTD_ITEM_BODY), link, MOTD_LINK_MAX + 2, target);
         if (!UiMotdLinkAllowed(target)) {
-            LogMsgA(2, "MotD: link %u refused (only http and https addresses of at most %u characters)", link,
-                    MOTD_LINK_MAX);
+            LogMsgA(LOG_LEVEL_ERROR, "MotD: link %u refused (only http and https addresses of at most %u characters)",
+                    link, MOTD_LINK_MAX);
             return;
         }
         UiOpenUrlW(target);
@@ -329,7 +329,7 @@ void UiMotdFileEntries(Handle profile, uint32_t mask, std::vector<UiMotdEntry>* 
             !UiMotdParseFlags(ProfileGetString(profile, section, u"partial", u"", 0), &partial, &unknown)) {
             char token[256];
             StrToUtf8(token, sizeof token, unknown.c_str());
-            LogMsgA(2, "Unknown flag token '%s' in MotD file", token);
+            LogMsgA(LOG_LEVEL_ERROR, "Unknown flag token '%s' in MotD file", token);
             continue;
         }
         if ((exact & mask) != exact || (partial && !(partial & mask))) continue;

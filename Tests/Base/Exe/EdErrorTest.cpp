@@ -73,10 +73,10 @@ TEST_F(CrashReport, FailedAssertNamesTheSourceFileAndLineAndAppends) {
 TEST_F(CrashReport, ErrorLogsDropRepeatsOfTheLastFourMessagesAndCarryErrorText) {
     EXPECT_EXIT({
         LogReaderOpen(0);  // the client's reader keeps the run's messages
-        for (int i = 0; i < 5; ++i) LogMsg(1, u"same");
-        for (int i = 0; i < 3; ++i) { LogMsg(2, u"ping"); LogMsg(0, u"pong"); }
-        LogMsg(1, u"");
-        LogMsg(1, u"line\nbreak");
+        for (int i = 0; i < 5; ++i) LogMsg(LOG_LEVEL_NOTICE, u"same");
+        for (int i = 0; i < 3; ++i) { LogMsg(LOG_LEVEL_ERROR, u"ping"); LogMsg(LOG_LEVEL_DEBUG, u"pong"); }
+        LogMsg(LOG_LEVEL_NOTICE, u"");
+        LogMsg(LOG_LEVEL_NOTICE, u"line\nbreak");
         EdLogBlock("Open files", "data.dat");
         ASSERT(false);
     }, ::testing::ExitedWithCode(1), "Assertion: false");
@@ -143,7 +143,7 @@ TEST_F(CrashReport, RegisteredSecretsAreMasked) {
     EXPECT_EXIT({
         LogReaderOpen(0);
         EdAddSecret("s3cr3t-token");
-        LogMsgA(1, "using token s3cr3t-token now");
+        LogMsgA(LOG_LEVEL_NOTICE, "using token s3cr3t-token now");
         FATAL("token s3cr3t-token refused");
     }, ::testing::ExitedWithCode(1), "token \\*{12} refused");
     std::string log = ReadLog();
@@ -155,7 +155,7 @@ TEST_F(CrashReport, PasswordOnTheCommandLineIsMasked) {
     if (getenv("VY_CRASH_CHILD")) {
         // The child, started below with a password on its command line.
         LogReaderOpen(0);
-        LogMsgA(1, "login: user=alice pass=%s", "hunter2-pw");
+        LogMsgA(LOG_LEVEL_NOTICE, "login: user=alice pass=%s", "hunter2-pw");
         EdLogBlock("Login", "hunter2-pw");
         FATAL("login with %s failed", "hunter2-pw");
     }

@@ -47,7 +47,7 @@
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Shell/ClientStateBind.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Client/State/CharCliViewRecorder.h"

@@ -23,7 +23,7 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/Text.h"
 #include "Shell/TextInt.h"
 #include "Tests/Client/State/LoopbackConn.h"

@@ -21,7 +21,7 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapProps.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"

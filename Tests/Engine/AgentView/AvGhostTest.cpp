@@ -17,7 +17,7 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
 #include "Engine/AgentView/CharView.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"

@@ -11,7 +11,7 @@
 #include "Engine/AgentView/AvFootprint.h"
 #include "Engine/AgentView/CharViewLink.h"
 #include "Engine/AgentView/CharViewSound.h"
-#include "Engine/Map/PlaceholderLayers.h"
+#include "Engine/Map/MapZonesLayer.h"
 #include "Tests/Engine/AgentView/AvArchiveWorld.h"
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"

@@ -18,7 +18,7 @@
 #include "Client/State/CharCli.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Net/Msg/MsgChannel.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Tests/Fuzz/FuzzFeed.h"
 
 namespace {

@@ -32,7 +32,7 @@
 #include "Engine/Gr/GrModel.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Shell/ClientStateBind.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/FrameShot.h"

@@ -42,7 +42,7 @@
 #include "Net/Msg/MsgChannel.h"
 #include "Shell/ClientStateBind.h"
 #include "Shell/Options.h"
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Pregame/CrFlowHarness.h"
 #include "Ui/Pregame/CharCreate.h"

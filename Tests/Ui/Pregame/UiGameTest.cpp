@@ -24,7 +24,7 @@
 #include "Tests/Support/TestScratch.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Model/PlaceholderCps.h"
-#include "Shell/ClientMain.h"
+#include "Shell/StartupBlock.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"

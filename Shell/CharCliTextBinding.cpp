@@ -1,6 +1,6 @@
 // The binding of the text system into the character client, which sits
 // below it and reaches it only through these hooks.
-#include "Shell/PlaceholderAgent.h"
+#include "Shell/CharCliTextBinding.h"
 
 #include "Client/State/CharCli.h"
 #include "Shell/Text.h"

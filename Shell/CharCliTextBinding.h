@@ -1,5 +1,5 @@
-// Operations of the agent world and the character client the client main
-// calls.
+// The binding of the text system into the character client (the text
+// encoder and parameter calls its messages need).
 #pragma once
 #include <cstdint>
 
