@@ -1,0 +1,238 @@
+// The loopback world of the game data (Tools/MkData/world.py) through the
+// client's own loaders, from the archive the data maker writes: the map
+// expands on first load and loads from its expansion on the next, without
+// a line in the log; its ground, water and props stand where the world's
+// plan (world.py plan) puts them; a route from the spawn point to the walk's
+// goal goes round the wall between them; and the terrain textures, the shore
+// texture and the model stand-ins it names load without a word.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeFile.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/RtlMath.h"
+#include "Engine/Gr/GrLight.h"
+#include "Engine/Img/ImgFile.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapTerrainQuery.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Path/PathPoint.h"
+#include "Engine/Terrain/TrnTexFile.h"
+#include "Base/rtl/Log.h"
+#include "Tests/Tools/MkData/MkDataRun.h"
+
+namespace {
+
+using mkdatarun::Bytes;
+using mkdatarun::Wide;
+
+const std::string kWorld = VY_SOURCE_DIR "/Tools/MkData/world.py";
+constexpr uint32_t kMapFile = 65288;
+
+// The world's plan: each line's numbers by its first word (the props and
+// the barrier as lists of {x, y, half width, half depth} by model name).
+struct Plan {
+    std::map<std::string, std::vector<double>> at;
+    struct Prop {
+        std::string name;
+        double      x, y, hx, hy;
+    };
+    std::vector<Prop> props, barrier;
+};
+
+Plan ReadPlan(const std::string& text) {
+    Plan plan;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string what;
+        fields >> what;
+        if (what == "prop" || what == "barrier") {
+            Plan::Prop p;
+            fields >> p.name >> p.x >> p.y >> p.hx >> p.hy;
+            (what == "prop" ? plan.props : plan.barrier).push_back(p);
+            continue;
+        }
+        if (what == "landmark-prop") fields >> what >> what, what = "landmark-prop";
+        double v;
+        while (fields >> v) plan.at[what].push_back(v);
+    }
+    return plan;
+}
+
+// The warnings and errors logged while it lives.
+class Warnings {
+public:
+    Warnings() {
+        Lines().clear();
+        LogAddSink(&Sink);
+    }
+    ~Warnings() { LogRemoveSink(&Sink); }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static std::string Text() {
+        std::string s;
+        for (const std::string& l : Lines()) s += l + "\n";
+        return s;
+    }
+
+private:
+    static void Sink(int32_t level, const char16_t* text) {
+        if (level < LOG_LEVEL_ERROR) return;
+        std::string s;
+        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
+        Lines().push_back(s);
+    }
+};
+
+PathPoint P(double x, double y) { return PathPoint{float(x), float(y), 0, 0}; }
+
+// Whether the segment a-b passes through the rectangle (centre, half sides).
+bool Crosses(const PathPoint& a, const PathPoint& b, const Plan::Prop& r) {
+    for (int k = 0; k <= 200; ++k) {
+        const double t = k / 200.0;
+        const double x = a.x + (b.x - a.x) * t, y = a.y + (b.y - a.y) * t;
+        if (std::fabs(x - r.x) < r.hx && std::fabs(y - r.y) < r.hy) return true;
+    }
+    return false;
+}
+
+class MkDataWorld : public ::testing::Test, protected mkdatarun::MkDataRun {
+protected:
+    void SetUp() override {
+        GrLightResetAll();
+        Make({"client", Path("client.dat")});
+        std::string err, out;
+        ASSERT_EQ(mkdatarun::RunPython(kWorld, {"plan"}, Path("plan.err"), &err, Path("plan.txt"), &out), 0) << err;
+        plan = ReadPlan(out);
+        ASSERT_EQ(plan.at["rect"].size(), 4u);
+        ASSERT_FALSE(plan.barrier.empty());
+        uint32_t code = 0;
+        archive = FileOpenArchive(Wide(Path("client.dat")).c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &code, nullptr);
+        ASSERT_TRUE(archive) << code;
+        FileSetDefaultArchive(archive);
+        FileNameFromId(kMapFile, name);
+    }
+    void TearDown() override {
+        MapInstall(nullptr);
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        archive = nullptr;
+        GrLightResetAll();
+        EXPECT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
+    }
+    // The map as the downloader leaves it (expanded into its second stream
+    // when it arrives), then loaded.
+    bool DownloadAndLoad() {
+        HFile f = FileOpenStream(nullptr, kMapFile, 0, FILE_FLAG_READ, nullptr);
+        if (!f) return false;
+        uint32_t size = 0;
+        void* data = FileReadAll(f, &size);
+        const bool bloated = MapBloatFile(kMapFile, data, size, nullptr, nullptr, 0);
+        FileFreeData(f, data);
+        HandleClose(f);
+        return bloated && MapLoad(name, nullptr, 0);
+    }
+    Plan     plan;
+    HArchive archive = nullptr;
+    char16_t name[4] = {};
+};
+
+TEST_F(MkDataWorld, TheMapExpandsOnFirstLoadAndLoadsFromItsExpansionNextWithoutAWarning) {
+    EXPECT_EQ(FileHasStream(nullptr, kMapFile, 1), 0);
+    for (const char* load : {"first", "second"}) {
+        SCOPED_TRACE(load);
+        Warnings log;
+        if (load[0] == 'f') ASSERT_TRUE(DownloadAndLoad());
+        else ASSERT_TRUE(MapLoad(name, nullptr, 0));
+        ASSERT_TRUE(MapIsLoaded());
+        EXPECT_TRUE(log.Lines().empty()) << log.Text();
+        EXPECT_EQ(FileHasStream(nullptr, kMapFile, 1), 1);
+        float r[4];
+        MapGetExtents(r);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(r[k], plan.at["rect"][k]);
+    }
+    // The ground: the hilltop at its height, the lake's middle under the
+    // water, the spawn point above it.
+    const std::vector<double>& top = plan.at["hilltop"];
+    EXPECT_NEAR(MapGetAltitude(P(top[0], top[1]), 0), top[2], 1.0);
+    const double water = plan.at["water"][0];
+    EXPECT_EQ(MapGetWaterHeight(), float(water));
+    const std::vector<double>& lake = plan.at["lake"];
+    EXPECT_GT(MapGetAltitude(P(lake[0], lake[1]), 0), -water + 200);  // heights grow downwards
+    const std::vector<double>& spawn = plan.at["spawn"];
+    EXPECT_LT(MapGetAltitude(P(spawn[0], spawn[1]), 0), -water - 100);
+}
+
+TEST_F(MkDataWorld, AWalkFromTheSpawnPointToTheGoalGoesRoundTheWallAndThePropsStandOffThePath) {
+    {
+        Warnings log;
+        ASSERT_TRUE(DownloadAndLoad());
+        EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    }
+    const std::vector<double>& s = plan.at["spawn"];
+    const std::vector<double>& g = plan.at["goal"];
+    const PathPoint start = P(s[0], s[1]), goal = P(g[0], g[1]);
+    PathPoint points[64];
+    uint32_t n = 0;
+    MapFindPath(start, goal, 100000, 64, &n, points);
+    ASSERT_GE(n, 2u) << "a straight walk: nothing stands between the spawn point and the goal";
+    EXPECT_EQ(points[n - 1].x, goal.x);
+    EXPECT_EQ(points[n - 1].y, goal.y);
+    PathPoint from = start;
+    for (uint32_t k = 0; k < n; ++k) {
+        for (const Plan::Prop& wall : plan.barrier)
+            EXPECT_FALSE(Crosses(from, points[k], wall))
+                << "leg " << k << " to (" << points[k].x << ", " << points[k].y << ") crosses the " << wall.name;
+        from = points[k];
+    }
+    const double straight = std::hypot(g[0] - s[0], g[1] - s[1]);
+    EXPECT_GT(MapGetPathDistance(start, goal, 100000, false), float(straight) + 100);
+    // Inside each prop's outline there is no path; just outside its corners
+    // (clear of the others) there is.
+    uint32_t outside = 0;
+    for (const Plan::Prop& p : plan.props) {
+        SCOPED_TRACE(p.name + " at " + std::to_string(p.x) + ", " + std::to_string(p.y));
+        EXPECT_FALSE(MapIsPathPointClear(P(p.x, p.y)));
+        outside += MapIsPathPointClear(P(p.x + p.hx + 40, p.y + p.hy + 40)) ? 1 : 0;
+    }
+    EXPECT_GT(outside, plan.props.size() * 3 / 4);
+}
+
+TEST_F(MkDataWorld, TheTexturesAndModelsTheMapNamesLoadWithoutAWarning) {
+    Warnings log;
+    for (uint32_t id : {90100u, 90101u, 90102u, 90103u}) {
+        SCOPED_TRACE(id);
+        char16_t texName[4];
+        FileNameFromId(id, texName);
+        HFile f = FileOpen(texName, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
+        ASSERT_TRUE(f);
+        TrnTexFile* tex = TrnTexFileCreate(texName, f);
+        HandleClose(f);
+        ASSERT_TRUE(tex);
+        // A picture of its own, not the solid white stand-in.
+        EXPECT_NE(tex->colour, 0xFFFF);
+        TrnTexFileDestroy(tex);
+        delete tex;
+    }
+    for (uint32_t id : {90120u, 90121u, 90122u, 90123u, 90124u}) {
+        SCOPED_TRACE(id);
+        char16_t modelName[4];
+        FileNameFromId(id, modelName);
+        HModel m = ModelCreate(modelName, Vec3{0, 0, 0}, 0);
+        EXPECT_EQ(ModelIsReady(m), 1);
+        ModelClose(m);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Text();
+}
+
+}  // namespace
