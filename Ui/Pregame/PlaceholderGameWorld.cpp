@@ -1,5 +1,6 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -85,13 +86,21 @@ struct LdState {
 
 // The game view stand-in: once a frame it advances the agent views (and
 // with them the agent world) and says what it sees: the number of agents
-// whenever it changes, and once per agent that it has walked from where it
-// was first seen.
+// whenever it changes, once per agent that it has walked from where it
+// was first seen, and where a walked agent comes to a stop (still for a
+// second) with how far it walked to get there.
 constexpr AgentId kViewScanIds = 4096;
 struct ViewState {
     uint32_t seen = 0;
     std::map<AgentId, PathPoint> first;  // where each agent was first seen
     std::map<AgentId, bool>      walked;
+    struct Track {
+        PathPoint last{};
+        float     still = 0;     // seconds without moving
+        float     distance = 0;  // walked since the last stop
+        bool      stopped = true;
+    };
+    std::map<AgentId, Track> tracks;
     // The camera of the map's last update, and which update it was: the
     // viewport draws the map only in the frame that updated it.
     const MapObject* updated = nullptr;
@@ -180,6 +189,20 @@ void ViewFrame(ViewState& st, float seconds) {
         const PathPoint p = AgGetAgentPosition(id);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // not placed yet
         const auto [at, fresh] = st.first.try_emplace(id, p);
+        ViewState::Track& t = st.tracks[id];
+        if (fresh) t.last = p;
+        const float step = std::hypot(p.x - t.last.x, p.y - t.last.y);
+        t.last = p;
+        if (step > 0.5f) {
+            t.distance += step;
+            t.still = 0;
+            t.stopped = false;
+        } else if (!t.stopped && (t.still += seconds) >= 1.0f) {
+            t.stopped = true;
+            UiSay("the game view sees agent %u come to a stop at (%.0f, %.0f) after %.0f units", id, double(p.x),
+                  double(p.y), double(t.distance));
+            t.distance = 0;
+        }
         if (fresh || st.walked[id]) continue;
         const float dx = p.x - at->second.x, dy = p.y - at->second.y;
         if (dx * dx + dy * dy < 50.0f * 50.0f) continue;

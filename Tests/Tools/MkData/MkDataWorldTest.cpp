@@ -26,6 +26,7 @@
 #include "Engine/Terrain/TrnTexFile.h"
 #include "Base/rtl/Log.h"
 #include "Tests/Tools/MkData/MkDataRun.h"
+#include "Tools/TestServer/TsLogin.h"
 
 namespace {
 
@@ -206,6 +207,56 @@ TEST_F(MkDataWorld, AWalkFromTheSpawnPointToTheGoalGoesRoundTheWallAndThePropsSt
         outside += MapIsPathPointClear(P(p.x + p.hx + 40, p.y + p.hy + 40)) ? 1 : 0;
     }
     EXPECT_GT(outside, plan.props.size() * 3 / 4);
+}
+
+// Whether the route a -> b on the path data is the straight leg itself.
+bool StraightLeg(std::pair<float, float> a, std::pair<float, float> b) {
+    PathPoint points[8];
+    uint32_t n = 0;
+    MapFindPath(P(a.first, a.second), P(b.first, b.second), 100000, 8, &n, points);
+    return n == 1 && points[0].x == b.first && points[0].y == b.second;
+}
+
+// The game server's world stands on the map: the spawn point is the map's,
+// every agent's place and route point is on open ground of the path data
+// and each leg of a route walks straight; the player's scripted walk ends at
+// the goal in straight legs round the wall.
+TEST_F(MkDataWorld, TheGameServersAgentsStandAndWalkOnOpenGround) {
+    ASSERT_TRUE(DownloadAndLoad());
+    const ts::LoginWorld world;
+    EXPECT_EQ(world.spawnX, plan.at["spawn"][0]);
+    EXPECT_EQ(world.spawnY, plan.at["spawn"][1]);
+    EXPECT_TRUE(MapIsPathPointClear(P(world.spawnX, world.spawnY)));
+    ASSERT_GE(world.agents.size(), 5u);
+    uint32_t walkers = 0, turners = 0, items = 0;
+    for (const ts::WorldAgent& a : world.agents) {
+        SCOPED_TRACE("agent at " + std::to_string(a.x) + ", " + std::to_string(a.y));
+        EXPECT_TRUE(MapIsPathPointClear(P(a.x, a.y)));
+        std::pair<float, float> from{a.x, a.y};
+        for (const auto& p : a.route) {
+            EXPECT_TRUE(MapIsPathPointClear(P(p.first, p.second)));
+            EXPECT_TRUE(StraightLeg(from, p) && StraightLeg(p, from)) << p.first << ", " << p.second;
+            from = p;
+        }
+        walkers += !a.route.empty() && a.speed > 0;
+        turners += a.turnRate != 0;
+        items += a.kind == 4;
+    }
+    EXPECT_GE(walkers, 3u);
+    EXPECT_GE(turners, 1u);
+    EXPECT_EQ(items, 1u);
+    const auto walk = ts::WorldWalkRoundTheWall();
+    ASSERT_FALSE(walk.empty());
+    EXPECT_EQ(walk.back().first, plan.at["goal"][0]);
+    EXPECT_EQ(walk.back().second, plan.at["goal"][1]);
+    std::pair<float, float> from{world.spawnX, world.spawnY};
+    EXPECT_FALSE(StraightLeg(from, walk.back()));
+    for (const auto& p : walk) {
+        EXPECT_TRUE(StraightLeg(from, p)) << p.first << ", " << p.second;
+        for (const Plan::Prop& wall : plan.barrier)
+            EXPECT_FALSE(Crosses(P(from.first, from.second), P(p.first, p.second), wall));
+        from = p;
+    }
 }
 
 TEST_F(MkDataWorld, TheTexturesAndModelsTheMapNamesLoadWithoutAWarning) {
