@@ -31,6 +31,8 @@ import sys
 
 import numpy as np
 
+import imagefile
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "MkMapFixtures"))
 
@@ -73,12 +75,18 @@ SNOW_LINE = 2200.0
 # Where the player's agent comes in, facing +y (towards the lake and the
 # high hill), and the places the road test's model looks for.
 SPAWN = (0.0, -6000.0)
+# The map's loading camera (its Mission chunk): behind the spawn point and
+# above it, looking over it at the ground ahead. The game view stand-in
+# looks from it until the player's agent is placed.
+CAMERA_BACK, CAMERA_UP, CAMERA_AHEAD = 1600.0, 1800.0, 9000.0
 HILLTOP = (HILLS[0][0], HILLS[0][1])
 
 # File ids of the files the map names.
 TEXTURES = {"grass": 90100, "rock": 90101, "sand": 90102, "snow": 90103}
 TERRAIN_TYPES = ["grass", "rock", "sand", "snow"]
 SHORE_TEXTURE = 90110
+SKY_TEXTURES = {"sky-fair": 90140, "sky-lake": 90141, "sky-high": 90142, "clouds": 90143, "sun": 90144}
+SKY_NAMES = ["sky-fair", "sky-lake", "sky-high", "clouds", "sun"]  # the Environment chunk's name list
 MODELS = {"tree": 90120, "rock": 90121, "hut": 90122, "shrub": 90123, "wall": 90124}
 
 
@@ -199,6 +207,10 @@ def prop_places(heights):
     def clear(px, py, room):
         if lake_distance(np.array(px), np.array(py)) < 1.25:
             return False
+        for name, bx, by in BARRIER:
+            hx, hy = MODEL_SHAPES[name][1]
+            if abs(px - bx) < hx + room and abs(py - by) < hy + room:
+                return False
         if math.hypot(px - SPAWN[0], py - SPAWN[1]) < 1500 or math.hypot(px - WALK_GOAL[0], py - WALK_GOAL[1]) < 900:
             return False
         return all(math.hypot(px - qx, py - qy) > room for _, qx, qy in places)
@@ -268,26 +280,34 @@ def zones_chunk():
                      [(1, 7 + k, zones.water_code(WATER_LEVEL), zones.box_vertices(b)) for k, b in enumerate(boxes)])
 
 
+def bgr(rgb):
+    """A colour as the Environment chunk stores it: blue, green, red."""
+    return rgb[::-1]
+
+
 def environment_chunk():
-    """Rows of each group: 0 the plain's fair day, 1 over the lake (bluish
-    fog, calm), 2 the high ground (cold light, thicker haze, windy). The
-    default block is row 0 everywhere; two circular areas blend in the
-    others."""
+    """Rows of each group (colours given red, green, blue): 0 the plain's
+    fair day, 1 over the lake (bluish fog, calm), 2 the high ground (cold
+    light, thicker haze, windy). The default block is row 0 everywhere; two
+    circular areas blend in the others."""
+    name = SKY_NAMES.index
     t = [
-        [env.cloud_row(opacity=200, altitude=2600, tiling=40, scroll=90),
-         env.cloud_row(opacity=160, altitude=3000, tiling=60, scroll=60),
-         env.cloud_row(opacity=255, altitude=2200, tiling=30, scroll=160)],
-        [env.post_row(), env.post_row(saturation=230, amount=40, tint=(200, 220, 255)),
-         env.post_row(saturation=190, amount=60, tint=(230, 235, 255))],
-        [env.fog_row(colour=(170, 190, 215), start=9000, end=40000, haze_start=-800, haze_end=-800),
-         env.fog_row(colour=(150, 180, 220), start=6000, end=32000, haze_start=-600, haze_end=-400),
-         env.fog_row(colour=(205, 210, 225), start=4000, end=24000, haze_start=-2000, haze_end=-1500)],
-        [env.light_row(ambient=(150, 160, 180), ambient_i=150, diffuse=(255, 240, 210), diffuse_i=220),
-         env.light_row(ambient=(140, 160, 200), ambient_i=150, diffuse=(235, 240, 255), diffuse_i=200),
-         env.light_row(ambient=(170, 180, 210), ambient_i=170, diffuse=(220, 230, 255), diffuse_i=180)],
+        [env.cloud_row(opacity=200, altitude=2600, tiling=40, scroll=90, texture=name("clouds")),
+         env.cloud_row(opacity=160, altitude=3000, tiling=60, scroll=60, texture=name("clouds")),
+         env.cloud_row(opacity=255, altitude=2200, tiling=30, scroll=160, texture=name("clouds"))],
+        [env.post_row(), env.post_row(saturation=230, amount=40, tint=bgr((200, 220, 255))),
+         env.post_row(saturation=190, amount=60, tint=bgr((230, 235, 255)))],
+        [env.fog_row(colour=bgr((170, 190, 215)), start=9000, end=40000, haze_start=-800, haze_end=-800),
+         env.fog_row(colour=bgr((150, 180, 220)), start=6000, end=32000, haze_start=-600, haze_end=-400),
+         env.fog_row(colour=bgr((205, 210, 225)), start=4000, end=24000, haze_start=-2000, haze_end=-1500)],
+        [env.light_row(ambient=bgr((150, 160, 180)), ambient_i=150, diffuse=bgr((255, 240, 210)), diffuse_i=220),
+         env.light_row(ambient=bgr((140, 160, 200)), ambient_i=150, diffuse=bgr((235, 240, 255)), diffuse_i=200),
+         env.light_row(ambient=bgr((170, 180, 210)), ambient_i=170, diffuse=bgr((220, 230, 255)), diffuse_i=180)],
         [env.extra_row()],
-        [env.sky_row(dome=255, haze_height=40), env.sky_row(dome=230, haze_height=60),
-         env.sky_row(dome=200, haze_height=90)],
+        [env.sky_row(dome=255, tex1=name("sky-fair"), tex3=name("clouds"), sun=name("sun"), haze_height=40, sun_size=60),
+         env.sky_row(dome=230, tex1=name("sky-lake"), tex3=name("clouds"), sun=name("sun"), haze_height=60, sun_size=60),
+         env.sky_row(dome=200, tex1=name("sky-high"), tex3=name("clouds"), sun=name("sun"), haze_height=90,
+                     sun_size=50)],
         [env.water_row(kind=1, flags=7, level=WATER_LEVEL)],
         [env.wind_row(azimuth=40, elevation=0, gustiness=30, strength=10), env.wind_row(),
          env.wind_row(azimuth=70, elevation=10, gustiness=160, strength=60)],
@@ -299,9 +319,17 @@ def environment_chunk():
 
 
 # ---------------------------------------------------------------- the map
+def loading_camera(heights):
+    """(eye, target) of the map's loading camera, z down."""
+    ground = ground_height(heights, *SPAWN)
+    eye = (SPAWN[0], SPAWN[1] - CAMERA_BACK, ground - CAMERA_UP)
+    target = (SPAWN[0], SPAWN[1] + CAMERA_AHEAD, ground_height(heights, SPAWN[0], SPAWN[1] + CAMERA_AHEAD))
+    return eye, target
+
+
 def mission_chunk(heights):
-    z = ground_height(heights, *SPAWN)
-    return struct.pack('<IB3f3f', 0x40010020, 10, SPAWN[0], SPAWN[1], z, 0.0, 1.0, 0.0) + struct.pack('<HHH', 0, 0, 0)
+    eye, target = loading_camera(heights)
+    return struct.pack('<IB3f3f', 0x40010020, 10, *eye, *target) + struct.pack('<HHH', 0, 0, 0)
 
 
 def light_chunk(heights, places):
@@ -350,6 +378,7 @@ def map_file():
         mf.ZONES: [name(MODELS["shrub"])],
         mf.TERRAIN: [name(TEXTURES[t]) for t in TERRAIN_TYPES],
         mf.SHORE: [name(SHORE_TEXTURE)],
+        mf.ENV: [name(SKY_TEXTURES[n]) for n in SKY_NAMES],
         mf.SOUND: [],
     }
     chunks = []
@@ -437,6 +466,44 @@ def terrain_texture(kind):
     return trn_tex_model.attx(dxt3_blocks(texture_pixels(kind), texture_alpha()))
 
 
+# ---------------------------------------------------------------- sky textures
+# The dome's colour from the zenith (v = 0) to the horizon (v = 1) in each
+# environment: a fair day, the bluer sky over the lake, the paler one over
+# the high ground.
+SKY_LOOKS = {
+    "sky-fair": ((46, 98, 178), (176, 206, 236)),
+    "sky-lake": ((40, 92, 190), (160, 200, 240)),
+    "sky-high": ((84, 120, 176), (210, 222, 238)),
+}
+
+
+def sky_texture(kind):
+    """A 32 x 128 TGA: the dome's gradient, brighter towards the horizon."""
+    top, low = SKY_LOOKS[kind]
+    rows = []
+    for y in range(128):
+        t = (y / 127.0) ** 1.6
+        c = tuple(int(round(a + (b - a) * t)) for a, b in zip(top, low))
+        rows.append([c + (255,)] * 32)
+    return imagefile.tga(32, 128, rows)
+
+
+def cloud_texture():
+    """A 128 x 128 TGA of white clouds: their cover in the alpha, from
+    periodic noise so that the layer tiles."""
+    n = periodic_noise((128, 128), 41, 6.0) * 0.75 + periodic_noise((128, 128), 42, 2.0) * 0.25
+    a = np.clip((n - 0.05) * 2.2, 0, 1) * 255
+    return imagefile.tga(128, 128, [[(255, 255, 255, int(v)) for v in row] for row in a])
+
+
+def sun_texture():
+    """A 64 x 64 TGA: a warm white disc fading at its rim."""
+    y, x = np.mgrid[0:64, 0:64]
+    r = np.hypot(x - 31.5, y - 31.5) / 32.0
+    a = np.clip(1.6 - 1.6 * r, 0, 1) * 255
+    return imagefile.tga(64, 64, [[(255, 246, 214, int(v)) for v in row] for row in a])
+
+
 # ---------------------------------------------------------------- the files
 def files():
     """{file id: bytes} of the world's files."""
@@ -445,6 +512,10 @@ def files():
         out[fid] = terrain_texture(kind)
     for name, fid in MODELS.items():
         out[fid] = model_file(name)
+    for kind in SKY_LOOKS:
+        out[SKY_TEXTURES[kind]] = sky_texture(kind)
+    out[SKY_TEXTURES["clouds"]] = cloud_texture()
+    out[SKY_TEXTURES["sun"]] = sun_texture()
     return out
 
 
@@ -453,7 +524,8 @@ def plan():
     defaults to check against: one "WHAT x y [more]" a line."""
     parts = terrain_parts()
     heights = parts[1]
-    lines = ["rect %g %g %g %g" % RECT, "water %g" % WATER_LEVEL, "spawn %g %g" % SPAWN,
+    eye, target = loading_camera(heights)
+    lines = ["rect %g %g %g %g" % RECT, "eye %r %r %r" % eye, "target %r %r %r" % target, "water %g" % WATER_LEVEL, "spawn %g %g" % SPAWN,
              "goal %g %g" % WALK_GOAL, "hilltop %g %g %g" % (HILLTOP + (ground_height(heights, *HILLTOP),)),
              "lake %g %g %g %g" % LAKE, "landmark-prop %s %g %g" % LANDMARK_PROP]
     for name, x, y in BARRIER:
