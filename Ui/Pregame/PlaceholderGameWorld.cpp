@@ -113,8 +113,9 @@ struct ViewState {
 // Until the real game view, the map is seen from a fixed camera: this far
 // above the player (z grows downward) and this far behind it along -y,
 // looking at the player's feet; while the player has no placed agent (or
-// there is no character client), from the map's loading camera, or over the
-// middle of the map when that camera has no direction.
+// there is no character client), from the map's loading camera, or, when
+// that camera looks straight down (its target less than a unit aside from
+// its eye, as the default map's), the same way at the middle of the map.
 constexpr float kCameraHeight = 350.0f;
 constexpr float kCameraBack = 1400.0f;
 constexpr float kFieldOfView = 0.9f;       // vertical, radians
