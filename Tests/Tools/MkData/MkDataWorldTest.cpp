@@ -3,11 +3,14 @@
 // expands on first load and loads from its expansion on the next, without
 // a line in the log; its ground, water and props stand where the world's
 // plan (world.py plan) puts them; a route from the spawn point to the walk's
-// goal goes round the wall between them; and the terrain textures, the shore
-// texture and the model stand-ins it names load without a word.
+// goal goes round the wall between them; the game server's agents stand and
+// walk on its open ground; and every picture, terrain texture, model and map
+// of the data loads without a warning.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,6 +22,7 @@
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Img/ImgFile.h"
+#include "Engine/Img/ImgMem.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderModels.h"
@@ -259,31 +263,62 @@ TEST_F(MkDataWorld, TheGameServersAgentsStandAndWalkOnOpenGround) {
     }
 }
 
-TEST_F(MkDataWorld, TheTexturesAndModelsTheMapNamesLoadWithoutAWarning) {
+// Every file of the data set the client reads as a picture, a terrain
+// texture, a model or a map loads through the client's reader without a
+// warning (the form and string files have their own tests above).
+TEST_F(MkDataWorld, EveryPictureTextureModelAndMapOfTheDataLoadsWithoutAWarning) {
+    Make({"serve", Path("served")});
+    std::ifstream list(Path("served/files.list"));
+    std::string line;
+    uint32_t pictures = 0, textures = 0, models = 0, maps = 0;
     Warnings log;
-    for (uint32_t id : {90100u, 90101u, 90102u, 90103u}) {
+    while (std::getline(list, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        uint32_t id = 0;
+        fields >> id;
         SCOPED_TRACE(id);
-        char16_t texName[4];
-        FileNameFromId(id, texName);
-        HFile f = FileOpen(texName, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
+        char16_t fileName[4];
+        FileNameFromId(id, fileName);
+        HFile f = FileOpen(fileName, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
         ASSERT_TRUE(f);
-        TrnTexFile* tex = TrnTexFileCreate(texName, f);
+        uint32_t size = 0;
+        auto* data = static_cast<uint8_t*>(FileReadAll(f, &size));
+        const Bytes bytes(data, data + size);
+        FileFreeData(f, data);
+        if (size > 18 && bytes[1] == 0 && bytes[2] == 2 && bytes[16] == 32) {
+            // An uncompressed 32-bit TGA.
+            ImgFormat format{};
+            ImgSize   imgSize{};
+            uint32_t  levels = 0;
+            ImgLevels* img = ImgFileDecode(bytes.data(), size, nullptr, &format, &imgSize, &levels);
+            EXPECT_NE(img, nullptr);
+            if (img) ImgMemFree(img);
+            ++pictures;
+        } else if (size > 4 && std::memcmp(bytes.data(), "ATTX", 4) == 0) {
+            TrnTexFile* tex = TrnTexFileCreate(fileName, f);
+            ASSERT_TRUE(tex);
+            EXPECT_NE(tex->colour, 0xFFFF) << "the solid white stand-in";
+            TrnTexFileDestroy(tex);
+            delete tex;
+            ++textures;
+        } else if (size > 5 && std::memcmp(bytes.data(), "ffcv", 4) == 0 && bytes[4] == 1) {
+            HModel m = ModelCreate(fileName, Vec3{0, 0, 0}, 0);
+            EXPECT_EQ(ModelIsReady(m), 1);
+            ModelClose(m);
+            ++models;
+        } else if (size > 5 && std::memcmp(bytes.data(), "ffcv", 4) == 0 && bytes[4] == 5) {
+            EXPECT_TRUE(MapBloatFile(id, bytes.data(), size, nullptr, nullptr, 0));
+            EXPECT_TRUE(MapLoad(fileName, nullptr, 0));
+            ++maps;
+        }
         HandleClose(f);
-        ASSERT_TRUE(tex);
-        // A picture of its own, not the solid white stand-in.
-        EXPECT_NE(tex->colour, 0xFFFF);
-        TrnTexFileDestroy(tex);
-        delete tex;
-    }
-    for (uint32_t id : {90120u, 90121u, 90122u, 90123u, 90124u}) {
-        SCOPED_TRACE(id);
-        char16_t modelName[4];
-        FileNameFromId(id, modelName);
-        HModel m = ModelCreate(modelName, Vec3{0, 0, 0}, 0);
-        EXPECT_EQ(ModelIsReady(m), 1);
-        ModelClose(m);
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Text();
+    EXPECT_GT(pictures, 10u);
+    EXPECT_EQ(textures, 4u);
+    EXPECT_GE(models, 5u);
+    EXPECT_EQ(maps, 1u);
 }
 
 }  // namespace
