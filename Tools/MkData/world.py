@@ -201,8 +201,6 @@ def prop_places(heights):
     the hill's lower side, rocks on the slopes and huts by the lake."""
     rng = np.random.default_rng(31)
     places = list(BARRIER) + [LANDMARK_PROP]
-    x, y = sample_xy()
-    del x, y
 
     def clear(px, py, room):
         if lake_distance(np.array(px), np.array(py)) < 1.25:

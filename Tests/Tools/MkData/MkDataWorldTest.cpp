@@ -29,6 +29,7 @@
 #include "Engine/Path/PathPoint.h"
 #include "Engine/Terrain/TrnTexFile.h"
 #include "Base/rtl/Log.h"
+#include "Tests/Engine/Map/MapTestUtil.h"
 #include "Tests/Tools/MkData/MkDataRun.h"
 #include "Tools/TestServer/TsLogin.h"
 
@@ -73,30 +74,8 @@ Plan ReadPlan(const std::string& text) {
 }
 
 // The warnings and errors logged while it lives.
-class Warnings {
-public:
-    Warnings() {
-        Lines().clear();
-        LogAddSink(&Sink);
-    }
-    ~Warnings() { LogRemoveSink(&Sink); }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static std::string Text() {
-        std::string s;
-        for (const std::string& l : Lines()) s += l + "\n";
-        return s;
-    }
-
-private:
-    static void Sink(int32_t level, const char16_t* text) {
-        if (level < LOG_LEVEL_ERROR) return;
-        std::string s;
-        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
-        Lines().push_back(s);
-    }
+struct Warnings : maptest::LogLines {
+    Warnings() : LogLines(LOG_LEVEL_ERROR) {}
 };
 
 PathPoint P(double x, double y) { return PathPoint{float(x), float(y), 0, 0}; }
