@@ -65,7 +65,6 @@ constexpr uint32_t EVT_DISPATCH_REPLAYED = 0x1;
 constexpr uint32_t EVT_DISPATCH_INPUT = 0x2;
 
 constexpr uint32_t EVT_MAX_STEP_MS = 600000;
-constexpr uint32_t EVT_FRAME_SPIN_US = 250;
 constexpr uint32_t EVT_SLEEP_CAP_MS = 16;
 constexpr uint32_t EVT_RECORD_LIMIT = 0x500000;
 constexpr uint32_t EVT_PATH_UNITS = 260;
@@ -120,8 +119,9 @@ void        EvtSetFrameRate(uint32_t fps);
 // The rate of the display that paces presented frames (default 60 Hz).
 // After a frame that drew nothing (EvtSetStillFrame), the OS context's next
 // frame waits for the display's next refresh as a present would (or for the
-// frame rate, when it is slower), asleep: no yield or spin for the frame
-// start. Anything posted still wakes it at once and ends the still pace.
+// frame rate, when it is slower). Between frames its worker sleeps to the
+// next frame's start in any case; anything posted wakes it at once and ends
+// the still pace.
 void        EvtSetDisplayRate(uint32_t hz);
 void        EvtSetStillFrame(bool still);
 void        EvtAddHandler(uint32_t type, EvtHandler handler, int32_t priority);

@@ -57,10 +57,10 @@ Scheduler g_sched;
 
 uint32_t NextSequence() { return g_sched.sequence.fetch_add(1) + 1; }
 
-// The wait of the worker that owns the OS context between frames. It is a
-// short timed wait that ends early when `woken` is set: a wake that comes
-// while the worker is still looking at the heap leaves it set, so the next
-// wait returns at once and the worker looks again.
+// The wait of the worker that owns the OS context between frames: a timed
+// wait to the next frame's start that ends early when `woken` is set. A wake
+// that comes while the worker is still looking at the heap leaves it set, so
+// the next wait returns at once and the worker looks again.
 struct SchedulerWait {
     std::mutex              lock;
     std::condition_variable cond;
@@ -80,10 +80,10 @@ void WakeSchedulerWait() {
     w.cond.notify_one();
 }
 
-void SchedulerWaitFor(uint32_t ms) {
+void SchedulerWaitFor(int64_t us) {
     SchedulerWait& w = TheWait();
     std::unique_lock<std::mutex> g(w.lock);
-    w.cond.wait_for(g, std::chrono::milliseconds(ms), [&w] { return w.woken; });
+    w.cond.wait_for(g, std::chrono::microseconds(us), [&w] { return w.woken; });
     w.woken = false;
 }
 
@@ -488,10 +488,14 @@ EvtContext* EvtStartPlayback(EvtHandler init, const char16_t* path) {
 void EvtRequestQuit() {
     EvtContext* current = SlotContext(ExeGetContext());
     if (current && (current->fixed & EVT_CTX_PLAYBACK)) return;
-    OsLockHold hold(&g_sched.lock);
-    g_sched.quit = 1;
-    if (g_sched.contexts) MakeAllDue(TimeGetRealMs());
-    else ExeRequestExit();
+    {
+        OsLockHold hold(&g_sched.lock);
+        g_sched.quit = 1;
+        if (g_sched.contexts) MakeAllDue(TimeGetRealMs());
+        else ExeRequestExit();
+    }
+    // The OS context's worker may be waiting for its next frame.
+    WakeSchedulerWait();
 }
 
 EvtContext* EvtCurrentContext() {
@@ -628,7 +632,11 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
     bool haveNoted = false;
     bool osMine = false;
     uint32_t current = now;
-    bool asleep = false;  // the OS context waits out a still frame's period asleep
+    // The OS context when it is mine and lives on, and whether the loop
+    // stopped at it because its next frame has not begun: its worker then
+    // waits for that frame asleep.
+    EvtContext* os = nullptr;
+    bool stoppedAtOs = false;
     OsLockEnter(&g_sched.lock);
     for (;;) {
         auto* top = static_cast<EvtContext*>(PriQTop(&g_sched.heap));
@@ -641,6 +649,7 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             }
             top->boundWorker = worker;
             osMine = true;
+            os = top;
             result = 0;
             current = now;
         } else {
@@ -648,40 +657,32 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
         }
         const bool runnable = Diff(snapshot, top->sched.prio.seq) > 0 &&
                               Diff(current, Due(top)) >= 0;
-        const bool still = isOs && g_sched.still;
+        const uint64_t periodUs = isOs ? OsPeriodUs() : 0;
         if (!runnable) {
             if (Diff(Due(top), current) <= 0) result = 0;
             else {
                 result = Due(top) - current;
-                if (osMine && OsPeriodUs() == 0) result = 0;
-                asleep = still;
+                if (osMine && periodUs == 0) result = 0;
             }
             break;
         }
-        const uint64_t periodUs = isOs ? OsPeriodUs() : 0;
         bool frame = true;
-        if (periodUs && FrameRemainingUs(top, periodUs) > (still ? 0 : (int64_t)EVT_FRAME_SPIN_US)) {
-            // Before its frame the OS context runs only for what was posted.
-            if (!RunsBetweenFrames(top) || EvtQueueIsEmpty(&top->live)) {
-                if (still) {
-                    // Nothing new to show: sleep to the frame's start.
-                    result = (uint32_t)((FrameRemainingUs(top, periodUs) + 999) / 1000);
-                    asleep = true;
-                } else {
-                    result = 1;  // the worker yields and comes back
+        if (periodUs) {
+            const int64_t remaining = FrameRemainingUs(top, periodUs);
+            if (remaining > 0) {
+                // Before its frame the OS context runs only for what was posted.
+                if (!RunsBetweenFrames(top) || EvtQueueIsEmpty(&top->live)) {
+                    result = (uint32_t)((remaining + 999) / 1000);
+                    stoppedAtOs = true;
+                    break;
                 }
-                break;
+                frame = false;
             }
-            frame = false;
         }
         PriQRemoveAt(&g_sched.heap, 0);
         OsLockLeave(&g_sched.lock);
-        if (periodUs && frame && !still) {
-            // The last microseconds of the frame are spun out here, without
-            // the lock, so that posting and waking other contexts go on.
-            while (FrameRemainingUs(top, periodUs) > 0) {
-            }
-        }
+        // A frame that starts late makes the next one no earlier: the
+        // period counts from the start itself.
         if (isOs && frame) top->frameStart = OsTimeGetPerfCounter();
         EdFilterProc previous = EdSetThreadFilter(ContextRunFilter);
         const uint32_t alive = EvtRunContext(top, current, frame);
@@ -695,23 +696,35 @@ uint32_t EvtSchedulerTick(uint32_t now, uint32_t worker) {
             SetDue(top, frame ? EvtNextDue(top) : OsNextDue(top, current));
             HeapPut(top);
         }
+        if (isOs && !alive) os = nullptr;
         if (osMine) {
             int64_t remaining = alive && isOs ? FrameRemainingUs(top) : 0;
             if (remaining > 0) {
                 result = (uint32_t)(remaining / 1000);
-                asleep = isOs && g_sched.still;
             } else if (auto* next = static_cast<EvtContext*>(PriQTop(&g_sched.heap))) {
                 noted = Due(next);
                 haveNoted = true;
             }
         }
     }
+    // The worker owning the OS context never waits in the pool: it waits
+    // here, asleep, for the start of the OS context's next frame, or for the
+    // due tick of another context when that comes first; any post or wake
+    // ends the wait early.
+    int64_t waitUs = 0;
+    if (osMine && result != 0) {
+        // A due tick counts whole milliseconds: the wait covers the rest of
+        // its millisecond, and ends at the frame's start when that is sooner.
+        waitUs = stoppedAtOs ? 0 : (int64_t)std::min<uint32_t>(result, EVT_SLEEP_CAP_MS) * 1000 + 999;
+        if (os && OsPeriodUs()) {
+            const int64_t frameUs = FrameRemainingUs(os);
+            if (stoppedAtOs || frameUs < waitUs) waitUs = frameUs;
+        }
+    }
     OsLockLeave(&g_sched.lock);
     ExeSetContext(nullptr);
     if (osMine && result != 0) {
-        if (asleep) SchedulerWaitFor(std::min<uint32_t>(result, EVT_SLEEP_CAP_MS));
-        else if (result == 1) ExeSleep(0);
-        else SchedulerWaitFor(1);
+        if (waitUs > 0) SchedulerWaitFor(waitUs);
         result = 0;
     }
     if (haveNoted) {

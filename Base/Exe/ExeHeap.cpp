@@ -77,12 +77,12 @@ __attribute__((init_priority(101))) HeapObject s_heap;
 void* MemAlloc(uint32_t size, uint32_t flags, const char* file, int line) {
     if (size >= kMaxRequest)
         EdAssertFail("size < 0x7FFFFFFF", kSource, 93);
-    void* p = std::malloc(size ? size : 1);
+    // calloc skips clearing memory the system has just handed over zeroed
+    // (a large block's fresh pages), which a memset would touch page by page.
+    void* p = (flags & MEM_FLAG_ZERO) ? std::calloc(1, size ? size : 1) : std::malloc(size ? size : 1);
     if (!p)
         MemFatalOutOfMemory(file, line);
     s_allocCount.fetch_add(1, std::memory_order_relaxed);
-    if (flags & MEM_FLAG_ZERO)
-        std::memset(p, 0, size);
     return p;
 }
 

@@ -1,12 +1,14 @@
-// The machine description record: processor facts from CPUID, clock rate
-// measured against the millisecond clock, the rest from the platform layer.
+// The machine description record: processor facts from CPUID, the clock
+// rate of the time-stamp counter measured against the monotonic clock over
+// the process's life, the rest from the platform layer.
 #include "Base/Os/OsSysInfo.h"
 
-#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Os/PlatSysInfo.h"
 
+#include <cerrno>
 #include <cstring>
+#include <ctime>
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -39,6 +41,41 @@ uint64_t ReadTimeStamp() {
 #else
     return 0;
 #endif
+}
+
+uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+}
+
+// The counter and the clock read together as the process starts: the rate
+// is measured from here to the first gather, so a process that has run for
+// the window pays nothing and none spins a core for it.
+struct ClockAnchor {
+    uint64_t stamp;
+    uint64_t ns;
+};
+ClockAnchor s_anchor = {ReadTimeStamp(), MonotonicNs()};
+
+// The shortest span measured: reading the two clocks together strays by
+// well under a microsecond, a few parts in 100,000 of this.
+constexpr uint64_t kMinWindowNs = 20000000;
+
+uint16_t MeasureSinceStart() {
+    ClockAnchor start = s_anchor;
+    if (start.ns == 0) start = {ReadTimeStamp(), MonotonicNs()};  // a gather from another file's start-up
+    uint64_t now = MonotonicNs();
+    // A process younger than the window waits for the rest of it asleep:
+    // the counter runs at its fixed rate meanwhile.
+    while (now - start.ns < kMinWindowNs) {
+        const uint64_t left = kMinWindowNs - (now - start.ns);
+        timespec ts{time_t(left / 1000000000ull), long(left % 1000000000ull)};
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+        now = MonotonicNs();
+    }
+    const uint64_t stamp = ReadTimeStamp();
+    return OsSysInfoMhzFromCyclesNs(stamp - start.stamp, MonotonicNs() / 2 + now / 2 - start.ns);
 }
 
 }  // namespace
@@ -88,23 +125,20 @@ void OsSysInfoReadCpu(const OsCpuId* id, OsCpuSummary* out) {
         out->features |= OS_CPU_3DNOW;
 }
 
-uint16_t OsSysInfoMhzFromCycles(uint64_t cycles, uint32_t ms) {
-    if (!ms)
+uint16_t OsSysInfoMhzFromCycles(uint64_t cycles, uint32_t ms) { return OsSysInfoMhzFromCyclesNs(cycles, 1000000ull * ms); }
+
+uint16_t OsSysInfoMhzFromCyclesNs(uint64_t cycles, uint64_t ns) {
+    if (!ns)
         return 0;
-    return uint16_t((cycles + 100ull * ms) / (1000ull * ms));
+    // Cycles per microsecond plus a tenth, rounded down, as one division.
+    using Wide = unsigned __int128;
+    return uint16_t((Wide(cycles) * 1000u + ns / 10) / ns);
 }
 
 uint16_t OsSysInfoMeasureCpuMhz() {
-    // Thread priorities are not raised here (no real-time class without
-    // privileges); the 100 ms window keeps the error small anyway.
-    uint32_t start = ExeTimeGetMs();
-    uint32_t edge;
-    while ((edge = ExeTimeGetMs()) == start) {}
-    const uint64_t first = ReadTimeStamp();
-    uint32_t now;
-    while ((now = ExeTimeGetMs()) - edge < 100) {}
-    const uint64_t last = ReadTimeStamp();
-    return OsSysInfoMhzFromCycles(last - first, now - edge);
+    // Measured once a process; thread-safe as a function-local static.
+    static const uint16_t mhz = MeasureSinceStart();
+    return mhz;
 }
 
 uint16_t OsSysInfoRoundMb(uint64_t bytes) { return uint16_t((bytes + 0x80000) >> 20); }

@@ -94,6 +94,11 @@ void OsGetCpuVendor(char vendor12[12], uint16_t* signature);
 // Steps of the gather, each on its own for tests.
 void     OsSysInfoQueryCpu(OsCpuId* id);  // runs CPUID on this processor
 void     OsSysInfoReadCpu(const OsCpuId* id, OsCpuSummary* out);
+// The time-stamp counter's rate in MHz, measured once a process over its
+// life up to the first call (at least 20 ms, which a younger process waits
+// for asleep).
 uint16_t OsSysInfoMeasureCpuMhz();
+// (cycles + 100 ms) / (1000 ms) and the same over a span in nanoseconds.
 uint16_t OsSysInfoMhzFromCycles(uint64_t cycles, uint32_t ms);
+uint16_t OsSysInfoMhzFromCyclesNs(uint64_t cycles, uint64_t ns);
 uint16_t OsSysInfoRoundMb(uint64_t bytes);

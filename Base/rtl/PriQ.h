@@ -110,11 +110,21 @@ template <class P>
 void PriQFillHole(PriQ<P>* q, uint32_t i, const PriQSlot<P> slot) {
     const uint32_t n = q->items.count;
     const PriQSlot<P>* d = q->items.data;
+    // A small heap's elements stay in the cache; only a large one's are
+    // fetched ahead.
+    const bool fetchAhead = n >= 4096;
     for (;;) {
         const uint32_t left = 2 * i + 1;
         if (left >= n) break;
         uint32_t child = left;
         if (left + 1 < n && P::Before(d[left + 1].prio, d[left].prio)) child = left + 1;
+        // Each level writes the position into the moved element, which sits
+        // anywhere in memory: in a large heap the elements of the next
+        // level's two candidates are fetched while this one is written.
+        if (const uint32_t next = 2 * child + 1; fetchAhead && next + 1 < n) {
+            __builtin_prefetch(PriQNodeOf(q, d[next].element), 1);
+            __builtin_prefetch(PriQNodeOf(q, d[next + 1].element), 1);
+        }
         PriQPlace(q, i, d[child]);
         i = child;
     }

@@ -3,12 +3,14 @@
 // std::priority_queue over the same due times, popped the same way; and the
 // manager's per-frame draw of 2,000 views spread over a 40,000-unit map
 // (partition cull, distance fade, the scene list's references) against a
-// loop over every view with a frustum test doing the same fade and draw.
+// loop over every view testing each against the same visibility rule, doing
+// the same fade and draw: both draw the same views.
 #include <cmath>
 #include <cstdint>
 #include <functional>
 #include <queue>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Handle.h"
@@ -18,6 +20,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvTrigger.h"
+#include "Engine/Services/PartitionView.h"
 
 namespace {
 
@@ -77,8 +80,9 @@ void StdPriorityQueue(benchmark::State& state) {
 BENCHMARK(StdPriorityQueue)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- cull
-constexpr int   kViews = 2000;
 constexpr float kMapHalf = 20000;
+// Views on the map: the measured 2,000, a quarter and four times as many.
+constexpr int kViewCounts[] = {500, 2000, 8000};
 
 class Thing : public HandleObject {};
 
@@ -102,10 +106,10 @@ void Create(AgentId, AgClientKey, uint32_t, AgListener* listener, uintptr_t* rec
     *record = 0;
 }
 
-// The agent world with 2,000 agents, the views started and one view each.
+// The agent world with `count` agents, the views started and one view each.
 struct CullWorld {
     std::vector<BenchView*> views;
-    CullWorld() {
+    explicit CullWorld(int count) {
         PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
         AgRegisterClient(AG_CLIENT_CHARACTER, Create);
         float map[4] = {-kMapHalf, -kMapHalf, kMapHalf, kMapHalf};
@@ -113,7 +117,7 @@ struct CullWorld {
         AvInit();
         std::mt19937 rng(51);
         std::uniform_real_distribution<float> c(-kMapHalf + 100, kMapHalf - 100);
-        for (AgentId id = 1; id <= kViews; ++id) {
+        for (AgentId id = 1; id <= AgentId(count); ++id) {
             AgAddInfo i{};
             i.id = id;
             i.kind = AG_CLIENT_CHARACTER;
@@ -135,8 +139,13 @@ struct CullWorld {
     }
 };
 
+void CullSizes(benchmark::internal::Benchmark* b) {
+    for (int n : kViewCounts) b->Arg(n);
+    b->Complexity(benchmark::oAuto)->Unit(benchmark::kMicrosecond);
+}
+
 void PartitionCull(benchmark::State& state) {
-    CullWorld w;
+    CullWorld w(int(state.range(0)));
     Array<HandleRecord*> scene;
     uint32_t first = 0, count = 0;
     for (auto _ : state) {
@@ -145,28 +154,30 @@ void PartitionCull(benchmark::State& state) {
         benchmark::DoNotOptimize(count);
     }
     state.counters["drawn"] = double(count);
+    state.SetComplexityN(state.range(0));
     ArrayDestroy(&scene);
 }
-BENCHMARK(PartitionCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PartitionCull)->Apply(CullSizes);
 
-// Every view against the camera's frustum (a 90-degree wedge out to the
-// 5000-unit view range), then the same fade and the same one-frame
-// references in the scene list.
+// Every view tested on its own against the same rule as the manager's
+// (without a map, a view filed in a cell of the view range around the
+// camera is drawn: the cells of its circle against the range's window),
+// then the same fade and the same one-frame references in the scene list.
 void BruteForceCull(benchmark::State& state) {
-    CullWorld w;
+    CullWorld w(int(state.range(0)));
     Array<HandleRecord*> scene, held;
-    const Vec3 eye = AvGetCameraPosition();
-    const Vec2 dir = AvGetCameraDirection2d();
-    const float tanHalf = 1.0f, farPlane = 5000.0f;
+    const Partition* p = AvGetManager()->partition;
     for (auto _ : state) {
         for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
         ArrayTruncate(&held, 0);
         ArrayTruncate(&scene, 0);
+        const PartitionViewWindow window = PartitionGetViewWindow(p, AvGetCameraPosition());
         for (BenchView* v : w.views) {
-            const float dx = v->position.x - eye.x, dy = v->position.y - eye.y, r = v->Radius() * 1.4142f;
-            const float along = dx * dir.x + dy * dir.y;
-            const float side = std::fabs(dx * dir.y - dy * dir.x);
-            const int culled = along < -r || along > farPlane + r || side > along * tanHalf + r;
+            const float r = v->Radius();
+            const float rect[4] = {v->position.x - r, v->position.y - r, v->position.x + r, v->position.y + r};
+            const PartitionCellRect c = PartitionRectToCells(p, rect);
+            const int culled = c.Empty() || c.x1 <= window.x0 || c.x0 >= window.x1 || c.y1 <= window.y0 ||
+                               c.y0 >= window.y1;
             v->Animate(culled, 0.016f, &held);
         }
         for (uint32_t i = 0; i < held.count; ++i) {
@@ -176,22 +187,25 @@ void BruteForceCull(benchmark::State& state) {
         benchmark::DoNotOptimize(scene.count);
     }
     state.counters["drawn"] = double(scene.count);
+    state.SetComplexityN(state.range(0));
     for (uint32_t i = 0; i < held.count; ++i) HandleClose(held.data[i]);
     ArrayDestroy(&held);
     ArrayDestroy(&scene);
 }
-BENCHMARK(BruteForceCull)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BruteForceCull)->Apply(CullSizes);
 
 }  // namespace
 
 BenchRatioPair CompanionPair();
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv,
-                          {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"},
-                           {"Cull, fade and draw 2,000 views", "PartitionCull", "BruteForceCull"},
-                           {"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
-                           {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
-                           {"Pick among 2,000 drawn views under a moving pointer", "PickOursDrawn", "PickBullet"},
-                           CompanionPair()});
+    std::vector<BenchRatioPair> pairs = {{"Trigger queue 100,000", "TriggerQueue", "StdPriorityQueue"}};
+    for (int n : kViewCounts)
+        pairs.push_back({"Cull, fade and draw " + std::to_string(n) + " views", "PartitionCull/" + std::to_string(n),
+                         "BruteForceCull/" + std::to_string(n)});
+    pairs.insert(pairs.end(), {{"500 fighting characters, 1 s of frames", "CharViewQueues", "StdQueues"},
+                               {"Pick among 2,000 views under a moving pointer", "PickOurs", "PickBullet"},
+                               {"Pick among 2,000 drawn views under a moving pointer", "PickOursDrawn", "PickBullet"},
+                               CompanionPair()});
+    return BenchRatioMain(argc, argv, pairs);
 }

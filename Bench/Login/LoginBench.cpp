@@ -126,9 +126,9 @@ void BM_SignInToCharacterList(benchmark::State& state) {
 // per 3000 ms per connection) never holds one back. The login layer's
 // network events are posted to the main context, which handles them between
 // its frames as they come, so a sign-in takes the time of its round trips
-// and of its own work. The first sign-in of a process also measures the
-// processor clock for the system-information record (a 100 ms busy window
-// on the main context), which sets the first figure.
+// and of its own work. The first sign-in of a process also gathers the
+// system-information record, whose clock rate is measured over the
+// process's life so far (no busy window): within 2 times a later one.
 BENCHMARK(BM_SignInToCharacterList)->Arg(1)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

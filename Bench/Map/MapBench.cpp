@@ -1,10 +1,14 @@
-// MapLoadData of a bloated procedural map of 32 x 32 blocks, whose later
-// layers (terrain, zones, props, path ...) are left to their defaults,
-// against one pass of zlib's crc32 over the same bytes: the floor for
-// touching every byte once.
+// MapLoadData of a bloated procedural map of N x N blocks (8 to 64, the
+// measured size 32 and areas 4 and 16 times smaller and 4 times larger),
+// whose later layers (terrain, zones, props, path ...) are left to their
+// defaults, against one pass of zlib's crc32 over the same bytes: the floor
+// for touching every byte once. Both sides grow with the area.
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Array.h"
@@ -25,8 +29,6 @@
 
 namespace {
 
-constexpr uint32_t kBlocks = 32;
-
 template <class T>
 void Put(std::vector<uint8_t>* out, const T& v) {
     const auto* b = reinterpret_cast<const uint8_t*>(&v);
@@ -41,7 +43,7 @@ void Chunk(Handle riff, uint32_t id, const std::vector<uint8_t>& bytes) {
 
 // One marker, light, location and collision point per block (or more), in
 // the map of kBlocks x kBlocks blocks.
-std::vector<uint8_t> MakeMap() {
+std::vector<uint8_t> MakeMap(uint32_t kBlocks) {
     Handle riff = RiffCreate(3);
     const float half = kBlocks / 2 * kMapBlockSize;
     std::vector<uint8_t> p;
@@ -117,13 +119,22 @@ std::vector<uint8_t> MakeMap() {
     return std::vector<uint8_t>(out.begin(), out.end());
 }
 
-const std::vector<uint8_t>& Image() {
-    static const std::vector<uint8_t> image = MakeMap();
-    return image;
+const std::vector<uint8_t>& Image(uint32_t blocks) {
+    static std::map<uint32_t, std::vector<uint8_t>> images;
+    auto it = images.find(blocks);
+    if (it == images.end()) it = images.emplace(blocks, MakeMap(blocks)).first;
+    return it->second;
+}
+
+constexpr uint32_t kSizes[] = {8, 16, 32, 64};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (uint32_t n : kSizes) b->Arg(n);
+    b->Complexity(benchmark::oAuto)->Unit(benchmark::kMicrosecond);
 }
 
 void BM_MapLoadData(benchmark::State& state) {
-    const auto& image = Image();
+    const auto& image = Image(uint32_t(state.range(0)));
     for (auto _ : state) {
         MsProgress progress;
         MsProgressInit(&progress, nullptr, 0);
@@ -135,21 +146,56 @@ void BM_MapLoadData(benchmark::State& state) {
         MapDestroy(map);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+    state.SetComplexityN(state.range(0) * state.range(0));
 }
-BENCHMARK(BM_MapLoadData)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapLoadData)->Apply(Sizes);
 
 void BM_ZlibCrc32(benchmark::State& state) {
-    const auto& image = Image();
+    const auto& image = Image(uint32_t(state.range(0)));
     for (auto _ : state) {
         uLong crc = crc32(0, image.data(), uInt(image.size()));
         benchmark::DoNotOptimize(crc);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(image.size()));
+    state.SetComplexityN(state.range(0) * state.range(0));
 }
-BENCHMARK(BM_ZlibCrc32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZlibCrc32)->Apply(Sizes);
+
+// The floor the default terrain sets: a map without a Terrain chunk gets a
+// flat terrain over its extent, whose layers hold (W + 1) x (H + 1) samples
+// of 4 + 1 + 1 bytes (W = 32 x blocks). Writing them once, into memory
+// already mapped, is the least any load can do; the map file itself is some
+// 30 times smaller.
+void BM_TerrainLayersFill(benchmark::State& state) {
+    const size_t side = size_t(state.range(0)) * 32 + 1, samples = side * side;
+    std::vector<float>   heights(samples);
+    std::vector<uint8_t> bytes(2 * samples);
+    for (auto _ : state) {
+        std::fill(heights.begin(), heights.end(), -100.0f);
+        std::fill(bytes.begin(), bytes.end(), uint8_t(255));
+        benchmark::DoNotOptimize(heights.data());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Image(uint32_t(state.range(0))).size()));
+    state.counters["layer_MB"] = double(samples * 6) / 1e6;
+    state.SetComplexityN(state.range(0) * state.range(0));
+}
+BENCHMARK(BM_TerrainLayersFill)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"MapLoadData 32 x 32 blocks", "BM_MapLoadData", "BM_ZlibCrc32"}});
+    std::vector<BenchRatioPair> pairs;
+    for (uint32_t n : kSizes) {
+        const std::string arg = "/" + std::to_string(n);
+        pairs.push_back({"MapLoadData " + std::to_string(n) + " x " + std::to_string(n) + " blocks",
+                         "BM_MapLoadData" + arg, "BM_ZlibCrc32" + arg});
+    }
+    // How far the terrain's layers alone keep the load from the crc.
+    for (uint32_t n : kSizes) {
+        const std::string arg = "/" + std::to_string(n);
+        pairs.push_back({"terrain layers written once, " + std::to_string(n) + " x " + std::to_string(n),
+                         "BM_TerrainLayersFill" + arg, "BM_ZlibCrc32" + arg});
+    }
+    return BenchRatioMain(argc, argv, pairs);
 }

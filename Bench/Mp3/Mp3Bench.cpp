@@ -1,8 +1,10 @@
 // The MPEG audio decoder against libmpg123 (mpg123_decode_frame to 16-bit
 // PCM): ten minutes of 44.1 kHz stereo, encoded by lame at 128 kbit/s and at
 // -V 2 when the benchmark starts (cached in the temporary folder), decoded
-// whole from memory, samples per second of each and their ratio (ours over
-// the peer: above 1 ours is faster). Our plain form runs too, for reference.
+// whole from memory, samples per second of each and their ratio (ours, in
+// the form Mp3Init chooses for the processor, over the peer: above 1 ours is
+// faster). Our SSE2 form (every x86-64 processor) and plain form run too,
+// for reference.
 #include <mpg123.h>
 
 #include <chrono>
@@ -119,33 +121,37 @@ int64_t DecodePeer(const std::vector<uint8_t>& s) {
     return samples;
 }
 
-// Ours (SSE2 form), the peer and our plain form take turns within each
-// iteration, so a changing machine load falls on all of them alike. The
-// counters are decoded samples per second; "ratio" is ours over the peer.
+// Ours (the chosen form), the peer, our SSE2 form and our plain form take
+// turns within each iteration, so a changing machine load falls on all of
+// them alike. The counters are decoded samples per second; "ratio" is ours
+// over the peer, "sse2 ratio" the SSE2 form's over the peer.
 void Mp3Turns(benchmark::State& state) {
     const std::vector<uint8_t>& s = Stream((int)state.range(0));
     using Clock = std::chrono::steady_clock;
-    double  tOurs = 0, tPeer = 0, tPlain = 0;
-    int64_t nOurs = 0, nPeer = 0, nPlain = 0;
-    const Mp3Form saved = (Mp3Init(), Mp3CurrentForm());
+    const Mp3Form best = (Mp3Init(), Mp3CurrentForm());
+    const Mp3Form forms[3] = {best, MP3_FORM_SSE2, MP3_FORM_PLAIN};
+    double        tPeer = 0, t[3] = {0, 0, 0};
+    int64_t       nPeer = 0, n[3] = {0, 0, 0};
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        nOurs += DecodeOurs(s, MP3_FORM_SSE2);
-        auto t1 = Clock::now();
-        nPeer += DecodePeer(s);
-        auto t2 = Clock::now();
-        nPlain += DecodeOurs(s, MP3_FORM_PLAIN);
-        auto t3 = Clock::now();
-        tOurs += std::chrono::duration<double>(t1 - t0).count();
-        tPeer += std::chrono::duration<double>(t2 - t1).count();
-        tPlain += std::chrono::duration<double>(t3 - t2).count();
+        for (int f = 0; f < 3; ++f) {
+            const auto t0 = Clock::now();
+            n[f] += DecodeOurs(s, forms[f]);
+            t[f] += std::chrono::duration<double>(Clock::now() - t0).count();
+            if (f == 0) {
+                const auto t1 = Clock::now();
+                nPeer += DecodePeer(s);
+                tPeer += std::chrono::duration<double>(Clock::now() - t1).count();
+            }
+        }
     }
-    Mp3ForceForm(saved);
-    if (nOurs != nPeer) state.SkipWithError("the two decoders gave different sample counts");
-    state.counters["ours"] = nOurs / tOurs;
+    Mp3ForceForm(best);
+    if (n[0] != nPeer) state.SkipWithError("the two decoders gave different sample counts");
+    state.counters["ours"] = n[0] / t[0];
     state.counters["peer"] = nPeer / tPeer;
-    state.counters["plain"] = nPlain / tPlain;
-    state.counters["ratio"] = (nOurs / tOurs) / (nPeer / tPeer);
+    state.counters["sse2"] = n[1] / t[1];
+    state.counters["plain"] = n[2] / t[2];
+    state.counters["ratio"] = (n[0] / t[0]) / (nPeer / tPeer);
+    state.counters["sse2 ratio"] = (n[1] / t[1]) / (nPeer / tPeer);
 }
 
 BENCHMARK(Mp3Turns)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);

@@ -9,7 +9,8 @@
 // edges). Both sides take turns on every pair; the counters are queries per
 // second at the median time per query, "ratio" ours over Detour.
 //
-// Partition: rectangle queries over 100,000 small objects through our cell
+// Partition: rectangle queries over 100,000 small objects (and a quarter and
+// four times as many, for how each side grows) through our cell
 // grid (gathering the tags of the cells, one visit per object by the query
 // stamp, then the exact overlap test) against libspatialindex's R-tree (bulk
 // loaded by STR) counting the same objects.
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Bench/BenchRatio.h"
@@ -263,7 +265,8 @@ BENCHMARK(BM_RoutesOursAndDetour)->Unit(benchmark::kMillisecond)->Iterations(1)-
 
 // --------------------------------------------------------------- partition
 
-constexpr uint32_t kObjects = 100000;
+// Objects on the map: the measured 100,000, a quarter and four times as many.
+constexpr int kObjectCounts[] = {25000, 100000, 400000};
 constexpr uint32_t kQueries = 20000;
 
 struct Object {
@@ -315,12 +318,14 @@ public:
     void visitData(std::vector<const SpatialIndex::IData*>& v) override { count += v.size(); }
 };
 
-PartitionScene* Scene() {
-    static PartitionScene* scene = [] {
+PartitionScene* Scene(uint32_t objects) {
+    static std::map<uint32_t, PartitionScene*> scenes;
+    PartitionScene*& scene = scenes[objects];
+    if (!scene) scene = [objects] {
         auto* s = new PartitionScene;
         std::mt19937 rng(7);
         std::uniform_real_distribution<float> at(-kHalf, kHalf), size(10, 200), querySize(500, 3000);
-        s->objects.resize(kObjects);
+        s->objects.resize(objects);
         PartitionConstruct(&s->grid, EntryOf);
         const float world[4] = {-kHalf, -kHalf, kHalf, kHalf};
         PartitionInit(&s->grid, world, 8);  // 768-unit cells, 128 a side
@@ -368,26 +373,28 @@ uint64_t QueryTree(PartitionScene* s, const float q[4]) {
 }
 
 void BM_PartitionOurs(benchmark::State& state) {
-    PartitionScene* s = Scene();
+    PartitionScene* s = Scene(uint32_t(state.range(0)));
     uint64_t found = 0;
     for (auto _ : state)
         for (const auto& q : s->queries) found += QueryOurs(s, q.data());
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
+    state.SetComplexityN(state.range(0));
 }
 
 void BM_PartitionRTree(benchmark::State& state) {
-    PartitionScene* s = Scene();
+    PartitionScene* s = Scene(uint32_t(state.range(0)));
     uint64_t found = 0;
     for (auto _ : state)
         for (const auto& q : s->queries) found += QueryTree(s, q.data());
     benchmark::DoNotOptimize(found);
     state.SetItemsProcessed(int64_t(state.iterations()) * kQueries);
+    state.SetComplexityN(state.range(0));
 }
 
 // Both sides must find the same objects, or the comparison means nothing.
 void BM_PartitionAgreement(benchmark::State& state) {
-    PartitionScene* s = Scene();
+    PartitionScene* s = Scene(uint32_t(state.range(0)));
     for (auto _ : state)
         for (const auto& q : s->queries)
             if (QueryOurs(s, q.data()) != QueryTree(s, q.data())) {
@@ -396,14 +403,25 @@ void BM_PartitionAgreement(benchmark::State& state) {
             }
 }
 
-BENCHMARK(BM_PartitionAgreement)->Iterations(1);
-BENCHMARK(BM_PartitionOurs)->Unit(benchmark::kMillisecond)->Repetitions(3);
-BENCHMARK(BM_PartitionRTree)->Unit(benchmark::kMillisecond)->Repetitions(3);
+void ObjectCounts(benchmark::internal::Benchmark* b) {
+    for (int n : kObjectCounts) b->Arg(n);
+}
+void Series(benchmark::internal::Benchmark* b) {
+    ObjectCounts(b);
+    b->Complexity(benchmark::oAuto)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_PartitionAgreement)->Apply(ObjectCounts)->Iterations(1);
+BENCHMARK(BM_PartitionOurs)->Apply(Series);
+BENCHMARK(BM_PartitionRTree)->Apply(Series);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv,
-                          {{"10,000 routes, 32 x 32 chunks", "BM_RoutesOursAndDetour/iterations:1/repeats:3", ""},
-                           {"100,000 objects, rectangle queries", "BM_PartitionOurs/repeats:3", "BM_PartitionRTree/repeats:3"}});
+    std::vector<BenchRatioPair> pairs = {
+        {"10,000 routes, 32 x 32 chunks", "BM_RoutesOursAndDetour/iterations:1/repeats:3", ""}};
+    for (int n : kObjectCounts)
+        pairs.push_back({std::to_string(n) + " objects, rectangle queries", "BM_PartitionOurs/" + std::to_string(n),
+                         "BM_PartitionRTree/" + std::to_string(n)});
+    return BenchRatioMain(argc, argv, pairs);
 }

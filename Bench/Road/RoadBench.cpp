@@ -6,27 +6,39 @@
 // that makes it the installed copy. One warm-up start brings the archive up
 // to date from the file server; every later start finds it current.
 //
-//   LoginScreen  one start without a sign-in per repetition: the time from the
-//                process start to the first frame drawn with the login dialog,
-//                the resident memory (VmRSS) on the idle login screen and its
-//                CPU (utime + stime of all threads over a few seconds, as a
-//                share of one core).
-//   Road         one start with the e-mail, password and character of a test
-//                account per repetition: the time from the sign-in (the login
-//                dialog's appearance, when the command line's sign-in is
-//                handed to it) to the character list, from the travel request
-//                to the map entered, and the resident memory in the map.
+// On every screen the client settles on, nothing changing on it, the idle
+// cost is measured: the CPU of all its threads (utime + stime over a few
+// seconds, as a share of one core) and its resident memory (VmRSS).
+//
+//   LoginScreen      one start without a sign-in per repetition: the time from
+//                    the process start to the first frame drawn with the login
+//                    dialog, and the idle login screen.
+//   CharacterSelect  a sign-in whose start-up character is not on the
+//                    account: character select waits for a choice, its
+//                    figures and scene animated.
+//   LoadScreen       a sign-in that travels to the map beside servers that
+//                    never put the player in: the load screen stays up.
+//   SignInAndTravel  one start with the e-mail, password and character of a
+//                    test account per repetition: the time from the sign-in
+//                    (the login dialog's appearance, when the command line's
+//                    sign-in is handed to it) to the character list, from the
+//                    travel request to the map entered, and the idle world
+//                    view (no other agent walks; the player stands still).
+// Character creation opens only from character select's Create button, which
+// takes a pointer this headless run has not: its row says so.
 //
 // Each figure is read off the client's "Vy: ..." lines on standard error as
 // they arrive. After the usual table the medians over all starts are printed
-// beside their goals (login screen within 1.5 s, idle login screen under 10 %
-// of one core), with the machine's core count and load.
+// beside their goals (login screen within 1.5 s; idle: the login and load
+// screens under 2 % and 10 % of one core, character select, creation and the
+// still world under 25 %), with the cores the process may use and the load.
 //
 //   Bench_Road [--starts=N] [--idle-seconds=S] [benchmark options]
 #include "Tests/Shell/ChildRun.h"
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,6 +51,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -52,7 +65,7 @@ constexpr long kStepTimeoutMs = 60000;  // a step that takes longer hangs
 int    g_starts = 5;
 double g_idleSeconds = 3.0;
 
-std::string g_home, g_client, g_authsrv, g_failure;
+std::string g_home, g_client, g_authsrv, g_holdingSrv, g_failure;
 
 // Every figure of every start, by name, for the summary.
 std::map<std::string, std::vector<double>> g_figures;
@@ -103,9 +116,10 @@ double CpuSeconds(pid_t pid) {
 // arrive, in milliseconds since just before the process was spawned.
 class Client {
 public:
-    explicit Client(std::vector<std::string> extra) {
-        std::vector<std::string> args = {g_client, "-nosound", "-fps", "60", "-authsrv", g_authsrv,
-                                         "-filesrv", g_authsrv};
+    // Beside the servers at `servers` (the usual ones unless given).
+    explicit Client(std::vector<std::string> extra, const std::string& servers = g_authsrv) {
+        std::vector<std::string> args = {g_client, "-nosound", "-fps", "60", "-authsrv", servers,
+                                         "-filesrv", servers};
         args.insert(args.end(), extra.begin(), extra.end());
         const std::vector<std::string> env =
             childrun::Environment(g_home, {"VELMORA_GFX=headless", "VELMORA_PORTAL_ACCOUNTS=" + Accounts()});
@@ -183,9 +197,46 @@ private:
 
 constexpr const char* kLoginDrawn = "login frame drawn with its login dialog";
 
+// The screens of the road, in its order, and each one's idle goal (% of one
+// core). Creation cannot be reached headless (see the top).
+struct Screen {
+    const char* name;
+    double      idleGoal;
+};
+constexpr Screen kScreens[] = {
+    {"login screen", 2}, {"character select", 25}, {"character creation", 25}, {"load screen", 10}, {"world", 25},
+};
+
+std::string IdleFigure(const std::string& screen) { return "idle " + screen + " CPU (% of one core)"; }
+std::string MemoryFigure(const std::string& screen) { return "resident memory, " + screen + " (MiB)"; }
+
 // The last lines the client said, for an error message.
 std::string Tail(const std::string& text) {
     return text.size() > 600 ? "..." + text.substr(text.size() - 600) : text;
+}
+
+// The idle cost of the screen the client has just settled on: a second to
+// settle (the screen's last loading work), then the idle window; recorded
+// under the screen's figures and as counters of the benchmark.
+void MeasureIdle(Client& c, benchmark::State& state, const std::string& screen, const char* counter) {
+    c.Drain(1000);
+    const double cpu0 = CpuSeconds(c.Pid()), t0 = NowMs();
+    c.Drain(g_idleSeconds * 1000);
+    const double cpu1 = CpuSeconds(c.Pid()), t1 = NowMs();
+    const double rss = ResidentMiB(c.Pid());
+    const double idle = 100.0 * (cpu1 - cpu0) / ((t1 - t0) / 1000.0);
+    state.counters[std::string("idle_cpu_%_") + counter] = idle;
+    state.counters[std::string("rss_MiB_") + counter] = rss;
+    g_figures[IdleFigure(screen)].push_back(idle);
+    g_figures[MemoryFigure(screen)].push_back(rss);
+}
+
+const std::vector<std::string> kSignIn = {"-email", "ada@example.com", "-password", "correct horse"};
+
+std::vector<std::string> SignInAs(const char* character) {
+    std::vector<std::string> args = kSignIn;
+    args.insert(args.end(), {"-character", character});
+    return args;
 }
 
 void LoginScreen(benchmark::State& state) {
@@ -194,43 +245,61 @@ void LoginScreen(benchmark::State& state) {
         Client c({});
         const double drawn = c.WaitFor(kLoginDrawn);
         if (drawn < 0) return state.SkipWithError(("no login screen: " + Tail(c.Text())).c_str());
-        // A second to settle (the start-up's last work), then the idle window.
-        c.Drain(1000);
-        const double cpu0 = CpuSeconds(c.Pid()), t0 = NowMs();
-        c.Drain(g_idleSeconds * 1000);
-        const double cpu1 = CpuSeconds(c.Pid()), t1 = NowMs();
-        const double rss = ResidentMiB(c.Pid());
+        MeasureIdle(c, state, "login screen", "login");
         if (!c.Stop()) return state.SkipWithError(("the client did not quit cleanly: " + Tail(c.Text())).c_str());
-        const double idle = 100.0 * (cpu1 - cpu0) / ((t1 - t0) / 1000.0);
         state.SetIterationTime(drawn / 1000.0);
         state.counters["login_ms"] = drawn;
-        state.counters["idle_cpu_%"] = idle;
-        state.counters["rss_login_MiB"] = rss;
         g_figures["start to the login screen's first frame (ms)"].push_back(drawn);
-        g_figures["idle login screen CPU (% of one core)"].push_back(idle);
-        g_figures["resident memory at the login screen (MiB)"].push_back(rss);
     }
+}
+
+// One start per repetition beside `servers`, which settles on `screen` once
+// the client has said each of `lines`: the screen's idle cost, and the time
+// to the first of them.
+void SettledScreen(benchmark::State& state, const std::vector<std::string>& args, const std::string& servers,
+                   std::initializer_list<const char*> lines, const char* screen, const char* counter) {
+    if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
+    for (auto _ : state) {
+        Client c(args, servers);
+        double first = -1;
+        for (const char* line : lines) {
+            const double at = c.WaitFor(line);
+            if (at < 0) return state.SkipWithError(("no " + std::string(screen) + ": " + Tail(c.Text())).c_str());
+            if (first < 0) first = at;
+        }
+        MeasureIdle(c, state, screen, counter);
+        if (!c.Stop()) return state.SkipWithError(("the client did not quit cleanly: " + Tail(c.Text())).c_str());
+        state.SetIterationTime(first / 1000.0);
+    }
+}
+
+void CharacterSelect(benchmark::State& state) {
+    SettledScreen(state, SignInAs("Nobody"), g_authsrv, {"the start-up character \"Nobody\" is not on this account"},
+                  "character select", "select");
+}
+
+void LoadScreen(benchmark::State& state) {
+    SettledScreen(state, SignInAs("AdaPrime"), g_holdingSrv, {"load screen up for map", "map 12 loaded"},
+                  "load screen", "load");
 }
 
 void Road(benchmark::State& state) {
     if (!g_failure.empty()) return state.SkipWithError(g_failure.c_str());
     for (auto _ : state) {
-        Client c({"-email", "ada@example.com", "-password", "correct horse", "-character", "AdaPrime"});
+        Client c(SignInAs("AdaPrime"));
         const double signIn = c.WaitFor("login frame shows its dialog of kind 1");
         const double listed = c.WaitFor("login frame: signed in,");
         const double travel = c.WaitFor("travel to map");
         const double entered = c.WaitFor("map 12 entered as");
         if (signIn < 0 || listed < 0 || travel < 0 || entered < 0)
             return state.SkipWithError(("the road stopped: " + Tail(c.Text())).c_str());
-        const double rss = ResidentMiB(c.Pid());
+        MeasureIdle(c, state, "world", "world");
         if (!c.Stop()) return state.SkipWithError(("the client did not quit cleanly: " + Tail(c.Text())).c_str());
         state.SetIterationTime((entered - signIn) / 1000.0);
         state.counters["signin_ms"] = listed - signIn;
         state.counters["travel_ms"] = entered - travel;
-        state.counters["rss_map_MiB"] = rss;
         g_figures["sign-in to the character list (ms)"].push_back(listed - signIn);
         g_figures["travel request to the map entered (ms)"].push_back(entered - travel);
-        g_figures["resident memory in the map (MiB)"].push_back(rss);
     }
 }
 
@@ -256,14 +325,18 @@ bool WriteInstallRecord() {
 }
 
 // The loopback servers: Tools/TestServer on port 6112 of a loopback address
-// of this run's own, running while its standard input stays open.
+// of this run's own, running while its standard input stays open. No agent
+// walks beside the player's, so that the world view has nothing to show
+// moving but its own scenery.
 struct Servers {
     pid_t pid = 0;
     int   in = -1, out = -1;  // its standard input and output (left open: it writes there at its end)
 
-    bool Start() {
+    // Starts them with more options of theirs; `salt` keeps the addresses
+    // of two sets apart. On success *address is theirs.
+    bool Start(std::string* address, const std::vector<std::string>& more = {}, uint32_t salt = 41) {
         for (uint32_t i = 0; i < 32; ++i) {
-            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 32 + i + 41) % 0xFFFE + 2) << 8 | 13;
+            const uint32_t h = 0x7F000000u | ((uint32_t(getpid()) * 32 + i + salt) % 0xFFFE + 2) << 8 | 13;
             const std::string addr = std::to_string(h >> 24) + "." + std::to_string((h >> 16) & 255) + "." +
                                      std::to_string((h >> 8) & 255) + "." + std::to_string(h & 255);
             int toServer[2], fromServer[2];
@@ -275,8 +348,9 @@ struct Servers {
             posix_spawn_file_actions_adddup2(&actions, fromServer[1], 1);
             posix_spawn_file_actions_addclose(&actions, toServer[1]);
             posix_spawn_file_actions_addclose(&actions, fromServer[0]);
-            std::vector<std::string> args = {VY_TEST_SERVER, "--address", addr, "--port", "6112", "--accounts",
-                                             Accounts(), "--startup-files"};
+            std::vector<std::string> args = {VY_TEST_SERVER, "--address", addr,     "--port", "6112", "--accounts",
+                                             Accounts(),     "--startup-files", "--walkers", "0"};
+            args.insert(args.end(), more.begin(), more.end());
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -301,7 +375,7 @@ struct Servers {
             }
             out = fromServer[0];
             if (said.rfind("port 6112", 0) == 0) {
-                g_authsrv = addr + ":6112";
+                *address = addr + ":6112";
                 return true;
             }
             Stop();
@@ -321,7 +395,7 @@ struct Servers {
 
 // The home, its archive and install record, the servers and the warm-up
 // start; on failure g_failure says why and every benchmark reports it.
-bool SetUp(Servers* servers) {
+bool SetUp(Servers* servers, Servers* holding) {
     if (!childrun::MakeHome(VY_CLIENT_PATH, "road", &g_home, &g_client)) return g_failure = "no home", false;
     const std::string archive = g_home + "/bin/Vy.dat";
     const std::string mkdata = std::string(VY_PYTHON3) + " '" + VY_MKDATA + "' client '" + archive + "' >/dev/null";
@@ -330,7 +404,8 @@ bool SetUp(Servers* servers) {
     if (std::system(mkdata.c_str()) || std::system(portal.c_str()))
         return g_failure = "the archive could not be built", false;
     if (!WriteInstallRecord()) return g_failure = "the install record could not be written", false;
-    if (!servers->Start()) return g_failure = "the loopback servers did not start", false;
+    if (!servers->Start(&g_authsrv) || !holding->Start(&g_holdingSrv, {"--hold-entry"}, 977))
+        return g_failure = "the loopback servers did not start", false;
     Client warmUp({});
     if (warmUp.WaitFor(kLoginDrawn) < 0 || !warmUp.Stop())
         return g_failure = "the warm-up start did not reach the login screen: " + Tail(warmUp.Text()), false;
@@ -344,32 +419,44 @@ std::string LoadAverage() {
     return one + " " + five + " " + fifteen;
 }
 
+// The cores this process may run on (its affinity mask, which a pinned run
+// narrows), not the machine's.
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return int(std::thread::hardware_concurrency());
+    return CPU_COUNT(&set);
+}
+
 void Summary(const std::string& loadBefore) {
     struct Row {
-        const char* name;
+        std::string name;
         double      goal;  // 0: none
+        const char* absent = "n/a";
     };
-    const Row rows[] = {
+    std::vector<Row> rows = {
         {"start to the login screen's first frame (ms)", 1500},
         {"sign-in to the character list (ms)", 0},
         {"travel request to the map entered (ms)", 0},
-        {"resident memory at the login screen (MiB)", 0},
-        {"resident memory in the map (MiB)", 0},
-        {"idle login screen CPU (% of one core)", 10},
     };
-    std::printf("\nThe road, medians of %d starts each (cores %u, load %s before, %s after)\n", g_starts,
-                std::thread::hardware_concurrency(), loadBefore.c_str(), LoadAverage().c_str());
+    for (const Screen& screen : kScreens) {
+        const bool creation = std::string(screen.name) == "character creation";
+        rows.push_back({IdleFigure(screen.name), screen.idleGoal, creation ? "n/a (needs a pointer)" : "n/a"});
+        rows.push_back({MemoryFigure(screen.name), 0, creation ? "n/a (needs a pointer)" : "n/a"});
+    }
+    std::printf("\nThe road, medians of %d starts each (cores %d, load %s before, %s after)\n", g_starts,
+                UsableCores(), loadBefore.c_str(), LoadAverage().c_str());
     std::printf("%-48s %10s %10s %10s %8s\n", "figure", "median", "min", "max", "goal");
     for (const Row& r : rows) {
         const std::vector<double>& v = g_figures[r.name];
         if (v.empty()) {
-            std::printf("%-48s %10s\n", r.name, "n/a");
+            std::printf("%-48s %10s\n", r.name.c_str(), r.absent);
             continue;
         }
         const double m = Median(v);
         char goal[32] = "";
         if (r.goal > 0) std::snprintf(goal, sizeof goal, "< %g %s", r.goal, m < r.goal ? "met" : "MISSED");
-        std::printf("%-48s %10.1f %10.1f %10.1f %8s\n", r.name, m, *std::min_element(v.begin(), v.end()),
+        std::printf("%-48s %10.1f %10.1f %10.1f %8s\n", r.name.c_str(), m, *std::min_element(v.begin(), v.end()),
                     *std::max_element(v.begin(), v.end()), goal);
     }
     std::fflush(stdout);
@@ -388,14 +475,17 @@ int main(int argc, char** argv) {
     int restCount = int(rest.size());
     benchmark::Initialize(&restCount, rest.data());
     const std::string loadBefore = LoadAverage();
-    Servers servers;
-    SetUp(&servers);
+    Servers servers, holding;
+    SetUp(&servers, &holding);
     for (auto* b : {benchmark::RegisterBenchmark("Road/LoginScreen", LoginScreen),
+                    benchmark::RegisterBenchmark("Road/CharacterSelect", CharacterSelect),
+                    benchmark::RegisterBenchmark("Road/LoadScreen", LoadScreen),
                     benchmark::RegisterBenchmark("Road/SignInAndTravel", Road)})
         b->Iterations(1)->Repetitions(g_starts)->UseManualTime()->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     servers.Stop();
+    holding.Stop();
     childrun::RemoveTree(g_home);
     Summary(loadBefore);
     return g_failure.empty() ? 0 : 1;

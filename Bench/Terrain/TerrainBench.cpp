@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "Base/rtl/Array.h"
@@ -147,7 +148,11 @@ BENCHMARK(HeightDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(ZlibInflate)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    return BenchRatioMain(argc, argv, {{"height decode 1024 x 1024 samples", "HeightDecode", "ZlibInflate"},
-                                       {"100000 terrain segments", "TerrainSegments", "EmbreeSegments"},
-                                       {"1024 x 1024 chunk texture bake", "BakeOurs", "BakeSquish"}});
+    std::vector<BenchRatioPair> pairs = {{"height decode 1024 x 1024 samples", "HeightDecode", "ZlibInflate"},
+                                         {"100000 terrain segments", "TerrainSegments", "EmbreeSegments"}};
+    for (int side : {256, 512, 1024}) {
+        const std::string n = std::to_string(side);
+        pairs.push_back({n + " x " + n + " chunk texture bake", "BakeOurs/" + n, "BakeSquish/" + n});
+    }
+    return BenchRatioMain(argc, argv, pairs);
 }

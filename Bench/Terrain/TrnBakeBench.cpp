@@ -95,52 +95,59 @@ const Scene& Build() {
     return scene;
 }
 
-double Rms(const Scene& s, const std::vector<uint8_t>& dxt1) {
+// The error of the top-left side x side texels, coded in (side / 4)-block rows.
+double Rms(const Scene& s, const std::vector<uint8_t>& dxt1, uint32_t side) {
+    const uint32_t blocks = side / 4;
     double e = 0;
-    for (uint32_t b = 0; b < kBlocks * kBlocks; ++b) {
+    for (uint32_t b = 0; b < blocks * blocks; ++b) {
         uint8_t rgba[64];
         squish::Decompress(rgba, &dxt1[size_t(b) * 8], squish::kDxt1);
-        const uint32_t bx = b % kBlocks, by = b / kBlocks;
+        const uint32_t bx = b % blocks, by = b / blocks;
         for (uint32_t k = 0; k < 16; ++k)
             for (int ch = 0; ch < 3; ++ch) {
                 const double d = rgba[4 * k + ch] - s.model[(size_t(4 * by + k / 4) * kSide + 4 * bx + k % 4) * 3 + ch];
                 e += d * d;
             }
     }
-    return std::sqrt(e / (double(kSide) * kSide * 3));
+    return std::sqrt(e / (double(side) * side * 3));
 }
 
+// Both bake the top-left side x side texels of the chunk texture (its whole
+// 1024 and a quarter and a sixteenth of its area), for how each grows.
 void BakeOurs(benchmark::State& state) {
     const Scene& s = Build();
+    const uint32_t side = uint32_t(state.range(0)), blocks = side / 4;
     TrnDxtInitTables();
-    std::vector<uint8_t> out(size_t(kBlocks) * kBlocks * 8);
+    std::vector<uint8_t> out(size_t(blocks) * blocks * 8);
     for (auto _ : state) {
-        for (uint32_t by = 0; by < kBlocks; ++by)
-            for (uint32_t bx = 0; bx < kBlocks; ++bx) {
+        for (uint32_t by = 0; by < blocks; ++by)
+            for (uint32_t bx = 0; bx < blocks; ++bx) {
                 const Scene::Cell& cell = s.cells[(by / 8) * kCells + bx / 8];
                 const uint32_t b = (by % 8) * 8 + bx % 8;
                 TrnDxtBlendLayers(s.Block(cell.base, b), s.Block(cell.over1, b), s.Block(cell.over2, b),
-                                  &out[(size_t(by) * kBlocks + bx) * 8]);
+                                  &out[(size_t(by) * blocks + bx) * 8]);
             }
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["rms"] = Rms(s, out);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlocks * kBlocks);
+    state.counters["rms"] = Rms(s, out, side);
+    state.SetItemsProcessed(int64_t(state.iterations()) * blocks * blocks);
+    state.SetComplexityN(int64_t(blocks) * blocks);
 }
 
 void BakeSquish(benchmark::State& state) {
     const Scene& s = Build();
-    std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4), out(size_t(kBlocks) * kBlocks * 8);
+    const uint32_t side = uint32_t(state.range(0)), blocks = side / 4;
+    std::vector<uint8_t> rgba(size_t(side) * side * 4), out(size_t(blocks) * blocks * 8);
     for (auto _ : state) {
-        for (uint32_t by = 0; by < kBlocks; ++by)
-            for (uint32_t bx = 0; bx < kBlocks; ++bx) {
+        for (uint32_t by = 0; by < blocks; ++by)
+            for (uint32_t bx = 0; bx < blocks; ++bx) {
                 const Scene::Cell& cell = s.cells[(by / 8) * kCells + bx / 8];
                 const uint32_t b = (by % 8) * 8 + bx % 8;
                 uint8_t dec[3][64];
                 const int src[3] = {cell.base, cell.over1, cell.over2};
                 for (int l = 0; l < 3; ++l) squish::Decompress(dec[l], s.Block(src[l], b), squish::kDxt3);
                 for (uint32_t k = 0; k < 16; ++k) {
-                    uint8_t* px = &rgba[(size_t(4 * by + k / 4) * kSide + 4 * bx + k % 4) * 4];
+                    uint8_t* px = &rgba[(size_t(4 * by + k / 4) * side + 4 * bx + k % 4) * 4];
                     for (int ch = 0; ch < 3; ++ch) {
                         uint32_t v = dec[0][4 * k + ch];
                         for (int l = 1; l < 3; ++l) {
@@ -152,14 +159,19 @@ void BakeSquish(benchmark::State& state) {
                     px[3] = 255;
                 }
             }
-        squish::CompressImage(rgba.data(), int(kSide), int(kSide), out.data(), squish::kDxt1 | squish::kColourRangeFit);
+        squish::CompressImage(rgba.data(), int(side), int(side), out.data(), squish::kDxt1 | squish::kColourRangeFit);
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["rms"] = Rms(s, out);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kBlocks * kBlocks);
+    state.counters["rms"] = Rms(s, out, side);
+    state.SetItemsProcessed(int64_t(state.iterations()) * blocks * blocks);
+    state.SetComplexityN(int64_t(blocks) * blocks);
 }
 
 }  // namespace
 
-BENCHMARK(BakeOurs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BakeSquish)->Unit(benchmark::kMillisecond);
+void BakeSides(benchmark::internal::Benchmark* b) {
+    for (int side : {256, 512, 1024}) b->Arg(side);
+    b->Complexity(benchmark::oAuto)->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BakeOurs)->Apply(BakeSides);
+BENCHMARK(BakeSquish)->Apply(BakeSides);

@@ -148,7 +148,7 @@ uint32_t CtlTextProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         d->decodedStart = int32_t(d->text.count);
         Append(&d->text, r->text ? r->text : u"");
         Relayout(frame);
-        FrameNotifyParent(frame, FRAME_NOTIFY_FIRST_USER, r->cookie, 0);
+        FrameNotifyParent(frame, CTL_TEXT_NOTIFY_DECODED, r->cookie, 0);
         return FrameIsValid(frame) ? FrameCallNext(rec, w, l) : 0;
     }
     case FRAME_MSG_FONT_SET: {

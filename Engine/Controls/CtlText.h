@@ -20,6 +20,11 @@ enum CtlTextStyle : uint32_t {
     CTL_TEXT_TINTABLE = 0x100000,
 };
 
+// The notification a text frame sends its parent once its decoded text is
+// in (wParam: the decode's cookie): a parent that lays out by its children's
+// measured sizes lays out again.
+constexpr uint32_t CTL_TEXT_NOTIFY_DECODED = FRAME_NOTIFY_FIRST_USER;
+
 // The user messages of the text control (lParam or wParam as listed).
 enum CtlTextMsg : uint32_t {
     CTL_TEXT_GET_SOURCE  = 70,  // lParam: Array<char16_t>* receiving the source text

@@ -184,7 +184,7 @@ void OnDecoded(FrameMsgRecord* rec, CtlTextMlData* d, const FrameDecodedTextReco
         o[m] = 0;
     }
     Relayout(frame);
-    FrameNotifyParent(frame, 9, r->cookie, 0);
+    FrameNotifyParent(frame, CTL_TEXTML_NOTIFY_DECODED, r->cookie, 0);
     if (!FrameIsValid(frame) || !FrameTestStyle(frame, CTL_TEXTML_STYLE_REPORT_LINKS)) return;
     ReleaseLinks(d);
     RunMode(d, rec->style, 3, {0, 0, 1e9f, 1e9f}, nullptr);

@@ -13,6 +13,10 @@ constexpr uint32_t CTL_TEXTML_STYLE_TEXT_OPTION  = 0x2000;  // runs laid out wit
 constexpr uint32_t CTL_TEXTML_STYLE_REPORT_LINKS = 0x4000;  // links go to the parent (code 6), not shown
 constexpr uint32_t CTL_TEXTML_STYLE_LINK_BUTTON  = 0x8000;  // link buttons are made with style 0x2000
 
+// The notification the control sends its parent once its decoded text is
+// laid out (wParam: the decode's cookie).
+constexpr uint32_t CTL_TEXTML_NOTIFY_DECODED = 9;
+
 // A link's text as collected for the parent (notification 6).
 struct MarkupLinkRun {
     uint32_t  linkValue;

@@ -149,8 +149,10 @@ void PartitionInit(Partition* p, const float rect[4], uint32_t n) {
     p->columnEnd = columns;
     p->rowEnd = rows;
     const uint32_t count = columns * rows;
+    // One move to the final size: adding cell by cell would copy every cell
+    // built so far at each growth step.
     if (p->cells.count > count) ArrayTruncate(&p->cells, count);
-    while (p->cells.count < count) ArrayAdd(&p->cells, PartitionCell());
+    if (p->cells.count < count) ArrayAdjustSizeChunked(&p->cells, count, count);
     // Growing the array copies the (empty) cells, whose copied list heads
     // carry no link offset: every cell gets it again.
     const float s = p->cellSize;

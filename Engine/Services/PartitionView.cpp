@@ -10,20 +10,34 @@ namespace {
 const char kSrc[] = "Partition";
 }
 
-void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, const uint32_t* b) {
-    ASSERT_AT(p && p->setUp && p->viewLevel <= 4 && (a != nullptr) == (b != nullptr), kSrc, __LINE__);
-    ArrayTruncate(&p->result, 0);
-    // The point in units of 96 from the rectangle's left and top edges.
+namespace {
+// The point in units of 96 from the rectangle's left and top edges.
+void SampleOf(const Partition* p, const Vec3& point, int32_t* fx, int32_t* fy) {
     const float x = std::clamp(point.x, p->x0, p->x1 - 1.0f);
     const float y = std::clamp(point.y, p->y0, p->y1 - 1.0f);
-    const int32_t fx = int32_t(std::floor((x - p->x0) * 0.010416667f));
-    const int32_t fy = int32_t(std::floor((p->y1 - y) * 0.010416667f));
-    const int32_t bx = fx >> 5, by = fy >> 5;
+    *fx = int32_t(std::floor((x - p->x0) * 0.010416667f));
+    *fy = int32_t(std::floor((p->y1 - y) * 0.010416667f));
+}
+}  // namespace
+
+PartitionViewWindow PartitionGetViewWindow(const Partition* p, const Vec3& point) {
+    int32_t fx, fy;
+    SampleOf(p, point, &fx, &fy);
     const uint32_t level = p->viewLevel;
     const int32_t cx = fx >> (level + 1), cy = fy >> (level + 1);
     const int32_t r = int32_t(std::min(p->viewRadius, 255u));
-    const int32_t x0 = std::max({cx - r, 0, int32_t(p->firstColumn)}), x1 = std::min(cx + r, int32_t(p->columnEnd));
-    const int32_t y0 = std::max({cy - r, 0, int32_t(p->firstRow)}), y1 = std::min(cy + r, int32_t(p->rowEnd));
+    return {std::max({cx - r, 0, int32_t(p->firstColumn)}), std::max({cy - r, 0, int32_t(p->firstRow)}),
+            std::min(cx + r, int32_t(p->columnEnd)), std::min(cy + r, int32_t(p->rowEnd))};
+}
+
+void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, const uint32_t* b) {
+    ASSERT_AT(p && p->setUp && p->viewLevel <= 4 && (a != nullptr) == (b != nullptr), kSrc, __LINE__);
+    ArrayTruncate(&p->result, 0);
+    int32_t fx, fy;
+    SampleOf(p, point, &fx, &fy);
+    const int32_t bx = fx >> 5, by = fy >> 5;
+    const uint32_t level = p->viewLevel;
+    const auto [x0, y0, x1, y1] = PartitionGetViewWindow(p, point);
     if (x0 >= x1 || y0 >= y1) return;
     // The tables' first cell: 12 blocks before the point's block.
     const int32_t perBlock = 1 << (4 - level);

@@ -18,6 +18,12 @@ struct Partition;
 // 3072 units around the point's block. Cells outside the tables count as
 // unseen. Without tables (no map) every cell in range counts as seen in both.
 void PartitionGatherCells(Partition* p, const Vec3& point, const uint32_t* a, const uint32_t* b);
+// The cells in range of the point that a gather looks at: columns [x0, x1)
+// and rows [y0, y1), empty when x0 >= x1 or y0 >= y1.
+struct PartitionViewWindow {
+    int32_t x0, y0, x1, y1;
+};
+PartitionViewWindow PartitionGetViewWindow(const Partition* p, const Vec3& point);
 
 // Prepares a partition for gathering around a point: cells of n x 96 units
 // over the rectangle, a gather radius of ceil(view distance / cell size)

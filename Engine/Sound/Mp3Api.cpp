@@ -209,7 +209,7 @@ bool FindFrame(Mp3State* st) {
 int Mp3Init() {
     std::call_once(gInitOnce, [] {
         Mp3BuildTables();
-        Mp3ForceForm(__builtin_cpu_supports("sse2") ? MP3_FORM_SSE2 : MP3_FORM_PLAIN);
+        Mp3ForceForm(Mp3BestForm());
         gInitDone = true;
     });
     return 1;

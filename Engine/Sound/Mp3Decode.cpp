@@ -83,11 +83,32 @@ struct HuffTable {
     bool     empty;
 };
 
+// The lookups the decoding runs, built from those tables so that they read
+// every bit pattern as the lookup and the tree read bit by bit do (damaged
+// data included): a first lookup on the next kHuffBits bits, whose entry is
+// final (code length << 8 | x << 4 | y) or, with kHuffSub set, names a
+// second lookup in the shared pool (bits 24..28: its index bits, bits
+// 0..23: its start) on the bits after those.
+constexpr int      kHuffBits = 10;
+constexpr uint32_t kHuffSub  = 0x80000000u;
+constexpr uint32_t kHuffPool = 2048;  // the tables need 1,192
+struct HuffFast {
+    uint32_t first[1u << kHuffBits];
+};
+// The count1 quadruples with their sign bits, on the next 10 bits (codes
+// of at most 6 bits and 4 sign bits): bits 8..11 the bits taken, bits
+// 2k..2k+1 value k (v, w, x, y) as a 2-bit signed number.
+constexpr int kCount1Bits = 10;
+
 struct Tables {
     float     pow43[2 * kPowSize + 1];  // sign(x) |x|^(4/3) at x + kPowSize
     float     gain[kGainSize];
     HuffTable huff[18];  // the sources: 0..15, 16 (for 16..23), 17 (for 24..31); count1 in 16/17? see HuffIndex
     HuffTable count1[2];
+    HuffFast  fast[18];
+    uint32_t  pool[kHuffPool];
+    uint32_t  poolUsed;
+    uint16_t  count1Fast[2][1u << kCount1Bits];
     float     win[4][36];
     float     shortCos[12][6];  // the 12-point IMDCT with the short window folded in
     float     aliasCs[8], aliasCa[8];
@@ -138,6 +159,76 @@ void BuildHuff(HuffTable& h, const Mp3HuffSource* src, int count) {
     }
 }
 
+// How the lookup and the tree of `h` read the code at the top of `bits`
+// (`known` of them valid; at least 8): the bits taken, with x << 4 | y in
+// *value, or 0 when the reading would go past the known bits. The tree is
+// read bit by bit after the lookup's 8 bits, for at most 16 more; a bit
+// with no branch ends the code there.
+uint32_t ReadCode(const HuffTable& h, uint32_t bits, uint32_t known, uint32_t* value) {
+    const uint32_t e = h.lut[bits >> 24];
+    if (!(e & 0x8000)) {
+        *value = e & 0xFF;
+        return e >> 8;
+    }
+    uint32_t node = e & 0x7FFF, used = 0;
+    while ((h.tree[node].child[0] || h.tree[node].child[1]) && used < 16) {
+        if (8 + used >= known) return 0;
+        const uint32_t next = h.tree[node].child[(bits >> (23 - used)) & 1];
+        ++used;
+        if (!next) break;
+        node = next;
+    }
+    *value = (uint32_t)(h.tree[node].x << 4 | h.tree[node].y);
+    return 8 + used;
+}
+
+void BuildFast(HuffFast& f, const HuffTable& h, Tables& t) {
+    for (uint32_t p = 0; p < (1u << kHuffBits); ++p) {
+        uint32_t       value = 0;
+        const uint32_t len = ReadCode(h, p << (32 - kHuffBits), kHuffBits, &value);
+        if (len) {
+            f.first[p] = len << 8 | value;
+            continue;
+        }
+        // The fewest further bits that end every code starting with p.
+        uint32_t more = 1;
+        for (;; ++more) {
+            ASSERT(kHuffBits + more <= 24);
+            bool all = true;
+            for (uint32_t q = 0; all && q < (1u << more); ++q)
+                all = ReadCode(h, (p << more | q) << (32 - kHuffBits - more), kHuffBits + more, &value) != 0;
+            if (all) break;
+        }
+        ASSERT(t.poolUsed + (1u << more) <= kHuffPool);
+        f.first[p] = kHuffSub | more << 24 | t.poolUsed;
+        for (uint32_t q = 0; q < (1u << more); ++q) {
+            const uint32_t l = ReadCode(h, (p << more | q) << (32 - kHuffBits - more), kHuffBits + more, &value);
+            t.pool[t.poolUsed + q] = l << 8 | value;
+        }
+        t.poolUsed += 1u << more;
+    }
+}
+
+// A count1 code reads as four values 0 or 1, each 1 followed by its sign
+// bit (1: negative), in order.
+void BuildCount1(uint16_t* f, const HuffTable& h) {
+    for (uint32_t p = 0; p < (1u << kCount1Bits); ++p) {
+        const uint32_t bits = p << (32 - kCount1Bits);
+        uint32_t       v = 0;
+        uint32_t       len = ReadCode(h, bits, kCount1Bits, &v);
+        ASSERT(len);
+        uint32_t e = 0;
+        for (int k = 0; k < 4; ++k) {
+            if (!((v >> (3 - k)) & 1)) continue;
+            ASSERT(len < (uint32_t)kCount1Bits);
+            const uint32_t negative = (bits >> (31 - len)) & 1;
+            ++len;
+            e |= (negative ? 3u : 1u) << (2 * k);
+        }
+        f[p] = (uint16_t)(len << 8 | e);
+    }
+}
+
 // ---------------------------------------------------------------- bits
 
 struct Bits {
@@ -157,26 +248,21 @@ inline uint32_t Get(Bits& b, int n) {
     return v;
 }
 
-// Decodes one code of `h`: returns x << 4 | y.
-inline uint32_t HuffDecode(const HuffTable& h, Bits& b) {
-    const uint32_t e = h.lut[Peek(b, 8)];
-    if (!(e & 0x8000)) {
-        b.pos += e >> 8;
-        return e & 0xFF;
+// The next 57 bits or more at the top of a word.
+inline uint64_t Window(const Bits& b) {
+    uint64_t w;
+    std::memcpy(&w, b.buf + (b.pos >> 3), 8);
+    return __builtin_bswap64(w) << (b.pos & 7);
+}
+
+// The code of `h` at the top of `w`: code length << 8 | x << 4 | y.
+inline uint32_t HuffLookup(const HuffFast& h, uint64_t w) {
+    uint32_t e = h.first[w >> (64 - kHuffBits)];
+    if (e & kHuffSub) {
+        const uint32_t bits = (e >> 24) & 31;
+        e = gT->pool[(e & 0xFFFFFF) + (uint32_t)((w << kHuffBits) >> (64 - bits))];
     }
-    b.pos += 8;
-    uint32_t node = e & 0x7FFF;
-    // At most 11 more bits (codes are at most 19 bits long).
-    uint32_t more = Peek(b, 16);
-    int      used = 0;
-    while ((h.tree[node].child[0] || h.tree[node].child[1]) && used < 16) {
-        const uint32_t next = h.tree[node].child[(more >> (15 - used)) & 1];
-        ++used;
-        if (!next) break;
-        node = next;
-    }
-    b.pos += used;
-    return (uint32_t)(h.tree[node].x << 4 | h.tree[node].y);
+    return e;
 }
 
 // ---------------------------------------------------------------- granule pieces
@@ -297,37 +383,47 @@ bool DecodeLines(Mp3State* st, Bits& b, uint32_t end, int gr, int ch) {
             for (; i < limits[region]; ++i) x[i] = 0;
             continue;
         }
+        const HuffFast& hf = gT->fast[HuffIndex(table)];
         while (i < limits[region]) {
             if (b.pos >= end) {
                 for (; i < bigEnd; ++i) x[i] = 0;
                 break;
             }
-            const uint32_t v = HuffDecode(h, b);
-            int32_t        vx = (int32_t)(v >> 4), vy = (int32_t)(v & 15);
-            if (vx == 15 && linbits) vx += (int32_t)Get(b, linbits);
-            if (vx && Get(b, 1)) vx = -vx;
-            if (vy == 15 && linbits) vy += (int32_t)Get(b, linbits);
-            if (vy && Get(b, 1)) vy = -vy;
+            // The code, the linbits and the signs all lie in one window (at
+            // most 19 + 2 * (13 + 1) bits).
+            const uint64_t w = Window(b);
+            const uint32_t e = HuffLookup(hf, w);
+            uint32_t       used = (e >> 8) & 31;
+            int32_t        vx = (int32_t)((e >> 4) & 15), vy = (int32_t)(e & 15);
+            if (vx == 15 && linbits) {
+                vx += (int32_t)((w << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (vx) {
+                if ((w << used) >> 63) vx = -vx;
+                ++used;
+            }
+            if (vy == 15 && linbits) {
+                vy += (int32_t)((w << used) >> (64 - linbits));
+                used += linbits;
+            }
+            if (vy) {
+                if ((w << used) >> 63) vy = -vy;
+                ++used;
+            }
+            b.pos += used;
             x[i]     = vx;
             x[i + 1] = vy;
             i += 2;
         }
     }
     if (b.pos > end) return false;
-    const HuffTable& q = gT->count1[g.count1Table & 1];
+    const uint16_t* q = gT->count1Fast[g.count1Table & 1];
     while (i + 4 <= 576 && b.pos < end) {
-        const uint32_t v = HuffDecode(q, b) & 15;
-        // The sign bits of the non-zero values follow, in order.
-        const int      n = (int)((v & 1) + ((v >> 1) & 1) + ((v >> 2) & 1) + (v >> 3));
-        uint32_t       signs = n ? Get(b, n) << (32 - n) : 0;  // the first sign in bit 31
-        int32_t        val[4];
-        for (int k = 0; k < 4; ++k) {
-            const int32_t one = (int32_t)(v >> (3 - k)) & 1;
-            val[k] = one ? ((signs & 0x80000000u) ? -1 : 1) : 0;
-            if (one) signs <<= 1;
-        }
+        const uint32_t e = q[Window(b) >> (64 - kCount1Bits)];
+        b.pos += e >> 8;
         if (b.pos > end) break;  // the last quadruple ran past the granule's bits: not part of it
-        for (int k = 0; k < 4; ++k) x[i + k] = val[k];
+        for (int k = 0; k < 4; ++k) x[i + k] = (int32_t)(e << (30 - 2 * k)) >> 30;
         i += 4;
     }
     st->nonzero[ch] = i;
@@ -384,8 +480,15 @@ void Requantize(Mp3State* st, int gr, int ch) {
 // ---------------------------------------------------------------- stereo
 
 void MidSide(float* l, float* r, uint32_t from, uint32_t to) {
-    const float k = 0.70710678118654752f;
-    for (uint32_t i = from; i < to; ++i) {
+    const float  k = 0.70710678118654752f;
+    const __m128 kk = _mm_set1_ps(k);
+    uint32_t     i = from;
+    for (; i + 4 <= to; i += 4) {
+        const __m128 m = _mm_loadu_ps(l + i), s = _mm_loadu_ps(r + i);
+        _mm_storeu_ps(l + i, _mm_mul_ps(_mm_add_ps(m, s), kk));
+        _mm_storeu_ps(r + i, _mm_mul_ps(_mm_sub_ps(m, s), kk));
+    }
+    for (; i < to; ++i) {
         const float m = l[i], s = r[i];
         l[i] = (m + s) * k;
         r[i] = (m - s) * k;
@@ -500,14 +603,21 @@ void Reorder(Mp3State* st, int ch, const Mp3Granule& g) {
     }
 }
 
+// The butterflies between neighbouring subbands: line 18 sb - 1 - i (a) with
+// line 18 sb + i (b), i < 8; four at a time, a's loaded reversed.
 void Antialias(float* xr, int sbLimit) {
+    const __m128 cs[2] = {_mm_loadu_ps(gT->aliasCs), _mm_loadu_ps(gT->aliasCs + 4)};
+    const __m128 ca[2] = {_mm_loadu_ps(gT->aliasCa), _mm_loadu_ps(gT->aliasCa + 4)};
     for (int sb = 1; sb <= sbLimit && sb < 32; ++sb)
-        for (int i = 0; i < 8; ++i) {
-            float&      a = xr[18 * sb - 1 - i];
-            float&      b = xr[18 * sb + i];
-            const float pa = a, pb = b;
-            a = pa * gT->aliasCs[i] - pb * gT->aliasCa[i];
-            b = pb * gT->aliasCs[i] + pa * gT->aliasCa[i];
+        for (int h = 0; h < 2; ++h) {
+            float*       pa = xr + 18 * sb - 4 - 4 * h;  // lines a of i = 4h + 3 .. 4h
+            float*       pb = xr + 18 * sb + 4 * h;      // lines b of i = 4h .. 4h + 3
+            const __m128 a = _mm_shuffle_ps(_mm_loadu_ps(pa), _mm_loadu_ps(pa), _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 b = _mm_loadu_ps(pb);
+            const __m128 na = _mm_sub_ps(_mm_mul_ps(a, cs[h]), _mm_mul_ps(b, ca[h]));
+            const __m128 nb = _mm_add_ps(_mm_mul_ps(b, cs[h]), _mm_mul_ps(a, ca[h]));
+            _mm_storeu_ps(pa, _mm_shuffle_ps(na, na, _MM_SHUFFLE(0, 1, 2, 3)));
+            _mm_storeu_ps(pb, nb);
         }
 }
 
@@ -581,7 +691,8 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
                 ImdctShort(xr + 18 * sb, ov + sb, out + sb);
         }
     } else {
-        for (; sb < sbLimit; sb += 4) tf.imdct36(xr + 18 * sb, ov + sb, window, out + sb);
+        sb = (sbLimit + 3) & ~3;
+        tf.imdct36(xr, ov, window, out, sb);
     }
     for (int z = sb; z < 32; ++z)
         for (int t = 0; t < 18; ++t) {
@@ -597,13 +708,7 @@ void Hybrid(Mp3State* st, int gr, int ch, int hist) {
 
 void Synthesis(Mp3State* st, int hist, float* pcm) {
     const Mp3Transforms& tf = Mp3GetTransforms((Mp3Form)gForm.load(std::memory_order_relaxed));
-    float*               v = st->synth[hist];
-    for (int t = 0; t < 18; ++t) {
-        const uint32_t off = (st->synthOffset[hist] - 64u) & 1023u;
-        st->synthOffset[hist] = off;
-        tf.matrix(st->subband[hist][t], v + off);
-        tf.window(v, off, pcm + 32 * t);
-    }
+    tf.synthesis(&st->subband[hist][0][0], st->synth[hist], &st->synthOffset[hist], pcm);
 }
 
 // Rounds to the nearest integer (ties to even) and limits to -32768..32767,
@@ -633,6 +738,9 @@ void ToPcm(const float* l, const float* r, uint32_t channels, uint32_t n, int16_
 
 void Mp3ForceForm(Mp3Form form) { gForm.store(form, std::memory_order_relaxed); }
 Mp3Form Mp3CurrentForm() { return (Mp3Form)gForm.load(std::memory_order_relaxed); }
+Mp3Form Mp3BestForm() {
+    return __builtin_cpu_supports("avx2") ? MP3_FORM_AVX2 : __builtin_cpu_supports("sse2") ? MP3_FORM_SSE2 : MP3_FORM_PLAIN;
+}
 
 void Mp3BuildTables() {
     static Tables tables;
@@ -649,6 +757,10 @@ void Mp3BuildTables() {
     BuildHuff(t.huff[17], Mp3GetHuffSource(24), 256);
     BuildHuff(t.count1[0], Mp3GetHuffSource(32), 16);
     BuildHuff(t.count1[1], Mp3GetHuffSource(33), 16);
+    t.poolUsed = 0;
+    for (int i = 0; i < 18; ++i)
+        if (!t.huff[i].empty) BuildFast(t.fast[i], t.huff[i], t);
+    for (int i = 0; i < 2; ++i) BuildCount1(t.count1Fast[i], t.count1[i]);
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < 36; ++i) {
         const double s36 = std::sin(pi / 36 * (i + 0.5));

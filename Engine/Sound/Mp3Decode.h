@@ -87,22 +87,26 @@ struct Mp3State {
     uint32_t pcmBytes;                      // bytes in pcm
 };
 
-// Transform forms: the plain floating-point form and the SSE2 form. Mp3Init
-// chooses once from the processor; tests force either one.
-enum Mp3Form : int { MP3_FORM_PLAIN = 0, MP3_FORM_SSE2 = 1 };
+// Transform forms: the plain floating-point form, the SSE2 form and the
+// AVX2 form, which give the same output to the bit. Mp3Init chooses once
+// from the processor (Mp3BestForm); tests force each one the processor has.
+enum Mp3Form : int { MP3_FORM_PLAIN = 0, MP3_FORM_SSE2 = 1, MP3_FORM_AVX2 = 2 };
 void    Mp3ForceForm(Mp3Form form);
 Mp3Form Mp3CurrentForm();
+Mp3Form Mp3BestForm();
 
 // The transforms of one form.
 struct Mp3Transforms {
-    // 36-point IMDCT of four neighbouring subbands (18 lines each) with the
-    // block type's window, overlap-added: writes 18 time samples of subband
-    // l to out[t * 32 + l] and keeps the next overlap in overlap[t * 32 + l].
-    void (*imdct36)(const float* in, float* overlap, const float* window, float* out);
-    // Polyphase matrixing of 32 subband samples into 64 values of the history.
-    void (*matrix)(const float* in, float* v);
-    // The synthesis window over the history at `offset`: 32 output samples.
-    void (*window)(const float* history, uint32_t offset, float* out);
+    // 36-point IMDCT of `subbands` neighbouring subbands (a multiple of 4;
+    // 18 lines each) with the block type's window, overlap-added: writes 18
+    // time samples of subband l to out[t * 32 + l] and keeps the next
+    // overlap in overlap[t * 32 + l].
+    void (*imdct36)(const float* in, float* overlap, const float* window, float* out, int subbands);
+    // The polyphase synthesis of 18 time slots of 32 subband samples (in[t *
+    // 32 + l]): each slot's matrixing into 64 values of the history at the
+    // offset, moved back by 64 first, and the window over the history: 32
+    // output samples per slot into pcm.
+    void (*synthesis)(const float* in, float* history, uint32_t* offset, float* pcm);
 };
 const Mp3Transforms& Mp3GetTransforms(Mp3Form form);
 

@@ -4,6 +4,8 @@
 // hold the samples i = W and j = H, so the map cell iterator walks every
 // sample of the layer. All blocks and strips of a layer are one allocation.
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
@@ -70,11 +72,19 @@ template <class T>
 T* SampleBlockGridBlock(SampleBlockGrid<T>* grid, uint32_t c, uint32_t r) {
     return *ArrayAt(&grid->blocks.tiles, r * grid->blocks.tilesPerRow + c);
 }
-// Sets every sample, edge strips included.
+// Sets every sample, edge strips included. The full blocks lie back to back
+// in row order at the start of the layer's allocation, so they are one run;
+// only the edge samples go through the block table.
 template <class T>
 void SampleBlockGridFill(SampleBlockGrid<T>* grid, T value) {
-    for (uint32_t j = 0; j <= grid->height; ++j)
-        for (uint32_t i = 0; i <= grid->width; ++i) *SampleBlockGridAt(grid, i, j) = value;
+    const uint32_t w = grid->width, h = grid->height;
+    const uint32_t blocks = (w >> kTileGridShift) * (h >> kTileGridShift);
+    if (blocks) {
+        T* first = SampleBlockGridBlock(grid, 0, 0);
+        std::fill(first, first + size_t(blocks) * kTileGridSize * kTileGridSize, value);
+    }
+    for (uint32_t j = 0; j < h; ++j) *SampleBlockGridAt(grid, w, j) = value;
+    for (uint32_t i = 0; i <= w; ++i) *SampleBlockGridAt(grid, i, h) = value;
 }
 // Copies sample column W - 1 into column W, then row H - 1 into row H.
 template <class T>

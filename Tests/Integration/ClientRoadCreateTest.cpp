@@ -93,8 +93,6 @@ bool Env(const char* name) {
 // stops reading.
 constexpr uint32_t kFrameLimit = 3000;
 
-bool Up(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f) && FrameIsShown(f); }
-
 // Typing as a keyboard does: each character's text comes while its key is
 // down (the frame system hands characters to the focus only then).
 void Type(const char* text) {
@@ -118,22 +116,6 @@ void Type(const char* text) {
 bool Inside(FramePoint p, FrameId f) {
     const FrameRect r = FrameGetOuterRect(f);
     return p.x >= r.left && p.x <= r.right && p.y >= r.bottom && p.y <= r.top;
-}
-
-// Clicks `f` once the frame system has the pointer over it (or over
-// `holder`, the frame that takes the clicks for it): the pointer is moved
-// onto it until then. True when the click went out.
-bool Press(FrameId f, FrameId holder = 0) {
-    if (!Up(f) || !FrameIsEnabledInTree(f)) return false;
-    const FramePoint at = Centre(f);
-    const FrameId over = FrameGetMouseFrame();
-    if (over != f && !(over && FrameIsAncestorOf(f, over)) && !(holder && over == holder)) {
-        Motion(at.x, at.y);
-        return false;
-    }
-    Button(at.x, at.y, true);
-    Button(at.x, at.y, false);
-    return true;
 }
 
 std::string Narrow(const char16_t* s) {

@@ -224,7 +224,7 @@ TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEnds
                   0)
             << out;
     }
-    childrun::RemoveTree(keep);
+    if (!HasFailure()) childrun::RemoveTree(keep); else std::fprintf(stderr, "kept %s\n", keep.c_str());
 }
 
 // The checker itself: on the road's login shot, with the painted reference

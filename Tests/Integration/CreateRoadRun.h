@@ -37,6 +37,8 @@ struct Host {
     std::shared_ptr<ts::LoginWorld> world = std::make_shared<ts::LoginWorld>();
     ts::TestServer                  server;
     uint32_t                        host = 0;
+    // The test case of this program that runs the client's entry.
+    std::string                     child = "ClientRoadCreate.Child";
 
     // False when the home, the data or the servers could not be made.
     bool Start(uint32_t salt) {
@@ -78,7 +80,7 @@ struct Host {
                                         std::string("VY_CREATE_ROAD_LOG=") + (getenv("VY_CREATE_ROAD_LOG") ? "1" : "")};
         env.insert(env.end(), more.begin(), more.end());
         int errFd = -1;
-        const pid_t pid = childrun::Spawn({program, "--gtest_filter=ClientRoadCreate.Child"},
+        const pid_t pid = childrun::Spawn({program, "--gtest_filter=" + child},
                                           childrun::Environment(home, env, "GTEST_"), &errFd);
         EXPECT_NE(pid, 0);
         if (!pid) return std::string();

@@ -5,6 +5,7 @@
 #pragma once
 #include <SDL2/SDL.h>
 
+#include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Evt.h"
 
@@ -79,6 +80,25 @@ inline void Button(float x, float y, bool down) {
 inline FramePoint Centre(FrameId f) {
     const FrameRect r = FrameGetOuterRect(f);
     return {(r.left + r.right) / 2, (r.bottom + r.top) / 2};
+}
+
+// A frame that exists, is not going away and is shown.
+inline bool Up(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f) && FrameIsShown(f); }
+
+// Clicks `f` once the frame system has the pointer over it (or over
+// `holder`, the frame that takes the clicks for it): the pointer is moved
+// onto it until then. True when the click went out.
+inline bool Press(FrameId f, FrameId holder = 0) {
+    if (!Up(f) || !FrameIsEnabledInTree(f)) return false;
+    const FramePoint at = Centre(f);
+    const FrameId over = FrameGetMouseFrame();
+    if (over != f && !(over && FrameIsAncestorOf(f, over)) && !(holder && over == holder)) {
+        Motion(at.x, at.y);
+        return false;
+    }
+    Button(at.x, at.y, true);
+    Button(at.x, at.y, false);
+    return true;
 }
 
 }  // namespace pushedinput

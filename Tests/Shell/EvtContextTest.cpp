@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,6 +159,52 @@ TEST(EvtContext, MainContextIsPacedTo60FpsOnOneWorker) {
     EXPECT_LT(total, kPacedFrames * 16.667 * 3.0) << log[0];
     EXPECT_EQ(0u, thread.rfind("W9xWorker", 0)) << thread;
     EXPECT_EQ(1, same);
+}
+
+// Between two paced frames the worker sleeps to the next frame's start: it
+// wakes about once a frame and spends a small part of the time on the CPU. A
+// pacer that polls in short sleeps or yields towards the frame start wakes
+// many times a frame; one that spins out its last part burns the CPU.
+constexpr int kCostSkipped = 10;  // the start-up's frames are left out
+constexpr int kCostFrames = 120;
+int g_costFrames;
+rusage g_costUsage0;
+double g_costWall0;
+double UsageMs(const rusage& u) {
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+void CostFrame(const EvtDispatchInfo*, const void*) {
+    if (g_costFrames == kCostSkipped) {
+        getrusage(RUSAGE_THREAD, &g_costUsage0);
+        g_costWall0 = MonotonicMs();
+    }
+    if (g_costFrames++ == kCostSkipped + kCostFrames) {
+        rusage u;
+        getrusage(RUSAGE_THREAD, &u);
+        std::ostringstream s;
+        s << (MonotonicMs() - g_costWall0) << " " << (UsageMs(u) - UsageMs(g_costUsage0)) << " "
+          << (u.ru_nvcsw - g_costUsage0.ru_nvcsw);
+        Log(s.str());
+        EvtQuitContext();
+    }
+}
+void CostInit(const EvtDispatchInfo*, const void*) {
+    EvtSetFrameRate(60);
+    EvtAddHandler(EVT_FRAME, CostFrame, 0);
+}
+
+TEST(EvtContext, BetweenPacedFramesTheWorkerSleepsToTheNextFrame) {
+    std::vector<std::string> log;
+    ASSERT_EQ(0, RunChild([] { return RunMainContext(CostInit); }, &log));
+    ASSERT_EQ(1u, log.size());
+    std::istringstream in(log[0]);
+    double wall, cpu;
+    long waits;
+    in >> wall >> cpu >> waits;
+    EXPECT_GT(wall, kCostFrames * 16.5) << log[0];
+    // One wait a frame, and a few more for the odd lock the worker meets.
+    EXPECT_LT(waits, kCostFrames * 3) << "wall ms, CPU ms, waits: " << log[0];
+    EXPECT_LT(cpu, wall * 0.02) << "wall ms, CPU ms, waits: " << log[0];
 }
 
 // ---------------------------------------------------------------- signals

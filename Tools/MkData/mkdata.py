@@ -44,9 +44,12 @@ written from the file formats alone (the client's own writers are not used).
       reconnect icons 144535, the item slot's backgrounds 108152, borders
       108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
       197730 and download placeholder 257172, the skill stat icons 9131),
-      and the loopback world of world.py: the map file 65288 the loopback
-      game server sends a character to, and the terrain textures, shore
-      texture and model stand-ins it names.
+      the loopback world of world.py (the map file 65288 the loopback game
+      server sends a character to, and the terrain, sky and shore textures
+      and model stand-ins it names), and the sounds of sounds.py (the login
+      music 96693, encoded with lame, the pre-game screens' interface
+      sounds, the ambient loops and the scripts that play them, the sound
+      categories 175192 and environment presets 175191).
 
   mkdata.py serve OUTDIR
       The same game data as the loopback file server serves it to the
@@ -69,6 +72,7 @@ import artwork  # noqa: E402
 import datarchive  # noqa: E402
 import formfile  # noqa: E402
 import imagefile  # noqa: E402
+import sounds  # noqa: E402
 import stringfile  # noqa: E402
 import world  # noqa: E402
 
@@ -304,6 +308,14 @@ def client_files():
     for fid, data in world.files().items():
         if (fid, 0) in files:
             raise InputError("world file %d is also a form, image or string file" % fid)
+        files[(fid, 0)] = data
+    try:
+        made = sounds.files()
+    except sounds.SoundError as e:
+        raise InputError(str(e))
+    for fid, data in made.items():
+        if (fid, 0) in files:
+            raise InputError("sound file %d is also another file of the data" % fid)
         files[(fid, 0)] = data
     return files
 

@@ -32,6 +32,7 @@ import sys
 import numpy as np
 
 import imagefile
+import sounds
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "MkMapFixtures"))
@@ -41,7 +42,6 @@ import mk_map_fixtures as mf  # noqa: E402
 import mk_occluder_fixtures as occ  # noqa: E402
 import mk_path_stripped_fixtures as pathseeds  # noqa: E402
 import mk_shore_fixtures as shore  # noqa: E402
-import mk_sound_fixtures as snd  # noqa: E402
 import mk_visdata_fixtures as vis  # noqa: E402
 import mk_zones_fixtures as zones  # noqa: E402
 import trn_height_encoder as hc  # noqa: E402
@@ -188,6 +188,11 @@ BARRIER = [("wall", 0.0, -3600.0)]
 LANDMARK_PROP = ("hut", 2600.0, -2000.0)
 
 
+# The woods: (x, y, trees) of each cluster, the trees spread about 1800
+# units round it (the map's sound layer has its birds there).
+WOODS = ((5500.0, 6000.0, 40), (-9000.0, -3000.0, 30), (-6000.0, 12000.0, 25), (12000.0, 2000.0, 30))
+
+
 def model_file(name):
     """A chunked model file (type 1) whose chunk 4100 is the description."""
     boxes, _ = MODEL_SHAPES[name]
@@ -214,7 +219,7 @@ def prop_places(heights):
         return all(math.hypot(px - qx, py - qy) > room for _, qx, qy in places)
 
     # Woods: clusters of trees.
-    for cx, cy, n in ((5500.0, 6000.0, 40), (-9000.0, -3000.0, 30), (-6000.0, 12000.0, 25), (12000.0, 2000.0, 30)):
+    for cx, cy, n in WOODS:
         for _ in range(n):
             px, py = cx + rng.normal(0, 1800), cy + rng.normal(0, 1800)
             if abs(px) < SIDE / 2 - 500 and abs(py) < SIDE / 2 - 500 and clear(px, py, 320):
@@ -352,6 +357,9 @@ def map_file():
     places = prop_places(heights)
     S = mf.STRIPPED
     name = mf.archive_name
+    # The wind everywhere, the water's loop round the lake, the birds in the woods.
+    sound = sounds.map_sound_layer(water=[(LAKE[0], LAKE[1], max(LAKE[2], LAKE[3]))],
+                                   woods=[(x, y, 2500.0) for x, y, _ in WOODS])
     payloads = {
         mf.HEADER: mf.header(),
         mf.PARAMS: mf.params(rect=RECT, guid=(0x56454C4D, 0x574F524C, 0x44303635, 0x32383801)),
@@ -367,7 +375,7 @@ def map_file():
         mf.LIGHT: light_chunk(heights, places),
         mf.SHORE: shore_chain(heights),
         mf.SIGHT: mf.sight(False),
-        mf.SOUND: snd.payload(),
+        mf.SOUND: sound[0],
         mf.VISDATA: vis.payload(COLS, ROWS, {}),
         mf.OCCLUDERS: occ.payload([]),
     }
@@ -377,7 +385,7 @@ def map_file():
         mf.TERRAIN: [name(TEXTURES[t]) for t in TERRAIN_TYPES],
         mf.SHORE: [name(SHORE_TEXTURE)],
         mf.ENV: [name(SKY_TEXTURES[n]) for n in SKY_NAMES],
-        mf.SOUND: [],
+        mf.SOUND: sound[1],
     }
     chunks = []
     for kind in mf.CLIENT_LIST:

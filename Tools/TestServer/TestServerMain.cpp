@@ -2,12 +2,17 @@
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
+//              [--walkers N] [--hold-entry]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
 // first sign-in when --fault names one; a new game link is put in map 12
-// of the map file 65288 (the map fixture of the `Tools/MkData` file set),
-// or the instance --instance names (file 0: none). With --startup-files it
+// of the map file 65288 (the world map of the `Tools/MkData` file set),
+// or the instance --instance names (file 0: none). --walkers sets how many
+// of the world's agents beside the player's walk or turn (all four unless
+// given; the others stand still); with --hold-entry the
+// player's agent never comes in, so the client stays on its load screen.
+// With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
 // the files of each --files list (`mkdata.py serve` writes one) and each
@@ -50,6 +55,10 @@ int main(int argc, char** argv) {
             startupFiles = true;
             continue;
         }
+        if (a == "--hold-entry") {
+            world->holdEntry = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "TestServer: %s needs a value\n", a.c_str());
             return 2;
@@ -62,6 +71,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "TestServer: bad port \"%s\"\n", v.c_str());
                 return 2;
             }
+        } else if (a == "--walkers") {
+            char* end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 0 || n > 64) {
+                std::fprintf(stderr, "TestServer: --walkers wants 0 to 64, not \"%s\"\n", v.c_str());
+                return 2;
+            }
+            ts::WorldKeepMoving(&world->agents, uint32_t(n));
         } else if (a == "--message-timeout") {
             char* end = nullptr;
             const long ms = std::strtol(v.c_str(), &end, 10);

@@ -921,7 +921,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     float spawnX, spawnY, walkSpeed;
     std::vector<WorldAgent> agents;
     std::vector<std::pair<float, float>> playerWalk;
-    bool creation;
+    bool creation, hold;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -936,6 +936,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         spawnY = world->spawnY;
         playerWalk = world->playerWalk;
         walkSpeed = world->walkSpeed;
+        hold = world->holdEntry;
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
     }
@@ -1062,7 +1063,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             if (!conn.Write(answer.data(), answer.size())) return "cannot send";
         }
-        if (loaded && mapFile && !inMap) {
+        if (loaded && mapFile && !inMap && !hold) {
             // The player's agent at the spawn point, the others at their
             // places (the walkers at their routes' starts), then the player's
             // agent id. The player's walk, when scripted, starts at once.
@@ -1104,6 +1105,18 @@ std::vector<WorldAgent> WorldAgents() {
     out.push_back({1, -600.0f, -4300.0f, 0.0f, {}, 1.5f});
     out.push_back({4, 900.0f, -4700.0f, 0.0f, {}, 0.0f});
     return out;
+}
+
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n) {
+    for (WorldAgent& a : *agents) {
+        if (a.route.empty() && a.turnRate == 0.0f) continue;
+        if (n) {
+            --n;
+            continue;
+        }
+        a.route.clear();
+        a.turnRate = 0.0f;
+    }
 }
 
 std::vector<std::pair<float, float>> WorldWalkRoundTheWall() {

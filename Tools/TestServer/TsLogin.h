@@ -52,6 +52,9 @@ struct WorldAgent {
 // an item lying on the ground beside the way to the wall.
 constexpr float kWorldSpawnX = 0.0f, kWorldSpawnY = -6000.0f;
 std::vector<WorldAgent> WorldAgents();
+// Leaves the first n agents that walk or turn as they are; the others stand
+// still.
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n);
 // A walk from the spawn point to the goal north of the wall across the
 // straight way (Tools/MkData/world.py's WALK_GOAL): round the wall's east
 // end, each leg on open ground.
@@ -148,6 +151,9 @@ struct LoginWorld {
     // the player's agent is in. A character the server creates there joins
     // the signed-in account's list, so that the next sign-in lists it.
     bool        creationNext = false;
+    // The player's agent is never put in after the client's load
+    // acknowledgement: the client waits on its load screen.
+    bool        holdEntry = false;
     uint32_t    creationAsked = 0;  // creation asks sent
     // Once the player's agent is in at the spawn point, these agents (ids
     // after the player's) come in beside it; the server clock ticks every

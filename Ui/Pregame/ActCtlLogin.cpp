@@ -255,6 +255,15 @@ void LayOutPage(FrameId page, const FrameClientInfo* info) {
 }
 
 void OnPageNotify(FrameId page, uint32_t style, const FrameNotifyRecord* n) {
+    // The rows stack by the labels' measured heights: a label whose text
+    // arrives after the page was laid out (a decode is late on a busy
+    // machine) has changed its height.
+    const bool label = n->childId == ACT_CTL_LOGIN_TXT_ACCOUNT || n->childId == ACT_CTL_LOGIN_TXT_PASSWORD ||
+                       n->childId == ACT_CTL_LOGIN_TXT_SECURITY_TITLE || n->childId == ACT_CTL_LOGIN_TXT_SECURITY_DESC;
+    if (label && (n->code == CTL_TEXT_NOTIFY_DECODED || n->code == CTL_TEXTML_NOTIFY_DECODED)) {
+        FrameInvalidateLayout(page);
+        return;
+    }
     switch (n->childId) {
     case ACT_CTL_LOGIN_EDIT_PASSWORD:
         if (n->code == CTL_EDIT_CHANGED && EditLength(n->frame) > ACT_CTL_LOGIN_PASSWORD_MAX) RefuseLongPassword(page);

@@ -294,6 +294,9 @@ uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
             st = new LdState{};
             if (const auto* r = reinterpret_cast<const LdFrameRecord*>(wparam)) st->record = *r;
             FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(st));
+            // Its black clear never changes by itself: while nothing else
+            // on the screen changes, its frames are left undrawn.
+            FrameSetStillNotice(rec->frame, true);
             break;
         }
         case FRAME_MSG_DESTROY:

@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/FrText.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
@@ -265,20 +266,27 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         }
         bool taken = false;
         for (const std::string& t : s_taken) taken = taken || t == step;
+        // A text still being decoded shows up frames later (how many
+        // depends on the machine's load): a settled step is taken only
+        // while none is pending. The load screen, which stays only while
+        // the map loads, is taken as it is.
+        const bool textsIn = step == "load" || FrameDecodePendingCount() == 0;
         if (!step.empty() && !taken && WaitsForStillPicture(step) && s_stableFrames >= SettleFrames(step)) {
             uint32_t width = 0, height = 0;
             const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
-            s_stillPictures = s_stableFrames > SettleFrames(step) && Still(s_lastPicture, argb) ? s_stillPictures + 1 : 0;
+            s_stillPictures =
+                textsIn && s_stableFrames > SettleFrames(step) && Still(s_lastPicture, argb) ? s_stillPictures + 1 : 0;
             s_lastPicture = argb;
             const bool givenUp = s_stableFrames - SettleFrames(step) >= kStillGiveUp;
             if (s_stillPictures == kStillFrames || givenUp) {
                 if (s_stillPictures != kStillFrames)
-                    std::fprintf(stderr, "Vy: road shot %s taken while the picture still moves\n", step.c_str());
+                    std::fprintf(stderr, "Vy: road shot %s taken while the picture still moves (%u texts decoding)\n",
+                                 step.c_str(), FrameDecodePendingCount());
                 s_taken.push_back(step);
                 if (!argb.empty()) Write(step, argb, width, height);
                 s_lastPicture.clear();
             }
-        } else if (!step.empty() && !taken && s_stableFrames == SettleFrames(step)) {
+        } else if (!step.empty() && !taken && textsIn && s_stableFrames >= SettleFrames(step)) {
             uint32_t width = 0, height = 0;
             const std::vector<uint32_t> argb = ReadScreen(step, &width, &height);
             s_taken.push_back(step);

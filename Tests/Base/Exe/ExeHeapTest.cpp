@@ -18,6 +18,22 @@ TEST(MemFront, ZeroFillAndDup) {
     MemFree(nullptr);
 }
 
+// A zeroed block comes back zero whether the heap reuses memory a freed
+// block dirtied or hands over fresh pages, at the sizes of both kinds.
+TEST(MemFront, ZeroFillAfterReuseOfDirtyMemory) {
+    for (uint32_t size : {24u, 4096u, 300000u, 5u << 20}) {
+        for (int round = 0; round < 3; ++round) {
+            auto* dirty = static_cast<unsigned char*>(MemAlloc(size, 0, __FILE__, __LINE__));
+            std::memset(dirty, 0xC3, size);
+            MemFree(dirty);
+            auto* p = static_cast<unsigned char*>(MemAlloc(size, MEM_FLAG_ZERO, __FILE__, __LINE__));
+            ASSERT_TRUE(std::all_of(p, p + size, [](unsigned char b) { return b == 0; })) << size;
+            std::memset(p, 0x5A, size);
+            MemFree(p);
+        }
+    }
+}
+
 TEST(MemFront, ReallocOfNoBlockZeroFills) {
     auto* p = static_cast<unsigned char*>(MemRealloc(nullptr, 100, MEM_FLAG_ZERO, __FILE__, __LINE__));
     for (int i = 0; i < 100; ++i) EXPECT_EQ(p[i], 0);

@@ -41,6 +41,12 @@ bool Registered(const std::u16string& name) {
 }  // namespace
 
 TEST(ExeThread, NamesAreCutTo15CharactersAndThreadsLeaveTheRegistryWhenDone) {
+    // The counters are the process's: threads an earlier test left (the
+    // disk thread of an archive it opened) stop first, so that only this
+    // test's thread moves them.
+    ExeIoShutdown();
+    s_started = false;
+    s_release = false;
     uint32_t started = ExeIoGetCounter(EXE_IO_COUNTER_THREADS_STARTED);
     uint32_t running = ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING);
     ExeThreadHandle h = ExeThreadCreate(NamedProc, 42, u"ABCDEFGHIJKLMNOPQRST");
@@ -70,6 +76,7 @@ uint32_t SocketOwner(SocketRecord*, uint32_t, void*, uintptr_t*) { return 1; }
 
 TEST(ExeThread, ShutdownJoinsEveryNamedThreadWithoutADeadlockReport) {
     LogCapture log;
+    s_lookups = 0;
     ExeTickProcAdd(TickProc);  // the two workers
     ExeTimer* timer = nullptr;
     ExeTimerCreate(&timer, TimerProc, 0, 0, nullptr);  // "ExeTimer"
@@ -148,6 +155,9 @@ TEST(ExeThread, UserDataDirIsSetOnceAndCreatedWithItsParents) {
 TEST(ExeThread, AppNameProgramIdCommandLineAndFpuPrecision) {
     EXPECT_STREQ(ExeGetAppName(), "The application");
     ExeSetAppName("Velmora", 7);
+    struct Restore {
+        ~Restore() { ExeSetAppName("The application", 0); }
+    } restore;
     EXPECT_STREQ(ExeGetAppName(), "Velmora");
     EXPECT_EQ(ExeGetProgramId(), 7u);
     std::u16string line = ExeGetCommandLine();
@@ -195,6 +205,11 @@ size_t CountOf(const std::string& text, const std::string& needle) {
 }  // namespace
 
 TEST(ExeThread, WatchdogStartsOnceAndStopsAtShutdown) {
+    // The thread shut-down also waits for every thread of ours still running;
+    // an earlier test may have left some (the disk thread of an archive it
+    // opened), so they stop first and only the watchdog's stop is timed.
+    ExeIoShutdown();
+    ASSERT_EQ(ExeIoGetCounter(EXE_IO_COUNTER_THREADS_RUNNING), 0u);
     ExeWatchdogSetKeyProbe(Probe);
     ExeWatchdogStart(0, 0);  // nothing set: no thread
     ExeWatchdogStart(EXE_WATCHDOG_KEY_DUMP, 0);

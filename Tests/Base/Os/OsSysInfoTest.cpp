@@ -19,7 +19,11 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <ctime>
 #include <unistd.h>
+#if defined(__x86_64__)
+#include <x86intrin.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -129,7 +133,51 @@ TEST(OsSysInfo, RoundingAndClockFormula) {
     EXPECT_EQ(OsSysInfoMhzFromCycles(299989999ull, 100), 2999);
     EXPECT_EQ(OsSysInfoMhzFromCycles(70000ull * 1000 * 100, 100), uint16_t(70000));
     EXPECT_EQ(OsSysInfoMhzFromCycles(123, 0), 0);
+    // The same rounding over nanoseconds, without overflow for long spans.
+    struct Case {
+        uint64_t cycles, ns;
+        uint16_t mhz;
+    } cases[] = {
+        {299990000ull, 100000000ull, 3000},
+        {299989999ull, 100000000ull, 2999},
+        {2899900ull, 1000000ull, 2900},
+        {2899899ull, 1000000ull, 2899},
+        {3000000000ull * 31536000, 31536000ull * 1000000000ull, 3000},  // a year at 3 GHz
+        {5, 0, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OsSysInfoMhzFromCyclesNs(c.cycles, c.ns), c.mhz) << c.cycles << " / " << c.ns;
 }
+
+#if defined(__x86_64__)
+// The clock rate costs a gather no busy window: measured once a process,
+// it agrees with the counter timed here over a window of our own.
+TEST(OsSysInfo, ClockRateIsMeasuredOnceWithoutSpinning) {
+    auto threadCpuNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return uint64_t(ts.tv_sec) * 1000000000ull + uint64_t(ts.tv_nsec);
+    };
+    const uint64_t cpu0 = threadCpuNs();
+    SysInfoRecord a, b;
+    OsSysInfoGather(&a);
+    OsSysInfoGather(&b);
+    EXPECT_LT(threadCpuNs() - cpu0, 20000000ull);  // a 100 ms spin per gather would take far more
+    if (!(a.cpuFeatures & OS_CPU_TSC)) GTEST_SKIP() << "no time-stamp counter";
+    EXPECT_EQ(a.cpuMhz, b.cpuMhz);
+    EXPECT_EQ(a.cpuMhz, OsSysInfoMeasureCpuMhz());
+
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    const uint64_t c0 = __rdtsc();
+    timespec nap{0, 50000000};
+    nanosleep(&nap, nullptr);
+    const uint64_t c1 = __rdtsc();
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    const double ns = double(t1.tv_sec - t0.tv_sec) * 1e9 + double(t1.tv_nsec - t0.tv_nsec);
+    const double mhz = double(c1 - c0) * 1000.0 / ns;
+    EXPECT_NEAR(a.cpuMhz, mhz, mhz * 0.01 + 1);
+}
+#endif
 
 TEST(OsSysInfo, SoundValuesAreCutAndPackedUnmasked) {
     OsSysInfoSetSound("123456789012345678901234567890", "VendorNameTooLongForIt", 32, 8, 2);

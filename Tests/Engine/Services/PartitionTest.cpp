@@ -1,5 +1,7 @@
 #include "Engine/Services/Partition.h"
 
+#include "Base/rtl/Mem.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -102,6 +104,24 @@ TEST_F(PartitionFixture, InitLaysOutTheGrid) {
         EXPECT_FLOAT_EQ(last.y1, 50 + c.h - float(c.rows - 1) * s);
         EXPECT_FLOAT_EQ(last.y0, last.y1 - s);
     }
+}
+
+// A map-sized grid is laid out with one allocation, not one per growth
+// step of the cell array, and re-laying it out at the same size allocates
+// nothing; its cells still file objects.
+TEST_F(PartitionFixture, LargeGridIsBuiltWithoutRegrowing) {
+    const uint64_t before = MemGetAllocCount();
+    Init(0, 0, 98304, 98304, 16);  // 64 x 64 cells
+    EXPECT_LE(MemGetAllocCount() - before, 1u);
+    ASSERT_EQ(p.cells.count, 4096u);
+    const uint64_t again = MemGetAllocCount();
+    Init(0, 0, 98304, 98304, 16);
+    EXPECT_EQ(MemGetAllocCount(), again);
+    Obj a{1}, b{2};
+    EXPECT_EQ(Place(a, 98000, 0, 98300, 100), Cells(63, 63, 64, 64));
+    EXPECT_EQ(Place(b, 1000, 97000, 2000, 98000), Cells(0, 0, 2, 1));
+    EXPECT_EQ(CellIds(63, 63), std::vector<int>{1});
+    ExpectConsistent({&a, &b});
 }
 
 // Rectangles on and across cell borders of a 4 x 4 grid of 1536-unit cells

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Engine/Services/Partition.h"
@@ -78,6 +79,12 @@ TEST(PartitionView, CellsInRangeAreSeenWhereTheTablesOfTheirLevelSayAndMarkedByT
             for (int32_t col = std::max(cx - 5, 0); col < std::min(cx + 5, int32_t(p.columns)); ++col) ++inRange;
         EXPECT_EQ(p.result.count, inRange);
         for (uint32_t i = 0; i < p.result.count; ++i) EXPECT_EQ(p.result.data[i]->mark, 3u);
+        // The window a gather looks at is that range, cut to the grid.
+        const PartitionViewWindow w = PartitionGetViewWindow(&p, c.point);
+        EXPECT_EQ(w.x0, std::max(cx - 5, 0));
+        EXPECT_EQ(w.y0, std::max(cy - 5, 0));
+        EXPECT_EQ(w.x1, std::min(cx + 5, int32_t(p.columns)));
+        EXPECT_EQ(w.y1, std::min(cy + 5, int32_t(p.rows)));
         PartitionClear(&p);
     }
 }

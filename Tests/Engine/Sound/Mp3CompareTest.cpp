@@ -1,9 +1,11 @@
 // Our decoding of lame-made streams against two independent decoders
 // (mpg123 and ffmpeg, 16-bit output) and the ISO/IEC 11172-4 accuracy limits
-// against mpg123's float output, for both transform forms.
+// against mpg123's float output, for every transform form.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 #include "Engine/Sound/Mp3Api.h"
 #include "Tests/Engine/Sound/Mp3TestUtil.h"
@@ -86,8 +88,8 @@ namespace {
 
 // ISO/IEC 11172-4 accuracy: the RMS of the difference to a reference decoder
 // below 2^-15 / sqrt(12) of full scale and no difference above 2^-14, on the
-// float output before rounding, for each transform form.
-TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
+// float output before rounding, for each transform form the processor has.
+TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInEveryForm) {
     struct Case {
         const char* name;
         Signal      signal;
@@ -100,6 +102,11 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
         {"short", {"square", 44100, 2, 1.0, 150, 0, 0.4}, "-b 128"},
     };
     const Mp3Form saved = Mp3CurrentForm();
+    std::vector<Mp3Form> forms = {MP3_FORM_PLAIN, MP3_FORM_SSE2};
+    if (Mp3BestForm() == MP3_FORM_AVX2)
+        forms.push_back(MP3_FORM_AVX2);
+    else
+        std::printf("Mp3Accuracy: the processor has no AVX2; that form is not run\n");
     for (const Case& c : cases) {
         const Scratch scratch(std::string("acc-") + c.name);
         const std::string& dir = scratch.dir;
@@ -107,8 +114,8 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
         ASSERT_FALSE(mp3.empty());
         const std::vector<float> ref = DecodeMpg123Float(dir, mp3);
         ASSERT_FALSE(ref.empty());
-        std::vector<float> outs[2];
-        for (Mp3Form form : {MP3_FORM_PLAIN, MP3_FORM_SSE2}) {
+        std::vector<float> outs[3];
+        for (Mp3Form form : forms) {
             Mp3ForceForm(form);
             const Ours o = DecodeOurs(mp3);
             ASSERT_EQ(o.pcmFloat.size(), ref.size()) << c.name;
@@ -124,8 +131,8 @@ TEST(Mp3Accuracy, FloatOutputMeetsTheComplianceLimitsInBothForms) {
             EXPECT_LT(peak, std::ldexp(1.0, -14)) << c.name << " form " << form;
             outs[form] = o.pcmFloat;
         }
-        // The two forms sum the same terms in the same order.
-        EXPECT_EQ(outs[0], outs[1]) << c.name;
+        // The forms sum the same terms in the same order.
+        for (Mp3Form form : forms) EXPECT_EQ(outs[0], outs[form]) << c.name << " form " << form;
     }
     Mp3ForceForm(saved);
 }

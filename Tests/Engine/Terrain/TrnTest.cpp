@@ -79,6 +79,28 @@ TEST(TrnGrid, EverySampleHasItsOwnPlaceAndTheIteratorWalksThem) {
     }
 }
 
+// Filling a layer sets every sample, the edge column and row included, on
+// grids whose edge strips span one or several shared areas.
+TEST(TrnGrid, FillSetsEverySampleOfEveryShape) {
+    for (const auto& [w, h] : {std::pair{32u, 32u}, {1056u, 64u}, {64u, 1056u}, {1024u, 1024u}, {96u, 160u}}) {
+        TerrainPtr t(TrnCreateEmpty({0, 0, 0, 0}, 0, w, h));
+        for (uint32_t j = 0; j <= h; ++j)
+            for (uint32_t i = 0; i <= w; ++i) {
+                *SampleBlockGridAt(&t->map.heights, i, j) = float(i + j);
+                *SampleBlockGridAt(&t->map.intensities, i, j) = uint8_t(i ^ j);
+            }
+        SampleBlockGridFill(&t->map.heights, -100.0f);
+        SampleBlockGridFill<uint8_t>(&t->map.intensities, 201);
+        for (uint32_t j = 0; j <= h; ++j)
+            for (uint32_t i = 0; i <= w; ++i) {
+                ASSERT_EQ(SampleBlockGridGet(&t->map.heights, i, j), -100.0f) << w << "x" << h << " " << i << "," << j;
+                ASSERT_EQ(SampleBlockGridGet(&t->map.intensities, i, j), 201) << w << "x" << h << " " << i << "," << j;
+            }
+        // The other layers are untouched.
+        EXPECT_EQ(SampleBlockGridGet(&t->map.types, w, h), 0);
+    }
+}
+
 TEST(TrnGrid, IteratorRectangleIsChecked) {
     TerrainPtr t(TrnCreateDefault({0, 0, 3072, 3072}, 0));
     MapIter<float> it{};

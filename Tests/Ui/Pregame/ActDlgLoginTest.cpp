@@ -143,6 +143,29 @@ TEST_F(ActCtlLoginTest, CompletenessClearingAndThePageStyles) {
     EXPECT_EQ(std::u16string(got.securityName), u"Kael");
 }
 
+// The page stacks its labels and boxes by the labels' measured heights. The
+// labels' texts are decoded after the page was laid out (late on a busy
+// machine): each one that arrives lays the page out again, so that no two
+// rows overlap.
+TEST_F(ActCtlLoginTest, TextsThatArriveAfterTheLayoutLayThePageOutAgain) {
+    Make();
+    FrameSetRect(host, {0, 0}, {400, 400});
+    for (int i = 0; i < 3; ++i) Tick();
+    ASSERT_GT(TextStub::Live(), 0u);
+    TextStub::CompleteAll();
+    for (int i = 0; i < 3; ++i) Tick();
+    float above = 1e9f;
+    for (uint32_t id = ACT_CTL_LOGIN_TXT_ACCOUNT; id <= ACT_CTL_LOGIN_EDIT_SECURITY; ++id) {
+        const FrameId c = Child(id);
+        if (!c || !FrameIsShown(c)) continue;
+        const FrameRect r = FrameGetOuterRect(c);
+        SCOPED_TRACE(id);
+        EXPECT_GT(r.top - r.bottom, 0.0f);
+        EXPECT_LE(r.top, above);
+        above = r.bottom;
+    }
+}
+
 TEST_F(ActCtlLoginTest, TheRememberButtonSetsThePreferenceAndTheDefaultsFollowIt) {
     PrSetFlag(ACT_LOGIN_PREF_REMEMBER, 0);
     PrSetString(PR_STRING_EMAIL, u"kept@x.example");

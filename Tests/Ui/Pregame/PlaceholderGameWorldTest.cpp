@@ -12,6 +12,7 @@
 
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Dx/DxDdiTestHook.h"
+#include "Engine/Frame/FrSystem.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/Map.h"
@@ -59,6 +60,35 @@ TEST_F(GameWorldViews, TheLoadScreenAndTheGameViewClearTheScreenBlackEachFrame) 
         Tick();
     }
     grtest::onClear = nullptr;
+}
+
+// With still frames on, the load screen is drawn once and then left
+// undrawn while nothing changes (its clear is the picture already on the
+// screen), and a change draws the next frame again.
+TEST_F(GameWorldViews, AStillLoadScreenIsNotDrawnAgainUntilSomethingChanges) {
+    FrameSetStillFrames(true);
+    const LdFrameRecord record{12, 0, 0};
+    const FrameId f = FrameCreate(root, FRAME_STYLE_COVER_PARENT, 1, LdFrameProc, reinterpret_cast<uintptr_t>(&record),
+                                  u"LdFrame");
+    ASSERT_NE(f, 0u);
+    FrameSetRect(f, {0, 0}, FrameGetScreenSize());
+    // The screen settles within a few frames (the first ones draw it).
+    bool settled = false;
+    for (int i = 0; i < 8 && !settled; ++i) {
+        const uint32_t still = FrameGetDrawCounts().still;
+        Tick();
+        settled = FrameGetDrawCounts().still != still;
+    }
+    ASSERT_TRUE(settled) << "the load screen is drawn every frame";
+    const uint32_t drawn = FrameGetDrawCounts().drawn;
+    for (int i = 0; i < 20; ++i) Tick();
+    EXPECT_EQ(FrameGetDrawCounts().drawn, drawn);
+    FrameNoteChange();
+    Tick();
+    EXPECT_EQ(FrameGetDrawCounts().drawn, drawn + 1);
+    FrameDestroy(f);
+    Tick();
+    FrameSetStillFrames(false);
 }
 
 std::vector<uint32_t> g_geosets;  // the geosets of the device's draw batches
