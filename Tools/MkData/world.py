@@ -194,11 +194,11 @@ WOODS = ((5500.0, 6000.0, 40), (-9000.0, -3000.0, 30), (-6000.0, 12000.0, 25), (
 
 
 def model_file(name):
-    """A chunked model file (type 1) whose chunk 4100 is the description."""
+    """A chunked model file (type 2) whose chunk 4100 is the description."""
     boxes, _ = MODEL_SHAPES[name]
     text = "name %s\n" % name + "".join("box %d %d %d %d %d %d 0x%08X\n" % b for b in boxes)
     data = text.encode("ascii")
-    return b'ffcv' + bytes([1]) + struct.pack('<II', 4100, len(data)) + data
+    return b'ffcv' + bytes([2]) + struct.pack('<II', 4100, len(data)) + data
 
 
 def prop_places(heights):

@@ -20,6 +20,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/RtlMath.h"
+#include "Client/Net/DnBloat.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Img/ImgMem.h"
@@ -242,29 +243,38 @@ TEST_F(MkDataWorld, TheGameServersAgentsStandAndWalkOnOpenGround) {
     }
 }
 
-// Every file of the data set the client reads as a picture, a terrain
-// texture, a model or a map loads through the client's reader without a
-// warning (the form and string files have their own tests above).
+// Every file of the data set passes the downloader's expansion as it
+// arrives, and each the client reads as a picture, a terrain texture, a
+// model or a map then loads through the client's reader, all without a
+// warning (the form and string files have their own tests).
 TEST_F(MkDataWorld, EveryPictureTextureModelAndMapOfTheDataLoadsWithoutAWarning) {
     Make({"serve", Path("served")});
     std::ifstream list(Path("served/files.list"));
     std::string line;
     uint32_t pictures = 0, textures = 0, models = 0, maps = 0;
     Warnings log;
+    // Every file as served, in the order listed.
+    std::vector<std::pair<uint32_t, Bytes>> files;
     while (std::getline(list, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
+        std::string name;
         uint32_t id = 0;
-        fields >> id;
+        fields >> id >> name;
+        files.emplace_back(id, mkdatarun::ReadFile(Path("served/" + name)));
+    }
+    // The downloader takes each as it arrives: none is refused.
+    for (const auto& [id, bytes] : files) {
+        uint32_t failed = 0;
+        Array<uint8_t> expanded;
+        DnBloatFile(id, uint32_t(bytes.size()), bytes.data(), &failed, &expanded, nullptr);
+        EXPECT_EQ(failed, 0u) << "the downloader refuses file " << id;
+    }
+    for (const auto& [id, bytes] : files) {
         SCOPED_TRACE(id);
+        const uint32_t size = uint32_t(bytes.size());
         char16_t fileName[4];
         FileNameFromId(id, fileName);
-        HFile f = FileOpen(fileName, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
-        ASSERT_TRUE(f);
-        uint32_t size = 0;
-        auto* data = static_cast<uint8_t*>(FileReadAll(f, &size));
-        const Bytes bytes(data, data + size);
-        FileFreeData(f, data);
         if (size > 18 && bytes[1] == 0 && bytes[2] == 2 && bytes[16] == 32) {
             // An uncompressed 32-bit TGA.
             ImgFormat format{};
@@ -275,23 +285,24 @@ TEST_F(MkDataWorld, EveryPictureTextureModelAndMapOfTheDataLoadsWithoutAWarning)
             if (img) ImgMemFree(img);
             ++pictures;
         } else if (size > 4 && std::memcmp(bytes.data(), "ATTX", 4) == 0) {
+            HFile f = FileOpen(fileName, FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr);
+            ASSERT_TRUE(f);
             TrnTexFile* tex = TrnTexFileCreate(fileName, f);
+            HandleClose(f);
             ASSERT_TRUE(tex);
             EXPECT_NE(tex->colour, 0xFFFF) << "the solid white stand-in";
             TrnTexFileDestroy(tex);
             delete tex;
             ++textures;
-        } else if (size > 5 && std::memcmp(bytes.data(), "ffcv", 4) == 0 && bytes[4] == 1) {
+        } else if (size > 5 && std::memcmp(bytes.data(), "ffcv", 4) == 0 && bytes[4] == 2) {
             HModel m = ModelCreate(fileName, Vec3{0, 0, 0}, 0);
             EXPECT_EQ(ModelIsReady(m), 1);
             ModelClose(m);
             ++models;
         } else if (size > 5 && std::memcmp(bytes.data(), "ffcv", 4) == 0 && bytes[4] == 5) {
-            EXPECT_TRUE(MapBloatFile(id, bytes.data(), size, nullptr, nullptr, 0));
             EXPECT_TRUE(MapLoad(fileName, nullptr, 0));
             ++maps;
         }
-        HandleClose(f);
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Text();
     EXPECT_GT(pictures, 10u);
