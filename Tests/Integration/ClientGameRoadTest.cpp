@@ -1,12 +1,17 @@
 // The player's road in the map through the client program itself: the
-// loopback game server puts the player's agent and walkers beside it into
-// the agent world, and the game view stand-in reports them arriving and
-// walking. The game link stays up as long as the client answers the
-// server's frame-rate queries, and goes once it is idle past the server's
-// limit.
+// loopback game server puts the player's agent at the map's spawn point and
+// its world's agents beside it (walkers, a turner, an item) into the agent
+// world, and the game view stand-in reports them arriving and walking. The
+// game link stays up as long as the client answers the server's frame-rate
+// queries, and goes once it is idle past the server's limit. A walk of the
+// player's agent the server scripts round the wall ahead of the spawn point
+// ends at its goal.
 #include "Tests/Integration/ClientGameRun.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
 
 namespace {
 
@@ -38,15 +43,18 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
         }, &status);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
         EXPECT_NE(err.find("Vy: map 12 entered as \"Ada Prime\"; the game view is up"), std::string::npos) << err;
-        EXPECT_NE(err.find("Vy: the game view sees 4 agents"), std::string::npos) << err;
+        EXPECT_NE(err.find("Vy: the game view sees 6 agents"), std::string::npos) << err;
         std::lock_guard<std::mutex> g(run.world->lock);
         if (c.linkKept) {
-            // The walkers (agents 6 to 8) walk; the player's agent 5 stands.
-            for (const char* walk : {"Vy: the game view sees agent 6 walk from (150, -150) to (150, ",
-                                     "Vy: the game view sees agent 7 walk from (270, -150) to (270, ",
-                                     "Vy: the game view sees agent 8 walk from (390, -150) to (390, "})
+            // The walkers (agents 6 to 8) walk from their routes' starts; the
+            // player's agent 5, the turner 9 and the item 10 stay.
+            for (const char* walk : {"Vy: the game view sees agent 6 walk from (600, -5400) to ",
+                                     "Vy: the game view sees agent 7 walk from (-800, -5000) to ",
+                                     "Vy: the game view sees agent 8 walk from (-5400, 700) to "})
                 EXPECT_NE(err.find(walk), std::string::npos) << walk << "\n" << err;
-            EXPECT_EQ(err.find("agent 5 walk"), std::string::npos) << err;
+            for (const char* still : {"agent 5 walk", "agent 9 walk", "agent 10 walk"})
+                EXPECT_EQ(err.find(still), std::string::npos) << still << "\n" << err;
+            EXPECT_GT(run.world->turns, 0u);
             EXPECT_EQ(err.find("Vy: the map world ended"), std::string::npos) << err;
             uint32_t answers = 0;
             for (const ts::Request& q : run.world->game) answers += q.code == 11;
@@ -56,6 +64,36 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
             EXPECT_EQ(run.world->gameEnded, "idle for 5000 ms") << err;
         }
     }
+}
+
+// The server walks the player's agent from the spawn point round the east
+// end of the wall to the goal (Tools/MkData/world.py's walk): the agent
+// comes to a stop at the goal having walked the route's length, longer
+// than the straight way through the wall.
+TEST(ClientGameRoad, AScriptedWalkOfThePlayerEndsAtItsGoalRoundTheWall) {
+    clientgame::Run run;
+    run.world->playerWalk = ts::WorldWalkRoundTheWall();
+    ASSERT_TRUE(run.Prepare("vyclientwalk"));
+    const std::string stop = "Vy: the game view sees agent 5 come to a stop at (0, -1500) after ";
+    int status;
+    const std::string err =
+        run.Client("correct horse", "Ada Prime", [&](const std::string& e) { return e.find(stop) != std::string::npos; },
+                   &status);
+    EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
+    const size_t at = err.find(stop);
+    ASSERT_NE(at, std::string::npos) << err;
+    // No stop on the way: the agent walked the legs one after the other.
+    EXPECT_EQ(err.find("agent 5 come to a stop"), at + stop.find("agent 5")) << err;
+    float route = 0, x = run.world->spawnX, y = run.world->spawnY;
+    for (const auto& p : ts::WorldWalkRoundTheWall()) {
+        route += std::hypot(p.first - x, p.second - y);
+        x = p.first, y = p.second;
+    }
+    const float walked = std::stof(err.substr(at + stop.size()));
+    EXPECT_NEAR(walked, route, 60.0f) << err;
+    EXPECT_GT(walked, std::hypot(0.0f - run.world->spawnX, -1500.0f - run.world->spawnY) + 500.0f);
+    std::lock_guard<std::mutex> g(run.world->lock);
+    EXPECT_EQ(run.world->playerLegs, ts::WorldWalkRoundTheWall().size());
 }
 
 }  // namespace

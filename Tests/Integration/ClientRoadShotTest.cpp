@@ -4,8 +4,10 @@
 // reaches character select, plays the start-up character through the load
 // screen into the map, and writes the picture and the frame tree of every
 // screen it settles on (VELMORA_ROAD_SHOTS). Tools/road-shots checks each
-// frame tree and picture against what the client's forms give; the road
-// runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures agree.
+// frame tree and picture against what the client's forms give, and the
+// map's picture against the world view model (Tools/world-view-model); the
+// road runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures of
+// the pre-game screens agree.
 // Under Xvfb the same road runs in a real window, whose screenshot is the
 // headless picture. Each step of the character creation screen is taken on
 // the creation road (Tests/Integration/CreateRoadRun.h), which opens it and
@@ -98,14 +100,6 @@ void EveryLegOnBothBackEnds(Check check) {
 // The creation screen's steps, in the order the road takes them.
 const std::vector<std::string> kCreationSteps = {"create",     "create-profession", "create-sex", "create-appearance",
                                                  "create-body", "create-name"};
-// Those whose pictures do not hang on the random start look (the sex card
-// it takes, the chosen appearance options, the dyes): the same on both
-// back ends.
-// "create-profession" is left out: on a busy machine one back end's picture
-// now and then lacks the profession names on the cards (1,302 pixels), with
-// no text decode pending and the picture still; each still matches its
-// reference.
-const std::vector<std::string> kCreationStepsAlike = {"create", "create-name"};
 std::string CreationSteps() {
     std::string steps;
     for (const std::string& s : kCreationSteps) steps += " " + s;
@@ -211,16 +205,16 @@ TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEnds
                          Quoted(keep + "/" + s + "." + std::to_string(b) + ".ppm"))
                             .c_str());
     });
-    CreationOn({0, 1}, [&](const std::string& shots, size_t b) {
+    CreationOn({0, 1}, [&](const std::string& shots, size_t) {
         std::string out;
         EXPECT_EQ(Command(RoadShots() + " check " + Quoted(shots) + CreationSteps(), &out), 0) << out;
-        for (const std::string& s : kCreationStepsAlike)
-            std::system(("cp " + Quoted(shots + "/" + s + ".ppm") + " " +
-                         Quoted(keep + "/" + s + "." + std::to_string(b) + ".ppm"))
-                            .c_str());
     });
-    std::vector<std::string> alike = {"login", "select", "load", "map"};
-    alike.insert(alike.end(), kCreationStepsAlike.begin(), kCreationStepsAlike.end());
+    // The steps over the world map (the map, and the creation screen over
+    // the creation instance's map) are not compared across back ends: the
+    // Direct3D 8 back end fogs the distance and the sky dome, the Direct3D 9
+    // one draws no fog, and the clouds drift between the two runs. The
+    // world view model checks each back end's map on its own.
+    const std::vector<std::string> alike = {"login", "select", "load"};
     for (const std::string& s : alike) {
         SCOPED_TRACE(s);
         std::string out;
@@ -236,7 +230,9 @@ TEST(ClientRoadShotPictures, CTEST_EveryStepsPictureIsTheReferenceOnBothBackEnds
 // The checker itself: on the road's login shot, with the painted reference
 // standing as the picture, it passes; a moved, a missing and a stray frame,
 // a painted block and a text area without ink are each refused. On the
-// map's shot it passes, and refuses the picture of the bare black clear.
+// map's shot it passes, and refuses the picture of the bare black clear and
+// each part of the world (sky, lake, hut, snow, ground) painted over or the
+// view moved.
 // On the creation screen's steps' shots it passes; it refuses a picture
 // without the creation frame's banner, one of the bare black clear, the
 // picture of another step, a step's cards, grids, slider or panel not
@@ -312,9 +308,34 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
                                 " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
                                 "i.paste((0,0,0),(0,0)+i.size);i.save(sys.argv[1],'PPM')\" " +
                                 Quoted(map.shots + "/map.ppm");
-    ASSERT_EQ(std::system(blacken.c_str()), 0);
-    EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
-    EXPECT_NE(out.find("the ground is not drawn"), std::string::npos) << out;
+    // The world where the world view model puts it: each part of the
+    // picture painted over refuses it for that part.
+    const std::string mapPpm = Quoted(map.shots + "/map.ppm");
+    std::system(("cp " + mapPpm + " " + mapPpm + ".good").c_str());
+    const auto paint = [&](const char* box, const char* colour) {
+        return std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                         "i.paste(" + colour + "," + box + ");i.save(sys.argv[1],'PPM')\" " + mapPpm;
+    };
+    const char* grass = "(70,120,45)";
+    const Fault worldFaults[] = {
+        {"grass over the sky", paint("(0,30,1024,150)", grass), "not the sky's"},
+        {"grass over the lake", paint("(0,330,620,400)", grass), "not water"},
+        {"grass over the hut", paint("(800,410,950,500)", grass), "not the hut's"},
+        {"the hill's snow gone", paint("(700,170,1000,230)", grass), "no snow"},
+        {"the ground not drawn", paint("(0,400,1024,768)", "(90,110,150)"), "the terrain is not drawn"},
+        {"the view moved down",
+         std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                   "i.paste(i.crop((0,0,1024,668)),(0,100));i.save(sys.argv[1],'PPM')\" " + mapPpm,
+         "not water"},
+        {"the bare black clear", blacken, "the ground is not drawn"},
+    };
+    for (const Fault& f : worldFaults) {
+        SCOPED_TRACE(f.name);
+        std::system(("cp " + mapPpm + ".good " + mapPpm).c_str());
+        ASSERT_EQ(std::system(f.edit.c_str()), 0);
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
+        EXPECT_NE(out.find(f.said), std::string::npos) << out;
+    }
     roadrun::Finish(map);
 
     CreationOn({0}, [&](const std::string& shots, size_t) {

@@ -163,7 +163,8 @@ protected:
         EXPECT_EQ(r.err.find("correct horse"), std::string::npos);
     }
 
-    // Every set file in the archive as served, and the kept file as it was
+    // Every set file in the archive as served (a terrain texture as its
+    // expansion of what was served), and the kept file as it was
     // when one was put there; read in a child so that the test process's
     // file layer stays untouched for the tests that fork clients after it.
     void ExpectTheSetStored(bool kept) {
@@ -174,8 +175,15 @@ protected:
         ASSERT_TRUE(r.opened);
         EXPECT_EQ(r.openedHow, uint32_t(ARCHIVE_OPENED));
         for (const auto& [id, content] : set) {
-            EXPECT_TRUE(r.files.at(id) == std::string(content.begin(), content.end()))
-                << "file " << id << " is not stored as served";
+            const std::string served(content.begin(), content.end()), &stored = r.files.at(id);
+            if (served.compare(0, 4, "ATTX") == 0 && stored != served) {
+                // A terrain texture is stored as its expansion: the picture as
+                // served, then the blend tiles and the trailer.
+                EXPECT_EQ(stored.compare(0, served.size(), served), 0) << "file " << id << " lost its picture";
+                EXPECT_EQ(stored.size() > 4 ? stored.substr(stored.size() - 4) : "", "XTTA") << "file " << id;
+                continue;
+            }
+            EXPECT_TRUE(stored == served) << "file " << id << " is not stored as served";
         }
         if (kept) {
             EXPECT_EQ(r.files.at(kKeptFileId), kKept);

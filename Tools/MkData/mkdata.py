@@ -44,11 +44,12 @@ written from the file formats alone (the client's own writers are not used).
       reconnect icons 144535, the item slot's backgrounds 108152, borders
       108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
       197730 and download placeholder 257172, the skill stat icons 9131),
-      and the map file 65288 (the map tests' client fixture stripped.map, the
-      map the loopback game server sends a character to), and the sounds of
-      sounds.py (the login music 96693, encoded with lame, the pre-game
-      screens' interface sounds, the ambient loops and the scripts that
-      play them, the sound categories 175192 and environment presets 175191).
+      the loopback world of world.py (the map file 65288 the loopback game
+      server sends a character to, and the terrain, sky and shore textures
+      and model stand-ins it names), and the sounds of sounds.py (the login
+      music 96693, encoded with lame, the pre-game screens' interface
+      sounds, the ambient loops and the scripts that play them, the sound
+      categories 175192 and environment presets 175191).
 
   mkdata.py serve OUTDIR
       The same game data as the loopback file server serves it to the
@@ -73,6 +74,7 @@ import formfile  # noqa: E402
 import imagefile  # noqa: E402
 import sounds  # noqa: E402
 import stringfile  # noqa: E402
+import world  # noqa: E402
 
 
 class InputError(Exception):
@@ -271,9 +273,6 @@ def client_texts(path):
         if not text:
             raise InputError("%s: text %d is empty, which the client reports as missing" % (path, tid))
     return texts
-# The map the loopback game server puts a new game link in: the map tests'
-# client fixture as downloaded (stage 1; the client expands it on load).
-CLIENT_MAPS = {65288: os.path.join(HERE, "..", "..", "Tests", "Engine", "Map", "data", "stripped.map")}
 
 
 def client_files():
@@ -306,14 +305,10 @@ def client_files():
             if (fid, 0) in files:
                 raise InputError("string file %d is also a form or image file" % fid)
             files[(fid, 0)] = stringfile.string_file(texts, index)
-    for fid, path in CLIENT_MAPS.items():
+    for fid, data in world.files().items():
         if (fid, 0) in files:
-            raise InputError("map file %d is also a form or image file" % fid)
-        try:
-            with open(path, "rb") as f:
-                files[(fid, 0)] = f.read()
-        except OSError as e:
-            raise InputError("%s: %s" % (path, e))
+            raise InputError("world file %d is also a form, image or string file" % fid)
+        files[(fid, 0)] = data
     try:
         made = sounds.files()
     except sounds.SoundError as e:

@@ -7,9 +7,10 @@
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
 // first sign-in when --fault names one; a new game link is put in map 12
-// of the map file 65288 (the map fixture of the `Tools/MkData` file set),
+// of the map file 65288 (the world map of the `Tools/MkData` file set),
 // or the instance --instance names (file 0: none). --walkers sets how many
-// agents walk beside the player's (3 unless given); with --hold-entry the
+// of the world's agents beside the player's walk or turn (all four unless
+// given; the others stand still); with --hold-entry the
 // player's agent never comes in, so the client stays on its load screen.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "TestServer: --walkers wants 0 to 64, not \"%s\"\n", v.c_str());
                 return 2;
             }
-            world->walkers = uint32_t(n);
+            ts::WorldKeepMoving(&world->agents, uint32_t(n));
         } else if (a == "--message-timeout") {
             char* end = nullptr;
             const long ms = std::strtol(v.c_str(), &end, 10);

@@ -19,6 +19,7 @@
 #include <openssl/evp.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -871,23 +872,38 @@ Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
 
 namespace {
 
-// An agent as the server adds it: id and key, kind 1, no flags, at (x, y)
+// An agent as the server adds it: id and key, the kind, no flags, at (x, y)
 // on plane 0 facing +y, standing, radius 20, walking at `speed` units a
 // second.
-std::vector<uint8_t> AgentAdd(uint32_t id, float x, float y, float speed) {
+std::vector<uint8_t> AgentAdd(uint32_t id, uint32_t kind, float x, float y, float speed) {
     return Encode(GC_CHANNEL_GAME,
-                  {33,         id,         id,         1,          0,          Bits(x),    Bits(y),
+                  {33,         id,         id,         kind,       0,          Bits(x),    Bits(y),
                    0,          Bits(0.0f), Bits(1.0f), 0,          Bits(speed), Bits(1.0f),
                    Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
                    0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
                    0,          Bits(0.0f), Bits(0.0f), 0});
 }
 
-// Where walker k (0 up) stands and the far end of its walk.
-void WalkerEnds(uint32_t k, float* x, float* y0, float* y1) {
-    *x = 150.0f + 120.0f * float(k);
-    *y0 = -150.0f;
-    *y1 = 150.0f;
+// An agent of the world once it is in: where it heads next along its
+// route (ping-pong over the start and the route's points) and when.
+struct Walker {
+    std::vector<std::pair<float, float>> points;  // the start, then the route
+    size_t  at = 0;
+    int     step = 1;
+    std::chrono::steady_clock::time_point next;
+};
+
+// The next point of a ping-pong walk over `n` points.
+size_t NextPoint(size_t at, int* step, size_t n) {
+    if (n < 2) return 0;
+    if ((*step > 0 && at + 1 >= n) || (*step < 0 && at == 0)) *step = -*step;
+    return at + size_t(*step);
+}
+
+// How long a walk from a to b takes at `speed`, with half a second to spare.
+std::chrono::milliseconds LegTime(std::pair<float, float> a, std::pair<float, float> b, float speed) {
+    const float d = std::hypot(b.first - a.first, b.second - a.second);
+    return std::chrono::milliseconds(500 + int64_t(1000.0f * d / std::max(speed, 1.0f)));
 }
 
 // A game link once its key agreement is done: the frame-rate queries, the
@@ -903,7 +919,10 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     auto queried = Clock::now();
     if (!conn.Write(query.data(), query.size())) return "cannot send";
     bool pinged = false;
-    uint32_t map, mapFile, flags, agent, walkers, idleMs, queryMs;
+    uint32_t map, mapFile, flags, agent, idleMs, queryMs;
+    float spawnX, spawnY, walkSpeed;
+    std::vector<WorldAgent> agents;
+    std::vector<std::pair<float, float>> playerWalk;
     bool creation, hold;
     {
         std::lock_guard<std::mutex> g(world->lock);
@@ -914,7 +933,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         world->creationNext = false;
         flags = world->connectFlags | (creation ? 1u : 0u);
         agent = world->playerAgent;
-        walkers = world->walkers;
+        agents = world->agents;
+        spawnX = world->spawnX;
+        spawnY = world->spawnY;
+        playerWalk = world->playerWalk;
+        walkSpeed = world->walkSpeed;
         hold = world->holdEntry;
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
@@ -927,10 +950,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (!conn.Write(head.data(), head.size())) return "cannot send";
     }
     Reader in(conn, GC_CHANNEL_GAME);
-    // In the map: the server clock ticks and the walkers walk.
+    // In the map: the server clock ticks, the walkers walk and the turners
+    // turn (every two seconds, the other way each time), and the player's
+    // scripted walk goes on.
     bool inMap = false;
-    uint32_t leg = 0;
-    auto heard = Clock::now(), ticked = heard, walked = heard;
+    uint32_t turn = 0;
+    auto heard = Clock::now(), ticked = heard, turned = heard;
+    std::vector<Walker> walkers(agents.size());
+    Walker player;
+    player.points.push_back({spawnX, spawnY});
+    player.points.insert(player.points.end(), playerWalk.begin(), playerWalk.end());
     for (;;) {
         const int n = in.Step(&why);
         if (n < 0) return why == "closed" ? "" : why;
@@ -951,18 +980,50 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             std::lock_guard<std::mutex> g(world->lock);
             ++world->gameTicks;
         }
-        if (inMap && walkers && now - walked >= std::chrono::seconds(2)) {
-            walked = now;
-            ++leg;
-            for (uint32_t k = 0; k < walkers; ++k) {
-                float x, y0, y1;
-                WalkerEnds(k, &x, &y0, &y1);
-                const std::vector<uint8_t> move =
-                    Encode(GC_CHANNEL_GAME, {42, agent + 1 + k, Bits(x), Bits(leg % 2 ? y1 : y0), 0, 0});
-                if (!conn.Write(move.data(), move.size())) return "cannot send";
+        if (inMap) {
+            std::vector<uint8_t> out;
+            uint32_t walks = 0, turns = 0, legs = 0;
+            for (size_t k = 0; k < agents.size(); ++k) {
+                Walker& w = walkers[k];
+                if (w.points.size() < 2 || now < w.next) continue;
+                const size_t to = NextPoint(w.at, &w.step, w.points.size());
+                w.next = now + LegTime(w.points[w.at], w.points[to], agents[k].speed);
+                w.at = to;
+                const std::vector<uint8_t> move = Encode(GC_CHANNEL_GAME, {42, agent + 1 + uint32_t(k),
+                                                                           Bits(w.points[to].first),
+                                                                           Bits(w.points[to].second), 0, 0});
+                out.insert(out.end(), move.begin(), move.end());
+                ++walks;
             }
-            std::lock_guard<std::mutex> g(world->lock);
-            world->walks += walkers;
+            if (now - turned >= std::chrono::seconds(2)) {
+                turned = now;
+                ++turn;
+                for (size_t k = 0; k < agents.size(); ++k) {
+                    if (agents[k].turnRate == 0.0f) continue;
+                    // Facing +y is heading pi / 2; the turner looks a radian to either side.
+                    const float heading = 1.5707964f + (turn % 2 ? 1.0f : -1.0f);
+                    const std::vector<uint8_t> rotate = Encode(
+                        GC_CHANNEL_GAME, {47, agent + 1 + uint32_t(k), Bits(heading), Bits(agents[k].turnRate)});
+                    out.insert(out.end(), rotate.begin(), rotate.end());
+                    ++turns;
+                }
+            }
+            if (player.at + 1 < player.points.size() && now >= player.next) {
+                const size_t to = player.at + 1;
+                player.next = now + LegTime(player.points[player.at], player.points[to], walkSpeed);
+                player.at = to;
+                const std::vector<uint8_t> move = Encode(
+                    GC_CHANNEL_GAME, {42, agent, Bits(player.points[to].first), Bits(player.points[to].second), 0, 0});
+                out.insert(out.end(), move.begin(), move.end());
+                ++legs;
+            }
+            if (!out.empty()) {
+                if (!conn.Write(out.data(), out.size())) return "cannot send";
+                std::lock_guard<std::mutex> g(world->lock);
+                world->walks += walks;
+                world->turns += turns;
+                world->playerLegs += legs;
+            }
         }
         if (n == 0) continue;
         bool answered = false, loaded = false;
@@ -1005,14 +1066,17 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             if (!conn.Write(answer.data(), answer.size())) return "cannot send";
         }
         if (loaded && mapFile && !inMap && !hold) {
-            // The player's agent at the origin, the walkers at the near
-            // ends of their walks, then the player's agent id.
-            std::vector<uint8_t> out = AgentAdd(agent, 0.0f, 0.0f, 0.0f);
-            for (uint32_t k = 0; k < walkers; ++k) {
-                float x, y0, y1;
-                WalkerEnds(k, &x, &y0, &y1);
-                const std::vector<uint8_t> add = AgentAdd(agent + 1 + k, x, y0, 150.0f);
+            // The player's agent at the spawn point, the others at their
+            // places (the walkers at their routes' starts), then the player's
+            // agent id. The player's walk, when scripted, starts at once.
+            std::vector<uint8_t> out = AgentAdd(agent, 1, spawnX, spawnY, walkSpeed);
+            for (size_t k = 0; k < agents.size(); ++k) {
+                const WorldAgent& a = agents[k];
+                const std::vector<uint8_t> add = AgentAdd(agent + 1 + uint32_t(k), a.kind, a.x, a.y, a.speed);
                 out.insert(out.end(), add.begin(), add.end());
+                walkers[k].points.assign(1, {a.x, a.y});
+                walkers[k].points.insert(walkers[k].points.end(), a.route.begin(), a.route.end());
+                walkers[k].next = Clock::now() + std::chrono::seconds(2);
             }
             const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
             out.insert(out.end(), me.begin(), me.end());
@@ -1024,7 +1088,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
-            ticked = walked = Clock::now();
+            ticked = turned = player.next = Clock::now();
         }
         if (answered && !pinged) {
             pinged = true;
@@ -1034,6 +1098,32 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
 }
 
 }  // namespace
+
+std::vector<WorldAgent> WorldAgents() {
+    std::vector<WorldAgent> out;
+    out.push_back({1, 600.0f, -5400.0f, 150.0f, {{1800.0f, -5400.0f}, {1800.0f, -4600.0f}}, 0.0f});
+    out.push_back({1, -800.0f, -5000.0f, 150.0f, {{-2200.0f, -5000.0f}, {-2200.0f, -4300.0f}}, 0.0f});
+    out.push_back({1, -5400.0f, 700.0f, 200.0f, {{-2500.0f, 1100.0f}, {0.0f, 900.0f}}, 0.0f});
+    out.push_back({1, -600.0f, -4300.0f, 0.0f, {}, 1.5f});
+    out.push_back({4, 900.0f, -4700.0f, 0.0f, {}, 0.0f});
+    return out;
+}
+
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n) {
+    for (WorldAgent& a : *agents) {
+        if (a.route.empty() && a.turnRate == 0.0f) continue;
+        if (n) {
+            --n;
+            continue;
+        }
+        a.route.clear();
+        a.turnRate = 0.0f;
+    }
+}
+
+std::vector<std::pair<float, float>> WorldWalkRoundTheWall() {
+    return {{1900.0f, -4200.0f}, {1900.0f, -3000.0f}, {0.0f, -1500.0f}};
+}
 
 Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     return [world](Conn& conn) -> std::string {

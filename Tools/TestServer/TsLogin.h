@@ -35,6 +35,31 @@ enum class LoginFault : uint8_t {
 bool        LoginFaultFromName(const std::string& name, LoginFault* out);
 const char* LoginFaultName(LoginFault fault);
 
+// An agent of the game server's world besides the player's: it comes in
+// at its place facing +y and stands, walks its route (each point in turn,
+// a new one every two seconds, then back the same way) or turns to and fro.
+struct WorldAgent {
+    uint32_t kind = 1;  // 1 a character, 4 an item lying on the ground
+    float    x = 0, y = 0;
+    float    speed = 0;                  // units a second
+    std::vector<std::pair<float, float>> route;  // the points after the start
+    float    turnRate = 0;               // radians a second; 0: does not turn
+};
+// The world of the game data's map (Tools/MkData/world.py): the player's
+// spawn point, and beside it two players walking routes on open ground of
+// the path data, a third walking round the lake's south shore, a
+// non-player character standing ahead of the spawn point and turning, and
+// an item lying on the ground beside the way to the wall.
+constexpr float kWorldSpawnX = 0.0f, kWorldSpawnY = -6000.0f;
+std::vector<WorldAgent> WorldAgents();
+// Leaves the first n agents that walk or turn as they are; the others stand
+// still.
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n);
+// A walk from the spawn point to the goal north of the wall across the
+// straight way (Tools/MkData/world.py's WALK_GOAL): round the wall's east
+// end, each leg on open ground.
+std::vector<std::pair<float, float>> WorldWalkRoundTheWall();
+
 // One request the login or game server received: its code and its fields
 // in descriptor order (numbers, texts, byte fields).
 struct Request {
@@ -130,10 +155,16 @@ struct LoginWorld {
     // acknowledgement: the client waits on its load screen.
     bool        holdEntry = false;
     uint32_t    creationAsked = 0;  // creation asks sent
-    // Once the player's agent is in, this many other agents (ids after the
-    // player's) walk to and fro beside it; the server clock ticks every
-    // 100 ms and each walker is sent a new destination every two seconds.
-    uint32_t    walkers = 3;
+    // Once the player's agent is in at the spawn point, these agents (ids
+    // after the player's) come in beside it; the server clock ticks every
+    // 100 ms and each walker is sent its next route point every two seconds.
+    float                   spawnX = kWorldSpawnX, spawnY = kWorldSpawnY;
+    std::vector<WorldAgent> agents = WorldAgents();
+    // A walk of the player's agent the server scripts once it is in: the
+    // route's points in turn, each sent when the agent has had time to reach
+    // the one before at `walkSpeed` (none: the player's agent stands).
+    std::vector<std::pair<float, float>> playerWalk;
+    float                                walkSpeed = 300.0f;
     // A login connection with no client data for this long ends; the
     // client's keep-alive comes every two minutes, so the limit is longer.
     uint32_t    loginIdleMs = 300000;
@@ -164,6 +195,8 @@ struct LoginWorld {
     uint32_t             frameQueries = 0;  // frame-rate queries sent on game links
     uint32_t             gameTicks = 0;     // server clock ticks sent
     uint32_t             walks = 0;         // destinations sent to the walkers
+    uint32_t             turns = 0;         // turns sent to the turning agents
+    uint32_t             playerLegs = 0;    // points of the player's walk sent
     std::string          gameEnded;         // why the last game link ended ("" the client closed it)
 };
 

@@ -1,5 +1,6 @@
 #include "Ui/Pregame/PlaceholderGameWorld.h"
 
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -18,6 +19,7 @@
 #include "Engine/Gr/GrRender.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/Map.h"
+#include "Engine/Map/MapMission.h"
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
@@ -85,13 +87,21 @@ struct LdState {
 
 // The game view stand-in: once a frame it advances the agent views (and
 // with them the agent world) and says what it sees: the number of agents
-// whenever it changes, and once per agent that it has walked from where it
-// was first seen.
+// whenever it changes, once per agent that it has walked from where it
+// was first seen, and where a walked agent comes to a stop (still for a
+// second) with how far it walked to get there.
 constexpr AgentId kViewScanIds = 4096;
 struct ViewState {
     uint32_t seen = 0;
     std::map<AgentId, PathPoint> first;  // where each agent was first seen
     std::map<AgentId, bool>      walked;
+    struct Track {
+        PathPoint last{};
+        float     still = 0;     // seconds without moving
+        float     distance = 0;  // walked since the last stop
+        bool      stopped = true;
+    };
+    std::map<AgentId, Track> tracks;
     // The camera of the map's last update, and which update it was: the
     // viewport draws the map only in the frame that updated it.
     const MapObject* updated = nullptr;
@@ -102,30 +112,38 @@ struct ViewState {
 
 // Until the real game view, the map is seen from a fixed camera: this far
 // above the player (z grows downward) and this far behind it along -y,
-// looking at the player's feet.
-constexpr float kCameraHeight = 1200.0f;
-constexpr float kCameraBack = 900.0f;
+// looking at the player's feet; while the player has no placed agent (or
+// there is no character client), from the map's loading camera, or, when
+// that camera looks straight down (its target less than a unit aside from
+// its eye, as the default map's), the same way at the middle of the map.
+constexpr float kCameraHeight = 350.0f;
+constexpr float kCameraBack = 1400.0f;
 constexpr float kFieldOfView = 0.9f;       // vertical, radians
 constexpr float kProjectionDepth = 48000.0f;
 constexpr float kLongestFrameSeconds = 1.0f;  // a stalled frame does not jump the map's clocks
 const Vec3      kCameraUp{0, 0, -1};
 
-// Where the camera looks: the player's agent on the ground, or the middle
-// of the map while there is no character client or the player has no
-// placed agent.
-Vec3 CameraTarget() {
-    PathPoint at{0, 0, 0, 0};
+void PlaceCamera(Vec3* eye, Vec3* target) {
     const AgentId player = PropGetSlot(CHARCLI_SLOT) ? CharCliPlayerGetAgent(MsCliGetPlayerNumber()) : 0;
     const PathPoint p = player && AgIsAgentValid(player) ? AgGetAgentPosition(player) : PathPoint{NAN, NAN, 0, 0};
     if (std::isfinite(p.x) && std::isfinite(p.y)) {
-        at = p;
-    } else {
-        float r[4];
-        MapGetExtents(r);
-        at.x = (r[0] + r[2]) * 0.5f;
-        at.y = (r[1] + r[3]) * 0.5f;
+        *target = Vec3{p.x, p.y, MapGetAltitude(p, 0.0f)};
+        *eye = Vec3{target->x, target->y - kCameraBack, target->z - kCameraHeight};
+        return;
     }
-    return Vec3{at.x, at.y, MapGetAltitude(at, 0.0f)};
+    float e[3], t[3];
+    MapGetLoadingCamera(e, t);
+    const float dx = t[0] - e[0], dy = t[1] - e[1], dz = t[2] - e[2];
+    if (std::isfinite(dx + dy + dz) && dx * dx + dy * dy > 1.0f) {
+        *eye = Vec3{e[0], e[1], e[2]};
+        *target = Vec3{t[0], t[1], t[2]};
+        return;
+    }
+    float r[4];
+    MapGetExtents(r);
+    const PathPoint middle{(r[0] + r[2]) * 0.5f, (r[1] + r[3]) * 0.5f, 0, 0};
+    *target = Vec3{middle.x, middle.y, MapGetAltitude(middle, 0.0f)};
+    *eye = Vec3{target->x, target->y - kCameraBack, target->z - kCameraHeight};
 }
 
 bool CanDraw() { return MapIsLoaded() && GrDeviceGetDefaultId() != GR_ID_INVALID; }
@@ -147,8 +165,7 @@ void PopCamera() {
 // layers make their materials on the way, which the device takes only
 // outside a scene.
 void UpdateMap(ViewState& st, FrameId frame, float seconds) {
-    st.target = CameraTarget();
-    st.eye = Vec3{st.target.x, st.target.y - kCameraBack, st.target.z - kCameraHeight};
+    PlaceCamera(&st.eye, &st.target);
     PushCamera(st, frame);
     st.direction = Vec3{0, 1, 0};
     MapUpdate(st.eye, st.target, std::fmin(std::fmax(seconds, 0.0f), kLongestFrameSeconds), kCameraUp, &st.direction);
@@ -180,6 +197,20 @@ void ViewFrame(ViewState& st, float seconds) {
         const PathPoint p = AgGetAgentPosition(id);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;  // not placed yet
         const auto [at, fresh] = st.first.try_emplace(id, p);
+        ViewState::Track& t = st.tracks[id];
+        if (fresh) t.last = p;
+        const float step = std::hypot(p.x - t.last.x, p.y - t.last.y);
+        t.last = p;
+        if (step > 0.5f) {
+            t.distance += step;
+            t.still = 0;
+            t.stopped = false;
+        } else if (!t.stopped && (t.still += seconds) >= 1.0f) {
+            t.stopped = true;
+            UiSay("the game view sees agent %u come to a stop at (%.0f, %.0f) after %.0f units", id, double(p.x),
+                  double(p.y), double(t.distance));
+            t.distance = 0;
+        }
         if (fresh || st.walked[id]) continue;
         const float dx = p.x - at->second.x, dy = p.y - at->second.y;
         if (dx * dx + dy * dy < 50.0f * 50.0f) continue;

@@ -40,17 +40,24 @@ inline std::map<uint32_t, std::vector<uint8_t>> WithoutPath(std::map<uint32_t, s
     return chunks;
 }
 
-// Collects the log lines written while it lives, as ASCII.
+// Collects the log lines written while it lives (those of `minLevel` and
+// above), as ASCII.
 class LogLines {
 public:
-    LogLines() {
+    explicit LogLines(int32_t minLevel = LOG_LEVEL_DEBUG) {
         Lines().clear();
+        MinLevel() = minLevel;
         LogAddSink(&Sink);
     }
     ~LogLines() { LogRemoveSink(&Sink); }
     static std::vector<std::string>& Lines() {
         static std::vector<std::string> lines;
         return lines;
+    }
+    static std::string Text() {
+        std::string s;
+        for (const std::string& l : Lines()) s += l + "\n";
+        return s;
     }
     int Count(const std::string& text) const {
         int n = 0;
@@ -59,7 +66,12 @@ public:
     }
 
 private:
-    static void Sink(int32_t, const char16_t* text) {
+    static int32_t& MinLevel() {
+        static int32_t level = LOG_LEVEL_DEBUG;
+        return level;
+    }
+    static void Sink(int32_t level, const char16_t* text) {
+        if (level < MinLevel()) return;
         std::string s;
         for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
         Lines().push_back(s);

@@ -32,27 +32,17 @@
 #include "Tests/Engine/Frame/FrameHarness.h"
 #include "Tests/Shell/TextTestUtil.h"
 #include "Tests/Support/TestScratch.h"
-
-extern char** environ;
+#include "Tests/Tools/MkData/MkDataRun.h"
 
 namespace {
 
-const std::string kMkData = VY_SOURCE_DIR "/Tools/MkData/mkdata.py";
-const std::string kHere = VY_SOURCE_DIR "/Tests/Tools/MkData";
-
-using Bytes = std::vector<uint8_t>;
-
-Bytes ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const Bytes& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+using mkdatarun::Bytes;
+using mkdatarun::kHere;
+using mkdatarun::MkDataRun;
+using mkdatarun::ReadFile;
+using mkdatarun::RunMkData;
+using mkdatarun::Wide;
+using mkdatarun::WriteFile;
 
 // Bytes that differ from file to file and along each file.
 Bytes Pattern(size_t n, uint32_t seed) {
@@ -73,41 +63,6 @@ Bytes Content(HFile f) {
     FileFreeData(f, p);
     return out;
 }
-
-// Runs the maker with the system's interpreter: its exit status, and what
-// it wrote to standard error in *err.
-int RunMkData(const std::vector<std::string>& args, const std::string& errPath, std::string* err = nullptr) {
-    std::vector<std::string> all = {VY_PYTHON3, kMkData};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
-    if (err) {
-        const Bytes e = ReadFile(errPath);
-        err->assign(e.begin(), e.end());
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class MkDataRun {
-protected:
-    TestScratch scratch{"mkdata"};
-    std::string Path(const std::string& name) const { return scratch.Path(name); }
-    // Runs the maker and expects it to succeed.
-    void Make(const std::vector<std::string>& args) {
-        std::string err;
-        ASSERT_EQ(RunMkData(args, Path("stderr.txt"), &err), 0) << err;
-    }
-};
 
 // A file of the archive: its id, stream and bytes.
 struct Stored {

@@ -2,9 +2,11 @@
 // clear the screen black once a frame, so that the screen before them (the
 // login frame's bar, the pre-game scene) does not show through the back
 // buffer, which keeps its last picture. Over the clear the game view draws
-// the loaded map from a fixed camera above the player.
+// the loaded map from a fixed camera above and behind the player, or from
+// the map's loading camera while the player has no placed agent.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -173,8 +175,9 @@ TEST_F(GameWorldViews, TheGameViewDrawsTheLoadedMapFromAboveAndOnlyClearsWithout
                 if (chunks.count(id)) drawn.insert(id);
             EXPECT_FALSE(drawn.empty());
             EXPECT_LT(drawn.size(), chunks.size());
-            // The camera looks at the middle of the map from far above it
-            // (z grows downward), a little behind.
+            // The default map's loading camera looks straight down: the
+            // camera looks at the middle of the map from above it (z grows
+            // downward) and behind it.
             const MapObject* map = MapGetInstalled();
             float rect[4];
             MapGetExtents(rect);
@@ -182,7 +185,7 @@ TEST_F(GameWorldViews, TheGameViewDrawsTheLoadedMapFromAboveAndOnlyClearsWithout
             EXPECT_FLOAT_EQ(map->lastTarget[1], (rect[1] + rect[3]) * 0.5f);
             EXPECT_FLOAT_EQ(map->lastEye[0], map->lastTarget[0]);
             EXPECT_LT(map->lastEye[1], map->lastTarget[1]);
-            EXPECT_LE(map->lastEye[2], map->lastTarget[2] - 1000.0f);
+            EXPECT_LE(map->lastEye[2], map->lastTarget[2] - 300.0f);
         }
         FrameDestroy(f);
         Tick();
@@ -190,6 +193,30 @@ TEST_F(GameWorldViews, TheGameViewDrawsTheLoadedMapFromAboveAndOnlyClearsWithout
     }
     DxDdiTestSetHandler(DDI_DRAW_BATCH, nullptr);
     grtest::onClear = nullptr;
+}
+
+// A map whose loading camera looks across the ground is seen from it
+// until the player's agent is placed.
+TEST_F(GameWorldViews, TheGameViewLooksFromTheMapsLoadingCamera) {
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapInstall(MapCreate(0, 4 * 3072, 3 * 3072, &progress));
+    MapObject* map = MapGetInstalled();
+    const float eye[3] = {-2000.0f, -3000.0f, -1800.0f}, target[3] = {-1500.0f, 2000.0f, -100.0f};
+    std::memcpy(map->mission.eye, eye, sizeof eye);
+    std::memcpy(map->mission.target, target, sizeof target);
+    const FrameId f = FrameCreate(root, FRAME_STYLE_COVER_PARENT, 1, GmViewProc, 0, u"View");
+    ASSERT_NE(f, 0u);
+    FrameSetRect(f, {0, 0}, FrameGetScreenSize());
+    Tick();
+    Tick();
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(map->lastEye[k], eye[k]) << k;
+        EXPECT_EQ(map->lastTarget[k], target[k]) << k;
+    }
+    FrameDestroy(f);
+    Tick();
+    MapInstall(nullptr);
 }
 
 }  // namespace
