@@ -122,6 +122,15 @@ uint32_t                 g_frames;
 
 void Note(const std::string& s) { g_events.push_back(s); }
 
+bool g_signedIn;
+
+void NoteMasks() {
+    char masks[64];
+    std::snprintf(masks, sizeof masks, "masks %llx %llx", (unsigned long long)GcGetContentMask(0),
+                  (unsigned long long)GcGetFeatureMask(0));
+    Note(masks);
+}
+
 std::string Narrow(const char16_t* s) {
     char b[256];
     StrToUtf8(b, sizeof b, s);
@@ -145,6 +154,7 @@ void Finish() {
     if (g_finished) return;
     g_finished = true;
     ScanLogs();
+    if (g_signedIn && !g_case->accessWithLoginEnd) NoteMasks();
     GcShutdown();
     EvtQuitContext();
 }
@@ -165,14 +175,12 @@ void Ui(const EvtDispatchInfo* info, const void* payload) {
         ScanLogs();
         Note("login " + std::to_string(d.result) + " characters " + chars + " current " +
              Narrow(GcAccountCurrentCharacter()) + " status " + std::to_string(d.accountStatus));
-        if (d.result == 0) {
-            // The masks in force after the login: the server's access update
-            // has replaced those of the account reply.
-            char masks[64];
-            std::snprintf(masks, sizeof masks, "masks %llx %llx", (unsigned long long)GcGetContentMask(0),
-                          (unsigned long long)GcGetFeatureMask(0));
-            Note(masks);
-        }
+        // The masks in force after the login. An access update that comes
+        // with the end of the login has replaced those of the account reply
+        // by now; one the server sends after the end may still be on its way
+        // (it is, on a busy machine), so those are read when the road ends.
+        if (d.result == 0 && g_case->accessWithLoginEnd) NoteMasks();
+        g_signedIn = g_signedIn || d.result == 0;
         if (d.result == 0 && g_case->settings) return RunLoginScreenRequests(d);
         if (d.result != 0) {
             // After an injected fault the client runs on: the next sign-in
@@ -447,7 +455,6 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "chat filter",
         "log: Portal login success",
         "login 0 characters Ada Prime,Ada Second current Ada Prime status 0",
-        "masks 4000000000000001 20000",
         "connected 1",  // after the login: a current character on a logged-in link
         "play 0",
         "connected 1",  // after the play request
@@ -456,6 +463,7 @@ TEST(LoginRoad, SignsInPlaysAndHandsTheGameConnectionOver) {
         "game connect 0 linked",
         "ping 25",
         "game lost 1",  // ended by the client: farewell once, then the close
+        "masks 4000000000000001 20000",  // the server's access update replaced the account reply's
         "server: signed in 1, preamble ok 1, bad 0",
         "server: login connections 1",  // the one opened at start-up carries the sign-in
         "game request 11 40",  // the frame-rate answer with no frame counted
