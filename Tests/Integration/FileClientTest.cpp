@@ -123,11 +123,12 @@ void Frame(const EvtDispatchInfo*, const void*) {
             g.stopped = true;
         }
     }
-    // A silent server: past the 30-second limit at once.
-    if (st.silentConnections > 0 && g.silentJumps == 0) {
-        ++g.silentJumps;
-        g_offset += 30001;
-    }
+    // A silent server: past the 30-second limit at once, and again every
+    // 60 frames while the silent connection stays open. The server counts a
+    // connection as silent as soon as it has taken it; on a busy machine the
+    // client may start its clock for the requests after the first jump, and
+    // without another one it would wait for ever.
+    if (st.silentConnections > 0 && g.silentJumps++ % 60 == 0) g_offset += 30001;
     // No server: on to the next connect attempt (the spacing is 10 s per
     // server and 5 s per group; the steps stop inside the 3-10 s window in
     // which an unanswered attempt counts towards settling).
