@@ -175,7 +175,7 @@ private:
     void Toggle() {
         char16_t sound[4];
         FileNameFromId(kToggleSound, sound);
-        UiSoundPlay(sound, 0);
+        if (HSound s = UiSoundPlay(sound, 0)) HandleClose(s);  // the sound plays on without our handle
         entry_.expanded = !entry_.expanded;
         if (const FrameId b = FrameGetChild(frame, MOTD_ITEM_BODY)) FrameEnable(b, entry_.expanded);
         if (const FrameId t = FrameGetChild(frame, MOTD_ITEM_TOGGLE))
