@@ -41,9 +41,10 @@ set(VY_CTEST_ONLY_CASES "*.CTEST_*")
 # fresh process nor on state an earlier test left behind. WHOLE_EXCLUDE leaves
 # out of that run the tests that need a process to themselves by design.
 # ENVIRONMENT applies to every test of the binary, the whole run included.
+# WHOLE_COST is the whole run's scheduling cost (see vy_test_whole).
 # Neither runs the CTEST_ cases.
 function(vy_test target)
-  cmake_parse_arguments(ARG "" "" "DEPS;WHOLE_EXCLUDE;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "WHOLE_COST" "DEPS;WHOLE_EXCLUDE;ENVIRONMENT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -59,6 +60,9 @@ function(vy_test target)
   set(exclude ${VY_CTEST_ONLY_CASES} ${ARG_WHOLE_EXCLUDE} ${VY_WHOLE_EXCLUDE})
   list(JOIN exclude ":" patterns)
   set(whole_args ARGS --gtest_filter=-${patterns})
+  if(ARG_WHOLE_COST)
+    list(APPEND whole_args COST ${ARG_WHOLE_COST})
+  endif()
   if(ARG_ENVIRONMENT)
     vy_test_whole(${target} Whole.${target} ${whole_args} ENVIRONMENT ${ARG_ENVIRONMENT})
   else()
@@ -67,13 +71,20 @@ function(vy_test target)
 endfunction()
 
 # vy_test_whole(<target> <test name> [ARGS <arguments>...] [ENVIRONMENT <VAR=value>...]
-#               [FIXTURES <fixtures>...])
+#               [FIXTURES <fixtures>...] [COST <seconds>])
 # Runs a test binary as one process: all of its tests, or those the
 # arguments select (a --gtest_filter, which may take in CTEST_ cases).
+# COST (default 30) is about how many seconds the run takes under the
+# sanitizers: CTest starts the costliest tests first, and a clean build tree
+# has no timings of its own, so without it the longest runs, defined last,
+# would start last and leave the other cores idle at the end.
 function(vy_test_whole target name)
-  cmake_parse_arguments(ARG "" "" "ARGS;ENVIRONMENT;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "COST" "ARGS;ENVIRONMENT;FIXTURES" ${ARGN})
+  if(NOT ARG_COST)
+    set(ARG_COST 30)
+  endif()
   add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> ${ARG_ARGS})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 1500 LABELS whole)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1500 LABELS whole COST ${ARG_COST})
   if(ARG_ENVIRONMENT)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
   endif()
