@@ -21,9 +21,12 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
         uint32_t    frameQueryMs;
         bool        linkKept;
     };
-    // The server drops a link without client data for 5 s (time enough
-    // for the map to load under a sanitizer); the client speaks on it only
-    // when asked.
+    // The server drops a link without client data for 10 s; the client
+    // speaks on it only when asked. The limit is wide because the client
+    // under a sanitizer on a machine loaded many times over its cores (as
+    // CI runs it beside the rest of the suite) was once seen silent for
+    // over 5 s just after entering the map. A client that stops answering
+    // still fails: it loses the link, or answers fewer than eleven queries.
     const Case cases[] = {
         {"queried every second: the link outlives the idle limit", 1000, true},
         {"never queried again: the server drops the idle link", 600000, false},
@@ -31,14 +34,14 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clientgame::Run run;
-        run.world->gameIdleMs = 5000;
+        run.world->gameIdleMs = 10000;
         run.world->frameQueryMs = c.frameQueryMs;
         ASSERT_TRUE(run.Prepare("vyclientgame"));
         int status;
         const std::string err = run.Client("correct horse", "Ada Prime", [&](const std::string& e) {
             if (!c.linkKept) return e.find("Vy: the map world ended") != std::string::npos;
             std::lock_guard<std::mutex> g(run.world->lock);
-            // Twelve queries: the link has been up for over twice the idle limit.
+            // Twelve queries: the link has been up for longer than the idle limit.
             return clientgame::Count(e, "Vy: the game view sees agent ") >= 3 && run.world->frameQueries >= 12;
         }, &status);
         EXPECT_TRUE(clientgame::ExitedCleanly(status)) << err;
@@ -61,7 +64,7 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
             EXPECT_GE(answers, 11u);
             EXPECT_GT(run.world->gameTicks, 50u);
         } else {
-            EXPECT_EQ(run.world->gameEnded, "idle for 5000 ms") << err;
+            EXPECT_EQ(run.world->gameEnded, "idle for 10000 ms") << err;
         }
     }
 }

@@ -114,6 +114,16 @@ void Finish() {
     EvtQuitContext();
 }
 
+// The start-up character is the one selected, and the automatic sign-in
+// plays it at once: noted once, the first time it is seen.
+bool NoteSelectShown() {
+    const FrameId select = SelectScreen();
+    if (g_step != 0 || !Alive(select) || !UiCharSelectGetName(select)[0]) return false;
+    Note("select shows " + Narrow(UiCharSelectGetName(select)) + ": " + Screens());
+    g_step = 1;
+    return true;
+}
+
 // The mission client's notifications reach the frames as in the client (a
 // broadcast); the screens are noted before and after each one the road
 // waits for.
@@ -122,6 +132,10 @@ void MissionNotify(uint32_t msg, const void* data, uint32_t size) {
                          msg == MSCLI_UI_FIRST_AGENT_DATA || msg == MSCLI_UI_GAME_ENDED;
     uint32_t first = 0;
     if (size >= 4 && msg != MSCLI_UI_MAP_LOAD) std::memcpy(&first, data, 4);
+    // On a busy machine the select screen can show the start-up character
+    // and hand over to the load screen between two frames: it is looked at
+    // once more as the load screen is asked for.
+    if (msg == MSCLI_UI_LOAD_SCREEN) NoteSelectShown();
     if (msg == MSCLI_UI_FIRST_AGENT_DATA) Note("first agent data " + std::to_string(first) + ": " + Screens());
     FrameBroadcast(msg, reinterpret_cast<uintptr_t>(data), size);
     // The login layer's connect answer races the game server's first
@@ -151,13 +165,8 @@ void Frame(const EvtDispatchInfo*, const void*) {
         return Finish();
     }
     frtest::Tick();
-    const FrameId select = SelectScreen();
-    if (g_step == 0 && Alive(select) && UiCharSelectGetName(select)[0]) {
-        // The start-up character is the one selected, and the automatic
-        // sign-in plays it at once.
-        Note("select shows " + Narrow(UiCharSelectGetName(select)) + ": " + Screens());
-        g_step = 1;
-    } else if (g_step == 1 && Alive(Child(UI_GAME_CHILD_VIEW)) && MsCliGetPlayerAgent()) {
+    if (NoteSelectShown()) return;
+    if (g_step == 1 && Alive(Child(UI_GAME_CHILD_VIEW)) && MsCliGetPlayerAgent()) {
         Note("in the map " + std::to_string(MsCliGetMapId()) + " as " + Narrow(MsCliGetCharacterName()) + ": " +
              Screens());
         // The game view's log out: an exit that quits, then the game link
