@@ -154,12 +154,15 @@ Parts PartsOf(FrameId box, uint32_t style) {
 void Layout(FrameId box, uint32_t style, const FrameClientInfo* info) {
     const Parts p = PartsOf(box, style);
     FrameRect r{info->left, info->bottom, info->right, info->top};
-    // 1-2. The button row along the bottom, right to left.
+    // 1-2. The button row along the bottom, right to left. Each button
+    // takes its width from the row alone: the message and the icon above
+    // it keep the box's whole width.
     float row = 0;
+    FrameRect buttons = r;
     for (FrameId b : p.buttons) {
         if (!b) continue;
         FramePlaceRequest req{0x4, DLG_MSG_BUTTON_MIN_WIDTH, 0, 0, 0, 0, 0};
-        FramePlace(b, kPlaceButton, &r, &req);
+        FramePlace(b, kPlaceButton, &buttons, &req);
         if (!FrameIsValid(box)) return;
         row = std::max(row, req.outHeight);
     }
@@ -191,10 +194,11 @@ void PreferredSize(FrameId box, uint32_t style, FrameSizeQuery* q) {
     if (p.icon) width += DLG_MSG_ICON_EXTRA_WIDTH;
     FrameRect r{0, 0, width, std::max(0.0f, q->availHeight)};
     FrameSize row{0, 0}, icon{0, 0}, check{0, 0}, margins{0, 0}, text{0, 0};
+    FrameRect buttons = r;
     for (FrameId b : p.buttons) {
         if (!b) continue;
         FramePlaceRequest req{0x4, DLG_MSG_BUTTON_MIN_WIDTH, 0, 0, 0, 0, 0};
-        FramePlaceMeasure(b, kPlaceButton, &r, &req, &row);
+        FramePlaceMeasure(b, kPlaceButton, &buttons, &req, &row);
         if (!FrameIsValid(box)) return;
     }
     FrameRectTrim(kTrimBottom, &r, row.height);

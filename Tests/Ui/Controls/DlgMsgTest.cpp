@@ -350,6 +350,41 @@ TEST_F(DlgMsgTest, AMalformedMessageIsShownAsFarAsItReadsAndALongOneScrollsInsid
     }
 }
 
+// The buttons take their widths from the button row only: a message too
+// long for one line fills the width the icon column and the right margin
+// leave, not that less the buttons' widths, in the laid-out box and in the
+// preferred size's measure.
+TEST_F(DlgMsgTest, ALongMessageUsesTheBoxsWholeWidthAboveTheButtons) {
+    TextStub::Bind();
+    std::u16string words;
+    for (int i = 0; i < 60; ++i) words += u"word ";
+    std::vector<uint16_t> e(words.begin(), words.end());
+    e.push_back(0);
+    for (const uint32_t style : {0x8000u, 0x9000u | DLG_MSG_ICON1}) {
+        SCOPED_TRACE(style);
+        const float left = (style & DLG_MSG_ICON1) ? 66 : 0, rightMargin = (style & DLG_MSG_ICON1) ? 20 : 0;
+        const FrameId box = Open(style, e.data(), {500, 300});
+        TextStub::CompleteAll();
+        for (int i = 0; i < 3; ++i) Tick();
+        const FrameRect client = FrameGetClientRect(box);
+        const float W = client.right - client.left;
+        const FrameRect v = Local(FrameGetChild(box, DLG_MSG_CHILD_TEXT));
+        EXPECT_EQ(v.left, left);
+        // Lines wrap at whole words: at most a word's width is left over.
+        EXPECT_LE(v.right, W - rightMargin);
+        EXPECT_GT(v.right, W - rightMargin - 40);
+        FrameDestroy(box);
+        // Measured, the message wraps in the content width less the icon
+        // column: the same lines in a narrower box would be as tall.
+        const FrameId measured = DlgMsg(owner, style, 13, e.data());
+        TextStub::CompleteAll();
+        const FrameSize m = FrameMeasure(measured, {0, 0});
+        const FrameRect in = FrameGetInsets(measured);
+        EXPECT_GT(m.width - in.left - in.right, (style & DLG_MSG_ICON1) ? 400 - 40 : 360 - 40);
+        FrameDestroy(measured);
+    }
+}
+
 TEST_F(DlgMsgTest, CheckBoxQueriesWithoutACheckBoxAndNullPointersAreCallerErrors) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const FrameId plain = Open(0x1000);
