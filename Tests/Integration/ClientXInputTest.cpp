@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -377,6 +378,9 @@ Tree ReadTree(const std::string& file) {
 }
 
 // The login dialog, and character select's Play, Log Out and Create buttons.
+// The login dialog's Log In button, and the OK button of the message box
+// of an error box the login dialog shows (its child 12).
+const Path kLogInButton = {2, 5, 0, 11, 2}, kErrorBoxOk = {2, 5, 0, 11, 12, 0, 5};
 const Path kLoginDialog = {2, 5, 0, 11}, kPlayButton = {2, 5, 1, 7}, kLogoutButton = {2, 5, 1, 6},
            kCreateButton = {2, 5, 1, 10};
 
@@ -480,6 +484,8 @@ struct Person {
     std::string shots;        // the kept screenshots
     std::string unread;       // what OCR could not read, with what it read
     Tree        login, select;
+    Tree        now;          // the tree the client wrote last on request
+    int         trees = 0;    // trees asked for so far
     std::string window;
     long        lastRead = 0; // when the error box was last looked for (ms)
 };
@@ -507,10 +513,37 @@ bool Holds(const std::string& err, size_t from, const std::string& line) {
     return err.find(line, std::min(from, err.size())) != std::string::npos;
 }
 
+// A click at the centre of the frame at `path` of the tree the client wrote
+// last on request; no click (the step cannot act) unless it is shown there.
+std::function<bool()> ClickOn(Person* p, Path path) {
+    return [p, path] {
+        if (!p->now.Has(path) || !p->now.frames.at(path).first) return false;
+        const Box b = p->now.At(path);
+        return ClickAt(p->window, [b] { return std::make_pair(b.CentreX(), b.CentreY()); })();
+    };
+}
+
+// A step that asks the client for its frame tree as it stands (a box that
+// came up, a button shown since the step's tree was written) and reads it
+// into `p->now` once written.
+Step AskForTheTree(Person* p, const std::string& name) {
+    return {name,
+            [p] {
+                ++p->trees;
+                return bool(std::ofstream(p->x.shots + "/tree.request"));
+            },
+            [p](const std::string& err, size_t mark) {
+                const std::string file = "tree-" + std::to_string(p->trees) + ".txt";
+                if (!Holds(err, mark, "Vy: road tree " + file + " written")) return false;
+                p->now = ReadTree(p->x.shots + "/" + file);
+                return true;
+            }};
+}
+
 // A person reads the login screen, clicks into its boxes and types an
-// address and a wrong password, signs in with Enter, reads the box that
-// refuses it and closes it with Enter, types the password with letters
-// beyond ASCII and signs in, reads character select's title, character and
+// address and a wrong password, clicks Log In, reads the box that refuses
+// it and closes it with its OK, types the password with letters beyond
+// ASCII and clicks Log In, reads character select's title, character and
 // buttons, clicks Play, reaches the map and closes the window through the
 // window manager: the client ends by itself with status 0.
 TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
@@ -549,14 +582,11 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
                            [](const std::string&, size_t) { return true; }});
         ClickAndType(&d, window, [dump] { return dump.account; }, "zoe@example.com", 15);
         ClickAndType(&d, window, [dump] { return dump.password; }, wrong, Characters(wrong));
-        // The Log In button is hidden in the login screen's dump (the
-        // credentials were empty), and OCR does not read its short label
-        // reliably: the person signs in with Enter, the button's key.
-        const auto enter = [] {
-            std::string o;
-            return Command("xdotool key Return", &o) == 0;
-        };
-        d.steps.push_back({"Enter with the wrong password", enter,
+        // The Log In button shows once both boxes hold text, after the
+        // login screen's tree was written: its place comes from a tree the
+        // client writes when asked.
+        d.steps.push_back(AskForTheTree(&p, "the tree with Log In shown"));
+        d.steps.push_back({"click Log In with the wrong password", ClickOn(&p, kLogInButton),
                            [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: an error box says"); }});
         // The box is drawn after it is made: looked for until OCR reads it.
         d.steps.push_back({"read the error box", [] { return true; }, [&p, dump](const std::string&, size_t) {
@@ -570,11 +600,12 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
                                return Unread(read, {"The request could not be completed", "check your details"})
                                    .empty();
                            }});
-        d.steps.push_back({"close the box with Enter", enter, Focus([dump] { return dump.password; }, 0)});
+        d.steps.push_back(AskForTheTree(&p, "the tree with the error box"));
+        d.steps.push_back({"close the box with its OK", ClickOn(&p, kErrorBoxOk), Focus([dump] { return dump.password; }, 0)});
         d.steps.push_back({"type the password", Type(right), Focus([dump] { return dump.password; }, Characters(right))});
-        d.steps.push_back({"Enter with the right password", enter, [](const std::string& err, size_t mark) {
-                               return Holds(err, mark, "Vy: road shot select written");
-                           }});
+        d.steps.push_back(AskForTheTree(&p, "the tree with Log In shown again"));
+        d.steps.push_back({"click Log In with the right password", ClickOn(&p, kLogInButton),
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot select written"); }});
         d.steps.push_back({"read character select",
                            [&p, x, dump] {
                                p.select = ReadTree(x->shots + "/select.txt");

@@ -49,6 +49,7 @@ std::string s_folder;
 FrameId     s_root;     // the UI's root frame
 FrameId     s_watcher;
 std::string s_current;      // the step of the last finished frame
+uint32_t    s_treesWritten;  // trees written on request
 FrameId     s_focusLogged;  // the edit box whose keyboard focus was logged last
 uint32_t    s_focusLength;  // and its text's length then
 uint32_t    s_laidOut[2];   // the picture's size in pixels at the last frame drawn
@@ -141,6 +142,19 @@ bool Still(const std::vector<uint32_t>& last, const std::vector<uint32_t>& now) 
     return moved <= now.size() / kStillShare;
 }
 
+// The frame tree below the UI's root, after the screen's line.
+void WriteTree(const std::string& name, uint32_t width, uint32_t height) {
+    std::FILE* f = CreateNew(name);
+    if (!f) return;
+    const FrameSize screen = FrameGetScreenSize();
+    const float sx = screen.width > 0 ? float(width) / screen.width : 1.0f;
+    const float sy = screen.height > 0 ? float(height) / screen.height : 1.0f;
+    std::fprintf(f, "screen %u pixels %u %u units %.3f %.3f\n", UiQueryScreen(), width, height, double(screen.width),
+                 double(screen.height));
+    DumpTree(f, s_root, 0, sx, sy, screen.height);
+    std::fclose(f);
+}
+
 void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t width, uint32_t height) {
     const std::string base = step;
     if (std::FILE* f = CreateNew(base + ".ppm")) {
@@ -154,16 +168,22 @@ void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t 
         std::fwrite(rgb.data(), 1, rgb.size(), f);
         std::fclose(f);
     }
-    if (std::FILE* f = CreateNew(base + ".txt")) {
-        const FrameSize screen = FrameGetScreenSize();
-        const float sx = screen.width > 0 ? float(width) / screen.width : 1.0f;
-        const float sy = screen.height > 0 ? float(height) / screen.height : 1.0f;
-        std::fprintf(f, "screen %u pixels %u %u units %.3f %.3f\n", UiQueryScreen(), width, height,
-                     double(screen.width), double(screen.height));
-        DumpTree(f, s_root, 0, sx, sy, screen.height);
-        std::fclose(f);
-    }
+    WriteTree(base + ".txt", width, height);
     std::fprintf(stderr, "Vy: road shot %s written\n", base.c_str());
+}
+
+// A driver outside asks for the frame tree as it stands now (a box that
+// came up, a button that was hidden when the step was written) by making
+// the file "tree.request" in the folder: the next drawn frame writes the
+// tree to "tree-N.txt" (N counting from 1), removes the request and says
+// which file it wrote.
+void AnswerTreeRequest() {
+    const std::string request = s_folder + "/tree.request";
+    if (access(request.c_str(), F_OK) != 0) return;
+    unlink(request.c_str());
+    const std::string name = "tree-" + std::to_string(++s_treesWritten) + ".txt";
+    WriteTree(name, GrDeviceGetActiveProp(nullptr, 10), GrDeviceGetActiveProp(nullptr, 11));
+    std::fprintf(stderr, "Vy: road tree %s written\n", name.c_str());
 }
 
 // The creation screen's steps: each state's own sub-frame, in state order,
@@ -257,6 +277,7 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->msg == FRAME_MSG_AFTER_RENDER) {
         LogScreen();
         LogFocus();
+        AnswerTreeRequest();
         const std::string step = CurrentStep();
         if (step != s_current) {
             s_current = step;

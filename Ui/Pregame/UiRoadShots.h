@@ -11,8 +11,10 @@
 // id, state (shown, hidden, or disabled: shown but, with its subtree,
 // neither drawn nor hit), outer rectangle in pixels (x y width height, top row
 // 0) and, for text controls, the shown text. Edit boxes are listed without
-// their contents, so no password reaches a file. Without the variable
-// nothing of this runs.
+// their contents, so no password reaches a file. A driver outside gets the
+// tree as it stands at any moment by making the file "tree.request" there:
+// the next frame drawn writes "tree-N.txt" (N = 1, 2, ...) and removes the
+// request. Without the variable nothing of this runs.
 #pragma once
 #include <cstdint>
 
