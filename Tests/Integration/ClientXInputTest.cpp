@@ -211,14 +211,17 @@ void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std:
     x->r = roadrun::Run(o);
 }
 
-// A click at a point of the window, in window pixels.
+// A click at a point of the window, in window pixels. The pointer goes
+// next to the point first: a move with --sync to where the pointer already
+// is waits for a motion that never comes (as when two buttons clicked one
+// after the other sit in one place).
 std::function<bool()> ClickAt(const std::string& window, std::function<std::pair<int, int>()> where) {
     return [window, where] {
         const auto [px, py] = where();
+        const std::string to = " --window " + window + " " + std::to_string(px) + " " + std::to_string(py);
+        const std::string beside = " --window " + window + " " + std::to_string(px + 1) + " " + std::to_string(py);
         std::string out;
-        return Command("xdotool mousemove --sync --window " + window + " " + std::to_string(px) + " " +
-                           std::to_string(py) + " click 1",
-                       &out) == 0;
+        return Command("xdotool mousemove" + beside + " mousemove --sync" + to + " click 1", &out) == 0;
     };
 }
 
@@ -381,6 +384,13 @@ Tree ReadTree(const std::string& file) {
 // The login dialog's Log In button, and the OK button of the message box
 // of an error box the login dialog shows (its child 12).
 const Path kLogInButton = {2, 5, 0, 11, 2}, kErrorBoxOk = {2, 5, 0, 11, 12, 0, 5};
+// The PvP/PvE choice's Next; the creation screen's Next and Create, and its
+// name step's name box.
+const Path kPvpChoiceNext = {2, 5, 2, 4}, kCreationNext = {2, 3, 12}, kCreationCreate = {2, 3, 11},
+           kCreationName = {2, 3, 6, 1, 1};
+// Each creation step's own frame, shown while the step is.
+const Path kCreationChapter = {2, 3, 3}, kCreationProfession = {2, 3, 7}, kCreationSex = {2, 3, 8},
+           kCreationAppearance = {2, 3, 0}, kCreationBody = {2, 3, 1}, kCreationNameStep = {2, 3, 6};
 const Path kLoginDialog = {2, 5, 0, 11}, kPlayButton = {2, 5, 1, 7}, kLogoutButton = {2, 5, 1, 6},
            kCreateButton = {2, 5, 1, 10};
 
@@ -523,6 +533,25 @@ std::function<bool()> ClickOn(Person* p, Path path) {
     };
 }
 
+// A step that asks the client for its frame tree again and again until the
+// frame at `path` is shown in it.
+Step AwaitShown(Person* p, const std::string& what, Path path) {
+    return {"wait for " + what,
+            [p] {
+                ++p->trees;
+                return bool(std::ofstream(p->x.shots + "/tree.request"));
+            },
+            [p, path](const std::string& err, size_t mark) {
+                const std::string file = "tree-" + std::to_string(p->trees) + ".txt";
+                if (!Holds(err, mark, "Vy: road tree " + file + " written")) return false;
+                p->now = ReadTree(p->x.shots + "/" + file);
+                if (p->now.Has(path) && p->now.frames.at(path).first) return true;
+                ++p->trees;
+                std::ofstream(p->x.shots + "/tree.request");
+                return false;
+            }};
+}
+
 // A step that asks the client for its frame tree as it stands (a box that
 // came up, a button shown since the step's tree was written) and reads it
 // into `p->now` once written.
@@ -544,9 +573,10 @@ Step AskForTheTree(Person* p, const std::string& name) {
 // address and a wrong password, clicks Log In, reads the box that refuses
 // it and closes it with its OK, types the password with letters beyond
 // ASCII and clicks Log In, reads character select's title, character and
-// buttons, clicks Play, reaches the map and closes the window through the
-// window manager: the client ends by itself with status 0.
-TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
+// buttons, creates a character with the mouse through the creation steps
+// (its name typed), is played into the map with it and closes the window
+// through the window manager: the client ends by itself with status 0.
+TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndClosesTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
     std::string out;
     ASSERT_EQ(Command("command -v openbox && command -v wmctrl && command -v tesseract && command -v xmodmap", &out), 0)
@@ -626,10 +656,33 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenPlaysAndClosesTheWindow) {
                                return missing.empty();
                            },
                            [](const std::string&, size_t) { return true; }});
-        d.steps.push_back({"click Play", ClickAt(window, [&p] {
-                               const Box b = p.select.At(kPlayButton);
+        // A new character, made with the mouse through the creation
+        // screen's steps: Create, the role-playing choice's Next, Next on
+        // each step once it is shown, the name typed into its box, Create
+        // once the name is accepted; the client plays the new character
+        // into the map.
+        d.steps.push_back({"click Create", ClickAt(window, [&p] {
+                               const Box b = p.select.At(kCreateButton);
                                return std::make_pair(b.CentreX(), b.CentreY());
                            }),
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back(AwaitShown(&p, "the PvP/PvE choice", kPvpChoiceNext));
+        d.steps.push_back({"click the choice's Next", ClickOn(&p, kPvpChoiceNext), [](const std::string&, size_t) {
+                               return true;
+                           }});
+        for (const auto& [name, own] : std::vector<std::pair<std::string, Path>>{{"chapter", kCreationChapter},
+                                                                                 {"profession", kCreationProfession},
+                                                                                 {"sex", kCreationSex},
+                                                                                 {"appearance", kCreationAppearance},
+                                                                                 {"body", kCreationBody}}) {
+            d.steps.push_back(AwaitShown(&p, "the " + name + " step", own));
+            d.steps.push_back({"click Next on the " + name + " step", ClickOn(&p, kCreationNext),
+                               [](const std::string&, size_t) { return true; }});
+        }
+        d.steps.push_back(AwaitShown(&p, "the name step", kCreationNameStep));
+        ClickAndType(&d, window, [&p] { return p.now.At(kCreationName); }, "Mira Dune", 9);
+        d.steps.push_back(AwaitShown(&p, "the Create button", kCreationCreate));
+        d.steps.push_back({"click Create with the name", ClickOn(&p, kCreationCreate),
                            [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot map written"); }});
         d.steps.push_back({"the map", [&p] { return Shot(p.window, p.shots + "/5-map.png"); },
                            [](const std::string&, size_t) { return true; }});
