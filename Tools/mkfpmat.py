@@ -77,7 +77,9 @@ def material_file():
     sampler = fx.block({fx.D3DSAMP_ADDRESSU: fx.CLAMP, fx.D3DSAMP_ADDRESSV: fx.CLAMP,
                         fx.D3DSAMP_MAGFILTER: fx.LINEAR, fx.D3DSAMP_MINFILTER: fx.LINEAR}, 1)
     render = fx.block({fx.D3DRS_ALPHABLENDENABLE: 1, fx.D3DRS_SRCBLEND: DESTCOLOR, fx.D3DRS_DESTBLEND: SRCCOLOR}, 2)
-    dx9s = fx.dx9s_chunk([(0, sampler)], [pixel(), vertex()], 0x0101 | 0x0101 << 16, render)
+    # Drawn as twice the product with what is there: grey leaves it as it
+    # is, so a far print fogs away to the ground under it.
+    dx9s = fx.dx9s_chunk([(0, sampler)], [pixel(), vertex()], 0x0101 | 0x0101 << 16, render, flags=fx.PASS_FOG_GREY)
     grmt = bytearray(24)
     grmt[0] = 1   # texture coordinate arrays
     grmt[1] = 1   # the print sheet

@@ -339,14 +339,22 @@ def shader_records(c, shaders):
             c.raw(name.encode() + b'\0')
         struct.pack_into('<I', c.buf, at, len(c.buf) - start - 8)
 
-def dx9s_chunk(samplers, shaders, versions, render, stages=(), flags=0x80):
+# Pass flags: the fog colour a pass fogs towards while the device's fog is
+# on. Without one of these the pass takes the device's own (the world's fog
+# and haze colour): what a pass blended by source alpha or drawn opaque
+# wants. A pass that adds or multiplies names the colour that leaves what is
+# behind unchanged.
+PASS_FOG_BLACK, PASS_FOG_GREY, PASS_FOG_WHITE = 0x80, 0x100, 0x200
+
+
+def dx9s_chunk(samplers, shaders, versions, render, stages=(), flags=0):
     """A "DX9S" chunk: the samplers ((texture index, state words) each), the
     shaders (the pixel shader, then the vertex shader, see shader_records)
     and one technique "high" of one pass drawing with them: `versions` the
     pixel and vertex versions (pixel | vertex << 16), `render` the pass's
     render-state block, `stages` the pass's (texture-coordinate word, stage
     reference) pairs (none by default) and `flags` its pass flags (cull
-    none, no fog colour by default)."""
+    none and the device's fog colour by default)."""
     c = Chunk()
     c.raw(b'DX9S')
     c.u32(0)
@@ -421,7 +429,9 @@ def chunk(pixel, filters, blend):
     samplers = [(texture, block({D3DSAMP_ADDRESSU: CLAMP, D3DSAMP_ADDRESSV: CLAMP, D3DSAMP_MAGFILTER: filt,
                                  D3DSAMP_MINFILTER: filt}, 1)) for texture, filt in filters]
     shaders = [(tokens, consts), (screen_vs(), [])]
-    return dx9s_chunk(samplers, shaders, 0x0200 | 0x0101 << 16, blend_block(blend))
+    # A screen pass has no depth of its own to fog by: black, as the
+    # passes have always named.
+    return dx9s_chunk(samplers, shaders, 0x0200 | 0x0101 << 16, blend_block(blend), flags=PASS_FOG_BLACK)
 
 
 # In the order of the pass table.

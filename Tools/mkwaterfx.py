@@ -232,7 +232,7 @@ def dx9s_chunk():
               (position | whole, 2 | bumped)]
     # The constants as (register, count, name): a matrix takes four.
     return fx.dx9s_chunk(samplers, [(ps, ps_names), (vs, vs_names)], 0x0101 | 0x0101 << 16, fx.blend_block(True),
-                         stages, 0x80 | 0x800 | 0x400)
+                         stages, 0x800 | 0x400)
 
 
 def material_file():

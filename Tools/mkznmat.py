@@ -195,7 +195,7 @@ def dx9s_chunk(animated, doubled):
     position, whole = 12, 0x10000
     stages = [(position | whole, 0), (0xFFFFFFFF, -1)]
     return fx.dx9s_chunk(samplers, [file_ps(doubled), file_vs(animated)], 0x0101 | 0x0101 << 16, fx.blend_block(True),
-                         stages, 0x80 | 0x800)
+                         stages, 0x800)
 
 
 def material_file(animated, doubled):

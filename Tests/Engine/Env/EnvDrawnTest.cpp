@@ -21,6 +21,7 @@
 #include "Engine/Env/EnvCloud.h"
 #include "Engine/Env/MapWater.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrDeviceInternal.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrView.h"
 #include "Platform/Gfx/GfxFormat.h"
@@ -40,9 +41,11 @@ const char* BackendName(int32_t b) { return b == DDI_BACKEND_DX9 ? "dx9" : "dx8"
 // behind them are what is read) and a camera at `eye` looking at `at`.
 class Scene {
 public:
-    Scene(int32_t backend, Vec3 eye, Vec3 at) {
+    // With `fogColour` the device's fog is on in that colour.
+    Scene(int32_t backend, Vec3 eye, Vec3 at, uint32_t fogColour = 0) {
         device = grtest::TargetDevice(backend, kW, kH);
         if (!device || GrDeviceValidate(device) != 1) return;
+        if (fogColour) GrDeviceSetFog(device, fogColour, 1000, 30000);
         GrTransResetAll();
         GrTransPush(GR_STACK_PROJECTION);
         GrTransPush(GR_STACK_VIEW);
@@ -69,12 +72,20 @@ public:
         GrDeviceClear(device, 3, 0);
         GrDeviceRender(device, 1, &model, 0);
         GrDeviceReadPixels(device, IMG_FMT_ARGB8888, size, pixels.data());
+        const GrDevice* gr = GrDeviceGet(device);
+        deviceFog = gr->fog.count ? gr->fog.data[gr->fog.count - 1].color : 0;
+        fogSent.clear();
+        for (int32_t i = GfxLog().Find(GfxMethod::SetRenderState); i >= 0;
+             i = GfxLog().Find(GfxMethod::SetRenderState, uint32_t(i) + 1))
+            if (GfxLog().At(uint32_t(i)).arg[0] == D3DRS_FOGCOLOR) fogSent.push_back(uint32_t(GfxLog().At(uint32_t(i)).arg[1]));
         std::vector<DrawnMesh> drawn = DrawnMeshes(0);
         GrDeviceEndFrame(device);
         return drawn;
     }
     HGrDevice device = nullptr;
     bool ready = false;
+    std::vector<uint32_t> fogSent;  // the fog colours the last frame set, in order
+    uint32_t deviceFog = 0;         // and the device's own then
 };
 
 // An environment of the built-in default set alone, bound to the fixture
@@ -148,14 +159,17 @@ std::vector<int> LevelBytes(const envtest::DrawnTexture::Level& s, uint32_t byte
 // read back.
 struct Drawn {
     std::vector<DrawnMesh> dome, cloud, water;
+    std::vector<uint32_t> domeFog, cloudFog, waterFog;  // the fog colours each frame set
+    uint32_t deviceFog[3] = {};                          // the device's own in each frame
     uint32_t waterTechnique = 0;
     float waterRadius = 0;
 };
 
-Drawn DrawAll(int32_t backend) {
+// With `fogColour` each surface is drawn with the device's fog on in it.
+Drawn DrawAll(int32_t backend, uint32_t fogColour = 0) {
     Drawn d;
     {
-        Scene scene(backend, Vec3{0, -400, -200}, Vec3{0, 0, 0});
+        Scene scene(backend, Vec3{0, -400, -200}, Vec3{0, 0, 0}, fogColour);
         EXPECT_TRUE(scene.ready);
         if (!scene.ready) return d;
         Environment* env = DefaultEnvironment();
@@ -163,21 +177,23 @@ Drawn DrawAll(int32_t backend) {
         ArrayAdd(&env->sky.blend, EnvBlendEntry{-1, 1.0f});
         EnvSkyUpdate(&env->sky, 0.1f, env, env->currentSet);
         d.dome = scene.Draw(env->sky.dome);
+        d.domeFog = scene.fogSent, d.deviceFog[0] = scene.deviceFog;
         EnvDestroy(env);
     }
     {
-        Scene scene(backend, Vec3{0, 0, 0}, Vec3{0, 1000, -1000});
+        Scene scene(backend, Vec3{0, 0, 0}, Vec3{0, 1000, -1000}, fogColour);
         Environment* env = DefaultEnvironment(u"cloud.dds");
         EnvUpdate(env, nullptr, 0.1f, Vec3{0, 0, 0}, Vec3{0, 0.7f, -0.7f});
         Array<Handle> list(2);
         EnvCloudDraw(&env->cloud, Vec3{0, 0, 0}, &list);
         EXPECT_EQ(list.count, 1u);
         if (list.count) d.cloud = scene.Draw(list[0]);
+        d.cloudFog = scene.fogSent, d.deviceFog[1] = scene.deviceFog;
         ArrayDestroy(&list);
         EnvDestroy(env);
     }
     {
-        Scene scene(backend, Vec3{0, -400, -200}, Vec3{0, 0, 0});
+        Scene scene(backend, Vec3{0, -400, -200}, Vec3{0, 0, 0}, fogColour);
         WaterResetClocks();
         MapWater* water = WaterCreateDefault();
         const uint8_t light[3] = {255, 255, 255};
@@ -185,6 +201,7 @@ Drawn DrawAll(int32_t backend) {
         d.waterTechnique = water->technique;
         d.waterRadius = water->meshRadius;
         d.water = scene.Draw(water->model);
+        d.waterFog = scene.fogSent, d.deviceFog[2] = scene.deviceFog;
         WaterDestroy(water);
     }
     return d;
@@ -281,6 +298,29 @@ TEST(DrawnGeometry, EachSurfaceReachesTheDeviceAsBuilt) {
                 }
                 same(m, c.vertices, c.bytes, c.indices);
             }
+        }
+    }
+}
+
+// In fog, the sky dome, the clouds and the water fade into the world's fog
+// colour at a distance, on both back ends: the colour their passes fog
+// towards is the device's own, not black (a pass's fixed fog colour is for
+// passes that add or multiply what is behind them).
+TEST(DrawnGeometry, InFogEachSurfaceFadesIntoTheWorldsFogColour) {
+    constexpr uint32_t kFog = 0xFF8899AAu;
+    for (const int32_t backend : kBackends) {
+        SCOPED_TRACE(BackendName(backend));
+        const Drawn d = DrawAll(backend, kFog);
+        const std::vector<uint32_t>* sent[3] = {&d.domeFog, &d.cloudFog, &d.waterFog};
+        for (int k = 0; k < 3; ++k) {
+            SCOPED_TRACE(k == 0 ? "dome" : k == 1 ? "cloud" : "water");
+            // The environment sets its own fog over the test's.
+            EXPECT_NE(d.deviceFog[k] & 0xFFFFFF, 0u);
+            // The surface's own pass comes first (the water's second pass on
+            // Direct3D 8 adds its glow, and fogs towards black, which adds
+            // nothing).
+            ASSERT_FALSE(sent[k]->empty()) << "no fog colour was set";
+            EXPECT_EQ(sent[k]->front(), d.deviceFog[k]) << std::hex << sent[k]->front();
         }
     }
 }
