@@ -64,25 +64,25 @@ function(vy_lib_graph)
     set_tests_properties(LibGraph.FindsCycle PROPERTIES
       PASS_REGULAR_EXPRESSION "library cycle among: Base_Exe Base_Os Base_rtl\n")
     # No source includes a header of a library it does not link
-    # (Tools/lib-includes on this build's compile commands), and the check
+    # (Tools/Refs/LibGraph/lib-includes on this build's compile commands), and the check
     # itself on a small tree with one include of each kind it finds.
     find_program(VY_LIB_INCLUDES_PYTHON NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
     add_test(NAME LibGraph.NoUpwardInclude
-             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/lib-includes ${CMAKE_BINARY_DIR})
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/Refs/LibGraph/lib-includes ${CMAKE_BINARY_DIR})
     set(fixture ${CMAKE_SOURCE_DIR}/Tests/LibGraph/includes)
     add_test(NAME LibGraph.FindsUpwardIncludes
-             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/lib-includes ${fixture} ${fixture})
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/Refs/LibGraph/lib-includes ${fixture} ${fixture})
     set_tests_properties(LibGraph.FindsUpwardIncludes PROPERTIES PASS_REGULAR_EXPRESSION
       "^High/Ui/Lang.cpp \\(Low_Const\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nLow/Const/Keys.cpp \\(Low_Const\\) includes Mid/State/Svc.h \\(Mid_State\\)\nMid/State/Svc.cpp \\(Mid_State\\) includes High/Ui/Lang.h \\(in the folder of High_Ui\\)\nincludes up the library graph: 3\n$")
     # The README's module map names every library folder once, in link order
-    # (Tools/readme-module-map), and the check itself on a small tree with
+    # (Tools/Refs/LibGraph/readme-module-map), and the check itself on a small tree with
     # one fault of each kind it finds.
     add_test(NAME LibGraph.ReadmeModuleMap
-             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/readme-module-map
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/Refs/LibGraph/readme-module-map
                      ${CMAKE_BINARY_DIR}/lib-graph.txt ${CMAKE_SOURCE_DIR}/README.md)
     set(map ${CMAKE_SOURCE_DIR}/Tests/LibGraph/module-map)
     add_test(NAME LibGraph.ReadmeModuleMapFindsFaults
-             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/readme-module-map ${map}/graph.txt
+             COMMAND ${VY_LIB_INCLUDES_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/Refs/LibGraph/readme-module-map ${map}/graph.txt
                      ${map}/README.md)
     set_tests_properties(LibGraph.ReadmeModuleMapFindsFaults PROPERTIES PASS_REGULAR_EXPRESSION
       ":10: `Engine/Gr` has a row already\n.*:11: one library folder per row, not Shell, Base/Os\n.*:12: `Engine/Old` is no library folder of the link graph\n.*: no row for `Net/Msg` \\(library Net_Msg\\)\n.*:8: `Engine/Frame` links `Engine/Gr`, whose row is below it\n.*:9: `Engine/Gr` links `Base/Os`, whose row is below it\nmodule map: 5 library rows, 6 faults\n$")

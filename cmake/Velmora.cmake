@@ -93,11 +93,32 @@ function(vy_test_whole target name)
   endif()
 endfunction()
 
+# vy_tool_ref(<variable> <name>)
+# The reference painter, model or comparer <name> of the tests of this
+# folder: Tools/Refs mirrors Tests/, and a script that tests of several
+# folders use sits in their lowest common folder, so the script is looked
+# for in the mirror of this folder and then in each folder above it, up to
+# Tools/Refs itself. A name found nowhere stops the configuration.
+function(vy_tool_ref variable name)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/Tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(rel MATCHES "^\\.\\.")
+    message(FATAL_ERROR "vy_tool_ref(${name}) is for the folders below Tests/")
+  endif()
+  set(dir ${CMAKE_SOURCE_DIR}/Tools/Refs/${rel})
+  while(NOT EXISTS ${dir}/${name})
+    if(dir MATCHES "/Tools/Refs/?$")
+      message(FATAL_ERROR "No ${name} in Tools/Refs/${rel} or a folder above it")
+    endif()
+    get_filename_component(dir ${dir} DIRECTORY)
+  endwhile()
+  set(${variable} ${dir}/${name} PARENT_SCOPE)
+endfunction()
+
 # vy_picture_test(<target> <test name> PAINTER <tool> VARIABLE <variable> CASES <suite> [WHOLE <test name>])
-# A picture test on the headless device: Tools/<tool>, run by the system's
-# Python (for numpy), paints the references into a folder of the build tree
-# (test <test name>.reference), and the binary's CTEST_ cases of <suite>
-# compare against them, the folder named by <variable>. The OpenGL driver
+# A picture test on the headless device: the painter <tool> (found by
+# vy_tool_ref), run by the system's Python (for numpy), paints the references
+# into a folder of the build tree (test <test name>.reference), and the
+# binary's CTEST_ cases of <suite> compare against them, the folder named by <variable>. The OpenGL driver
 # keeps thread-local storage the leak checker cannot walk, so these runs
 # leave it out of its roots. With WHOLE every case of <suite> runs once more
 # in one process, twice over: what one picture leaves behind must not change
@@ -108,9 +129,10 @@ function(vy_picture_test target name)
   if(NOT VY_PICTURE_PYTHON)
     return()
   endif()
+  vy_tool_ref(painter ${ARG_PAINTER})
   set(refs ${CMAKE_CURRENT_BINARY_DIR}/${ARG_PAINTER})
   set(lsan "LSAN_OPTIONS=use_tls=0:suppressions=${CMAKE_SOURCE_DIR}/Tests/Engine/Dx/lsan-scene.supp")
-  add_test(NAME ${name}.reference COMMAND ${VY_PICTURE_PYTHON} ${CMAKE_SOURCE_DIR}/Tools/${ARG_PAINTER} ${refs})
+  add_test(NAME ${name}.reference COMMAND ${VY_PICTURE_PYTHON} ${painter} ${refs})
   set_tests_properties(${name}.reference PROPERTIES FIXTURES_SETUP ${name})
   add_test(NAME ${name} COMMAND $<TARGET_FILE:${target}> "--gtest_filter=${ARG_CASES}.CTEST_*")
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED ${name} TIMEOUT 300

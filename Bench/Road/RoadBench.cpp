@@ -1,8 +1,8 @@
 // The player's road through the client program, timed from outside, headless:
 // the client (-fps 60) starts in a home of its own beside the loopback login,
-// game and file servers (Tools/TestServer as a process of its own, so that the
+// game and file servers (Tools/Servers/TestServer as a process of its own, so that the
 // CPU and memory figures are the client's alone), with the game data of
-// Tools/MkData and the portal stand-in in its archive and an install record
+// Tools/Data/MkData and the portal stand-in in its archive and an install record
 // that makes it the installed copy. One warm-up start brings the archive up
 // to date from the file server; every later start finds it current.
 //
@@ -324,7 +324,7 @@ bool WriteInstallRecord() {
     return bool(f);
 }
 
-// The loopback servers: Tools/TestServer on port 6112 of a loopback address
+// The loopback servers: Tools/Servers/TestServer on port 6112 of a loopback address
 // of this run's own, running while its standard input stays open. No agent
 // walks beside the player's, so that the world view has nothing to show
 // moving but its own scenery.

@@ -1,4 +1,4 @@
-// The world map's loads in process, on the data archive Tools/MkData builds
+// The world map's loads in process, on the data archive Tools/Data/MkData builds
 // (the game data's map 65288, stripped as it is downloaded):
 //
 //   World/ReadAndCrc   the map's bytes read from the archive and their CRC-32

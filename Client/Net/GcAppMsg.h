@@ -18,6 +18,8 @@ enum : uint32_t {
     GC_APP_VALIDATE           = 17,   // u32 result
     GC_APP_ACCOUNT_EMAIL      = 18,   // 132
     GC_APP_CHANGE_PASSWORD    = 19,   // 132
+    GC_APP_ACCOUNT_REFRESH    = 20,   // none (posted by no part of the login layer; character select
+                                      // refreshes the account state on it as on 26)
     GC_APP_PREFS_UPLOAD       = 21,   // u32 result
     GC_APP_POSTAL_STORE       = 23,   // u32 result
     GC_APP_POSTAL_FETCH       = 24,   // GcPostalResult

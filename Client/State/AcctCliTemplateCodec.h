@@ -14,7 +14,7 @@
 //              (0..339), upgrade count 2 (0..3), that many upgrade ids of
 //              9 bits (0..389), dye 4 (0..13)}.
 //
-// This layout is the client's own; Tools/tplcode.py is an independent
+// This layout is the client's own; Tools/Data/tplcode is an independent
 // encoder and decoder of it used to check this one.
 #pragma once
 #include <cstdint>

@@ -806,14 +806,14 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         in[0] = in[1] = in[2] = in[3] = 4;
         break;
     }
-    case 22:
+    case FRAME_MSG_IME_CANDIDATES_UPDATE:
         if (const FrameId cand = FrameGetChild(frame, CTL_EDIT_CHILD_CAND)) FrameSendMessage(cand, CTL_IME_UPDATE, w, 0);
         break;
-    case 23:
+    case FRAME_MSG_IME_CANDIDATES_CLOSE:
         if (const FrameId cand = FrameGetChild(frame, CTL_EDIT_CHILD_CAND)) FrameDestroy(cand);
         break;
-    case 24: ImeChild(frame, CTL_EDIT_CHILD_CAND, false, w); break;
-    case 25:
+    case FRAME_MSG_IME_CANDIDATES_OPEN: ImeChild(frame, CTL_EDIT_CHILD_CAND, false, w); break;
+    case FRAME_MSG_IME_MODE:
         if (d && w) {
             const auto* m = reinterpret_cast<const CtlEditImeMode*>(w);
             if (m->state != d->imeState || m->indicator != d->imeIndicator) {
@@ -823,11 +823,11 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             }
         }
         break;
-    case 26:
+    case FRAME_MSG_IME_READING_CLOSE:
         if (const FrameId reading = FrameGetChild(frame, CTL_EDIT_CHILD_READING)) FrameDestroy(reading);
         break;
-    case 27: ImeChild(frame, CTL_EDIT_CHILD_READING, true, w); break;
-    case 28:
+    case FRAME_MSG_IME_READING: ImeChild(frame, CTL_EDIT_CHILD_READING, true, w); break;
+    case FRAME_MSG_IME_SELECTION:
         if (d && w) {
             const auto* s = reinterpret_cast<const CtlEditImeSelection*>(w);
             const uint32_t len = d->text.Length();
@@ -836,7 +836,7 @@ uint32_t CtlEditProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             d->Redraw();
         }
         break;
-    case 29:
+    case FRAME_MSG_IME_COMPOSITION:
         if (d) d->SetComposition(reinterpret_cast<const CtlEditComposition*>(w));
         break;
     case FRAME_MSG_KEY_DOWN:

@@ -84,11 +84,11 @@ struct CtlEditComposition {
     const CtlEditRun* runs;
     uint32_t          runCount;
 };
-// Message 25.
+// FRAME_MSG_IME_MODE (25).
 struct CtlEditImeMode {
     uint32_t state, indicator;
 };
-// Message 28.
+// FRAME_MSG_IME_SELECTION (28).
 struct CtlEditImeSelection {
     uint32_t caret, start, end;
 };

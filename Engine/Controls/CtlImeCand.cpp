@@ -198,17 +198,18 @@ void Notify(FrameId frame, const Cand* d, const FrameNotifyRecord* n) {
                n->code == CTL_TEXTSEL_ACTIVATE) {
         GrDeviceImeControl(nullptr, CTL_IME_CHOOSE, d->first + (n->childId - CTL_IME_CAND_ROW0), 0);
         GrDeviceImeControl(nullptr, CTL_IME_CLOSE_CANDIDATES, 0, 0);
-    } else if (n->childId == CTL_IME_CAND_SCROLL && n->code >= 6 && n->code <= 10) {
+    } else if (n->childId == CTL_IME_CAND_SCROLL && n->code >= CTL_SCROLL_STEP_FORWARD &&
+               n->code <= CTL_SCROLL_SET_POSITION) {
         const FrameId bar = n->frame;
         uintptr_t page = 0;
         FrameSendMessage(bar, CTL_SCROLL_MSG_GET_PAGE, 0, reinterpret_cast<uintptr_t>(&page));
         const int64_t first = d->first;
         int64_t want = first;
         switch (n->code) {
-        case 6: want = first + 1; break;
-        case 7: want = first - 1; break;
-        case 8: want = first + int64_t(page) - 1; break;
-        case 9: want = first - int64_t(page) + 1; break;
+        case CTL_SCROLL_STEP_FORWARD: want = first + 1; break;
+        case CTL_SCROLL_STEP_BACK: want = first - 1; break;
+        case CTL_SCROLL_PAGE_FORWARD: want = first + int64_t(page) - 1; break;
+        case CTL_SCROLL_PAGE_BACK: want = first - int64_t(page) + 1; break;
         default: want = int64_t(n->wparam); break;
         }
         FrameSendMessage(bar, CTL_SCROLL_MSG_SET_POS, uintptr_t(std::max<int64_t>(want, 0)), 0);

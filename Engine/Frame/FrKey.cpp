@@ -329,32 +329,32 @@ void FrKeyEvent(uint32_t type, uint32_t size, const void* payload) {
             ImeBlock r;
             std::memcpy(r.header, payload, 32);
             r.data = bytes + 32;
-            ToFocus(type == FRAME_EVT_IME_RECORD_A ? 22 : 24, &r);
+            ToFocus(type == FRAME_EVT_IME_RECORD_A ? FRAME_MSG_IME_CANDIDATES_UPDATE : FRAME_MSG_IME_CANDIDATES_OPEN, &r);
         }
         return;
-    case FRAME_EVT_IME_NOTICE_A: ToFocus(23, nullptr); return;
+    case FRAME_EVT_IME_NOTICE_A: ToFocus(FRAME_MSG_IME_CANDIDATES_CLOSE, nullptr); return;
     case FRAME_EVT_INPUT_MODE:
         if (Sized(type, size, 12)) {
             g_k.inputMode = w[2];
             const ImeModeRecord r{w[1], w[2]};
-            ToFocus(25, &r);
+            ToFocus(FRAME_MSG_IME_MODE, &r);
         }
         return;
-    case FRAME_EVT_IME_NOTICE_B: ToFocus(26, nullptr); return;
+    case FRAME_EVT_IME_NOTICE_B: ToFocus(FRAME_MSG_IME_READING_CLOSE, nullptr); return;
     case FRAME_EVT_IME_RECORD_C:
         if (Sized(type, size, 16)) {
             if (w[1] == 0) {
-                ToFocus(26, nullptr);
+                ToFocus(FRAME_MSG_IME_READING_CLOSE, nullptr);
                 return;
             }
             ImeData r;
             std::memcpy(r.header, payload, 16);
             r.data = bytes + 16;
-            ToFocus(27, &r);
+            ToFocus(FRAME_MSG_IME_READING, &r);
         }
         return;
     case FRAME_EVT_IME_RECORD_D:
-        if (Sized(type, size, 12)) ToFocus(28, payload);
+        if (Sized(type, size, 12)) ToFocus(FRAME_MSG_IME_SELECTION, payload);
         return;
     case FRAME_EVT_IME_RECORD_E:
         if (Sized(type, size, 36)) {
@@ -369,7 +369,7 @@ void FrKeyEvent(uint32_t type, uint32_t size, const void* payload) {
             r.length = w[6] / 2;
             r.data = w[5] ? bytes + 36 + w[6] : nullptr;
             r.dataFlag = w[5];
-            ToFocus(29, &r);
+            ToFocus(FRAME_MSG_IME_COMPOSITION, &r);
         }
         return;
     default: return;

@@ -133,6 +133,15 @@ enum FrameMsg : uint32_t {
     FRAME_MSG_HIT_CLIENT       = 20,
     FRAME_MSG_HIT_OUTER        = 21,
     FRAME_MSG_IME_FIRST        = 22,
+    // The input method's messages to the focused frame (22 to 29).
+    FRAME_MSG_IME_CANDIDATES_UPDATE = 22,  // wParam the candidate list's block
+    FRAME_MSG_IME_CANDIDATES_CLOSE  = 23,
+    FRAME_MSG_IME_CANDIDATES_OPEN   = 24,  // wParam the candidate list's block
+    FRAME_MSG_IME_MODE              = 25,  // wParam {state, indicator}
+    FRAME_MSG_IME_READING_CLOSE     = 26,
+    FRAME_MSG_IME_READING           = 27,  // wParam the reading's block
+    FRAME_MSG_IME_SELECTION         = 28,  // wParam {caret, start, end}
+    FRAME_MSG_IME_COMPOSITION       = 29,  // wParam the composition's text and runs
     FRAME_MSG_IME_LAST         = 29,
     FRAME_MSG_KEY_DOWN         = 30,
     FRAME_MSG_FOCUS            = 31,

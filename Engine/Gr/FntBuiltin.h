@@ -1,5 +1,5 @@
 // Glyph records of the built-in font: codes 33 to 126 of an 18 x 21 font,
-// generated at build time from a DejaVu face (Tools/MkGlyphs).
+// generated at build time from a DejaVu face (Tools/Data/MkGlyphs).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -70,7 +70,7 @@ uint32_t PostProcPassBuildFile(uint32_t pass, uint8_t* out, uint32_t capacity) {
     for (uint32_t i = 0; i < 4; ++i) PutWord(g + 8 + 4 * i, info.levelMasks[i]);
     c = g + kGrmtSize;
     // The Direct3D 9 back end's data: the pass's shaders, a whole chunk
-    // with its header (Tools/mkpostfx.py writes them).
+    // with its header (Tools/Data/MkShaders/mkpostfx.py writes them).
     memcpy(c, shaders, shaderSize);
     return size;
 }

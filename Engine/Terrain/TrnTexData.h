@@ -1,6 +1,6 @@
 // The terrain's material programs (shader model 1.1 pixel and vertex
 // programs sharing one list of named constants) and its embedded material
-// files, written by Tools/mktrnmat.py. The graphics engine takes them as
+// files, written by Tools/Data/MkShaders/mktrnmat.py. The graphics engine takes them as
 // they are.
 #pragma once
 #include <cstdint>

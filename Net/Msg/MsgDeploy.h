@@ -1,5 +1,5 @@
 // Values of this deployment that client and servers must agree on. The
-// test server (Tools/TestServer) takes them from here, so both sides change
+// test server (Tools/Servers/TestServer) takes them from here, so both sides change
 // together.
 #pragma once
 #include <cstdint>

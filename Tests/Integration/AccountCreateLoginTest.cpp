@@ -25,8 +25,8 @@
 #include "Client/Net/GcPortal.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The character-select requests against the loopback login server, each run
 // in a child process with its own main event context, signed in as the
 // select account of the portal table: its twelve characters arrive with the
-// summary records Tools/chsummary-coder made; play, delete, rename, paid
+// summary records Tools/Refs/chsummary-coder made; play, delete, rename, paid
 // rename and the offer query get the results the run scripts, and what the
 // server answered with 0 shows in the next sign-in's list; a play and a
 // delete the server holds are not taken back by a cancel (GcCancelRequest
@@ -24,8 +24,8 @@
 #include "Client/Net/GcTrans.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Ui/Pregame/UiChSummary.h"
 
 namespace {
@@ -276,7 +276,7 @@ std::string SelectRowCharacters() {
 }
 
 TEST(CharSelectServer, TheSelectAccountsRowIsTheSummaryCodersOutput) {
-    const std::string cmd = std::string(VY_PYTHON3) + " " VY_SOURCE_DIR "/Tools/chsummary-coder select-account";
+    const std::string cmd = std::string(VY_PYTHON3) + " " VY_SOURCE_DIR "/Tools/Refs/chsummary-coder select-account";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string out;

@@ -70,7 +70,7 @@ TEST(ClientGameRoad, AgentsArriveInTheMapAndWalkWhileTheLinkIsKeptAlive) {
 }
 
 // The server walks the player's agent from the spawn point round the east
-// end of the wall to the goal (Tools/MkData/world.py's walk): the agent
+// end of the wall to the goal (Tools/Data/MkData/world.py's walk): the agent
 // comes to a stop at the goal having walked the route's length, longer
 // than the straight way through the wall.
 TEST(ClientGameRoad, AScriptedWalkOfThePlayerEndsAtItsGoalRoundTheWall) {

@@ -1,13 +1,13 @@
 // One run of the client program itself, headless, beside in-process
 // loopback login and game servers: a scratch home with the game data of
-// Tools/MkData and the portal stand-in in its data archive, a loopback
+// Tools/Data/MkData and the portal stand-in in its data archive, a loopback
 // address of the run's own on port 6112, and the client's standard error.
 #pragma once
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tests/Support/ArchiveText.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // The player's road through character creation, in the whole client (its
 // own entry, compiled in below), headless beside the loopback login and game
-// servers on the game data of Tools/MkData, driven by desktop input: SDL
+// servers on the game data of Tools/Data/MkData, driven by desktop input: SDL
 // events pushed to the game window, which the window layer, the event
 // system and the frame system take as they take a player's.
 //
@@ -60,8 +60,8 @@
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Integration/PushedInput.h"
 #include "Tests/Shell/ChildRun.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/CharCreate.h"

@@ -1,11 +1,11 @@
 // The player's road through the client program with its pictures: beside
-// the loopback login and game servers, on the game data of Tools/MkData,
+// the loopback login and game servers, on the game data of Tools/Data/MkData,
 // the client shows the login screen, signs in with its start-up account,
 // reaches character select, plays the start-up character through the load
 // screen into the map, and writes the picture and the frame tree of every
-// screen it settles on (VELMORA_ROAD_SHOTS). Tools/road-shots checks each
+// screen it settles on (VELMORA_ROAD_SHOTS). Tools/Refs/Integration/road-shots checks each
 // frame tree and picture against what the client's forms give, and the
-// map's picture against the world view model (Tools/world-view-model); the
+// map's picture against the world view model (Tools/Refs/Integration/world-view-model); the
 // road runs on the Direct3D 9 and the Direct3D 8 back end, whose pictures of
 // the pre-game screens agree.
 // Under Xvfb the same road runs in a real window, whose screenshot is the
@@ -39,7 +39,7 @@ using roadrun::Command;
 
 std::string Quoted(const std::string& s) { return "'" + s + "'"; }
 
-std::string RoadShots() { return std::string(VY_PYTHON3) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/road-shots"); }
+std::string RoadShots() { return std::string(VY_PYTHON3) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/Refs/Integration/road-shots"); }
 
 bool Has(const std::vector<std::string>& v, const std::string& s) {
     for (const std::string& e : v)
@@ -349,7 +349,7 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
                    " -c \"import runpy,sys;from PIL import Image;rs=runpy.run_path(sys.argv[3]);"
                    "x,y,w,h=map(int,rs['read_tree'](sys.argv[2])[0][" + path + "][1]);i=Image.open(sys.argv[1]);"
                    "i.paste(i.getpixel((700,650)),(x,y,x+w,y+h));i.save(sys.argv[1],'PPM')\" " +
-                   picture(step) + " " + tree(step) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/road-shots");
+                   picture(step) + " " + tree(step) + " " + Quoted(std::string(VY_SOURCE_DIR) + "/Tools/Refs/Integration/road-shots");
         };
         struct StepFault {
             const char* name;

@@ -1,14 +1,14 @@
 // The player's road through the client program itself, headless: beside the
-// loopback login and game servers, with the game data of Tools/MkData and
+// loopback login and game servers, with the game data of Tools/Data/MkData and
 // the portal stand-in in its data archive, the start-up e-mail, password
 // and character sign in, the character list arrives, the start-up
 // character is played, the game server's instance brings the load screen,
 // the map world loads the archive's map and the player's agent brings the
 // game view. A start-up character the account does not list stops at
 // character select. The client then quits cleanly on SIGTERM.
-#include "Tools/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TestServer.h"
 #include "Tests/Integration/LoopbackHost.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Tests/Shell/ChildRun.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Every text the screens of the player's road ask for is in the game data of
-// Tools/MkData: the client says "text id N is missing from the data" once
+// Tools/Data/MkData: the client says "text id N is missing from the data" once
 // for each id a screen asks for and its string file holds empty, and the
 // road from the login screen (with the box of a refused password) through
 // character select, character creation and the load screen into the map

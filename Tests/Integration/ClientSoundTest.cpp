@@ -1,6 +1,6 @@
 // What a player hears on the pre-game screens, in the whole client (its own
 // entry, compiled in below), headless beside the loopback login and game
-// servers on the game data of Tools/MkData, with the sound on and the
+// servers on the game data of Tools/Data/MkData, with the sound on and the
 // mixer's WAV sink recording the output.
 //
 // The client signs in at start-up; its start-up character is not on the
@@ -9,7 +9,7 @@
 // (the screen's own sounds as its cards come up have ended) the script lets
 // three seconds be recorded, then clicks Logout (the screens' buttons click as
 // they are pressed) and lets a second and a half more be recorded before
-// it quits. Tools/login-sound-check then measures the recording with numpy
+// it quits. Tools/Refs/Integration/login-sound-check then measures the recording with numpy
 // against the signals the data maker synthesised: music, not silence,
 // matching the piece; and after the click, the click sound on top of it.
 #include <gtest/gtest.h>
@@ -178,7 +178,7 @@ TEST(ClientSound, TheLoginMusicPlaysAndAButtonClickAddsItsSound) {
     const long end = clientsound::Said(err, "recorded up to frame ");
     ASSERT_TRUE(musicFrom >= 0 && clickAt > musicFrom && end > clickAt) << err;
     std::string out;
-    const int status = roadrun::Command(std::string(VY_PYTHON3) + " '" + VY_SOURCE_DIR + "/Tools/login-sound-check' '" +
+    const int status = roadrun::Command(std::string(VY_PYTHON3) + " '" + VY_SOURCE_DIR + "/Tools/Refs/Integration/login-sound-check' '" +
                                             wav + "' " + std::to_string(musicFrom) + " " + std::to_string(clickAt) +
                                             " " + std::to_string(end),
                                         &out);

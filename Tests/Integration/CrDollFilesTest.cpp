@@ -37,7 +37,7 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/ArchiveText.h"
 #include "Tests/Support/FreshChild.h"
-#include "Tools/TestServer/TsFileServer.h"
+#include "Tools/Servers/TestServer/TsFileServer.h"
 #include "Ui/Pregame/CrAppearanceDoll.h"
 #include "Ui/Pregame/CrContext.h"
 

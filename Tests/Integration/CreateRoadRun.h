@@ -9,8 +9,8 @@
 #pragma once
 #include "Tests/Integration/LoopbackHost.h"
 #include "Tests/Shell/ChildRun.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

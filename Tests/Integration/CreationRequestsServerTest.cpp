@@ -21,8 +21,8 @@
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Ui/Pregame/CrContext.h"
 
 #include <gtest/gtest.h>

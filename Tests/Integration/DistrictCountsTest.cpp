@@ -10,8 +10,8 @@
 #include "Client/Net/GcPortal.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Ui/Controls/UiDistrict.h"
 
 #include <gtest/gtest.h>

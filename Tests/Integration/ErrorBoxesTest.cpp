@@ -19,8 +19,8 @@
 #include "Shell/Evt.h"
 #include "Shell/Text.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Ui/Pregame/UiError.h"
 
 namespace {

@@ -35,7 +35,7 @@
 #include "Shell/DnsName.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/FreshChild.h"
-#include "Tools/TestServer/TsFileServer.h"
+#include "Tools/Servers/TestServer/TsFileServer.h"
 #include "Tests/Support/ArchiveText.h"
 #include "Tests/Integration/FileSet.h"
 

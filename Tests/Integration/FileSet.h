@@ -1,6 +1,6 @@
 // The file set the loopback file-server tests download
 // (Tests/Integration/data/file-set.txt, written by
-// Tools/MkFileFixtures/mk_file_set.py): the announced dependency list and
+// Tools/Data/MkFileFixtures/mk_file_set.py): the announced dependency list and
 // executable, every file with its base id, checksum and bytes, the base ids
 // a client asks for, the closure of {file id, base id} it must end with, and
 // the character creation doll's pieces whose model files the set holds.

@@ -6,9 +6,9 @@
 // client left in its home. A sign-in that is refused, or a login server that
 // falls silent, ends the headless client with its reason and a failure
 // status; without the interface no window and no login screen is made.
-#include "Tools/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TestServer.h"
 #include "Tests/Integration/LoopbackHost.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Tests/Shell/ChildRun.h"
 
 #include <gtest/gtest.h>

@@ -18,8 +18,8 @@
 #include "Base/rtl/Str.h"
 #include "Shell/Evt.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Tools/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TestServer.h"
 
 namespace loopback {
 

@@ -10,7 +10,7 @@
 #include "Base/Exe/ExeSocket.h"
 #include "Base/rtl/Log.h"
 #include "Shell/Evt.h"
-#include "Tools/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TestServer.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>

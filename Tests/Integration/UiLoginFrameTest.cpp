@@ -1,5 +1,5 @@
 // The client program with its interface, headless, beside the loopback
-// login and game servers, with the game data of Tools/MkData and the portal
+// login and game servers, with the game data of Tools/Data/MkData and the portal
 // stand-in in its data archive: the login frame shows the login dialog,
 // the start-up e-mail and password sign in through it, and the account's
 // login result brings the hand-over to character select; an account the
@@ -8,9 +8,9 @@
 // accepted an older agreement at the agreement. The
 // client then quits cleanly on SIGTERM and the password shows up nowhere on
 // its standard error.
-#include "Tools/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TestServer.h"
 #include "Tests/Integration/LoopbackHost.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Tests/Shell/ChildRun.h"
 
 #include <gtest/gtest.h>

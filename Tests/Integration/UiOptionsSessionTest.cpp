@@ -1,5 +1,5 @@
 // The whole client (its own entry, compiled in below), headless on the
-// client data of Tools/MkData, driven by desktop input: at the login screen
+// client data of Tools/Data/MkData, driven by desktop input: at the login screen
 // the options key opens the pre-game options window, a click on the sound
 // tab shows the sound page, the music and effect sliders' thumbs are dragged
 // to their left ends and the "background sound off" box is cleared, then on

@@ -1,6 +1,6 @@
 // The client started headless (EGL) up to its root frame and out again: the
 // graphics device, the frame system, the forms of the client's data archive
-// (Tools/MkData) and the root frame with its "Game" frame come up, and the
+// (Tools/Data/MkData) and the root frame with its "Game" frame come up, and the
 // quit shuts the UI down; without the forms the root still comes up.
 #include <gtest/gtest.h>
 
@@ -45,7 +45,7 @@ protected:
 // The forms of the client data's form file: one "name" line per form at
 // the description's form indentation.
 static size_t ClientFormCount() {
-    std::ifstream in(VY_SOURCE_DIR "/Tools/MkData/client/forms-96337.json");
+    std::ifstream in(VY_SOURCE_DIR "/Tools/Data/MkData/client/forms-96337.json");
     size_t n = 0;
     for (std::string line; std::getline(in, line);) n += line.rfind("      \"name\":", 0) == 0;
     return n;

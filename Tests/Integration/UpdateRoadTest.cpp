@@ -16,9 +16,9 @@
 #include "Platform/Os/PlatReg.h"
 #include "Tests/Shell/ChildRun.h"
 #include "Tests/Support/ArchiveText.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsFileServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsFileServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -1,5 +1,5 @@
 // Checks against fixtures made by tools outside the client: string files and
-// decoding cases from an independent generator (Tools/MkTextFixtures/
+// decoding cases from an independent generator (Tools/Data/MkTextFixtures/
 // mktext.py), and Korean particles worked out from Python's unicodedata
 // (mkkorean.py).
 #include <filesystem>

@@ -209,7 +209,7 @@ void Arbitrate(CSkImage* c) {
     }
     if (const FrameId state = Child(c, GM_SK_CHILD_STATE)) {
         uint32_t blocked = 0;
-        FrameSendMessage(state, 70, reinterpret_cast<uintptr_t>(&blocked), 0);
+        FrameSendMessage(state, GM_SK_STATE_MSG_BLOCKED, reinterpret_cast<uintptr_t>(&blocked), 0);
         if (blocked) f |= 0x10;
     }
     SetChild(c, GM_SK_CHILD_HIGHLIGHT, GmSkImgOverlay11Proc, 7, c->highlight && f == 0);
@@ -298,7 +298,7 @@ void EvaluateLive(CSkImage* c) {
     }
     const FrameId child = state ? state : CreateChild(c, GM_SK_CHILD_STATE, GmSkImgStateProc, 1);
     uint32_t      changed = 0;
-    FrameSendMessage(child, 71, reinterpret_cast<uintptr_t>(&codes), reinterpret_cast<uintptr_t>(&changed));
+    FrameSendMessage(child, GM_SK_STATE_MSG_SET, reinterpret_cast<uintptr_t>(&codes), reinterpret_cast<uintptr_t>(&changed));
     if (changed) Arbitrate(c);
 }
 
@@ -369,7 +369,7 @@ void SetSkill(CSkImage* c, uint32_t skill) {
     }
     if (const FrameId bar = Child(c, GM_SK_CHILD_ACTIVATION)) {
         const uint32_t colour = GmCtlSkImageActivationColour(c->skill, Typed(c));
-        FrameSendMessage(bar, 70, reinterpret_cast<uintptr_t>(&colour), 0);
+        FrameSendMessage(bar, GM_SK_PROGRESS_MSG_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
     }
     EvaluateLive(c);
 }
@@ -406,7 +406,7 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
                 Arbitrate(c);
             }
             const float fraction = float(charge->current) / float(charge->required);
-            FrameSendMessage(child, 70, reinterpret_cast<uintptr_t>(&fraction), 0);
+            FrameSendMessage(child, GM_SK_CHARGE_MSG_FRACTION, reinterpret_cast<uintptr_t>(&fraction), 0);
         } else if (child) {
             FrameDestroy(child);
             Arbitrate(c);
@@ -416,7 +416,7 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
     case GM_SK_IMAGE_MSG_COUNTDOWN: {
         ASSERT(w != 0);  // clearing the countdown is not supported
         const FrameId child = Child(c, GM_SK_CHILD_CHARGE);
-        return child ? FrameSendMessage(child, 71, w, 0) : 0;
+        return child ? FrameSendMessage(child, GM_SK_CHARGE_MSG_COUNTDOWN, w, 0) : 0;
     }
     case GM_SK_IMAGE_MSG_OVERLAY0: SetChild(c, GM_SK_CHILD_OVERLAY0, GmSkImgOverlay0Proc, 8, w != 0); return 0;
     case GM_SK_IMAGE_MSG_DIMMED:
@@ -433,9 +433,9 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
             if (!child) {
                 child = CreateChild(c, GM_SK_CHILD_ACTIVATION, GmSkImgProgressProc, 2);
                 const uint32_t colour = GmCtlSkImageActivationColour(c->skill, Typed(c));
-                FrameSendMessage(child, 70, reinterpret_cast<uintptr_t>(&colour), 0);
+                FrameSendMessage(child, GM_SK_PROGRESS_MSG_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
             }
-            FrameSendMessage(child, 71, w, 0);
+            FrameSendMessage(child, GM_SK_PROGRESS_MSG_TIMES, w, 0);
         } else if (child) {
             FrameDestroy(child);
         }
@@ -458,7 +458,7 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
             return 0;
         }
         const FrameId label = child ? child : CreateChild(c, GM_SK_CHILD_KEY, GmSkImgKeyProc, 10, 256);
-        FrameSendMessage(label, 70, key, 0);
+        FrameSendMessage(label, GM_SK_KEY_MSG_CODE, key, 0);
         return 0;
     }
     case GM_SK_IMAGE_MSG_OVERLAY8: SetChild(c, GM_SK_CHILD_OVERLAY8, GmSkImgOverlay8Proc, 13, w != 0); return 0;
@@ -474,7 +474,7 @@ uint32_t OnMessage(CSkImage* c, uint32_t msg, uintptr_t w) {
                 child = CreateChild(c, GM_SK_CHILD_RECHARGE, GmSkImgClockProc, 4);
                 Arbitrate(c);
             }
-            FrameSendMessage(child, 70, w, 0);
+            FrameSendMessage(child, GM_SK_CLOCK_MSG_TIMES, w, 0);
         } else if (child) {
             FrameDestroy(child);
             Arbitrate(c);

@@ -10,6 +10,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Rand.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrTexture.h"
@@ -191,8 +192,8 @@ struct Progress {
 
 void ProgressUpdate(const Progress* p, const GmSkImageTimes* t) {
     ASSERT(t != nullptr);
-    const uint32_t current = FrameSendMessage(p->bar, 70, 0, 0);
-    const uint32_t maximum = FrameSendMessage(p->bar, 71, 0, 0);
+    const uint32_t current = FrameSendMessage(p->bar, CTL_PROGRESS_MSG_GET_VALUE, 0, 0);
+    const uint32_t maximum = FrameSendMessage(p->bar, CTL_PROGRESS_MSG_GET_MAXIMUM, 0, 0);
     uint32_t target;
     float    rate;
     if (std::isinf(t->remaining) && t->remaining > 0) {
@@ -201,17 +202,17 @@ void ProgressUpdate(const Progress* p, const GmSkImageTimes* t) {
     } else if (t->total == 0) {
         target = 0;
         rate = 0;
-        FrameSendMessage(p->bar, 72, target, 0);
-        FrameSendMessage(p->bar, 73, reinterpret_cast<uintptr_t>(&rate), 0);
+        FrameSendMessage(p->bar, CTL_PROGRESS_MSG_SET_VALUE, target, 0);
+        FrameSendMessage(p->bar, CTL_PROGRESS_MSG_SET_RATE, reinterpret_cast<uintptr_t>(&rate), 0);
         return;
     } else {
         const double v = std::floor(double(t->remaining) / double(t->total) * double(maximum));
         target = v <= 0 ? 0 : v >= double(maximum) ? maximum : uint32_t(v);
         rate = -(float(maximum) / t->total);
     }
-    if (current < target) FrameSendMessage(p->bar, 80, 0, 0);
-    FrameSendMessage(p->bar, 72, target, 0);
-    FrameSendMessage(p->bar, 73, reinterpret_cast<uintptr_t>(&rate), 0);
+    if (current < target) FrameSendMessage(p->bar, UI_CTL_PROGRESS_MSG_END_A, 0, 0);
+    FrameSendMessage(p->bar, CTL_PROGRESS_MSG_SET_VALUE, target, 0);
+    FrameSendMessage(p->bar, CTL_PROGRESS_MSG_SET_RATE, reinterpret_cast<uintptr_t>(&rate), 0);
 }
 
 void ProgressPlace(const Progress* p, const FrameClientInfo* size) {
@@ -358,7 +359,7 @@ uint32_t GmSkImgChargeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
         return 0;
     case FRAME_MSG_PAINT: ASSERT(c); ChargePaint(c, Content(w)); return 0;
     case FRAME_MSG_TIME_ADVANCED: ASSERT(c); ChargeStep(c, StepSeconds(w)); return 0;
-    case 70: {
+    case GM_SK_CHARGE_MSG_FRACTION: {
         ASSERT(c && w);
         const float f = GmSkImgClampFraction(*reinterpret_cast<const float*>(w));
         if (f != c->fraction) {
@@ -367,7 +368,7 @@ uint32_t GmSkImgChargeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
         }
         return 0;
     }
-    case 71:
+    case GM_SK_CHARGE_MSG_COUNTDOWN:
         ASSERT(c && w);
         c->countdown = std::max(*reinterpret_cast<const float*>(w), 0.0f);
         c->nextToggle = std::min(c->countdown, 4.0f);
@@ -391,15 +392,15 @@ uint32_t GmSkImgProgressProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
     case FRAME_MSG_CREATE:
         p = NewObj(rec, Progress{rec->frame, 0});
         p->bar = FrameCreate(rec->frame, 256, 0, UiCtlProgressProc, 10000, nullptr);
-        FrameSendMessage(p->bar, 72, 0, 0);
+        FrameSendMessage(p->bar, CTL_PROGRESS_MSG_SET_VALUE, 0, 0);
         return 0;
     case FRAME_MSG_DESTROY: FreeObj<Progress>(rec); return 0;
     case FRAME_MSG_CLIENT_RECT:
         ASSERT(p);
         ProgressPlace(p, reinterpret_cast<const FrameClientInfo*>(w));
         return 0;
-    case 70: ASSERT(p); FrameSendMessage(p->bar, 81, w, 0); return 0;
-    case 71: ASSERT(p); ProgressUpdate(p, reinterpret_cast<const GmSkImageTimes*>(w)); return 0;
+    case GM_SK_PROGRESS_MSG_COLOUR: ASSERT(p); FrameSendMessage(p->bar, UI_CTL_PROGRESS_MSG_END_B, w, 0); return 0;
+    case GM_SK_PROGRESS_MSG_TIMES: ASSERT(p); ProgressUpdate(p, reinterpret_cast<const GmSkImageTimes*>(w)); return 0;
     default: return 0;
     }
 }
@@ -428,7 +429,7 @@ uint32_t GmSkImgKeyProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
         q->answer[1] = std::min(q->availHeight, 24.0f);
         return 0;
     }
-    case 70:
+    case GM_SK_KEY_MSG_CODE:
         ASSERT(k && w <= GM_SK_KEY_NONE);
         if (k->key != uint32_t(w)) {
             k->key = uint32_t(w);
@@ -529,7 +530,7 @@ uint32_t GmSkImgClockProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
         GmClockDestroy(c->clock);
         FreeObj<Clock>(rec);
         return 0;
-    case 70: {
+    case GM_SK_CLOCK_MSG_TIMES: {
         ASSERT(c && w);
         const auto* t = reinterpret_cast<const GmSkImageTimes*>(w);
         const float elapsed = t->total > t->remaining ? t->total - t->remaining : 0.0f;
@@ -583,11 +584,11 @@ uint32_t GmSkImgStateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         Registry<State>::Remove(s);
         FreeObj<State>(rec);
         return 0;
-    case 70:
+    case GM_SK_STATE_MSG_BLOCKED:
         ASSERT(s && w);
         *reinterpret_cast<uint32_t*>(w) = s->codes.blocked;
         return 0;
-    case 71: {
+    case GM_SK_STATE_MSG_SET: {
         ASSERT(s && w);
         const GmSkStateCodes c = *reinterpret_cast<const GmSkStateCodes*>(w);
         uint32_t changed = 0;

@@ -8,6 +8,18 @@
 
 #include "Engine/Frame/Frame.h"
 
+// The overlays' own messages (70 and 71, each procedure's meaning below).
+enum GmSkImgMsg : uint32_t {
+    GM_SK_CHARGE_MSG_FRACTION  = 70,  // wParam const float*
+    GM_SK_CHARGE_MSG_COUNTDOWN = 71,  // wParam const float*
+    GM_SK_PROGRESS_MSG_COLOUR  = 70,  // wParam const uint32_t*
+    GM_SK_PROGRESS_MSG_TIMES   = 71,  // wParam const GmSkImageTimes*
+    GM_SK_KEY_MSG_CODE         = 70,  // wParam the key code
+    GM_SK_CLOCK_MSG_TIMES      = 70,  // wParam const GmSkImageTimes*
+    GM_SK_STATE_MSG_BLOCKED    = 70,  // wParam uint32_t* out
+    GM_SK_STATE_MSG_SET        = 71,  // wParam GmSkStateCodes*, lParam the changed flag out
+};
+
 // Plain image overlays.
 uint32_t GmSkImgOverlay0Proc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmSkImgOverlay4Proc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -307,7 +307,11 @@ uint32_t GmCtlSkListMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
             FrameSetRect(drop, {0, 0}, {info->width, info->height});
         }
         return 0;
-    case 70: case 71: case 72: case 73: case 74: SetMode(m, rec->msg - 69, uint32_t(wparam)); return 0;
+    case GM_SKLIST_MENU_MSG_FILTER:
+    case GM_SKLIST_MENU_MSG_TOGGLE:
+    case GM_SKLIST_MENU_MSG_GROUPING:
+    case GM_SKLIST_MENU_MSG_LOOK:
+    case GM_SKLIST_MENU_MSG_SEALED: SetMode(m, rec->msg - GM_SKLIST_MENU_MSG_FILTER + 1, uint32_t(wparam)); return 0;
     default: break;
     }
     return FrameCallNext(rec, wparam, lparam);
@@ -653,7 +657,7 @@ void SetGrouping(SkList* l, uint32_t grouping) {
     ASSERT(grouping < GM_SKLIST_GROUPING_NONE);
     if (grouping == l->grouping) return;
     l->grouping = grouping;
-    FrameSendMessage(FrameGetChild(l->frame, GM_SKLIST_CHILD_MENU_GROUPING), 72, grouping, 0);
+    FrameSendMessage(FrameGetChild(l->frame, GM_SKLIST_CHILD_MENU_GROUPING), GM_SKLIST_MENU_MSG_GROUPING, grouping, 0);
     Rebuild(l);
 }
 
@@ -661,7 +665,7 @@ void SetView(SkList* l, uint32_t view) {
     ASSERT(view <= GM_SKLIST_VIEW_DETAILED);
     if (view == l->view) return;
     l->view = view;
-    FrameSendMessage(FrameGetChild(l->frame, GM_SKLIST_CHILD_MENU_VIEW), 73, view, 0);
+    FrameSendMessage(FrameGetChild(l->frame, GM_SKLIST_CHILD_MENU_VIEW), GM_SKLIST_MENU_MSG_LOOK, view, 0);
     ForEachGroup(l, [&](FrameId g, uint32_t) { FrameSendMessage(g, GM_SKLIST_GROUP_MSG_SET_VIEW, view, 0); });
 }
 
@@ -786,7 +790,7 @@ void Create(FrameId frame) {
     FrameAddHandler(view, UiCtlPanelProc, 0);
     if (ConstSealedDeckIsSealedMap(MsCliGetMapId())) {
         const FrameId sealed = FrameCreate(frame, 0, GM_SKLIST_CHILD_MENU_SEALED, GmCtlSkListMenuProc, 0, nullptr);
-        FrameSendMessage(sealed, 74, 0, 0);
+        FrameSendMessage(sealed, GM_SKLIST_MENU_MSG_SEALED, 0, 0);
     }
     FrameCreate(frame, 0, GM_SKLIST_CHILD_MENU_GROUPING, GmCtlSkListMenuProc, 0, nullptr);
     FrameCreate(frame, 0, GM_SKLIST_CHILD_MENU_VIEW, GmCtlSkListMenuProc, 0, nullptr);

@@ -188,6 +188,12 @@ void GmSkListPrefValueList(uint32_t row, const PrValueCodePair** pairs, uint32_t
 // The menu buttons: mode 1 filter, 2 a toggle, 3 grouping, 4 look, 5 the
 // sealed-deck choice.
 enum : uint32_t { GM_SKLIST_MENU_CHILD_DROP = 0 };
+// A menu button's messages: each sets its mode (70 mode 1 to 74 mode 5),
+// wParam the value.
+enum : uint32_t {
+    GM_SKLIST_MENU_MSG_FILTER = 70, GM_SKLIST_MENU_MSG_TOGGLE = 71, GM_SKLIST_MENU_MSG_GROUPING = 72,
+    GM_SKLIST_MENU_MSG_LOOK = 73, GM_SKLIST_MENU_MSG_SEALED = 74,
+};
 struct GmSkListMenuChoice {
     uint32_t icon, text, tooltip;
 };

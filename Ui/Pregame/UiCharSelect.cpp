@@ -660,7 +660,7 @@ void CUiCharSelect::OnAppMessage(uintptr_t w) {
     const auto* m = reinterpret_cast<const FrameAppMsgRecord*>(w);
     if (!m) return;
     switch (m->code) {
-        case 20:
+        case GC_APP_ACCOUNT_REFRESH:
         case GC_APP_ACCESS_CHANGED: RefreshAccount(); return;
         case GC_APP_DELETE_CHARACTER: OnDeleted(m); return;
         case GC_APP_PLAY_CHARACTER: OnPlayed(m); return;

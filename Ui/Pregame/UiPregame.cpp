@@ -31,6 +31,7 @@
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiCharSelect.h"
+#include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiPvpChoice.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -430,8 +431,8 @@ void OnCreate(FrameId frame, const char16_t* email) {
     const uint32_t prefetch = kPrefetch;
     DnRequestFiles(1, &prefetch, 17);
     FrameSetTimer(frame, kTimerMusic, 0);
-    FrameRegisterBroadcast(frame, 0x10000170);
-    FrameRegisterBroadcast(frame, 0x1000009A);
+    FrameRegisterBroadcast(frame, UI_GAME_MSG_BACK_TO_SELECT);
+    FrameRegisterBroadcast(frame, UI_GAME_MSG_EXIT_REQUEST);
 }
 
 void OnDestroy(FrameId frame) {
@@ -663,7 +664,7 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
             if (wparam) *reinterpret_cast<int32_t*>(wparam) = s_ctl->creationSlot;
             return 0;
         case UI_PREGAME_MSG_CAMERA_MODE: UiPregameSetCameraMode(uint32_t(wparam)); return 0;
-        case 0x1000009A:
+        case UI_GAME_MSG_EXIT_REQUEST:
             if (wparam) {
                 if (ScreenAnswer(frame) == UI_PREGAME_SCREEN_PVP_CHOICE) {
                     if (FrameId select = Child(frame, UI_PREGAME_CHILD_SELECT)) FrameDestroy(select);
@@ -672,7 +673,7 @@ uint32_t UiPregameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) 
                 BackToLogin(frame);
             }
             break;
-        case 0x10000170: FrameBroadcast(0x1000009A, 0, 0); break;
+        case UI_GAME_MSG_BACK_TO_SELECT: FrameBroadcast(UI_GAME_MSG_EXIT_REQUEST, 0, 0); break;
         default: break;
     }
     return FrameCallNext(rec, wparam, lparam);

@@ -2,8 +2,10 @@
 // same frame for the exit and options actions.
 #include "Ui/Pregame/UiRoot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "Base/Exe/ExeThread.h"
 #include "Base/rtl/Assert.h"
@@ -69,8 +71,13 @@ enum : uint32_t { kScreenAccount = 0, kScreenLogin = 1, kScreenLoad = 7, kScreen
 // Style bits of the chrome buttons: the restore and minimise cells.
 constexpr uint32_t kChromeMin = 0x800000, kChromeRestore = 0x1000000;
 
+// The notifications after which the chat entry's name lists are rebuilt
+// (the guild, friend and party lists changed).
 const uint32_t kChatListNotices[] = {0x100000C8, 0x100000C9, 0x100000D5, 0x100000D6,
                                      0x100000D7, 0x10000111, 0x10000120, 0x10000125};
+bool IsChatListNotice(uint32_t msg) {
+    return std::find(std::begin(kChatListNotices), std::end(kChatListNotices), msg) != std::end(kChatListNotices);
+}
 const uint32_t kViewStartNotices[] = {UI_MSG_AGENT_DATA_FIRST, UI_MSG_GAME_VIEW_STARTED};
 const uint32_t kChatLineNotices[] = {UI_MSG_CHAT_TEXT, UI_MSG_CHAT_SENDER, UI_MSG_CHAT_GUILD, UI_MSG_CHAT_PLAYER};
 
@@ -661,14 +668,14 @@ uint32_t UiRootProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         case UI_MSG_CHAT_SENDER:
         case UI_MSG_CHAT_GUILD:
         case UI_MSG_CHAT_PLAYER: OnChatLine(rec->msg, wparam); break;
-        case 0x100000C8: case 0x100000C9: case 0x100000D5: case 0x100000D6: case 0x100000D7: case 0x10000111:
-        case 0x10000120: case 0x10000125: CtChatEditRebuildNames(); break;
         case UI_MSG_RATING_START: FrameSetTimer(root, 0, 1); break;
         case UI_MSG_RATING_STOP: FrameKillTimer(root, 0); break;
         case UI_MSG_OPEN_URL: UiRootOpenUrl(root, reinterpret_cast<const char*>(wparam)); break;
         case UI_MSG_CONTENT_NOTICE: OnContentNotice(root, uint32_t(wparam)); break;
         case UI_MSG_CONTENT_NOTICE_QUERY: *reinterpret_cast<uint32_t*>(wparam) = s_root.contentNotice; break;
-        default: break;
+        default:
+            if (IsChatListNotice(rec->msg)) CtChatEditRebuildNames();
+            break;
     }
     return FrameCallNext(rec, wparam, lparam);
 }

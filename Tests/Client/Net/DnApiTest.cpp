@@ -412,7 +412,7 @@ TEST_F(DnTrackT, TheCommitModeIsRelaxedAgainEveryFiveSeconds) {
 }
 
 // A run of progress records and the figures for each, computed by
-// Tools/MkFileFixtures/mk_progress_table.py from the rules alone; the second
+// Tools/Data/MkFileFixtures/mk_progress_table.py from the rules alone; the second
 // run's byte counters wrap past 2^32.
 TEST_F(DnTrackT, FiguresMatchAnIndependentlyComputedTable) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Client/Net/data/progress-table.txt");

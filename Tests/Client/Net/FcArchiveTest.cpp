@@ -1,5 +1,5 @@
 // Versions of game files in a real archive, the file checksum against
-// Python's zlib (Tools/MkFileFixtures), and the pending-file records a query
+// Python's zlib (Tools/Data/MkFileFixtures), and the pending-file records a query
 // leaves behind.
 #include "Client/Net/FcArchive.h"
 

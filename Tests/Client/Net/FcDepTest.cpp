@@ -1,4 +1,4 @@
-// Dependency table: lists packed by Tools/MkFileFixtures/mk_dep_cases.py
+// Dependency table: lists packed by Tools/Data/MkFileFixtures/mk_dep_cases.py
 // (Python struct) with expansions from that script's own reference.
 #include "Client/Net/FcDep.h"
 

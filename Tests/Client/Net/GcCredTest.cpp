@@ -108,7 +108,7 @@ std::vector<uint8_t> FixtureHex(const std::string& s) {
     return out;
 }
 
-// Lines "name field..." of the reference file written by Tools/MkNetFixtures
+// Lines "name field..." of the reference file written by Tools/Data/mk-net-fixtures
 // with Python's hashlib.
 std::vector<std::vector<std::string>> Fixtures(const std::string& name) {
     std::vector<std::vector<std::string>> out;

@@ -1,5 +1,5 @@
 // The build template store against real folders: listing, decoding codes
-// made by the independent encoder (Tools/tplcode.py), saving, renaming,
+// made by the independent encoder (Tools/Data/tplcode), saving, renaming,
 // deleting, and names that must stay inside the kind folder.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Codes made by Tools/tplcode.py from the records beside them.
+// Codes made by Tools/Data/tplcode from the records beside them.
 struct SkillCase {
     const char*   code;
     SkillTemplate record;

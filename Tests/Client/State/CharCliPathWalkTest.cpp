@@ -4,7 +4,7 @@
 // load as the map world; the character client's walk to a point plans
 // through the path runtime and follows its waypoints on the agent clock,
 // paced by the server's ticks. The fixture's terrain rises in a wall with
-// one gap and a square pillar (Tools/MkMapFixtures, path_walk_variants): the
+// one gap and a square pillar (Tools/Data/MkMapFixtures, path_walk_variants): the
 // straight way to every goal is blocked, and the character reaches each one
 // around them, never further into raised ground than the walls'
 // simplification cuts its corners.

@@ -55,7 +55,7 @@ TEST_F(AgGrid, SpacingDependsOnKindAllegianceAndTarget) {
     EXPECT_EQ(AgSpacing2(a, c), 106.0f * 106.0f);    // not when one targets the other
 }
 
-// Contact times against numpy's polynomial roots (Tools/agent-contact-model).
+// Contact times against numpy's polynomial roots (Tools/Refs/Engine/Agent/agent-contact-model).
 TEST_F(AgGrid, ContactTimesMatchAnIndependentQuadraticSolve) {
     std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Agent/contact-model.txt");
     ASSERT_TRUE(in.good());

@@ -40,7 +40,7 @@ protected:
 float AngleDiff(double a, double b) { return (float)std::fabs(std::remainder(a - b, 2 * M_PI)); }
 
 // The closed forms against a step-wise simulation made by
-// Tools/agent-motion-model (numpy, 1 ms steps).
+// Tools/Refs/Engine/Agent/agent-motion-model (numpy, 1 ms steps).
 TEST_F(AgMotion, ClosedFormsMatchTheStepWiseModel) {
     std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Agent/motion-model.txt");
     ASSERT_TRUE(in.good());

@@ -77,7 +77,7 @@ TEST_F(AgentViewTest, ConstructionReadsTheAgent) {
     AvGetManager()->hideDepth = 0;
 }
 
-// Against the stepped numpy model of Tools/av-view-model.
+// Against the stepped numpy model of Tools/Refs/Engine/AgentView/av-view-model.
 TEST_F(AgentViewTest, TurnStepMatchesTheModel) {
     auto cases = avtest::ViewModelCases("turn");
     ASSERT_GE(cases.size(), 300u);

@@ -87,7 +87,7 @@ TEST_F(AnimSetTest, EqualIdsFormOneGroupAndAGroupOfSeveralPicksEachOfItsSequence
 }
 
 // Every stance and action of six generated models, as the resolver written
-// in Python from the same rules lists them (Tools/anim-set-model).
+// in Python from the same rules lists them (Tools/Refs/Engine/AgentView/anim-set-model).
 TEST_F(AnimSetTest, ResolutionAgreesWithTheIndependentResolverOverGeneratedModels) {
     const std::string dir = std::string(VY_SOURCE_DIR) + "/Tests/Engine/AgentView/anim-models/";
     std::ifstream list(dir + "resolve.txt");

@@ -1,7 +1,7 @@
 // The overhead health bar on headless OpenGL: a bar over a point, facing a
 // camera level with it, at no, half and full health, and the wide bar of a
 // hovered character on its second colour row, match the pictures
-// Tools/av-bar-shots paints with numpy from the test's atlas (the test runs
+// Tools/Refs/Engine/AgentView/av-bar-shots paints with numpy from the test's atlas (the test runs
 // the painter into the folder VY_AV_BAR_SHOTS names).
 #include <gtest/gtest.h>
 
@@ -85,7 +85,7 @@ protected:
                       double(eye.x), double(eye.y), double(eye.z), double(centre.x), double(centre.y),
                       double(centre.z), double(kAnchor.x), double(kAnchor.y), double(kAnchor.z), double(fraction),
                       wide ? 1 : 0, kColour);
-        const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-bar-shots") + args;
+        const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-bar-shots") + args;
         ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
         CharBarSetFraction(&bar, fraction);
         ArrayTruncate(&scene, 0);

@@ -277,7 +277,7 @@ TEST_F(FootprintTest, AStraightWalkLeavesOneTrailPointPerElevenHundredFiftyTwoUn
     }
 }
 
-// The scripted walk of Tools/av-footprint-model (its own output, committed):
+// The scripted walk of Tools/Refs/Engine/AgentView/av-footprint-model (its own output, committed):
 // each step printed or not as the model says, and at the end the tiles in
 // the model's order of use, on a map of 24 x 24 blocks.
 TEST(FootprintWalk, TheStepsOfAScriptedWalkMatchTheModelOfSpacingTilesAndEviction) {

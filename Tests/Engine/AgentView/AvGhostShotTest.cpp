@@ -1,7 +1,7 @@
 // Ghosts and a hit flash drawn on headless OpenGL: a walk marker standing
 // in the world for its short life, a rider following a character that
 // moved, and a character flashing white when hit, each picture compared
-// with the one Tools/av-ghost-shots paints with numpy from the ground's
+// with the one Tools/Refs/Engine/AgentView/av-ghost-shots paints with numpy from the ground's
 // altitude (the test runs the painter into the folder VY_AV_GHOST_SHOTS
 // names); then the map flags and the walk marker the same way. The scene
 // here and the painter's must agree.
@@ -114,7 +114,7 @@ TEST_F(AvGhostShot, CTEST_AMarkerARiderAndAHitFlashShowWhereAndWhenTheyShould) {
     ASSERT_FLOAT_EQ(carrier->position.y, 100.0f);
     const float ground = hit->position.z;
     ASSERT_EQ(carrier->position.z, ground);
-    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-ghost-shots ") + dir + " " +
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-ghost-shots ") + dir + " " +
                               std::to_string(ground);
     ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
 
@@ -185,7 +185,7 @@ TEST_F(AvFlagShot, CTEST_MapFlagsStandAtTheirPointsUntilClearedAndTheWalkMarkerG
     Put(9097, "seq 0 0 0.3\nbox -25 -25 -4 25 25 0 0xFF4040E0\n");
     Vec3 ground;
     AvGroundPoint(&ground, 0, 0, 0);
-    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-ghost-shots ") + dir + " " +
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-ghost-shots ") + dir + " " +
                               std::to_string(ground.z);
     ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
 

@@ -144,7 +144,7 @@ TEST(AvIntersectCylinder, EdgeCases) {
     EXPECT_EQ(AvIntersectCylinder({0, 0}, {0, 0, -50}, &still), 0);
 }
 
-// Against the independent interval solve of Tools/av-view-model.
+// Against the independent interval solve of Tools/Refs/Engine/AgentView/av-view-model.
 TEST(AvIntersectCylinder, MatchesTheIndependentSolve) {
     auto cases = avtest::ViewModelCases("cyl");
     ASSERT_GE(cases.size(), 400u);

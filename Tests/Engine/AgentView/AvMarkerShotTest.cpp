@@ -2,7 +2,7 @@
 // ground ring, cut from the test map's terrain, at two moments of the
 // map's overlay clock (the spinning ring turned, the pulsing layers
 // rescaled), and the markers the selection gives the target and the hovered
-// view, match the pictures Tools/av-marker-shots paints with numpy (the
+// view, match the pictures Tools/Refs/Engine/AgentView/av-marker-shots paints with numpy (the
 // test runs the painter into the folder VY_AV_MARKER_SHOTS names).
 #include <gtest/gtest.h>
 
@@ -115,7 +115,7 @@ protected:
                           double(m.size), m.colour, double(m.dx), double(m.dy));
             args += one;
         }
-        const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-marker-shots") + args;
+        const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-marker-shots") + args;
         ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
         ArrayTruncate(&scene, 0);
         View();

@@ -160,7 +160,7 @@ TEST_F(AvMusicTest, PresetsSelectTheirModeAndTrack) {
     EXPECT_EQ(SndGetMusicTrack(), 0x3000074Bu);
 }
 
-// The recorded fight of Tools/combat-music-model: the globals and the music
+// The recorded fight of Tools/Refs/Engine/AgentView/combat-music-model: the globals and the music
 // mode after every frame are the model's.
 TEST_F(AvMusicTest, ARecordedFightWritesTheModelsGlobals) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/AgentView/combat-music.txt");

@@ -1,7 +1,7 @@
 // Gadgets and a dropped item drawn on headless OpenGL: a chest and a scaled
 // catapult standing where their agents are, and a sword the chest holds back
 // until it opens, which then drops and lies with its glow. Each picture is
-// compared with the one Tools/av-object-shots paints with numpy from the
+// compared with the one Tools/Refs/Engine/AgentView/av-object-shots paints with numpy from the
 // ground's altitude (the test runs the painter into the folder
 // VY_AV_OBJECT_SHOTS names); the scene here and the painter's must agree.
 // The sword's label, reserved for another character, is announced grey.
@@ -125,7 +125,7 @@ TEST_F(AvObjectShot, CTEST_GadgetsStandAndTheHeldBackSwordDropsWithItsGlowAndGre
     AvItemSetOwner(10, 3);
     const float ground = chest->position.z;
     ASSERT_EQ(sword->position.z, ground);
-    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-object-shots ") + dir + " " +
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-object-shots ") + dir + " " +
                               std::to_string(ground);
     ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
     Frame(0.01f);

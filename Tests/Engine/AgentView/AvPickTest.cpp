@@ -1,6 +1,6 @@
 // Picking, area queries and target cycling. The cylinder picks are checked
 // against Bullet's ray test on cylinders of the same radius and height; the
-// cycling orders against the Python model's fixture (Tools/cycle-score-model).
+// cycling orders against the Python model's fixture (Tools/Refs/Engine/AgentView/cycle-score-model).
 #include <gtest/gtest.h>
 
 #include <btBulletCollisionCommon.h>

@@ -1,5 +1,5 @@
 // Projectiles: their arcs against the Python model's fixture
-// (Tools/projectile-arc-model), flights over open ground followed at 1 ms
+// (Tools/Refs/Engine/AgentView/projectile-arc-model), flights over open ground followed at 1 ms
 // steps, the refused launches, the streak and the impact sound.
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // targets: the projected slots go to the characters nearest the followed
 // one and change hands only after the leaving shadow's fade, large
 // characters keep blobs, and the pictures of a projected shadow and a blob,
-// and of footprints, match the ones Tools/av-shadow-shots and
-// Tools/av-footprint-shots paint with numpy (the test runs the painters
+// and of footprints, match the ones Tools/Refs/Engine/AgentView/av-shadow-shots and
+// Tools/Refs/Engine/AgentView/av-footprint-shots paint with numpy (the test runs the painters
 // into the folder VY_AV_SHADOW_SHOTS names).
 #include <gtest/gtest.h>
 
@@ -97,7 +97,7 @@ protected:
         avshot::CompareScene(device, scene, kClear, kW, kH, dir, step, tolerance);
     }
     virtual int32_t Backend() const { return DDI_BACKEND_DX8; }
-    // Four prints of scale 8 about the middle, painted by Tools/av-footprint-shots
+    // Four prints of scale 8 about the middle, painted by Tools/Refs/Engine/AgentView/av-footprint-shots
     // with soles of the sheet's row the surface picks, against the tile drawn.
     void FootprintShot(const char* step, int sole) {
         const char* shots = std::getenv("VY_AV_SHADOW_SHOTS");
@@ -118,7 +118,7 @@ protected:
         std::snprintf(one, sizeof one, " --sole %d --step %s %s %.6f %g", sole, step, shots, double(ground),
                       double(scale));
         const std::string paint =
-            std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-footprint-shots") + one + args;
+            std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-footprint-shots") + one + args;
         ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
         ArrayTruncate(&scene, 0);
         AvFootprintDraw(&scene);
@@ -245,7 +245,7 @@ TEST_F(AvShadowShot, CTEST_AProjectedShadowAndABlobFallWhereTheSunCastsThem) {
                   double(AvShadowSunElevation()), Info(body).colour, Info(giant).colour,
                   double(MapOverlayFromHandle(Info(giant).overlay)->radius), double(Info(body).radius),
                   double(Info(body).height));
-    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/av-shadow-shots") + args;
+    const std::string paint = std::string("/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/AgentView/av-shadow-shots") + args;
     ASSERT_EQ(std::system(paint.c_str()), 0) << paint;
 
     // The map's overlays reach the picture as its scene pass hands them on.

@@ -48,7 +48,7 @@ TEST_F(ActionTest, TheSwingExamplesHoldOrSpeedUpToHitAtHalfTheSwingTime) {
     }
 }
 
-// The timing of 200 random swings against Tools/swing-timing-model.
+// The timing of 200 random swings against Tools/Refs/Engine/AgentView/swing-timing-model.
 TEST_F(ActionTest, SwingTimingAgreesWithTheModelWithinAMillisecond) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/AgentView/swing-timing.txt");
     ASSERT_TRUE(in.good());

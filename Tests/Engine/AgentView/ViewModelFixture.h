@@ -1,4 +1,4 @@
-// The cases of Tools/av-view-model (Tests/Engine/AgentView/view-model.txt):
+// The cases of Tools/Refs/Engine/AgentView/av-view-model (Tests/Engine/AgentView/view-model.txt):
 // every line is a kind word and its numbers.
 #pragma once
 #include <fstream>

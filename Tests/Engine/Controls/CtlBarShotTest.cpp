@@ -2,7 +2,7 @@
 // either back end: bars at several values (one vertical, one without a
 // maximum) and pictures contained or stretched in their frames, then the
 // same scene after the values change. Each step's picture is compared with
-// the reference painted by Tools/ctl-bar-shots from the scene's definition
+// the reference painted by Tools/Refs/Engine/Controls/ctl-bar-shots from the scene's definition
 // (the same reference for both back ends).
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@ using namespace frtest;
 
 namespace {
 
-// The scene, as Tools/ctl-bar-shots defines it (UI units, y up, inside the
+// The scene, as Tools/Refs/Engine/Controls/ctl-bar-shots defines it (UI units, y up, inside the
 // panel).
 constexpr FrameRect kPanel{80, 80, 680, 380};
 constexpr uint32_t kPanelColour = 0x405070;

@@ -2,7 +2,7 @@
 // the mouse with their notifications, choosing in the panel, keyboard
 // selection and type-ahead on the frame clock, the panel below or above the
 // box, item texts pending until decoded, and the sort: the order of
-// Python's stable sort (drop-sort-cases.txt, Tools/ctl-sort-model) with the
+// Python's stable sort (drop-sort-cases.txt, Tools/Refs/Engine/Controls/ctl-sort-model) with the
 // selection on its item while the texts arrive in any order.
 #include <fstream>
 #include <sstream>

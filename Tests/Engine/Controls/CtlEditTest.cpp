@@ -1,5 +1,5 @@
 // The edit box on a started frame system: its text state against the
-// scripts of Tools/ctl-edit-model, the outside texts it must refuse
+// scripts of Tools/Refs/Engine/Controls/ctl-edit-model, the outside texts it must refuse
 // (clipboard, input method), password handling, notifications, focus and the
 // input-method requests, and the binding of the event layer's input context.
 #include <fstream>

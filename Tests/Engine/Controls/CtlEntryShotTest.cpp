@@ -6,7 +6,7 @@
 // row, then another row selected by a click. A drop list opened by a click,
 // its panel below it, then one near the screen's bottom whose panel opens
 // above it. Each step's picture is compared with the reference painted by
-// Tools/ctl-entry-shots from the scenes' definitions (the same reference for
+// Tools/Refs/Engine/Controls/ctl-entry-shots from the scenes' definitions (the same reference for
 // both back ends); where glyphs lie the reference leaves the pixels out.
 // Then hints: two empty boxes showing theirs (one focused, its caret at the
 // start), one whose hint is not decoded yet, then a character typed into
@@ -36,7 +36,7 @@ using namespace frtest;
 
 namespace {
 
-// The scene, as Tools/ctl-entry-shots defines it (UI units, y up, inside
+// The scene, as Tools/Refs/Engine/Controls/ctl-entry-shots defines it (UI units, y up, inside
 // the panel).
 constexpr FrameRect kPanel{80, 80, 680, 380};
 constexpr uint32_t  kPanelColour = 0x405070, kTextColour = 0xFFE0E0C0u;

@@ -520,7 +520,7 @@ TEST_F(CtlFormSession, AScriptedSessionLeavesTheFormWithTheValuesItTyped) { Sess
 // control's of the entry and page pictures; the drop list, slider and
 // progress bar in their own), with pictures of the whole form while the
 // candidate window is open and at the end against the ones
-// Tools/ctl-form-shots paints from the form's definition.
+// Tools/Refs/Engine/Controls/ctl-form-shots paints from the form's definition.
 // Glyphs and the sort buttons' faces are left out.
 constexpr uint32_t kFormColour = 0x405070, kBack = 0x202020, kSelection = 0x3060C0, kCaret = 0xF0F0F0,
                    kBar = 0xC08030, kTabCurrent = 0xE0C040, kTabOther = 0x806020;

@@ -1,5 +1,5 @@
 // The layout object through the frame system: the placements of random node
-// trees against Tools/ctl-layout-model's expectations, the behaviours the
+// trees against Tools/Refs/Engine/Controls/ctl-layout-model's expectations, the behaviours the
 // dialogs rely on, and sizes that are not numbers, infinite or negative.
 #include <cmath>
 #include <fstream>

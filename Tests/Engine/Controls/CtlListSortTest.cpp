@@ -1,5 +1,5 @@
 // Sorting the column list by a column: the row order of Python's stable
-// sort with the same comparison (list-sort-cases.txt, Tools/ctl-list-order)
+// sort with the same comparison (list-sort-cases.txt, Tools/Refs/Engine/Controls/ctl-list-order)
 // with the selection on its row, the header row staying first, and the
 // rows drawn and hit at their new places after the sort.
 #include <fstream>

@@ -3,7 +3,7 @@
 // with a one-value range) and five tabs wrapping into three rows over the
 // current page, then the same scene after the values and the page change.
 // Each step's picture is compared with the reference
-// painted by Tools/ctl-page-shots from the scene's definition (the same
+// painted by Tools/Refs/Engine/Controls/ctl-page-shots from the scene's definition (the same
 // reference for both back ends).
 #include <string>
 #include <vector>
@@ -18,7 +18,7 @@ using namespace frtest;
 
 namespace {
 
-// The scene, as Tools/ctl-page-shots defines it (UI units, y up, inside the
+// The scene, as Tools/Refs/Engine/Controls/ctl-page-shots defines it (UI units, y up, inside the
 // panel).
 constexpr FrameRect kPanel{80, 80, 680, 380};
 constexpr uint32_t  kPanelColour = 0x405070;

@@ -1,4 +1,4 @@
-// A vertical bar in a scrolling view against Tools/ctl-scroll-model, a model
+// A vertical bar in a scrolling view against Tools/Refs/Engine/Controls/ctl-scroll-model, a model
 // of range, page, thumb, drags, clicks, wheel notches and the smooth scroll
 // written apart from the controls: the committed cases are the model's own
 // output (CTest checks that again), and here the real view and bar replay

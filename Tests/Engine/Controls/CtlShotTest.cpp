@@ -4,7 +4,7 @@
 // scrolling view over a selection frame list of text items, an item
 // selected by a click, the list scrolled and an item removed above the
 // selection. Each step's picture is compared with the reference painted by
-// Tools/ctl-view-shots from the scenes' definitions and the placement rules
+// Tools/Refs/Engine/Controls/ctl-view-shots from the scenes' definitions and the placement rules
 // (the same reference for both back ends); the items' text is checked by
 // the line boxes of their layout, whose rows the reference predicts.
 #include <algorithm>
@@ -26,7 +26,7 @@ using namespace frtest;
 
 namespace {
 
-// The scenes, as Tools/ctl-view-shots defines them (UI units, y up).
+// The scenes, as Tools/Refs/Engine/Controls/ctl-view-shots defines them (UI units, y up).
 constexpr FrameRect kViewPanel{80, 80, 440, 360}, kListPanel{460, 80, 760, 460};
 constexpr FramePoint kViewAt{20, 20}, kListAt{20, 20};
 constexpr FrameSize kViewSize{300, 220}, kListSize{220, 300}, kCells{520, 430};

@@ -1,6 +1,6 @@
 // The selectable text item on a started frame system with the tests' text
 // service: the natural comparison against the cases the Python key
-// (Tools/ctl-natural-key) checks, sorting items with the sort procedure,
+// (Tools/Refs/Engine/Controls/ctl-natural-key) checks, sorting items with the sort procedure,
 // selection and activation requests from pointer input by style and state,
 // labels and the text rectangles handed to the draw messages, sizes, and
 // encoded, literal and cleared texts.

@@ -425,7 +425,7 @@ TEST_F(EnvBlendTest, FireworksPutNightValuesIntoTheDefaultSetAndRestoreIt) {
 // ------------------------------------------------------------ model check
 
 // The blended set at random points over the areas fixture, for the numpy
-// model of the blend (Tools/MkMapFixtures/env_blend_model.py).
+// model of the blend (Tools/Data/MkMapFixtures/env_blend_model.py).
 TEST_F(EnvBlendTest, CTEST_BlendDump) {
     const char* path = std::getenv("VY_ENV_BLEND");
     ASSERT_NE(path, nullptr);

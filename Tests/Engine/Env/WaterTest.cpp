@@ -345,7 +345,7 @@ TEST_F(WaterTest, TheProgramsPassTheShaderChecks) {
 }
 
 // The mesh and the generated levels, for the numpy model of their formulas
-// (Tools/MkMapFixtures/water_model.py; see CMakeLists.txt).
+// (Tools/Data/MkMapFixtures/water_model.py; see CMakeLists.txt).
 TEST_F(WaterTest, CTEST_GeometryDump) {
     const char* path = std::getenv("VY_WATER_DUMP");
     ASSERT_NE(path, nullptr);

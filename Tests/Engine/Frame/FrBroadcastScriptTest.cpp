@@ -1,4 +1,4 @@
-// The broadcast registry against its model (Tools/frame-broadcast-model):
+// The broadcast registry against its model (Tools/Refs/Engine/Frame/frame-broadcast-model):
 // random scripts of subscriptions, unsubscriptions, deaths and broadcasts,
 // also from inside deliveries, with the delivery log the model gave.
 #include <fstream>

@@ -1,6 +1,6 @@
 // Forms: loading (messages, refusals), applying, the placement of bound
 // children against the worked examples and against a separate model of the
-// rules (Tools/frame-form-model, whose INI writer made form-cases.ini).
+// rules (Tools/Refs/Engine/Frame/frame-form-model, whose INI writer made form-cases.ini).
 #include <fstream>
 #include <sstream>
 

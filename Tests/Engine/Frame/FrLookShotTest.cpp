@@ -1,7 +1,7 @@
 // The frame system's drawn looks on a headless device (Direct3D 8 or 9): an image
 // file, a nine-slice bordered image, an outline, a fade half-way through and
 // a child cut by its parent's clip rectangle, compared with the picture
-// Tools/frame-look-shots paints from the scene's definition (it also writes
+// Tools/Refs/Engine/Frame/frame-look-shots paints from the scene's definition (it also writes
 // the two image files drawn here).
 #include <cstdlib>
 #include <iterator>

@@ -328,7 +328,7 @@ TEST_F(FrRect, MappingAndSnapping) {
     FrameComputeScreen(1024, 768);
 }
 
-// The committed cases of Tools/frame-anchor-model: random trees under two
+// The committed cases of Tools/Refs/Engine/Frame/frame-anchor-model: random trees under two
 // screen sizes, placed by the layout pass.
 TEST_F(FrRect, RectanglesEqualTheAnchorModel) {
     std::ifstream in(VY_SOURCE_DIR "/Tests/Engine/Frame/anchor-cases.txt");

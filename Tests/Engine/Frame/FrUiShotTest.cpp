@@ -4,7 +4,7 @@
 // an edit box that takes the focus on a click and draws a cell for every
 // character typed, a panel kept at the screen's top-right corner, and a
 // screen resize. The picture drawn after each step is compared with the
-// reference painted by Tools/frame-window-shots (its "ui-" pictures), which
+// reference painted by Tools/Refs/Engine/Frame/frame-window-shots (its "ui-" pictures), which
 // places the same quads from the scene's definition.
 #include <memory>
 #include <string>

@@ -383,7 +383,7 @@ TEST_F(FrWindowScene, AFormWindowMovesResizesAndFollowsFontChanges) { Scenario()
 // quad in layer 0 (the body's text and the icons draw over theirs), the
 // screen is cleared before the frame system draws, and the picture of the
 // frame each step ends with is compared with the reference painted by
-// Tools/frame-window-shots (directory in VY_FRAME_SHOTS).
+// Tools/Refs/Engine/Frame/frame-window-shots (directory in VY_FRAME_SHOTS).
 class FrWindowShot : public FrWindowScene, protected ShotKit {
 protected:
     // Breaks the scene on purpose, to show that the comparison catches it:

@@ -1,7 +1,7 @@
 // The frame system on a headless Direct3D 8 or Direct3D 9 device (OpenGL
 // through the platform layer), the picture of each frame read back before
 // its present, and the comparison of a picture with a reference painted
-// apart from the renderer (Tools/frame-window-shots and the like): STEP.ppm
+// apart from the renderer (Tools/Refs/Engine/Frame/frame-window-shots and the like): STEP.ppm
 // holds the expected colours, STEP.pgm what each pixel must match (255 the
 // colour within a tolerance, 128 the text area, 0 nothing). In the text area
 // a pixel inside one of the text's line boxes may hold ink, a blend of the

@@ -1,4 +1,4 @@
-// Glyph ranges made by the generator (Tools/MkGlyphs) decode to exactly the
+// Glyph ranges made by the generator (Tools/Data/MkGlyphs) decode to exactly the
 // coverage it packed, and that coverage is FreeType's own bitmap of the face
 // on the record format's 16 levels, placed on the rows FreeType puts it.
 // The shape-spaced pen is then compared with FreeType's advances.

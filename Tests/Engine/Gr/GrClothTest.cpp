@@ -261,14 +261,14 @@ TEST(GrCloth, BlendWeightsMixSimulatedAndSkinnedPositions) {
     HandleClose(h);
 }
 
-// The hanging sheet of Tools/ClothReference (numpy, exact square roots)
+// The hanging sheet of Tools/Refs/Engine/Gr/cloth-reference (numpy, exact square roots)
 // against the engine's steps (one Newton step and table reciprocals).
 TEST(GrCloth, HangingSheetStaysWithinTheReferenceIntegration) {
     GrClothEnable(true);
     const uint32_t n = 8, iterations = 4, steps = 300;
     const float spacing = 10, g = 980;
     std::ostringstream cmd;
-    cmd << "/usr/bin/python3 " << VY_SOURCE_DIR << "/Tools/ClothReference/cloth-reference.py " << n << " " << spacing
+    cmd << "/usr/bin/python3 " << VY_SOURCE_DIR << "/Tools/Refs/Engine/Gr/cloth-reference " << n << " " << spacing
         << " " << iterations << " " << steps << " " << g;
     FILE* f = popen(cmd.str().c_str(), "r");
     ASSERT_NE(f, nullptr);

@@ -1,5 +1,5 @@
 // A scripted frame's command buffers, read back by the independent decoder
-// Tools/gr-cmd-decode (written from the protocol's record tables) and
+// Tools/Refs/Engine/Gr/gr-cmd-decode (written from the protocol's record tables) and
 // compared field by field with what the script asked for. Every assigned
 // opcode appears at least once.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ T* Append(uint32_t device, uint32_t buffer, uint32_t opcode) {
 }
 
 std::string Decode(const std::string& file) {
-    const std::string cmd = "python3 " VY_SOURCE_DIR "/Tools/gr-cmd-decode " + file;
+    const std::string cmd = "python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/Gr/gr-cmd-decode " + file;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return "popen failed";
     std::string out;

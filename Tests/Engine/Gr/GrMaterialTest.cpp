@@ -322,7 +322,7 @@ std::string Fixture(const std::string& name) {
     return std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/fixtures/amat/" + name + ".amat";
 }
 
-// expected.txt: "<name> <field> <values...>", written by Tools/gr-amat-writer.py.
+// expected.txt: "<name> <field> <values...>", written by Tools/Data/gr-amat-writer.
 std::multimap<std::string, std::vector<std::string>> Expected() {
     std::multimap<std::string, std::vector<std::string>> m;
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/fixtures/amat/expected.txt");

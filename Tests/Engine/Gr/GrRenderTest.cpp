@@ -328,7 +328,7 @@ TEST_F(GrRenderTest, OpaqueGroupsNearestFirstTranslucentBackToFront) {
 
 // The drawing order of a scripted scene (every sort order, ties in depth,
 // program, texture set and view, opaque and translucent parts) against the
-// independent model in Tools/gr-queue-model.py.
+// independent model in Tools/Refs/Engine/Gr/gr-queue-model.
 TEST_F(GrRenderTest, DrawingOrderMatchesTheComparatorModel) {
     std::mt19937 rng(7);
     Handle tex[3] = {Keep(grtest::NewTexture()), Keep(grtest::NewTexture()), Keep(grtest::NewTexture())};
@@ -372,7 +372,7 @@ TEST_F(GrRenderTest, DrawingOrderMatchesTheComparatorModel) {
     ASSERT_NE(f, nullptr);
     fputs(scene.str().c_str(), f);
     fclose(f);
-    FILE* out = popen(("python3 " VY_SOURCE_DIR "/Tools/gr-queue-model.py < " + in).c_str(), "r");
+    FILE* out = popen(("python3 " VY_SOURCE_DIR "/Tools/Refs/Engine/Gr/gr-queue-model < " + in).c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::vector<std::pair<size_t, uint32_t>> want;
     size_t i;

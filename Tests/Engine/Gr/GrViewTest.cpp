@@ -301,7 +301,7 @@ TEST_F(GrTrans, ClipQuadHidesWhatLiesBehindIt) {
 }
 
 // Frustum planes, unprojected points and depth lengths of cameras computed
-// with numpy from the camera geometry (Tools/gr-view-fixture.py).
+// with numpy from the camera geometry (Tools/Data/gr-view-fixture).
 TEST_F(GrTrans, PlanesAndUnprojectionAgreeWithNumpyFixture) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Gr/fixtures/views.txt");
     ASSERT_TRUE(in) << "fixture missing";

@@ -532,7 +532,7 @@ TEST_F(TextStore, TheContextOnTheDocumentManager) {
     EXPECT_EQ(docs.context.refs, 1u);
 }
 
-// Random edit sequences against the model in Tools/ime-text-store-model.
+// Random edit sequences against the model in Tools/Refs/Engine/Ime/ime-text-store-model.
 TEST_F(TextStore, RandomSequencesAgreeWithTheModel) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Ime/text-store-model.txt");
     ASSERT_TRUE(in) << "model fixture missing";

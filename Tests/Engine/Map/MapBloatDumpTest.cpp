@@ -1,6 +1,6 @@
 // Writes the expansion of every map in a directory, for the independent
 // model of the terrain, props and zones expansion
-// (Tools/MkMapFixtures/map_bloat_model.py).
+// (Tools/Data/MkMapFixtures/map_bloat_model.py).
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>

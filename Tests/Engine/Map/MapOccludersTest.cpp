@@ -1,7 +1,7 @@
 // The map's occluders in its scene pass: the quads near the stored eye are
 // handed to the view the pass binds its models to, and what lies behind
 // them is culled. A dump of boxes with the view's verdicts feeds an
-// independent numpy check (Tools/MkMapFixtures/occluder_cull_check.py).
+// independent numpy check (Tools/Data/MkMapFixtures/occluder_cull_check.py).
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -164,7 +164,7 @@ TEST(MapPathLoad, PortalMapRoutesOverTheBridge) {
 namespace {
 
 // Pairs over the walls map with their shortest walking distance from an
-// independent model (Tools/MkMapFixtures/path_geodesic_model.py; -1 = no
+// independent model (Tools/Data/MkMapFixtures/path_geodesic_model.py; -1 = no
 // path): a path distance is never shorter than the true one, and it is
 // limit + 1 exactly when there is no path.
 TEST_F(MapPathTest, DistancesAgainstTheGeodesicModel) {

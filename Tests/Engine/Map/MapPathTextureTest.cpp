@@ -64,7 +64,7 @@ TEST(MapPathTexture, TheImageIsTheNextPowerOfTwoSquareOfTheScaledGrid) {
 }
 
 // The raised samples of the walk fixture {x0, y0, x1, y1} and the rectangle
-// of the map (see Tools/MkMapFixtures, path_walk_variants).
+// of the map (see Tools/Data/MkMapFixtures, path_walk_variants).
 constexpr float kRaised[][4] = {
     {3840, -1440, 4512, 3072},
     {3840, -2976, 4512, -2304},

@@ -2,7 +2,7 @@
 // pyramid under the view's footprint, when the module sweeps again, the
 // VisData chunk and the debug view. The sweep is also checked against an
 // independent ray march over the same heights (MapVisMarch.*, with
-// Tools/MkMapFixtures/mapvis_march.py).
+// Tools/Data/MkMapFixtures/mapvis_march.py).
 #include "Engine/Map/MapVis.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// Loads the expanded Path chunks that Tools/MkMapFixtures/mk_path_fixtures.py writes.
+// Loads the expanded Path chunks that Tools/Data/MkMapFixtures/mk_path_fixtures.py writes.
 #pragma once
 #include <fstream>
 #include <iterator>

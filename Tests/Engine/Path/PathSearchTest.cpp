@@ -259,7 +259,7 @@ TEST(PathLookup, ALoopingTreeEndsAtThePassLimit) {
 namespace {
 
 // Locations against an independent point-in-trapezoid test
-// (Tools/MkMapFixtures/path_locate_model.py): the trapezoid that holds a
+// (Tools/Data/MkMapFixtures/path_locate_model.py): the trapezoid that holds a
 // point, else the nearest within 50 units, else none.
 TEST_F(WallsTest, LocationsAgainstThePointInTrapezoidModel) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Path/data/walls-locate.txt");

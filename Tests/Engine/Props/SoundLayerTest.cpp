@@ -266,7 +266,7 @@ TEST_F(SoundLayerTest, ASoundThatFailsToStartIsNotRetriedWhileItStays) {
 }
 
 // The volumes along a listener walk, for the numpy model of the layer
-// (Tools/MkMapFixtures/sound_layer_model.py; see CMakeLists.txt).
+// (Tools/Data/MkMapFixtures/sound_layer_model.py; see CMakeLists.txt).
 TEST_F(SoundLayerTest, CTEST_WalkDump) {
     const char* path = std::getenv("VY_SOUND_WALK");
     ASSERT_NE(path, nullptr);

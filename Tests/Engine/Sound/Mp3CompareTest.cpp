@@ -150,7 +150,7 @@ TEST(Mp3Written, IntensityStereoAndMixedBlocksMatchMpg123) {
         const Scratch scratch(std::string("written-") + c);
         const std::string& dir = scratch.dir;
         const std::string out = dir + "/in.mp3";
-        ASSERT_EQ(mp3test::Run(std::string("python3 '" VY_SOURCE_DIR "/Tools/mp3-stereo-writer.py' '") + out + "' " + c + " --frames 24 --seed 3"), 0);
+        ASSERT_EQ(mp3test::Run(std::string("python3 '" VY_SOURCE_DIR "/Tools/Data/mp3-stereo-writer' '") + out + "' " + c + " --frames 24 --seed 3"), 0);
         const std::vector<uint8_t> mp3 = ReadFile(out);
         const Ours                 ours = DecodeOurs(mp3);
         ASSERT_TRUE(ours.opened) << c;

@@ -1,5 +1,5 @@
 // A headless run of the sound system on the DirectSound device writing the
-// mixer's WAV sink: a sound script (assembled by Tools/MkSoundScripts/sndasm.py)
+// mixer's WAV sink: a sound script (assembled by Tools/Data/MkSoundScripts/sndasm.py)
 // that varies and sequences 20 sounds, meters them and chooses an
 // environment; a looping MPEG file with a trim header that crosses its loop
 // points without a click; and a fade-out.
@@ -118,7 +118,7 @@ protected:
         for (char16_t c : u"\uFEFF" + text) f.put(char(c & 0xFF)).put(char(c >> 8));
     }
     void Run(const std::string& tool) {
-        const std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/" + tool;
+        const std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/Data/" + tool;
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }
     static void Settle() {

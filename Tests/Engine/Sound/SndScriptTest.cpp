@@ -331,7 +331,7 @@ protected:
         SndCategoryResetForTests();
         SndSetDevice(SND_DEVICE_MUTE);
         SndInit(1);
-        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/MkSoundSignals/mksignals.py " +
+        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/Data/MkSoundSignals/mksignals.py " +
                           scratch.Path("beep.wav") + " sine --rate 22050 --channels 1 --seconds 0.25 --freq 500";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     }

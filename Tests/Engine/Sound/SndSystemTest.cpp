@@ -1,7 +1,7 @@
 // The sound system with its sounds and cache, on the mute device and on the
 // two devices over the mixer (silence sink, output read with PlatAudioMix),
 // driven by a clock of the test's own. Sound files come from the signal
-// generator of Tools/MkSoundSignals.
+// generator of Tools/Data/MkSoundSignals.
 #include "Engine/Sound/Snd.h"
 #include "Engine/Sound/SndCache.h"
 #include "Engine/Sound/SndCategory.h"
@@ -50,7 +50,7 @@ struct Signals {
     std::string Make(const std::string& name, const std::string& args) {
         std::string out = dir + "/" + name;
         if (access(out.c_str(), R_OK) == 0) return out;  // made by an earlier test
-        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/MkSoundSignals/mksignals.py " + out + " " + args;
+        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/Data/MkSoundSignals/mksignals.py " + out + " " + args;
         if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
         return out;
     }

@@ -246,7 +246,7 @@ TEST(TrnCodecHeight, TileOrderConversionsRoundTrip) {
     EXPECT_DEATH(TrnCodecHeightGetInfo({48, 32}), "TrnCodecHeight");
 }
 
-// Streams written by the independent encoder in Tools/MkMapFixtures, good
+// Streams written by the independent encoder in Tools/Data/MkMapFixtures, good
 // and crafted bad ones.
 TEST(TrnCodecHeight, AgreesWithTheIndependentEncoder) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/height-vectors.bin", std::ios::binary);

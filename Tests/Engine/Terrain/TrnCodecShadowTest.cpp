@@ -106,7 +106,7 @@ TEST(TrnCodecShadow, ATruncatedEncodingFailsToDecode) {
     EXPECT_EQ(TrnCodecShadowDecode(cut.data(), uint32_t(cut.size()), out.data(), 272, 34, 4), 0u);
 }
 
-// Vectors written by the independent model in Tools/MkMapFixtures.
+// Vectors written by the independent model in Tools/Data/MkMapFixtures.
 TEST(TrnCodecShadow, AgreesWithTheRunLengthModel) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Terrain/data/shadow-vectors.bin", std::ios::binary);
     ASSERT_TRUE(in.good());

@@ -17,7 +17,7 @@ const TrnTable& T() {
 
 std::pair<int, int> V(uint32_t vertex) { return {T().vertexX[vertex], T().vertexY[vertex]}; }
 
-// The tables against the construction in Tools/MkMapFixtures from the child
+// The tables against the construction in Tools/Data/MkMapFixtures from the child
 // rule: every bintree node's vertices and base neighbour, every quadtree
 // node's square and neighbours.
 TEST(TrnTable, AgreesWithThePythonConstruction) {

@@ -238,7 +238,7 @@ TEST(TrnUpdate, SettersAndWindowRectangles) {
 
 // Random camera paths over a hilly fixture; after each settled position the
 // committed index lists of the window go to the file named by
-// VY_TRN_MESH_DUMP for the crack check (Tools/MkMapFixtures/trn_mesh_check.py).
+// VY_TRN_MESH_DUMP for the crack check (Tools/Data/MkMapFixtures/trn_mesh_check.py).
 TEST(TrnUpdate, CTEST_DumpCommittedMeshes) {
     const char* path = std::getenv("VY_TRN_MESH_DUMP");
     ASSERT_NE(path, nullptr);

@@ -1,5 +1,5 @@
 // Definitions, the Zones chunk's import and expansion against payloads the
-// independent generator wrote (Tools/MkMapFixtures/mk_zones_fixtures.py).
+// independent generator wrote (Tools/Data/MkMapFixtures/mk_zones_fixtures.py).
 #include <gtest/gtest.h>
 
 #include <fstream>

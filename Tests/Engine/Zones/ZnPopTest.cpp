@@ -2,7 +2,7 @@
 // fixture over a flat terrain: repeatability when cells leave and come back,
 // the same cells whether the view jumps or walks, and a dump of every placed
 // instance and collect record that the independent numpy model
-// (Tools/MkMapFixtures/zn_population_model.py) checks bit for bit.
+// (Tools/Data/MkMapFixtures/zn_population_model.py) checks bit for bit.
 #include <gtest/gtest.h>
 
 #include <cstdio>

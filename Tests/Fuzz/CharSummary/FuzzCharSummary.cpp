@@ -4,7 +4,7 @@
 // taken must encode back to its own bytes with the unread ones cleared
 // (bytes 33-36, bits 15-31 of the packed word, anything after the items) and
 // decode again to the same flat form.
-// Seeds in corpus/: records of Tools/chsummary-coder (no items, five items),
+// Seeds in corpus/: records of Tools/Refs/chsummary-coder (no items, five items),
 // one cut inside an item, six items, versions 0, 5 and 7, one byte.
 #include <cstdint>
 #include <cstdlib>

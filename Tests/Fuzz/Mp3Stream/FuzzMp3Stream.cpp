@@ -4,7 +4,7 @@
 // every few frames first offered one byte too little room. Each frame that
 // gives PCM gives exactly one frame of the locked format, a refused frame
 // consumes nothing, and the loop ends.
-// Seeds in corpus/ come from Tools/mkmp3corpus.py: short lame streams of
+// Seeds in corpus/ come from Tools/Data/mk-mp3-corpus: short lame streams of
 // each version, channel mode and rate family, with CRC, free format, VBR,
 // no reservoir, a channel-mode switch, a rate switch, a cut inside the
 // reservoir, garbage before the first header, truncation, and side

@@ -2,7 +2,7 @@
 // payload. A chunk the import takes is gathered around a few cameras, so
 // the tree is built and walked over whatever the chunk held. Seeds in
 // corpus/ are the generator's chunk and its damaged variants
-// (Tools/MkMapFixtures/mk_occluder_fixtures.py).
+// (Tools/Data/MkMapFixtures/mk_occluder_fixtures.py).
 #include <cstdint>
 
 #include "Engine/Props/Occluders.h"

@@ -2,7 +2,7 @@
 // "Props" payload over a fixed name list (no files: no model outlines). An
 // expansion that succeeds must give a payload the import takes. Seeds in
 // corpus/ are the generator's payload and its damaged variants
-// (Tools/MkMapFixtures/mk_props_fixtures.py).
+// (Tools/Data/MkMapFixtures/mk_props_fixtures.py).
 #include <cstdint>
 #include <cstdlib>
 

@@ -3,7 +3,7 @@
 // drawn in both passes (its names are no files: the models never load) and
 // asked the ray and altitude questions, so every index the checks let
 // through is followed. Seeds in corpus/ are the generator's payload and its
-// damaged variants (Tools/MkMapFixtures/mk_props_fixtures.py).
+// damaged variants (Tools/Data/MkMapFixtures/mk_props_fixtures.py).
 #include <cstdint>
 
 #include "Engine/Props/Props.h"

@@ -4,7 +4,7 @@
 // leaf splits) and a zone model. Whatever the model file holds, a build that
 // succeeds must give a chunk the sight layer's import takes, and that chunk
 // is traced. Seeds in corpus/ are the generator's good and broken model
-// files and stripped chunks (Tools/MkMapFixtures/mk_sight_build_fixtures.py).
+// files and stripped chunks (Tools/Data/MkMapFixtures/mk_sight_build_fixtures.py).
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

@@ -2,7 +2,7 @@
 // A chunk the import takes is traced along a few fixed segments, with and
 // without a radius, so every offset the checks let through is followed.
 // Seeds in corpus/ are the generator's chunk and its damaged variants
-// (Tools/MkMapFixtures/mk_sight_fixtures.py).
+// (Tools/Data/MkMapFixtures/mk_sight_fixtures.py).
 #include <cstdint>
 
 #include "Engine/Props/Sight.h"

@@ -1,4 +1,4 @@
-// Reads the reference values written by Tools/MkNetFixtures.
+// Reads the reference values written by Tools/Data/mk-net-fixtures.
 #pragma once
 #include <cstdint>
 #include <fstream>

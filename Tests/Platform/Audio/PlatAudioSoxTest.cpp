@@ -26,7 +26,7 @@ protected:
     }
     std::string Signal(const std::string& name, const std::string& args) {
         std::string out = dir.Path(name);
-        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/MkSoundSignals/mksignals.py " + out + " " + args;
+        std::string cmd = std::string(VY_PYTHON) + " " VY_SOURCE_DIR "/Tools/Data/MkSoundSignals/mksignals.py " + out + " " + args;
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         return out;
     }

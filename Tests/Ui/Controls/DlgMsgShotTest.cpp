@@ -1,7 +1,7 @@
 // The message box in each button set on a headless device: a message dialog
 // above the box paints its backdrop and gives the buttons a skin of solid
 // faces, the message is one line of markup text. The picture of each set is
-// compared with the reference Tools/msgbox-shots paints with numpy from the
+// compared with the reference Tools/Refs/Ui/msgbox-shots paints with numpy from the
 // box's layout rules; the text is checked by its line box. The device comes
 // from a factory per back end, so another back end runs the same pictures.
 #include <string>

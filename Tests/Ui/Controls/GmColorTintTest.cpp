@@ -1,6 +1,6 @@
 // The colour picker's tints applied to a picture by the texture adjustment
 // (GrTextureAdjustColors) against the same adjustment done by Pillow from
-// the colour-matrix rule (Tools/color-tint-reference, run by CTest first;
+// the colour-matrix rule (Tools/Refs/Ui/Controls/color-tint-reference, run by CTest first;
 // VY_COLOR_TINTS names its folder): mean error under 2 per channel.
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The colour picker on a headless device against the pictures
-// Tools/color-pick-shots paints with numpy: the grid of tinted swatches at
+// Tools/Refs/Ui/Controls/color-pick-shots paints with numpy: the grid of tinted swatches at
 // rest, with one chosen (grown, lit, the selection band around it), and
 // with another under the pointer (grown and lit too).
 #include <cmath>

@@ -1,5 +1,5 @@
 // The item icon on a headless device against the pictures
-// Tools/item-icon-shots paints with numpy from the control's layer table:
+// Tools/Refs/Ui/Controls/item-icon-shots paints with numpy from the control's layer table:
 // its quads at the frame's scale in their content layers' order, each
 // showing the sheet cell its state picks.
 #include <fstream>

@@ -1,6 +1,6 @@
 // The skill card on a headless device, both back ends, in its two form
 // layouts (without and with the tag line) against the pictures
-// Tools/skill-card-shots paints with numpy: the icon at the card's top left,
+// Tools/Refs/Ui/Controls/skill-card-shots paints with numpy: the icon at the card's top left,
 // the name beside it, the tag line and the description below in the form's
 // places, nothing else drawn. The texts are checked for ink in the name's
 // area, not glyph by glyph.

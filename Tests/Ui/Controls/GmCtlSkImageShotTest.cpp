@@ -1,6 +1,6 @@
 // The skill icon on a headless device: its built-in materials draw the icon
 // under its border cell, and dimmed as the desaturated icon under grey,
-// against pictures Tools/skill-icon-shots paints with numpy from the
+// against pictures Tools/Refs/Ui/Controls/skill-icon-shots paints with numpy from the
 // control's geometry and the materials' colour rules; the recharge sweep's
 // radial clock at four times.
 #include <algorithm>
@@ -92,7 +92,7 @@ TEST_P(SkImageShot, CTEST_TheIconDrawsUnderItsBorderAndDimmedUnderGrey) {
 }
 
 // The charge fill at 0.25, 0.5 and 1.2 (drawn as 1) over the icon: the
-// pixels it covers against the coverage Tools/skill-icon-shots draws from
+// pixels it covers against the coverage Tools/Refs/Ui/Controls/skill-icon-shots draws from
 // its geometry. The fill and the band above it are told apart by colour: each
 // pixel must be near the fill's colour (the icon's bottom middle) where the
 // fill lies and near the band's (its top middle) where the band does, in

@@ -661,7 +661,7 @@ TEST_F(SkImageTest, ACountdownBlinksInItsLastFourSecondsEverFasterAndEndsHidden)
 }
 
 // The phases of a 10-second countdown stepped at 128 steps a second against
-// the phase rule modelled in Python (Tools/skill-blink-model, single
+// the phase rule modelled in Python (Tools/Refs/Ui/Controls/skill-blink-model, single
 // precision): the same steps turn the fill hidden and shown.
 TEST_F(SkImageTest, CTEST_BlinkPhasesMatchTheModel) {
     const char* path = std::getenv("VY_SKILL_BLINK_MODEL");

@@ -1,5 +1,5 @@
 // A skill list group in its detailed look on a headless device, both back
-// ends, against the picture Tools/skill-list-detail-shots paints with numpy:
+// ends, against the picture Tools/Refs/Ui/Controls/skill-list-detail-shots paints with numpy:
 // the entries in name order in rows of 26 from the group's top, each with its
 // highlight (the first one selected), its icon at the left, its statistics
 // in their places at the right and its name in the space those leave. The

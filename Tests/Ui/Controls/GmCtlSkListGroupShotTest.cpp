@@ -1,5 +1,5 @@
 // A skill list group in the large and the small icon look on a headless
-// device, both back ends, against the pictures Tools/skill-group-shots
+// device, both back ends, against the pictures Tools/Refs/Ui/Controls/skill-group-shots
 // paints with numpy: the entries in name order in rows of equal cells
 // centred in the width, each icon its cell less its margin.
 #include <fstream>

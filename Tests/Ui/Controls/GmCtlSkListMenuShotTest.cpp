@@ -1,5 +1,5 @@
 // The skill list's look menu opened on a headless device, both back ends,
-// against the picture Tools/drop-menu-shots paints with numpy: the pop-up
+// against the picture Tools/Refs/Ui/Controls/drop-menu-shots paints with numpy: the pop-up
 // list hanging from the menu's top left in the tooltip panel's chrome, its
 // three entries each with the light wash, the menu item painter's icon
 // cell and the text. The list's width follows its texts, which the font

@@ -1,6 +1,6 @@
 // The skill list's groups and entries, for each of the eight groupings,
 // against the order a Python model of the grouping rules gives for a
-// generated table of 400 skills (Tools/skill-table-gen, Tools/skill-list-model,
+// generated table of 400 skills (Tools/Data/skill-table-gen, Tools/Refs/Ui/Controls/skill-list-model,
 // run by CTest before this test; VY_SKILL_LIST_MODEL names their folder).
 #include <cstdlib>
 #include <fstream>

@@ -400,7 +400,7 @@ TEST_F(IconCacheDeathTest, CallerErrorsAreFatal) {
 
 // Icons drawn by Pillow, converted by the cache to 64 x 64 "DXT1" with the
 // client's encoder, against ImageMagick's "DXT1" of the same files.
-// Run by the CTest entry after Tools/icon-texture-fixtures.
+// Run by the CTest entry after Tools/Data/icon-texture-fixtures.
 TEST_F(IconCache, CTEST_ConvertedIconsMatchImageMagicksDxt1) {
     const char* dir = std::getenv("VY_ICON_TEXTURE_FIXTURES");
     ASSERT_NE(dir, nullptr) << "VY_ICON_TEXTURE_FIXTURES names the fixtures' folder";

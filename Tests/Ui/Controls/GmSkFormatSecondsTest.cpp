@@ -1,5 +1,5 @@
 // The quarter-second time texts (and the activation groups' labels made of
-// them) against a Python model of the rule (Tools/skill-seconds-model, run
+// them) against a Python model of the rule (Tools/Refs/Ui/Controls/skill-seconds-model, run
 // by CTest first; VY_SKILL_SECONDS names its table).
 #include <cstdlib>
 #include <fstream>

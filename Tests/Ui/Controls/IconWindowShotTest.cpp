@@ -6,7 +6,7 @@
 // them one past the skill table, a recharge, the bag and its items, one of
 // quantity 300; the page's stack of 20,000 is set as the window sets a
 // merchant's stack. Nothing stops, the picture matches what
-// Tools/icon-window-shots paints with numpy, and the icon texture cache
+// Tools/Refs/Ui/Controls/icon-window-shots paints with numpy, and the icon texture cache
 // holds one texture per icon file.
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-// The scene Tools/msgbox-shots paints its message-box references in, for the
+// The scene Tools/Refs/Ui/msgbox-shots paints its message-box references in, for the
 // picture tests of the message box and of the dialogs built on it: one UI
 // unit a pixel, the box at {212, 284} of 600 x 200, its backdrop and the
 // faces of its buttons by child id, a 12-pixel font whose text style colour

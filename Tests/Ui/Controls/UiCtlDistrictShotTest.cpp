@@ -1,5 +1,5 @@
 // The district selector on a headless device, both back ends, against the
-// picture Tools/district-shots paints with numpy: opened by the pointer
+// picture Tools/Refs/Ui/Controls/district-shots paints with numpy: opened by the pointer
 // before the population counts are there, it hides, asks, and opens again
 // when they arrive, the panel in the body image hanging under the box in
 // the open image with a row for each entry; a closed selector beside it

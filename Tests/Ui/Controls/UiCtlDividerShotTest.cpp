@@ -1,5 +1,5 @@
 // The divider line on a headless device against the picture
-// Tools/divider-shots paints with numpy: the horizontal line in its client,
+// Tools/Refs/Ui/Controls/divider-shots paints with numpy: the horizontal line in its client,
 // the vertical one turned upright with its image running up the line, and
 // the thick bars reaching beyond their frames.
 #include <fstream>

@@ -1,5 +1,5 @@
 // The client's edit box on a headless device, both back ends, against the
-// pictures Tools/ui-edit-shots paints with numpy: its background while it
+// pictures Tools/Refs/Ui/Controls/ui-edit-shots paints with numpy: its background while it
 // has the focus and after, and the input-method indicator's cell for the
 // mode and status an input method reports (here hand-made: the edit box's
 // mode message and the event system's status word).

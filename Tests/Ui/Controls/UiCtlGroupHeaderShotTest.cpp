@@ -1,5 +1,5 @@
 // The group header on a headless device, closed and open, against the
-// picture Tools/group-header-shots paints with numpy: the toggle at the
+// picture Tools/Refs/Ui/Controls/group-header-shots paints with numpy: the toggle at the
 // header's left, centred in its height, in the cell of its state.
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // The input-method candidate and reading windows with the client's skins on
 // a headless device, both back ends, against the pictures
-// Tools/ime-cand-shots paints with numpy. The candidate window in list mode
+// Tools/Refs/Ui/Controls/ime-cand-shots paints with numpy. The candidate window in list mode
 // with a selection: the panel over the window, the scroll bar down its
 // right side, the candidate lines one below the other, the selection art
 // over the selected line. In row mode: the candidates side by side from the

@@ -1,5 +1,5 @@
 // The meter, progress bar, mission progress and recharge bar skins on a headless device at 0,
-// 50 and 100 % against the picture Tools/meter-shots paints with numpy: the
+// 50 and 100 % against the picture Tools/Refs/Ui/Controls/meter-shots paints with numpy: the
 // plain meter's two colours split at the value, the textured meter's and the
 // bar's leading edge placed by the fill rule with the cell's columns one a
 // unit, the mission progress's columns spread one past its edge, and the

@@ -1,7 +1,7 @@
 // The web link control on a started frame system: the address each kind of
 // subject makes, the subjects it refuses (keeping the link it had), the
 // site its tooltip names, the click that opens the address, and the guild
-// pages against Tools/weblink-pages' urllib model; the link button around a
+// pages against Tools/Refs/Ui/Controls/weblink-pages' urllib model; the link button around a
 // client button.
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // banner label. Clicks from recorded input reach the window controller as
 // notifications 7 or 8 before 6, a link click reports its link value, the
 // player name makes no link, and (on a headless device) the picture after
-// each step matches the one Tools/ui-skin-shots paints from the scene's
+// each step matches the one Tools/Refs/Ui/Controls/ui-skin-shots paints from the scene's
 // definition.
 #include <memory>
 #include <string>
@@ -210,7 +210,7 @@ TEST_F(UiCtlWindow, ClicksNotifyInOrderALinkReportsItsValueAndTheNameShowsLitera
 }
 
 // The same scene on a headless device, its pictures against the references
-// of Tools/ui-skin-shots (which also writes the skin images drawn).
+// of Tools/Refs/Ui/Controls/ui-skin-shots (which also writes the skin images drawn).
 class UiCtlWindowShot : public WindowScene, protected ShotKit, public ::testing::WithParamInterface<int32_t> {
 protected:
     static constexpr uint32_t kW = 1024, kH = 768;

@@ -1,4 +1,4 @@
-// Tabard frames on a headless device against the picture Tools/tabard-shots
+// Tabard frames on a headless device against the picture Tools/Refs/Ui/Controls/tabard-shots
 // paints with numpy: each frame shows its own key's material in the 1 : 2
 // picture centred in it, the texture turned a quarter, its clear texels
 // showing the screen; the materials the frame builds from the blitter

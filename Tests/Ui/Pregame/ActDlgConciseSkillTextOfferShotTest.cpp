@@ -1,5 +1,5 @@
 // The concise skill text offer's picture on a headless device of each back
-// end, against the reference Tools/offer-shots paints from the dialog's
+// end, against the reference Tools/Refs/Ui/Pregame/offer-shots paints from the dialog's
 // column rule: inside the client's window frame, from the top, the
 // question, the full example (broken into three lines), its button, the
 // concise example and its button, each text across the client and each

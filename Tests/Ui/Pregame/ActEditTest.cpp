@@ -276,7 +276,7 @@ TEST_F(ActEditTest, ContentListsFollowTheAccountsMasksTerritoryAndFeatures) {
 
 #ifdef VY_GM_PYTHON
 // For 500 random accounts the screen's two lists hold the lines that
-// Tools/act-content-model finds, its table 1 from the design tables and the
+// Tools/Refs/Ui/Pregame/act-content-model finds, its table 1 from the design tables and the
 // rows left to the game constants from the client's own dump (which the
 // model checks against what the design says of them).
 TEST_F(ActEditTest, ContentListsMatchThePythonModelForRandomAccounts) {
@@ -298,7 +298,7 @@ TEST_F(ActEditTest, ContentListsMatchThePythonModelForRandomAccounts) {
             o << "feature " << f->id << " " << f->textId << " " << f->counted << "\n";
         }
     }
-    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/act-content-model " VY_SOURCE_DIR
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/act-content-model " VY_SOURCE_DIR
                             "/Tests/Ui/Pregame/data/act-design-tables.txt " + dump + " 72 500";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

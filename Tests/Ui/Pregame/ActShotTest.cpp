@@ -2,8 +2,8 @@
 // laid out by the client's forms. The management screen: the type choice
 // of a plain, a coin and a Halvorn account, the content overview and the password
 // reset page; the creation frame: its address page and its e-mail page.
-// Each is compared with the reference Tools/act-edit-shots (or
-// Tools/act-create-shots) paints from the forms and the pre-game art's
+// Each is compared with the reference Tools/Refs/Ui/Pregame/act-edit-shots (or
+// Tools/Refs/Ui/Pregame/act-create-shots) paints from the forms and the pre-game art's
 // rules: the bottom bar's image along the bottom, the panel border under
 // each page's client, and nothing else outside the texts, fields and
 // buttons (whose looks are not painted there). The tools also write the

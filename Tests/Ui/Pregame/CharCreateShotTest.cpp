@@ -9,7 +9,7 @@
 // height slider,
 // and the name and camera help panels, each step with the step bar showing
 // where the player stands. Compared with the references
-// Tools/charcreate-shots paints from the forms, the card carousel's geometry
+// Tools/Refs/Ui/Pregame/charcreate-shots paints from the forms, the card carousel's geometry
 // and the steps' placement rules (it also writes the form file, the card
 // pictures and the client data's art the scene's archive holds).
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ namespace {
 using namespace msgboxshot;
 
 // The card pictures, the step bar and panel art and the camera help picture
-// of the scene's archive, as Tools/charcreate-shots writes them.
+// of the scene's archive, as Tools/Refs/Ui/Pregame/charcreate-shots writes them.
 constexpr uint32_t kPictures[] = {164429, 164431, 205456, 164455, 164451, 164447, 164449, 164445,
                                   164443, 164441, 164453, 205464, 205462, 164424, 144533, 164437, 175120, 164439, 164435,
                                   164461, 164463, 164397, 175123};

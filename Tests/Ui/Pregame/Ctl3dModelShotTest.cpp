@@ -1,6 +1,6 @@
 // The 3D model view drawn by the whole stack on headless OpenGL through both
 // back ends: a box model seen by the view's own camera must cover exactly
-// the pixels Tools/model-view-shots finds with numpy from the look-at and
+// the pixels Tools/Refs/Ui/Pregame/model-view-shots finds with numpy from the look-at and
 // the projection (the silhouette within one pixel). Run by the CTest entry
 // Controls.ModelViewShot, which names the painter's output folder
 // (VY_MODEL_VIEW_SHOTS).
@@ -69,7 +69,7 @@ TEST_P(Ctl3dModelShot, CTEST_TheBoxSeenByTheViewsCameraCoversItsSilhouette) {
     std::snprintf(args, sizeof args, " %s %u %u %g %g %g %g %g %g -20 -15 -30 20 15 0", dir.c_str(), kW, kH,
                   double(kEye[0]), double(kEye[1]), double(kEye[2]), double(kTarget[0]), double(kTarget[1]),
                   double(kTarget[2]));
-    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/model-view-shots" + args;
+    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/model-view-shots" + args;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     unsigned covered = 0;

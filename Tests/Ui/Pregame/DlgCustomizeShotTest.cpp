@@ -1,5 +1,5 @@
 // The interface customisation page's picture on a headless device of each
-// back end, against the reference Tools/options-shots paints with numpy: the
+// back end, against the reference Tools/Refs/Ui/Pregame/options-shots paints with numpy: the
 // header, the column of the two texts and the reset button at the right,
 // and the boxed window list with a check box for each window the game view
 // stand-in lists, shown (checked) or hidden (cleared) as their stored

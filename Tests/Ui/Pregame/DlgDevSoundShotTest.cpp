@@ -1,5 +1,5 @@
 // The developer sound dialog's picture on a headless device of each back
-// end, against the reference Tools/options-shots paints with numpy from the
+// end, against the reference Tools/Refs/Ui/Pregame/options-shots paints with numpy from the
 // dialog's rows: 24-unit rows of label, client slider and value text inside
 // its tooltip chrome, the sliders drawing the client's skin images (one
 // colour each) that the painter writes and the test puts into the scene's

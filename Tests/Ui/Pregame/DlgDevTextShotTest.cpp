@@ -1,5 +1,5 @@
 // The developer text-style sheet's picture on a headless device of each back
-// end, against the reference Tools/options-shots paints with numpy: the
+// end, against the reference Tools/Refs/Ui/Pregame/options-shots paints with numpy: the
 // client's dialog chrome (title bar, body of window kind 24, close button
 // and title), and inside its insets the scrolling view of the sheet's list,
 // each text style's sample line above its description, with the view's

@@ -1,5 +1,5 @@
 // The key bindings page's picture on a headless device of each back end,
-// against the reference Tools/options-shots paints with numpy from the
+// against the reference Tools/Refs/Ui/Pregame/options-shots paints with numpy from the
 // page's layout rule and the controls' measured sizes. The player clicks the
 // skills action (bound to K), binds J and F9 to it, clicks K's row and
 // removes it: the list of the action's keys shows the two rows left, the

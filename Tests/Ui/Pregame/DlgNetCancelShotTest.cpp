@@ -1,7 +1,7 @@
 // The network-wait dialog's picture on a headless device of each back end:
 // once its three seconds have passed on the frame clock it is the message
 // box with its one button 2, so it must match the reference that
-// Tools/msgbox-shots paints for that button set; before then it is disabled
+// Tools/Refs/Ui/msgbox-shots paints for that button set; before then it is disabled
 // and not drawn at all. A message dialog above it paints the backdrop and
 // gives the button the solid face of the references.
 #include "Engine/Controls/CtlView.h"

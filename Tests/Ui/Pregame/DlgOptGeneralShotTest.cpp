@@ -1,5 +1,5 @@
 // The general options page's pictures on a headless device of each back
-// end, against the references Tools/options-shots paints with numpy: a
+// end, against the references Tools/Refs/Ui/Pregame/options-shots paints with numpy: a
 // column of the header, seven label and control rows (the drop lists and
 // the three sliders, behind a label cell as wide as the widest label and
 // 10 more) and the twenty switches, each after a gap of 3, the last ones

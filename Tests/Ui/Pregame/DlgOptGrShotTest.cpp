@@ -1,6 +1,6 @@
 // The graphics page's and the advanced graphics panel's pictures on a
 // headless device of each back end, against the references
-// Tools/options-shots paints with numpy. The panel alone: the
+// Tools/Refs/Ui/Pregame/options-shots paints with numpy. The panel alone: the
 // header, a margined group of seven label and control rows (six drop lists
 // and the gamma slider, behind a label cell as wide as the widest label and
 // 25 more), the five switches, the auto-detect button and the interface

@@ -1,4 +1,4 @@
-// The scene the options pages' pictures share with Tools/options-shots: the
+// The scene the options pages' pictures share with Tools/Refs/Ui/Pregame/options-shots: the
 // art scene (the skin images the painter writes, one colour each, a fresh
 // preference store, texts as letters) on a screen of the page's size, with
 // fresh sound settings.

@@ -1,5 +1,5 @@
 // The sound options page's picture on a headless device of each back end,
-// against the reference Tools/options-shots paints with numpy. The page
+// against the reference Tools/Refs/Ui/Pregame/options-shots paints with numpy. The page
 // lays its children out in one column whose rows take the heights the
 // controls measure; its sliders, check marks and reset button draw the
 // client's skin images, one colour each, which the painter writes and the

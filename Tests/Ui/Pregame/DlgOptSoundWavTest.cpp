@@ -1,6 +1,6 @@
 // The sound options page heard through the mixer's WAV sink: a tone played
 // in each category after the page's slider for it was moved, and in the
-// music category after the master slider was moved. Tools/sound-volume-rms
+// music category after the master slider was moved. Tools/Refs/Ui/Pregame/sound-volume-rms
 // measures each stretch of the recording with numpy and compares its RMS
 // level with the slider's gain (0.5 dB).
 #include <cstdio>
@@ -97,7 +97,7 @@ TEST_F(DlgOptSoundWav, EachCategoryVolumeIsHeardAtItsSlidersGain) {
         std::ofstream f(list);
         for (const Stretch& s : stretches) f << s.from << ' ' << s.to << ' ' << s.gain << ' ' << s.label << '\n';
     }
-    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/sound-volume-rms " + wavPath + " " +
+    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/sound-volume-rms " + wavPath + " " +
                             list + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);

@@ -121,7 +121,7 @@ TEST(GmNameEmail, SingleCharacters) {
 // no longer disagrees fails as well.
 TEST(GmNameEmail, AgreesWithEmailValidatorExceptWhereListed) {
     const std::string corpus = VY_SOURCE_DIR "/Tests/Ui/Pregame/GmNameEmailCorpus.txt";
-    const std::string cmd    = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/gm-name-model email " + corpus;
+    const std::string cmd    = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/gm-name-model email " + corpus;
     FILE*             p      = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     std::string verdicts;

@@ -1,6 +1,6 @@
 // The name checks under the five rule sets, the territory tables, name
 // normalisation and the district rules; the classes against Python's
-// unicodedata and the results against Tools/gm-name-model on generated
+// unicodedata and the results against Tools/Refs/Ui/Pregame/gm-name-model on generated
 // names.
 #include "Ui/Pregame/GmName.h"
 #include "Ui/Controls/UiDistrictRules.h"
@@ -67,7 +67,7 @@ char16_t Ideograph(uint8_t with, uint8_t without) {
 std::u16string Repeat(char16_t c, int n) { return std::u16string(size_t(n), c); }
 
 std::string RunTool(const std::string& args) {
-    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/gm-name-model " + args;
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/gm-name-model " + args;
     FILE*             p   = popen(cmd.c_str(), "r");
     if (!p) return {};
     std::string out;
@@ -290,7 +290,7 @@ TEST(GmName, ClassesMatchUnicodeData) {
     }
 }
 
-// Tools/gm-name-model judges 50,000 generated names per rule set (the
+// Tools/Refs/Ui/Pregame/gm-name-model judges 50,000 generated names per rule set (the
 // three kinds in turn, mostly with the name creator's capacity of 33);
 // every result bit, every "#" and the characters left must agree.
 TEST(GmName, AgreesWithTheModelOnGeneratedNames) {

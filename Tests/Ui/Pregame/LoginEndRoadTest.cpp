@@ -49,8 +49,8 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/LoginLoopback.h"
-#include "Tools/TestServer/TestServer.h"
-#include "Tools/TestServer/TsLogin.h"
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgValidation.h"
 #include "Ui/Pregame/ActFrLogin.h"
@@ -395,9 +395,9 @@ int RunChild(const Case& c, const std::string& dir, const std::string& out) {
     // The client's forms, written from their description by the data
     // maker's form writer.
     const std::string formsCmd = std::string(VY_UI_PYTHON) + " -c \"import json,sys; sys.path.insert(0,'" +
-                                 VY_SOURCE_DIR + "/Tools/MkData'); import formfile; open('" + dir +
+                                 VY_SOURCE_DIR + "/Tools/Data/MkData'); import formfile; open('" + dir +
                                  "/forms.ini','wb').write(formfile.ini_text(formfile.sections_from_description("
-                                 "json.load(open('" + VY_SOURCE_DIR + "/Tools/MkData/client/forms-96337.json')))))\"";
+                                 "json.load(open('" + VY_SOURCE_DIR + "/Tools/Data/MkData/client/forms-96337.json')))))\"";
     if (std::system(formsCmd.c_str()) != 0) return 14;
     HArchive a = loginloop::OpenHome(dir);
     if (!a) return 10;

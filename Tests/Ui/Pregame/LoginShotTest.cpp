@@ -1,7 +1,7 @@
 // The login frame's pictures on a headless device of each back end, laid
 // out by the client's forms: the frame with its login dialog, and each of
 // the seven dialog kinds it opens. Each picture is compared with the
-// reference Tools/login-shots paints from the forms and the dialogs'
+// reference Tools/Refs/Ui/Pregame/login-shots paints from the forms and the dialogs'
 // placement rules (which also gives the form file the scene loads). A
 // handler above each dialog paints its backdrop, and the buttons get solid
 // faces by their child id; texts and the controls whose looks come from

@@ -1,4 +1,4 @@
-// The scene the offer dialogs' pictures share with Tools/offer-shots (the
+// The scene the offer dialogs' pictures share with Tools/Refs/Ui/Pregame/offer-shots (the
 // skill text offer, the upgrade offer, the re-authentication prompt and the
 // mission picture): the art scene (the skins one colour each, the pictures
 // in bands, a fresh preference store, texts as letters) with the

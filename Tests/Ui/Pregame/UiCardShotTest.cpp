@@ -1,6 +1,6 @@
 // Pictures of the card carousel on a headless device of either back end: a
 // row of five cards on the track at rest, then with one card selected (it
-// grows and shows its border). Compared with the references Tools/ui-card-shots
+// grows and shows its border). Compared with the references Tools/Refs/Ui/Pregame/ui-card-shots
 // paints with numpy from the scene and the carousel's geometry rules; the
 // card frames and borders, whose textures are archive images, are left out
 // of the comparison.
@@ -21,7 +21,7 @@ using namespace frtest;
 
 namespace {
 
-// The scene, as Tools/ui-card-shots defines it.
+// The scene, as Tools/Refs/Ui/Pregame/ui-card-shots defines it.
 constexpr FramePoint kPanelAt{112, 184};
 constexpr FrameSize  kPanelSize{800, 400};
 constexpr uint32_t   kPanelColour = 0x405070, kClear = 0xFF202830u;

@@ -1,4 +1,4 @@
-// The carousel's springs against a numpy integration (Tools/ui-spring-model),
+// The carousel's springs against a numpy integration (Tools/Refs/Ui/Pregame/ui-spring-model),
 // its track maths, and the carousel card: the shared frame mesh, the glow
 // and border geometry, captions and the models a card draws.
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ std::string RunModel(const char* args) {
     (void)args;
     return {};
 #else
-    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/ui-spring-model " + args;
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/ui-spring-model " + args;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {};
     std::string out;
@@ -42,7 +42,7 @@ std::string RunModel(const char* args) {
 
 TEST(UiSpring, DecayStaysWithinTheTaylorRemainderOfExp) {
     const std::string out = RunModel("decay");
-    ASSERT_FALSE(out.empty()) << "Tools/ui-spring-model did not run";
+    ASSERT_FALSE(out.empty()) << "Tools/Refs/Ui/Pregame/ui-spring-model did not run";
     std::istringstream in(out);
     double x, e;
     int    lines = 0;
@@ -57,7 +57,7 @@ TEST(UiSpring, DecayStaysWithinTheTaylorRemainderOfExp) {
 
 TEST(UiSpring, FollowsTheIntegratedSpringWithinAThousandthOfItsRange) {
     const std::string out = RunModel("run");
-    ASSERT_FALSE(out.empty()) << "Tools/ui-spring-model did not run";
+    ASSERT_FALSE(out.empty()) << "Tools/Refs/Ui/Pregame/ui-spring-model did not run";
     std::istringstream in(out);
     std::string tag;
     int blocks = 0;

@@ -1,6 +1,6 @@
 // The delete, rename and paid rename dialogs of character select on a
 // headless device of each back end, each at a fixed place, against the
-// references Tools/chdialog-shots paints from the dialogs' stacking rules
+// references Tools/Refs/Ui/Pregame/chdialog-shots paints from the dialogs' stacking rules
 // (which also writes the icon sheet 157942 of the client's data with the
 // data maker's image writer). A handler above each dialog paints its
 // backdrop; the buttons get solid faces by child id; every text is one
@@ -102,7 +102,7 @@ void Type(FrameId edit, const std::u16string& text) {
     }
 }
 
-// The places Tools/chdialog-shots paints the dialogs at (left, bottom,
+// The places Tools/Refs/Ui/Pregame/chdialog-shots paints the dialogs at (left, bottom,
 // width, height).
 struct Place {
     const char* step;

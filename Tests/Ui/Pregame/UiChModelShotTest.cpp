@@ -1,6 +1,6 @@
 // A preview figure lit by the preview lights, drawn by the whole stack on
 // headless OpenGL through both back ends in both preview modes, against
-// the pictures Tools/chmodel-shots paints with numpy from the scene and the
+// the pictures Tools/Refs/Ui/Pregame/chmodel-shots paints with numpy from the scene and the
 // lighting formula: the box's silhouette within one pixel, its colour
 // within 3 of 255 per channel. Run by the CTest entry Pregame.PreviewShots,
 // which names the reference folder (VY_CHMODEL_SHOTS).
@@ -24,7 +24,7 @@
 
 namespace {
 
-// The scene, as Tools/chmodel-shots defines it.
+// The scene, as Tools/Refs/Ui/Pregame/chmodel-shots defines it.
 constexpr uint32_t kW = 128, kH = 160, kClear = 0xFF102030u;
 constexpr float kX0 = -40, kX1 = 40, kY0 = -50, kY1 = 50, kDepth = 100;
 const Vec3 kPosition{5, -10, 90};

@@ -1,6 +1,6 @@
 // The character select screen's slot list: the saved slot order taken as
 // outside data, its packing, and the three sort modes against
-// Tools/char-slot-model.
+// Tools/Refs/Ui/Pregame/char-slot-model.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -185,7 +185,7 @@ TEST(UiCharSlotOrder, AgreesWithTheModel) {
 #ifndef VY_GM_PYTHON
     GTEST_SKIP() << "no Python";
 #else
-    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/char-slot-model 54 2000";
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/char-slot-model 54 2000";
     FILE*             p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     std::string out;

@@ -1,5 +1,5 @@
 // The character summary record against an independent coder written with
-// Python's struct module (Tools/chsummary-coder), its refusals, and the
+// Python's struct module (Tools/Refs/chsummary-coder), its refusals, and the
 // compare-and-update rule.
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ std::string ToHex(const uint8_t* p, uint32_t n) {
 }
 
 std::vector<std::string> Coder(const std::string& args) {
-    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/chsummary-coder " + args;
+    const std::string cmd = std::string(VY_GM_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/chsummary-coder " + args;
     std::vector<std::string> lines;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return lines;

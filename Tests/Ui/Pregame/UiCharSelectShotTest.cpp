@@ -2,7 +2,7 @@
 // out by its form, in each sort mode: four characters on maps of four
 // regions and one free slot, the cards in the mode's order, each showing
 // its region's picture drawn into its preview target. Compared with the
-// references Tools/charselect-shots paints from the form, the selector's
+// references Tools/Refs/Ui/Pregame/charselect-shots paints from the form, the selector's
 // backdrop band and the carousel's geometry (it also writes the form file
 // and the solid pictures the scene's archive holds).
 #include <cstring>
@@ -36,7 +36,7 @@ using namespace msgboxshot;
 
 namespace {
 
-// The pictures of the scene's archive, as Tools/charselect-shots writes them.
+// The pictures of the scene's archive, as Tools/Refs/Ui/Pregame/charselect-shots writes them.
 constexpr uint32_t kPictures[] = {200570, 164398, 164406, 164414, 164418, 164410};
 
 struct Character {

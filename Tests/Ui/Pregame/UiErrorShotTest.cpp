@@ -1,6 +1,6 @@
 // The error box's picture on a headless device of each back end: its
 // message box has the one button 5 and an icon column, so it must match the
-// reference Tools/msgbox-shots paints for that set ("button5icon"): the
+// reference Tools/Refs/Ui/msgbox-shots paints for that set ("button5icon"): the
 // button at the bottom right, the message's region right of the icon
 // square, and nothing of the covering error frame drawn around the box. A
 // handler above the message box paints the backdrop and the button gets

@@ -1,5 +1,5 @@
 // Error boxes: the code tables against the rows extracted from the design
-// text (Tools/error-table-extract), the restriction texts, the message each
+// text (Tools/Refs/Ui/Pregame/error-table-extract), the restriction texts, the message each
 // result record gives (strings and fields read within the record only, a
 // territory outside the seven login territories taking the generic text),
 // the server addresses, and what each box tells its parent.

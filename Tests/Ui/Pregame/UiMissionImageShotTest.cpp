@@ -1,5 +1,5 @@
 // The mission picture on a headless device of each back end, against the
-// reference Tools/offer-shots paints: created with mission 877 it shows no
+// reference Tools/Refs/Ui/Pregame/offer-shots paints: created with mission 877 it shows no
 // picture yet, its caption centred beneath the half-transparent boxed
 // background; created with mission 0 it shows the default picture (top row
 // up) stretched over the box's client, covering the caption. The picture

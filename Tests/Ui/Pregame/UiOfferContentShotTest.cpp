@@ -1,5 +1,5 @@
 // The upgrade offer's content in a dialog of the test's own on a headless
-// device of each back end, against the references Tools/offer-shots paints:
+// device of each back end, against the references Tools/Refs/Ui/Pregame/offer-shots paints:
 // the picture the offer and the kind flags choose, its region only, at the
 // client's top left on the dialog's layer 1 over the backdrop, and the
 // title, the body (only when the offer has one) and the button where the

@@ -2,8 +2,8 @@
 // both back ends: character select shows one figure standing on the scene
 // model's anchor, lit by the scene light and its zone, beside the sky seen
 // from above the origin, and once the camera
-// springs have settled the picture must match the one Tools/pregame-scene-
-// shots paints with numpy from the settled camera values, the projection
+// springs have settled the picture must match the one
+// Tools/Refs/Ui/Pregame/pregame-scene-shots paints with numpy from the settled camera values, the projection
 // and the lighting formula: the boxes within one pixel, its colour within 3
 // per channel. Run by the CTest entry Pregame.SceneShot, which names the
 // painter's output folder (VY_PREGAME_SCENE_SHOTS).
@@ -120,7 +120,7 @@ TEST_P(UiPregameSceneShot, CTEST_TheFigureOnTheAnchorLitByTheSceneMatchesItsRefe
                   double(c.pitch.current), double(c.lookX.current), double(c.lookY.current),
                   double(c.distance.current), double(c.fov.current), double(c.heading.current));
 #ifdef VY_UI_PYTHON
-    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/pregame-scene-shots" + args;
+    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/pregame-scene-shots" + args;
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_NE(p, nullptr);
     unsigned covered = 0;

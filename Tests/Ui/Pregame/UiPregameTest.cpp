@@ -1,5 +1,5 @@
 // The pre-game frame: its camera springs against a numpy integration of the
-// critically damped spring (Tools/pregame-spring-model), the camera modes,
+// critically damped spring (Tools/Refs/Ui/Pregame/pregame-spring-model), the camera modes,
 // the mouse's rights per mode, the framing of tall and short characters,
 // and the character slots character select fills, renames, drops and
 // selects.
@@ -38,7 +38,7 @@ std::vector<double> SpringModel(float smooth, float current, float target, float
     char args[160];
     std::snprintf(args, sizeof args, " %.9g %.9g %.9g %.9g %d %d", double(smooth), double(current), double(target),
                   double(velocity), fps, seconds);
-    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/pregame-spring-model" + args;
+    const std::string cmd = std::string(VY_UI_PYTHON) + " " VY_SOURCE_DIR "/Tools/Refs/Ui/Pregame/pregame-spring-model" + args;
     std::vector<double> values;
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return values;

@@ -1,5 +1,5 @@
 // The re-authentication prompt and the box its button opens, on a headless
-// device of each back end, against the references Tools/offer-shots paints:
+// device of each back end, against the references Tools/Refs/Ui/Pregame/offer-shots paints:
 // the prompt's text in its band and its default button centred a quarter
 // up; once pressed, the button gone and the sign-in dialog of the box in
 // the client's window frame, centred on the screen at its form's design

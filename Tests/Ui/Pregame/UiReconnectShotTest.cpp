@@ -3,7 +3,7 @@
 // the icon shows cell 1 of its sheet, the message and the time are drawn in
 // their rectangles and only the no button is there; once the countdown has
 // run out on the frame clock the yes button is there too and the time is
-// gone. Each picture is compared with the reference Tools/reconnect-shots
+// gone. Each picture is compared with the reference Tools/Refs/Ui/Pregame/reconnect-shots
 // paints from the form and the scene (which also gives the form file and
 // the icon sheet the scene loads). A handler above the dialog paints its
 // backdrop and the buttons get solid faces.

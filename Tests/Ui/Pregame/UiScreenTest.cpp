@@ -125,7 +125,7 @@ protected:
                     out.put(char(p >> 16 & 255)).put(char(p >> 8 & 255)).put(char(p & 255));
                 }
         }
-        const std::string cmd = std::string(VY_UI_PYTHON) + " " + VY_SOURCE_DIR + "/Tools/ui-screen-compare " + ref +
+        const std::string cmd = std::string(VY_UI_PYTHON) + " " + VY_SOURCE_DIR + "/Tools/Refs/Ui/Pregame/ui-screen-compare " + ref +
                                 " " + image + " 2>&1";
         std::string out;
         if (FILE* p = popen(cmd.c_str(), "r")) {

@@ -228,7 +228,7 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
 }
 
 // A real input method: the ibus daemon with its Hangul engine on a virtual
-// display (Tools/ibus-session sets the scene up), keys typed into an SDL
+// display (Tools/Refs/Engine/Ime/EditBox/ibus-session sets the scene up), keys typed into an SDL
 // window by xdotool. The engine's compositions and commits come to the window
 // as SDL's text events, and the window layer hands them to the stand-in,
 // whose messages take the IMM32 client's road to the edit box. The keys are
@@ -238,7 +238,7 @@ TEST_F(ImeEditBox, ATextServiceComposesPagesIsPickedAndCommitsIntoTheBox) {
 // text events carry compositions and commits only.
 TEST_F(ImeEditBox, ARealInputMethodsHangulCompositionsReachTheBox) {
     if (!std::getenv("VY_IBUS_DAEMON"))
-        GTEST_SKIP() << "no ibus daemon: VY_IBUS_DAEMON is set by Tools/ibus-session once ibus-daemon answers with "
+        GTEST_SKIP() << "no ibus daemon: VY_IBUS_DAEMON is set by Tools/Refs/Engine/Ime/EditBox/ibus-session once ibus-daemon answers with "
                         "the Hangul engine (CTest entry Ime.RealInputMethod)";
     ASSERT_TRUE(PlatWindowInit()) << "no video device on the virtual display";
     // The game window alone: the main loop's pump reads the desktop's events.

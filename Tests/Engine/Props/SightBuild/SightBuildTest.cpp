@@ -1,6 +1,6 @@
 // The sight layer's build: what it files where, what it writes once, the
 // model files it refuses, and traces on the built layer against the
-// generator's brute-force model (Tools/MkMapFixtures/mk_sight_build_fixtures.py).
+// generator's brute-force model (Tools/Data/MkMapFixtures/mk_sight_build_fixtures.py).
 #include "Engine/Map/SightBuild.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,578 @@
+// The loopback test server on its own: script text, loopback-only listening,
+// classification by first bytes, bounded steps, and its key agreement
+// against a client connection; the file service reading client messages.
+#include "Tools/Servers/TestServer/TestServer.h"
+#include "Tools/Servers/TestServer/TsFileServer.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
+#include "Client/Net/GcAuth.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgConn.h"
+#include "Net/Msg/MsgDeploy.h"
+
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <dirent.h>
+#include <functional>
+#include <memory>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+int Dial(uint16_t port) {
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void Put(int fd, const std::vector<uint8_t>& b) { ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
+
+std::vector<uint8_t> Get(int fd, size_t n) {
+    std::vector<uint8_t> out;
+    uint8_t buf[512];
+    while (out.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 5000) != 1) break;
+        ssize_t r = recv(fd, buf, std::min(sizeof buf, n - out.size()), 0);
+        if (r <= 0) break;
+        out.insert(out.end(), buf, buf + r);
+    }
+    return out;
+}
+
+ts::Script Parse(const char* text) {
+    ts::Script s;
+    std::string error;
+    EXPECT_TRUE(ts::ParseScript(text, &s, &error)) << error;
+    return s;
+}
+
+const std::vector<uint8_t> kLoginPreamble = {0, 4, 12, 0, 0xFB, 0x8F, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0};
+
+}  // namespace
+
+TEST(TestServer, ScriptTextIsReadOrRefusedWithTheLine) {
+    ts::Script s;
+    std::string error;
+    ASSERT_TRUE(ts::ParseScript("# comment\nhandshake\nexpect 01 00 2a000000\nsend-raw 0206 07000000\n"
+                                "skip 4\npause 5\nstep-timeout 100\nclose\n", &s, &error)) << error;
+    ASSERT_EQ(s.steps.size(), 6u);
+    EXPECT_EQ(s.steps[1].bytes, (std::vector<uint8_t>{1, 0, 0x2a, 0, 0, 0}));
+    EXPECT_EQ(s.stepTimeoutMs, 100u);
+    const char* bad[] = {"expect 0", "expect zz", "send", "handshake 0102", "skip -1", "pause 9999999", "frobnicate",
+                         "step-timeout 0"};
+    for (const char* b : bad) {
+        EXPECT_FALSE(ts::ParseScript(std::string("close\n") + b + "\n", &s, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+    std::string many;
+    for (int i = 0; i <= int(ts::TS_MAX_STEPS); ++i) many += "pause 0\n";
+    EXPECT_FALSE(ts::ParseScript(many, &s, &error));
+}
+
+TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
+    ts::TestServer outside;
+    EXPECT_FALSE(outside.Start(0, 0x00000000));  // every interface: refused
+    EXPECT_FALSE(outside.Start(0, 0xC0A80001));
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    EXPECT_NE(server.Port(), 0);
+}
+
+TEST(TestServer, ConnectionsAreToldApartByTheirFirstBytes) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("expect 55\nsend 66\nclose\n"));
+    server.QueueScript(ts::Kind::Game, Parse("send 77\nclose\n"));
+    server.SetHandler(ts::Kind::File, [](ts::Conn& c) {
+        const uint8_t answer[] = {9, 9};
+        return c.Write(answer, 2) ? std::string() : std::string("cannot answer");
+    });
+    struct Case {
+        std::vector<uint8_t> first;
+        std::vector<uint8_t> answer;
+        const char* kind;
+        const char* result;
+    } cases[] = {
+        {[] { auto b = kLoginPreamble; b.push_back(0x55); return b; }(), {0x66}, "login", "ok"},
+        {[] { std::vector<uint8_t> b(64, 0); b[1] = 5; return b; }(), {0x77}, "game", "ok"},
+        {std::vector<uint8_t>{1, 0, 0, 0, 0, 0xF1, 0, 0x10, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {9, 9}, "file", "ok"},
+        {{0, 9}, {}, "unknown", "unknown preamble"},
+        // A second login connection finds no script left.
+        {kLoginPreamble, {}, "login", "nothing to run for a login connection"},
+    };
+    size_t index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        Put(fd, c.first);
+        EXPECT_EQ(Get(fd, c.answer.size()), c.answer);
+        ASSERT_TRUE(server.WaitDone(index, 10000));
+        ts::ConnRecord r = server.Record(index++);
+        EXPECT_STREQ(ts::KindName(r.kind), c.kind);
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(std::vector<uint8_t>(r.wireIn.begin(), r.wireIn.begin() + std::min(r.wireIn.size(), c.first.size())),
+                  c.first);
+        close(fd);
+    }
+}
+
+TEST(TestServer, StepsEndWithinTheirTime) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("step-timeout 200\nexpect 01\n"));
+    int fd = Dial(server.Port());
+    Put(fd, kLoginPreamble);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(server.Record(0).result, "step 1: expected bytes did not arrive");
+    close(fd);
+}
+
+namespace {
+int g_pings;
+int Ping(const void*, void*) { return ++g_pings, 1; }
+void ToSocket(void* user, const void* data, uint32_t n) { send(*static_cast<int*>(user), data, n, MSG_NOSIGNAL); }
+}  // namespace
+
+TEST(TestServer, KeyAgreementAndCipherMeetAClientConnection) {
+    const uint32_t ping[] = {1, MsgField(MSG_FIELD_U32, 0)};
+    const MsgSendEntry send[] = {{ping, 2}};
+    const MsgRecvEntry recv[] = {{ping, 2, Ping}};
+    MsgChannelRegister(0x31, 0, send, 1, recv, 1);
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    server.QueueScript(ts::Kind::Login, Parse("handshake\nexpect 0100 78563412\nsend 0100 01000000\nclose\n"));
+    int fd = Dial(server.Port());
+    Put(fd, kLoginPreamble);
+    uint32_t size;
+    const void* params = MsgGetDhParams(&size);
+    const uint8_t key[20] = {3, 1, 4, 1, 5, 9, 2, 6};
+    MsgConn* c = MsgConnCreate(nullptr, 0x31, nullptr, size, params, 20, key);
+    ASSERT_NE(c, nullptr);
+    MsgConnSetRawOutput(c, ToSocket, &fd);
+    std::vector<uint8_t> ctrl = Get(fd, 22);
+    ASSERT_EQ(ctrl.size(), 22u);
+    ASSERT_EQ(MsgConnFeed(c, ctrl.data(), 22, nullptr), 1);
+    ASSERT_EQ(MsgConnGetState(c), uint32_t(MSG_CONN_ESTABLISHED));
+    const uint32_t rec[] = {1, 0x12345678};
+    MsgConnSend(c, 8, rec);
+    MsgConnFlush(c);
+    std::vector<uint8_t> reply = Get(fd, 6);
+    ASSERT_EQ(MsgConnFeed(c, reply.data(), uint32_t(reply.size()), nullptr), 1);
+    EXPECT_EQ(g_pings, 1);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    ts::ConnRecord r = server.Record(0);
+    EXPECT_EQ(r.result, "ok");
+    EXPECT_EQ(r.control1, ctrl);
+    EXPECT_EQ(r.plainOut, (std::vector<uint8_t>{1, 0, 1, 0, 0, 0}));
+    EXPECT_NE(r.wireOut, std::vector<uint8_t>(ctrl.begin(), ctrl.end()));  // ciphertext recorded too
+    MsgConnDestroy(c, 0, 0);
+    close(fd);
+}
+
+namespace {
+// A client public value as bytes: the prime plus `low` (the prime is odd, so
+// no carry or borrow), or just `low`.
+std::vector<uint8_t> PublicValue(int low, bool fromPrime) {
+    uint8_t block[MSG_DH_PARAMS_SIZE];
+    MsgDeployDefaultDhParams(block);
+    MsgDhParams params;
+    std::memcpy(&params, block, sizeof params);
+    std::vector<uint8_t> v(64, 0);
+    if (fromPrime) std::memcpy(v.data(), params.prime, 64);
+    v[0] = uint8_t(v[0] + low);
+    return v;
+}
+}  // namespace
+
+TEST(TestServer, KeyAgreementRefusesClientValuesOutsideTwoToPrimeMinusTwo) {
+    struct Row { const char* name; std::vector<uint8_t> value; bool ok; } rows[] = {
+        {"0", PublicValue(0, false), false},      {"1", PublicValue(1, false), false},
+        {"p - 1", PublicValue(-1, true), false},  {"p", PublicValue(0, true), false},
+        {"2", PublicValue(2, false), true},       {"p - 2", PublicValue(-2, true), true},
+    };
+    for (const Row& r : rows) {
+        uint8_t secret[20];
+        EXPECT_EQ(ts::ServerSecret(r.value.data(), uint32_t(r.value.size()), secret), r.ok) << r.name;
+    }
+    // Over the wire: the connection ends with the refusal and the server
+    // sends no control message 1.
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    for (size_t i = 0; i < 4; ++i) server.QueueScript(ts::Kind::Login, Parse("handshake\nclose\n"));
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(rows[i].name);
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        std::vector<uint8_t> first = kLoginPreamble;
+        first.push_back(0);
+        first.push_back(66);
+        first.insert(first.end(), rows[i].value.begin(), rows[i].value.end());
+        Put(fd, first);
+        EXPECT_TRUE(Get(fd, 22).empty());
+        ASSERT_TRUE(server.WaitDone(i, 10000));
+        const ts::ConnRecord rec = server.Record(i);
+        EXPECT_EQ(rec.result, "step 1: key agreement refused: the client's public value is outside 2 .. p - 2");
+        EXPECT_TRUE(rec.control1.empty());
+        close(fd);
+    }
+}
+
+namespace {
+
+// A client of the login handler: preamble, key agreement, then raw
+// message bytes through the cipher.
+struct LoginClient {
+    int      fd = -1;
+    MsgConn* conn = nullptr;
+    explicit LoginClient(uint16_t port) {
+        static bool registered = false;
+        if (!registered) {
+            MsgChannelRegister(0x33, 0, nullptr, 0, nullptr, 0);
+            registered = true;
+        }
+        fd = Dial(port);
+        EXPECT_GE(fd, 0);
+        Put(fd, kLoginPreamble);
+        uint32_t size;
+        const void* params = MsgGetDhParams(&size);
+        const uint8_t key[20] = {2, 7, 1, 8, 2, 8};
+        conn = MsgConnCreate(nullptr, 0x33, nullptr, size, params, 20, key);
+        MsgConnSetRawOutput(conn, ToSocket, &fd);
+        std::vector<uint8_t> ctrl = Get(fd, 22);
+        EXPECT_EQ(ctrl.size(), 22u);
+        EXPECT_EQ(MsgConnFeed(conn, ctrl.data(), uint32_t(ctrl.size()), nullptr), 1);
+    }
+    // Hangs up after the last byte, and reads until the server closes too
+    // (closing with unread bytes would reset the connection and lose what
+    // the server has not read yet).
+    ~LoginClient() {
+        if (conn) MsgConnDestroy(conn, 0, 0);
+        if (fd < 0) return;
+        shutdown(fd, SHUT_WR);
+        ServerClosed(30000);
+        close(fd);
+    }
+    void Send(const std::vector<uint8_t>& plain) {
+        MsgConnWrite(conn, uint32_t(plain.size()), plain.data());
+        MsgConnFlush(conn);
+    }
+    // True once the server has closed (what it sends meanwhile is read and dropped).
+    bool ServerClosed(int ms) {
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, ms) != 1) return false;
+            uint8_t buf[4096];
+            if (recv(fd, buf, sizeof buf, 0) <= 0) return true;
+        }
+    }
+};
+
+size_t OpenFds() {
+    size_t n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+}  // namespace
+
+// Megabytes of valid keep-alives: the server records the first megabyte of
+// each stream and the first requests, counts the rest, and answers on.
+TEST(TestServer, AFloodOfKeepAlivesIsCountedNotKept) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    const size_t count = (3 * ts::TS_RECORD_MAX / 6000 + 1) * 1000;  // three megabytes and a bit, in blocks
+    {
+        LoginClient client(server.Port());
+        std::vector<uint8_t> block;
+        for (uint32_t i = 0; i < 1000; ++i) block.insert(block.end(), {0, 0, uint8_t(i), uint8_t(i >> 8), 0, 0});
+        for (size_t sent = 0; sent < count; sent += 1000) client.Send(block);  // 1000 keep-alives
+    }
+    ASSERT_TRUE(server.WaitDone(0, 60000));
+    const ts::ConnRecord r = server.Record(0);
+    EXPECT_EQ(r.result, "ok");
+    EXPECT_GE(r.bytesIn, 6 * count);
+    EXPECT_EQ(r.wireIn.size(), size_t(ts::TS_RECORD_MAX));
+    EXPECT_EQ(r.plainIn.size(), size_t(ts::TS_RECORD_MAX));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->login.size(), size_t(ts::TS_KEPT_REQUESTS));
+    EXPECT_EQ(world->login.size() + world->unrecorded, count);
+}
+
+// Finished connections give their thread and socket back at once, and
+// only the latest finished records keep their bytes.
+TEST(TestServer, FinishedConnectionsAreReleased) {
+    ts::TestServer server;
+    ASSERT_TRUE(server.Start());
+    const size_t before = OpenFds();
+    const size_t n = ts::TS_KEPT_RECORDS + 44;
+    for (size_t i = 0; i < n; ++i) {
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        close(fd);  // half-open and gone: no preamble
+        ASSERT_TRUE(server.WaitDone(i, 10000));
+    }
+    EXPECT_TRUE(server.WaitLive(0, 10000));
+    EXPECT_EQ(OpenFds(), before);
+    EXPECT_EQ(server.ConnectionCount(), n);
+    EXPECT_TRUE(server.Record(0).released);
+    EXPECT_EQ(server.Record(0).result, "released");
+    EXPECT_FALSE(server.Record(n - 1).released);
+    EXPECT_EQ(server.Record(n - 1).result, "no preamble");
+}
+
+// A client that sends nothing, or drips a message a byte at a time, is
+// dropped once the message time passes; the time is a setting.
+TEST(TestServer, SlowMessagesAreDroppedAfterTheMessageTime) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    server.SetMessageTimeout(300);
+    EXPECT_EQ(server.MessageTimeout(), 300u);
+    ASSERT_TRUE(server.Start());
+    int silent = Dial(server.Port());
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_EQ(server.Record(0).result, "no preamble");
+    close(silent);
+
+    LoginClient client(server.Port());
+    // Message 17: a text of 255 characters, one byte every 50 ms; each
+    // byte comes well within the idle time, the whole never within 300 ms.
+    std::vector<uint8_t> text = {17, 0, 255, 0};
+    text.resize(4 + 2 * 255, 'a');
+    size_t dripped = 0;
+    bool closed = false;
+    while (!closed && dripped < text.size()) {
+        client.Send({text[dripped++]});
+        closed = client.ServerClosed(50);
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_LT(dripped, size_t(40));
+    ASSERT_TRUE(server.WaitDone(1, 10000));
+    EXPECT_EQ(server.Record(1).result, "a message did not arrive whole within 300 ms");
+}
+
+namespace {
+
+// Polls the world until `done` holds (its lock held), for at most ten seconds.
+bool WaitWorld(ts::LoginWorld& w, const std::function<bool(ts::LoginWorld&)>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (done(w)) return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+}
+
+}  // namespace
+
+// A held request stays unanswered until the test releases it; then it is
+// answered once, and requests of that code that arrive later are not held.
+TEST(TestServer, HeldRequestsAreAnsweredOnceReleased) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->holdCodes = {53};
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    {
+        LoginClient client(server.Port());
+        client.Send({53, 0, 7, 0, 0, 0});  // the offer query, serial 7
+        ASSERT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.login.size() == 1; }));
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            EXPECT_EQ(world->heldAnswered, 0u);
+            world->releaseHeld = true;
+        }
+        EXPECT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.heldAnswered == 1; }));
+        client.Send({53, 0, 8, 0, 0, 0});
+        EXPECT_TRUE(WaitWorld(*world, [](ts::LoginWorld& w) { return w.login.size() == 2; }));
+    }
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->heldAnswered, 1u);
+    EXPECT_EQ(world->heldClosed, 0u);
+}
+
+// A login connection ends only after its idle time without client data: the
+// client's keep-alives keep it, and the default limit outlasts the client's
+// keep-alive period (a player standing in a map must not lose the link).
+// The game links' default query period, which the client answers, is
+// likewise shorter than their idle limit.
+TEST(TestServer, ALoginConnectionEndsOnlyAfterItsIdleTime) {
+    {
+        const ts::LoginWorld defaults;
+        EXPECT_GT(defaults.loginIdleMs, uint32_t(GC_AUTH_KEEPALIVE_MS));
+        EXPECT_LT(defaults.frameQueryMs, defaults.gameIdleMs);
+    }
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->loginIdleMs = 800;
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    LoginClient client(server.Port());
+    const auto start = std::chrono::steady_clock::now();
+    auto lastSent = start;
+    // Keep-alives every 200 ms for three times the idle limit.
+    for (uint32_t ms = 0; ms < 2400; ms += 200) {
+        client.Send({0, 0, uint8_t(ms), uint8_t(ms >> 8), 0, 0});
+        lastSent = std::chrono::steady_clock::now();
+        EXPECT_FALSE(client.ServerClosed(200)) << "closed after " << ms << " ms";
+    }
+    EXPECT_FALSE(server.Record(0).done);
+    // Silence: the server closes once the idle time has passed since the
+    // last keep-alive.
+    EXPECT_TRUE(client.ServerClosed(10000));
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lastSent);
+    EXPECT_GE(waited.count(), 800);
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    EXPECT_EQ(server.Record(0).result, "idle for 800 ms");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3000));
+}
+
+namespace {
+
+std::vector<uint8_t> FileMessage(uint8_t seq, uint8_t type, const std::vector<uint32_t>& words) {
+    std::vector<uint8_t> m{seq, type, uint8_t(4 + 4 * words.size()), 0};
+    for (uint32_t w : words)
+        for (int i = 0; i < 4; ++i) m.push_back(uint8_t(w >> (8 * i)));
+    return m;
+}
+
+}  // namespace
+
+// The file service reads what the client sent in whatever pieces it comes:
+// several messages in one segment, a message a byte at a time, and a
+// message that cannot be read right behind good ones. Each good message is
+// taken in order before the connection ends on the bad one.
+TEST(TestServer, FileMessagesAreReadInWhateverPiecesTheyArrive) {
+    const std::vector<uint8_t> preamble{1, 0, 0, 0, 0, 0xF1, 0, 0x10, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> window = FileMessage(0xF1, 16, {4, 8192});
+    const std::vector<uint8_t> request = FileMessage(0xF1, 3, {0x51, 0});
+    const std::vector<uint8_t> ack = FileMessage(0xF2, 7, {10000});
+    const std::vector<uint8_t> keepAlive = FileMessage(0xF2, 8, {});
+    const std::vector<uint8_t> badSize{0xF2, 8, 2, 0};
+    struct Case {
+        const char* name;
+        bool        byteByByte;  // else every part in one send
+    } cases[] = {{"all in one segment", false}, {"a byte at a time", true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ts::FileService service;
+        service.AddFile(0x51, std::vector<uint8_t>(10000, 'f'));
+        service.SetChunk(4000);
+        ts::TestServer server;
+        ASSERT_TRUE(server.Start());
+        server.SetHandler(ts::Kind::File, service.MakeHandler(0));
+        int fd = Dial(server.Port());
+        ASSERT_GE(fd, 0);
+        int one = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        auto put = [&](std::vector<uint8_t> bytes) {
+            if (!k.byteByByte) return Put(fd, bytes);
+            for (uint8_t b : bytes) Put(fd, {b});
+        };
+        std::vector<uint8_t> first = preamble;
+        first.insert(first.end(), window.begin(), window.end());
+        first.insert(first.end(), request.begin(), request.end());
+        put(first);
+        // The announcement, the file's header and its 10000 bytes in chunks.
+        const std::vector<uint8_t> answer = Get(fd, 32 + 20 + 3 * 4 + 10000);
+        ASSERT_EQ(answer.size(), 32u + 20 + 3 * 4 + 10000);
+        EXPECT_EQ(answer[1], 2);
+        EXPECT_EQ(answer[32 + 1], 5);
+        EXPECT_EQ(answer[52 + 1], 6);
+        std::vector<uint8_t> last = ack;
+        last.insert(last.end(), keepAlive.begin(), keepAlive.end());
+        last.insert(last.end(), badSize.begin(), badSize.end());
+        put(last);
+        ASSERT_TRUE(service.WaitFor([](const ts::FileStats& s) { return !s.protocolErrors.empty(); }, 10000));
+        ASSERT_TRUE(server.WaitDone(0, 10000));
+        const ts::FileStats s = service.Stats();
+        ASSERT_EQ(s.requests.size(), 1u);
+        EXPECT_EQ(s.requests[0].fileId, 0x51u);
+        EXPECT_EQ(s.windows, std::vector<uint32_t>{8192});
+        EXPECT_EQ(s.acked, 10000u);
+        EXPECT_EQ(s.acks, 1u);
+        EXPECT_EQ(s.keepAlives, 1u);
+        EXPECT_EQ(s.protocolErrors, "bad client message size; ");
+        EXPECT_EQ(s.sent, std::vector<uint32_t>{0x51});
+        close(fd);
+        server.Stop();
+    }
+}
+
+// The sign-in (message 56) carries the portal's game token, which names the
+// game account the player chose: the server signs in a token of one of the
+// account's own game accounts and refuses any other with result 5.
+TEST(TestServer, ASignInIsTakenOnlyForAGameAccountOfTheAccountsList) {
+    auto world = std::make_shared<ts::LoginWorld>();
+    world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
+    ts::TestServer server;
+    server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
+    ASSERT_TRUE(server.Start());
+    const struct {
+        const char16_t* game;
+        bool            taken;
+    } cases[] = {{u"Ada1", true}, {u"Bea1", false}, {u"Nobody", false}};
+    uint8_t user[16];
+    ts::PortalUserId("ada@example.com", user);
+    uint32_t serial = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.game, c.game + std::char_traits<char16_t>::length(c.game)));
+        uint8_t token[16];
+        ts::PortalGameToken("velmora-loopback-portal-secret", user, c.game, token);
+        std::vector<uint8_t> m = {56, 0};
+        ++serial;
+        for (int i = 0; i < 4; ++i) m.push_back(uint8_t(serial >> (8 * i)));
+        m.insert(m.end(), user, user + 16);
+        m.insert(m.end(), token, token + 16);
+        m.insert(m.end(), {0, 0, 0, 0});  // no character, no second name
+        uint32_t signedIn, refused;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            signedIn = world->signedIn;
+            refused = world->refusedTokens;
+        }
+        {
+            LoginClient client(server.Port());
+            client.Send(m);
+            ASSERT_TRUE(WaitWorld(*world, [&](ts::LoginWorld& w) { return w.signedIn + w.refusedTokens > signedIn + refused; }));
+        }
+        std::lock_guard<std::mutex> g(world->lock);
+        EXPECT_EQ(world->signedIn - signedIn, c.taken ? 1u : 0u);
+        EXPECT_EQ(world->refusedTokens - refused, c.taken ? 0u : 1u);
+    }
+    ASSERT_TRUE(server.WaitDone(0, 10000));
+    std::lock_guard<std::mutex> g(world->lock);
+    EXPECT_EQ(world->signedIn, 1u);
+    EXPECT_EQ(world->refusedTokens, 2u);
+}

@@ -1,0 +1,1149 @@
+// The loopback login and game servers. Each connection runs on its own
+// thread of the test server; the decoder of the peer side (channel 3 or 0,
+// side 1) turns the client's bytes into requests, which are answered in the
+// order they arrived.
+#include "Tools/Servers/TestServer/TsLogin.h"
+#include "Client/Net/GcMsg.h"
+#include "Client/Net/GcRec.h"
+#include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliRequest.h"
+#include "Client/State/ItemCli.h"
+#include "Client/State/MsCli.h"
+#include "Engine/Agent/Agent.h"
+#include "Base/rtl/Crc.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Platform/Portal/PortalApi.h"
+
+#include <algorithm>
+#include <cctype>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace ts {
+
+namespace {
+
+const char* const kFaultNames[] = {"none",          "unknown-code",   "string-too-long",   "string-past-end",
+                                   "count-above-max", "unequal-lists", "close-mid-message", "stray-reply",
+                                   "silent-mid-hello", "silent-mid-reply"};
+
+void Sha1(std::initializer_list<std::pair<const void*, size_t>> parts, uint8_t out[20]) {
+    EVP_MD_CTX* c = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(c, EVP_sha1(), nullptr);
+    for (const auto& p : parts) EVP_DigestUpdate(c, p.first, p.second);
+    unsigned int n = 20;
+    EVP_DigestFinal_ex(c, out, &n);
+    EVP_MD_CTX_free(c);
+}
+
+std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+std::string LowerAz(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
+
+// The default account features (value << 16 | id): 9 extra character
+// slots (feature 1) and feature 3 at 7.
+const std::vector<uint32_t> kDefaultFeatures = {(7u << 16) | 3u, (9u << 16) | 1u};
+
+struct Account {
+    std::string email;
+    std::vector<std::u16string> games;
+    std::vector<LoginCharacter> characters;
+    std::vector<uint32_t> features = kDefaultFeatures;
+    uint32_t renamesUsed = 0;
+};
+
+// Hex digits to bytes; false for an odd count or a character that is not a digit.
+bool FromHex(const std::string& hex, std::vector<uint8_t>* out) {
+    if (hex.size() % 2) return false;
+    out->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        unsigned v = 0;
+        for (size_t k = i; k < i + 2; ++k) {
+            const char c = hex[k];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + unsigned(d);
+        }
+        out->push_back(uint8_t(v));
+    }
+    return true;
+}
+
+// The account table: "e-mail digest games characters [fields]"; games and
+// characters are comma lists ("-" none), a character "name" or
+// "name:summary hex", "_" in a name standing for a space; the fields the server reads are "features=ID:VALUE,..."
+// (the account features in place of the defaults) and "renames=N" (paid
+// renames used). A summary or field that does not parse is reported and left
+// out.
+std::vector<Account> ReadAccounts(const std::string& path) {
+    std::vector<Account> out;
+    std::ifstream f(path);
+    for (std::string line; std::getline(f, line);) {
+        if (auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        std::istringstream in(line);
+        Account a;
+        std::string digest, games, characters;
+        if (!(in >> a.email >> digest >> games >> characters)) continue;
+        a.email = LowerAz(a.email);
+        auto items = [](const std::string& list) {
+            std::vector<std::string> v;
+            if (list == "-") return v;
+            std::istringstream s(list);
+            for (std::string n; std::getline(s, n, ',');)
+                if (!n.empty()) v.push_back(n);
+            return v;
+        };
+        for (const std::string& g : items(games)) a.games.push_back(Wide(g));
+        for (const std::string& c : items(characters)) {
+            LoginCharacter ch;
+            const size_t colon = c.find(':');
+            std::string name = c.substr(0, colon);
+            std::replace(name.begin(), name.end(), '_', ' ');
+            ch.name = Wide(name);
+            if (colon != std::string::npos && !FromHex(c.substr(colon + 1), &ch.summary)) {
+                std::fprintf(stderr, "TestServer: %s: the summary of a character of %s is not hex\n", path.c_str(),
+                             a.email.c_str());
+                ch.summary.clear();
+            }
+            a.characters.push_back(ch);
+        }
+        for (std::string field; in >> field;) {
+            if (field.rfind("features=", 0) == 0) {
+                a.features.clear();
+                for (const std::string& pair : items(field.substr(9))) {
+                    unsigned id = 0, value = 0;
+                    char end = 0;
+                    if (std::sscanf(pair.c_str(), "%u:%u%c", &id, &value, &end) != 2 || id > 0xFFFF || value > 0xFFFF) {
+                        std::fprintf(stderr, "TestServer: %s: feature \"%s\" of %s is not ID:VALUE\n", path.c_str(),
+                                     pair.c_str(), a.email.c_str());
+                        continue;
+                    }
+                    a.features.push_back(value << 16 | id);
+                }
+            } else if (field.rfind("renames=", 0) == 0) {
+                a.renamesUsed = uint32_t(std::strtoul(field.c_str() + 8, nullptr, 10));
+            }
+        }
+        out.push_back(a);
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ decoding
+struct Peer {
+    uint32_t             channel;
+    std::vector<Request> got;
+};
+
+// The agent world's, the mission client's and the character and item
+// clients' client messages.
+const MsgSendEntry* FindClientGameSend(uint32_t code) {
+    uint32_t n = 0;
+    const MsgSendEntry* m = MsCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (m[i].desc[0] == code) return &m[i];
+    for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+        const MsgSendEntry* t = table(&n);
+        for (uint32_t i = 0; i < n; ++i)
+            if (t[i].desc[0] == code) return &t[i];
+    }
+    const MsgSendEntry* a = AgMsgSendTable();
+    for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i)
+        if (a[i].desc[0] == code) return &a[i];
+    return nullptr;
+}
+
+int OnRecord(const void* record, void* owner) {
+    auto* peer = static_cast<Peer*>(owner);
+    uint32_t code;
+    std::memcpy(&code, record, 4);
+    const GcMsgTable t = peer->channel == GC_CHANNEL_LOGIN ? GcMsgLoginSend() : GcMsgGameSend();
+    const MsgSendEntry* e = GcMsgFind(t, code);
+    if (!e && peer->channel == GC_CHANNEL_GAME) e = FindClientGameSend(code);
+    if (!e) return 0;
+    Request q;
+    q.code = code;
+    GcRec r(record);
+    for (uint32_t i = 1; i < e->words; ++i) {
+        const uint32_t w = e->desc[i];
+        const uint32_t n = MsgFieldSize(w);
+        switch (MsgFieldType(w)) {
+        case MSG_FIELD_U32: case MSG_FIELD_U32B: case MSG_FIELD_SMALL: case MSG_FIELD_SMALLB:
+            q.numbers.push_back(r.U32());
+            break;
+        case MSG_FIELD_FIXED: case MSG_FIELD_FIXEDB: {
+            const uint8_t* b = r.Bytes(n);
+            q.bytes.emplace_back(b, b + n);
+            break;
+        }
+        case MSG_FIELD_STRING: {
+            std::u16string s(n, u'\0');
+            r.Text(s.data(), n);
+            s.resize(std::char_traits<char16_t>::length(s.c_str()));
+            q.texts.push_back(s);
+            break;
+        }
+        case MSG_FIELD_COUNT: {
+            const uint32_t room = n << MsgFieldShift(w);
+            uint32_t count;
+            const uint8_t* b = r.Counted(room, &count);
+            const uint32_t bytes = count << MsgFieldShift(w);
+            q.bytes.emplace_back(b, b + (bytes < room ? bytes : room));
+            ++i;  // the data field
+            break;
+        }
+        default: return 0;
+        }
+    }
+    peer->got.push_back(std::move(q));
+    return 1;
+}
+
+MsgHandler HandlerFor(uint32_t, uint32_t) { return OnRecord; }
+
+// The game server also speaks the agent world's and the mission client's
+// messages (what the client receives the server sends, and the other way),
+// and reads the character and item clients' requests.
+struct GameShare {
+    std::vector<MsgSendEntry> send;
+    std::vector<MsgRecvEntry> recv;
+};
+const GameShare& GameServerShare() {
+    static const GameShare share = [] {
+        GameShare g;
+        uint32_t n = 0;
+        const MsgRecvEntry* mr = MsCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({mr[i].desc, mr[i].words});
+        const MsgSendEntry* ms = MsCliMsgSendTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.recv.push_back({ms[i].desc, ms[i].words, OnRecord});
+        const MsgRecvEntry* ar = AgMsgRecvTable();
+        for (uint32_t i = 0; i < AG_MSG_RECV_COUNT; ++i) g.send.push_back({ar[i].desc, ar[i].words});
+        const MsgSendEntry* as = AgMsgSendTable();
+        for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i) g.recv.push_back({as[i].desc, as[i].words, OnRecord});
+        // The character and item clients' requests are read and recorded
+        // too (codes the tables above already give are left to them).
+        for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+            const MsgSendEntry* t = table(&n);
+            for (uint32_t i = 0; i < n; ++i) {
+                bool known = false;
+                for (const MsgRecvEntry& r : g.recv) known |= r.desc[0] == t[i].desc[0];
+                if (!known) g.recv.push_back({t[i].desc, t[i].words, OnRecord});
+            }
+        }
+        // The character client's messages the server sends: the creation
+        // instance answers a profession choice with the agent's professions.
+        const MsgRecvEntry* cr = CharCliProfessionMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bool known = false;
+            for (const MsgSendEntry& e : g.send) known |= e.desc[0] == cr[i].desc[0];
+            if (!known) g.send.push_back({cr[i].desc, cr[i].words});
+        }
+        return g;
+    }();
+    return share;
+}
+
+void RegisterPeer() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GcMsgRegisterPeer(HandlerFor);
+        const GameShare& g = GameServerShare();
+        MsgChannelRegister(GC_CHANNEL_GAME, 1, g.send.data(), uint32_t(g.send.size()), g.recv.data(),
+                           uint32_t(g.recv.size()));
+    });
+}
+
+const MsgSendEntry* FindGameSend(uint32_t code) {
+    if (const MsgSendEntry* e = GcMsgFind(GcMsgGameRecv(), code)) return e;
+    for (const MsgSendEntry& e : GameServerShare().send)
+        if (e.desc[0] == code) return &e;
+    return nullptr;
+}
+
+struct Decoder {
+    Peer                 peer;
+    MsgChannel*          channel;
+    std::vector<uint8_t> buffer;
+    MsgDecoder           d;
+    explicit Decoder(uint32_t ch) {
+        RegisterPeer();
+        peer.channel = ch;
+        uint32_t largest = 0;
+        channel = MsgChannelAcquire(ch, 1, &largest);
+        buffer.resize(largest);
+        MsgDecoderInit(&d, channel, buffer.data(), largest);
+    }
+    ~Decoder() { MsgChannelRelease(channel); }
+    bool Feed(uint8_t* data, int n) {
+        d.reader.cursor = data;
+        d.reader.end = data + n;
+        uint32_t why = 0;
+        return MsgDecoderRun(&d, &peer, &why) == 1;
+    }
+    // Part of a message has arrived and the rest has not.
+    bool Midway() const { return d.entry != nullptr || d.reader.bits != 0; }
+};
+
+// Feeds a handler's connection: what arrives within ms goes to the decoder.
+// "" while all is well; otherwise why the connection ends (the client
+// closed: "closed"). A message that does not arrive whole within the
+// server's message time ends it, however slowly its bytes keep coming.
+struct Reader {
+    Conn&   conn;
+    Decoder dec;
+    bool    midway = false;
+    std::chrono::steady_clock::time_point since;
+    Reader(Conn& c, uint32_t channel) : conn(c), dec(channel) {}
+    // 1 bytes decoded, 0 nothing arrived, -1 end (with *why).
+    int Step(std::string* why) {
+        uint8_t buf[4096];
+        const int n = conn.ReadSome(buf, sizeof buf, 100);
+        if (n < 0) return *why = "closed", -1;
+        if (n > 0 && !dec.Feed(buf, n)) return *why = "the client's data did not decode", -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (!dec.Midway()) {
+            midway = false;
+        } else if (!midway) {
+            midway = true;
+            since = now;
+        } else if (now - since > std::chrono::milliseconds(conn.MessageTimeoutMs())) {
+            *why = "a message did not arrive whole within " + std::to_string(conn.MessageTimeoutMs()) + " ms";
+            return -1;
+        }
+        return n > 0 ? 1 : 0;
+    }
+};
+
+// Keeps a request in a bounded list of the world (caller holds its lock).
+void Remember(std::vector<Request>& list, uint64_t& unrecorded, const Request& q) {
+    if (list.size() < TS_KEPT_REQUESTS) list.push_back(q);
+    else ++unrecorded;
+}
+
+// ------------------------------------------------------------ encoding
+void Append(void* user, const void* data, uint32_t n) {
+    auto* v = static_cast<std::vector<uint8_t>*>(user);
+    v->insert(v->end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + n);
+}
+
+}  // namespace
+
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words) {
+    std::vector<MsgWord> w(words);
+    const MsgSendEntry* e =
+        channel == GC_CHANNEL_LOGIN ? GcMsgFind(GcMsgLoginRecv(), uint32_t(w[0])) : FindGameSend(uint32_t(w[0]));
+    std::vector<uint8_t> out;
+    const MsgOut o{&out, Append};
+    MsgEncodeWords(e, w.data(), uint32_t(w.size()), &o);
+    return out;
+}
+
+namespace {
+
+MsgWord Ptr(const void* p) { return reinterpret_cast<MsgWord>(p); }
+MsgWord Bits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+}
+
+struct Session {
+    Conn&                       conn;
+    std::shared_ptr<LoginWorld> world;
+    bool                        ok = true;
+    bool                        held = false;  // a request is held unanswered
+    bool                        silent = false;  // nothing more is sent; the connection stays open
+    std::string                 email;         // the signed-in account, lower case
+    std::vector<Request>        heldRequests;  // in the order they arrived
+    bool Send(std::initializer_list<MsgWord> words) {
+        const std::vector<uint8_t> b = Encode(GC_CHANNEL_LOGIN, words);
+        return ok = ok && conn.Write(b.data(), b.size());
+    }
+    bool Raw(const std::vector<uint8_t>& b) { return ok = ok && conn.Write(b.data(), b.size()); }
+};
+
+std::vector<uint8_t> U16(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8)}; }
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+    std::vector<uint8_t> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+// The faults of the catalogue, sent in place of the login's replies.
+// False when the connection is then to be closed.
+bool InjectFault(Session& s, LoginFault fault, uint32_t serial) {
+    switch (fault) {
+    case LoginFault::UnknownCode: s.Raw(Cat({U16(99), U32(serial)})); return false;
+    case LoginFault::StringTooLong: s.Raw(Cat({U16(4), U32(serial), U16(2048)})); return false;
+    case LoginFault::StringPastEnd: s.Raw(Cat({U16(4), U32(serial), U16(200), U16('a')})); return false;
+    case LoginFault::CountAboveMax: s.Raw(Cat({U16(22), U32(serial), U16(2049)})); return false;
+    case LoginFault::UnequalLists:
+        s.Raw(Cat({U16(31), U32(serial), U16(2), U32(1), U32(2), U16(3), U32(1), U32(2), U32(3)}));
+        return false;
+    case LoginFault::CloseMidMessage: s.Raw(Cat({U16(17), U32(serial), U32(0)})); return false;
+    case LoginFault::StrayReply: s.Send({3, serial + 1000, 0}); return true;
+    case LoginFault::SilentMidReply:
+        s.Raw(Cat({U16(17), U32(serial), U32(0)}));
+        s.silent = true;
+        return true;
+    case LoginFault::SilentMidHello:
+    case LoginFault::None: return true;
+    }
+    return true;
+}
+
+uint8_t s_zero16[16];
+
+// The current agreement version of each territory, as the server hands
+// them out; an unknown territory has none.
+uint32_t EulaVersion(uint32_t territory) {
+    constexpr uint32_t kVersions[7] = {17, 1, 23, 10, 0, 0, 0};
+    return territory < 7 ? kVersions[territory] : 0;
+}
+
+// The account's settings (the defaults for an account without any).
+LoginAccountSettings SettingsOf(LoginWorld& w, const std::string& email) {
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.accounts.find(LowerAz(email));
+    return it == w.accounts.end() ? LoginAccountSettings{} : it->second;
+}
+
+void AnswerLogin(Session& s, const Request& q) {
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers[0];
+    const std::vector<Account> accounts = ReadAccounts(w.accountsPath);
+    const std::string secret = w.secret.empty() ? kPortalDefaultSecret : w.secret;
+    const Account* found = nullptr;
+    for (const Account& a : accounts) {
+        uint8_t id[16];
+        PortalUserId(a.email, id);
+        if (std::memcmp(id, q.bytes[0].data(), 16) != 0) continue;
+        for (const auto& g : a.games) {
+            uint8_t t[16];
+            PortalGameToken(secret, id, g, t);
+            if (std::memcmp(t, q.bytes[1].data(), 16) == 0) found = &a;
+        }
+    }
+    if (!found) {
+        std::lock_guard<std::mutex> g(w.lock);
+        ++w.refusedTokens;
+        s.Send({3, serial, 5});
+        return;
+    }
+    LoginFault fault;
+    {
+        // A fault is injected once; the next sign-in goes through.
+        std::lock_guard<std::mutex> g(w.lock);
+        fault = w.fault;
+        w.fault = LoginFault::None;
+    }
+    if (!InjectFault(s, fault, serial)) {
+        s.ok = false;
+        return;
+    }
+    if (s.silent) return;
+    s.email = found->email;
+    const LoginAccountSettings settings = SettingsOf(w, found->email);
+    uint32_t territory;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        territory = w.territory;
+    }
+    const uint32_t eula = settings.eula >= 0 ? uint32_t(settings.eula) & 0xFF : EulaVersion(territory);
+    // The characters the server keeps for the account: the table's until
+    // its first sign-in, then its own.
+    std::vector<LoginCharacter> characters;
+    uint32_t renames;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        auto kept = w.characters.try_emplace(found->email, found->characters).first;
+        characters = kept->second;
+        renames = w.renamesUsed.try_emplace(found->email, found->renamesUsed).first->second;
+    }
+    for (const LoginCharacter& c : characters) {
+        uint8_t key[16];
+        LoginCharacterId(c.name, key);
+        const uint8_t look[3] = {1, 2, 3};
+        // The character's status word: 0, playable (107 would ask for a new
+        // name first, anything else is a login error code that blocks play).
+        if (c.summary.empty()) s.Send({7, serial, Ptr(key), 0, Ptr(c.name.c_str()), 3, Ptr(look)});
+        else s.Send({7, serial, Ptr(key), 0, Ptr(c.name.c_str()), c.summary.size(), Ptr(c.summary.data())});
+    }
+    s.Send({20, serial, settings.status});
+    const uint8_t prefs[4] = {0xA1, 0xB2, 0xC3, 0xD4};
+    s.Send({22, serial, sizeof prefs, Ptr(prefs)});
+    uint8_t account[16], character[16] = {};
+    LoginAccountId(found->email, account);
+    const std::u16string chosen = !q.texts[0].empty() ? q.texts[0]
+                                  : characters.empty() ? std::u16string() : characters[0].name;
+    if (!chosen.empty()) LoginCharacterId(chosen, character);
+    const uint64_t content = 0x40000000ull << 32, feature = 0;
+    const std::vector<uint32_t>& features = found->features;
+    s.Send({17, serial, territory, 77, Ptr(&content), Ptr(&feature), Ptr(account), Ptr(character), 1,
+            features.size() * 4, Ptr(features.data()), eula, renames});
+    if (settings.matrixCard) {
+        uint8_t cells[12];
+        std::memcpy(cells, settings.cells, sizeof cells);
+        s.Send({34, serial, Ptr(cells)});
+    }
+    // Unsolicited: an access-mask update (after the end of the login, or
+    // with it: between the account reply and the end) and one stored
+    // message.
+    const uint64_t content2 = content | 0x1, feature2 = 0x20000;
+    if (w.accessUpdateWithLoginEnd)
+        s.Send({24, 0, Ptr(&content2), Ptr(&feature2), features.size() * 4, Ptr(features.data())});
+    s.Send({27, serial, 11, 12, 0});
+    if (!w.accessUpdateWithLoginEnd)
+        s.Send({24, 0, Ptr(&content2), Ptr(&feature2), features.size() * 4, Ptr(features.data())});
+    const uint8_t key[16] = {0x4B};
+    s.Send({16, 1, 0, Ptr(key), Ptr(u"Bea"), Ptr(u"Ada"), Ptr(u"Welcome to the loopback")});
+    s.Send({19, 0});
+    std::lock_guard<std::mutex> g(w.lock);
+    ++w.signedIn;
+    std::memcpy(w.handedAccount, account, 16);
+    std::memcpy(w.handedCharacter, character, 16);
+    w.handedOut = true;
+    w.handedEmail = found->email;
+}
+
+// The scripted results of the error-box runs: true when the request was
+// answered here. (Held requests are held where they are recorded.)
+bool AnswerScripted(Session& s, const Request& q) {
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
+    uint32_t result = 0;
+    {
+        std::lock_guard<std::mutex> g(w.lock);
+        // The account's own script first: request 24 names its account,
+        // the others belong to the signed-in one.
+        std::string owner = s.email;
+        if (q.code == 24 && !q.texts.empty()) {
+            const std::u16string& t = q.texts[0];
+            owner.assign(t.begin(), t.end());
+        }
+        std::vector<uint32_t>* script = nullptr;
+        if (auto a = w.accounts.find(LowerAz(owner)); a != w.accounts.end()) {
+            auto it = a->second.scriptedResults.find(q.code);
+            if (it != a->second.scriptedResults.end() && !it->second.empty()) script = &it->second;
+        }
+        if (!script) {
+            auto it = w.scriptedResults.find(q.code);
+            if (it == w.scriptedResults.end() || it->second.empty()) return false;
+            script = &it->second;
+        }
+        result = script->front();
+        script->erase(script->begin());
+    }
+    if (!result) return false;
+    s.Send({3, serial, result});
+    return true;
+}
+
+// The account's kept character of that name (exactly), or null; caller
+// holds the world's lock.
+LoginCharacter* KeptCharacter(LoginWorld& w, const std::string& email, const std::u16string& name) {
+    auto it = w.characters.find(email);
+    if (it == w.characters.end()) return nullptr;
+    for (LoginCharacter& c : it->second)
+        if (c.name == name) return &c;
+    return nullptr;
+}
+
+// Appends "e-mail digest game -" to the account table, unless the e-mail is
+// in it already (an account is created once).
+void AddAccount(LoginWorld& w, const std::u16string& email, const std::vector<uint8_t>& digest) {
+    std::lock_guard<std::mutex> g(w.lock);
+    if (w.accountsPath.empty()) return;
+    std::string address;
+    for (char16_t c : email) {
+        if (c < 0x21 || c > 0x7E) return;  // the table holds plain ASCII addresses
+        address.push_back(char(c));
+    }
+    address = LowerAz(address);
+    for (const Account& a : ReadAccounts(w.accountsPath))
+        if (a.email == address) return;
+    // The request carries the digest as five host-order words; the table
+    // keeps the SHA-1 bytes in their standard order, as the portal computes them.
+    static const char kHex[] = "0123456789abcdef";
+    std::string line = address + " ";
+    for (size_t i = 0; i < digest.size(); ++i) {
+        const uint8_t b = digest[i - i % 4 + 3 - i % 4];
+        line += {kHex[b >> 4], kHex[b & 15]};
+    }
+    // One game account, named after the address's letters and digits before
+    // the "@", so that the portal signs the new account in; no characters yet.
+    std::string game;
+    for (char c : address.substr(0, address.find('@')))
+        if (std::isalnum(static_cast<unsigned char>(c))) game.push_back(c);
+    line += " " + (game.empty() ? std::string("game") : game) + " -\n";
+    std::ofstream(w.accountsPath, std::ios::app) << line;
+}
+
+void Answer(Session& s, const Request& q) {
+    if (AnswerScripted(s, q)) return;
+    LoginWorld& w = *s.world;
+    const uint32_t serial = q.numbers.empty() ? 0 : q.numbers[0];
+    uint8_t game[24] = {2, 0};
+    uint32_t host;
+    {
+        std::lock_guard<std::mutex> g(w.lock);  // a test may set it after the server started
+        host = __builtin_bswap32(w.gameHost);
+    }
+    std::memcpy(game + 4, &host, 4);
+    switch (q.code) {
+    case 0: case 1: case 2: case 13: case 14: case 15: case 17: case 22: case 38: break;
+    case 35: {
+        if (w.helloTwice) s.Send({1, w.serverValue + 1, 5, 0, 0});
+        if (w.chatFilter.empty()) {
+            s.Send({23, 0, Ptr(s_zero16)});
+            break;
+        }
+        const std::vector<uint8_t> file =
+            Cat({U32(uint32_t(w.chatFilter.size())), U32(CrcCompute(0, w.chatFilter.data(), uint32_t(w.chatFilter.size()))),
+                 w.chatFilter});
+        s.Send({23, file.size(), Ptr(file.data())});
+        s.Send({23, 0, Ptr(s_zero16)});
+        break;
+    }
+    case 56: AnswerLogin(s, q); break;
+    case 3: {
+        // A created account joins the portal stand-in's table (which both
+        // read at every sign-in), so that the next login finds it.
+        if (!q.texts.empty() && !q.bytes.empty() && q.bytes[0].size() == 20) AddAccount(w, q.texts[0], q.bytes[0]);
+        const uint64_t zero = 0;
+        s.Send({17, serial, 0, 0, Ptr(&zero), Ptr(&zero), Ptr(s_zero16), Ptr(s_zero16), 0, 0, Ptr(s_zero16), 0, 0});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 10: {
+        uint8_t id[16];
+        LoginCharacterId(q.texts[0], id);
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            std::memcpy(w.handedCharacter, id, 16);
+        }
+        const uint64_t zero = 0;
+        s.Send({17, serial, 0, 0, Ptr(&zero), Ptr(&zero), Ptr(s_zero16), Ptr(id), 0, 0, Ptr(s_zero16), 0, 0});
+        s.Send({8, serial, 2, Ptr(game), 0});
+        break;
+    }
+    case 37: case 41:
+        if (q.code == 41 && q.numbers.size() >= 6 && q.numbers[5] == 3) {
+            // The character is still to be made: the creation link carries
+            // no character id.
+            std::lock_guard<std::mutex> g(w.lock);
+            w.creationNext = true;
+            std::memset(w.handedCharacter, 0, 16);
+        }
+        s.Send({9, serial, q.numbers[1], 4, Ptr(game), 6});
+        break;
+    case 34:
+        s.Send({5, serial, Ptr(u"Ada"), Ptr(u"Lovelace"), Ptr(u"1 Loop Road"), Ptr(u""), Ptr(u"1000"),
+                Ptr(u"Loopback"), Ptr(u"Nowhere")});
+        break;
+    case 21: {
+        const uint16_t pairs[4] = {1, 2, 3, 4};
+        s.Send({14, serial, 9, sizeof pairs, Ptr(pairs)});
+        break;
+    }
+    case 11: {
+        uint32_t result = 0;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (!w.districtResults.empty()) {
+                result = w.districtResults.front();
+                w.districtResults.erase(w.districtResults.begin());
+            }
+        }
+        if (result) s.Send({3, serial, result});
+        else s.Send({26, serial, 2, 1, 5, 12, 7});
+        break;
+    }
+    case 39: case 48: {
+        const uint8_t v[16] = {1, 2, 3, 4};
+        s.Send({35, serial, 501, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});
+        s.Send({29, serial, 1, 2});
+        break;
+    }
+    case 31: case 36: s.Send({28, serial, 8}); s.Send({3, serial, 0}); break;
+    case 54: s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8}); s.Send({28, serial, 9}); s.Send({3, serial, 0}); break;
+    case 51: s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8}); s.Send({3, serial, 0}); break;
+    case 52: s.Send({36, serial, 1, 2, Ptr(u"abc"), Ptr(u"phone"), Ptr(u"ref")}); s.Send({3, serial, 0}); break;
+    case 43: {
+        const uint32_t prices[2] = {100, 200};
+        s.Send({30, serial, 1, 2, 3, 4, 5, 0x3F800000, 7, 8});
+        s.Send({31, serial, 2, Ptr(prices), 2, Ptr(prices)});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 53: {
+        uint32_t offer;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            offer = w.offerValue;
+        }
+        s.Send({38, serial, offer});
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 7: {
+        // The deleted character leaves the account's list.
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (auto it = w.characters.find(s.email); it != w.characters.end() && !q.texts.empty()) {
+                auto& list = it->second;
+                for (auto c = list.begin(); c != list.end(); ++c)
+                    if (c->name == q.texts[0]) {
+                        list.erase(c);
+                        break;
+                    }
+            }
+        }
+        s.Send({3, serial, 0});
+        break;
+    }
+    case 42: case 55: {
+        // The character keeps its summary under the new name; a paid rename
+        // counts as used.
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (q.texts.size() >= 2)
+                if (LoginCharacter* c = KeptCharacter(w, s.email, q.texts[0])) c->name = q.texts[1];
+            if (q.code == 55) ++w.renamesUsed[s.email];
+        }
+        s.Send({3, serial, 0});
+        break;
+    }
+    default: s.Send({3, serial, 0}); break;
+    }
+}
+
+// Once the test releases them, the held requests are answered in the
+// order they arrived.
+void ReleaseHeld(Session& s) {
+    if (s.heldRequests.empty()) return;
+    {
+        std::lock_guard<std::mutex> g(s.world->lock);
+        if (!s.world->releaseHeld) return;
+    }
+    std::vector<Request> held;
+    held.swap(s.heldRequests);
+    s.held = false;
+    for (const Request& q : held) {
+        if (!s.ok) break;
+        Answer(s, q);
+        std::lock_guard<std::mutex> g(s.world->lock);
+        ++s.world->heldAnswered;
+    }
+}
+
+}  // namespace
+
+bool LoginFaultFromName(const std::string& name, LoginFault* out) {
+    for (size_t i = 0; i < sizeof kFaultNames / sizeof kFaultNames[0]; ++i)
+        if (name == kFaultNames[i]) return *out = LoginFault(i), true;
+    return false;
+}
+
+const char* LoginFaultName(LoginFault fault) { return kFaultNames[size_t(fault)]; }
+
+void PortalUserId(const std::string& email, uint8_t out[16]) {
+    const std::u16string p = Wide("portal-user:"), e = Wide(LowerAz(email));
+    uint8_t d[20];
+    Sha1({{p.data(), p.size() * 2}, {e.data(), e.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void PortalGameToken(const std::string& secret, const uint8_t userId[16], const std::u16string& account,
+                     uint8_t out[16]) {
+    uint8_t d[20];
+    Sha1({{secret.data(), secret.size()}, {userId, 16}, {account.data(), account.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void LoginAccountId(const std::string& email, uint8_t out[16]) {
+    const std::string p = "account:" + LowerAz(email);
+    uint8_t d[20];
+    Sha1({{p.data(), p.size()}}, d);
+    std::memcpy(out, d, 16);
+}
+
+void LoginCharacterId(const std::u16string& name, uint8_t out[16]) {
+    const std::string p = "character:";
+    uint8_t d[20];
+    Sha1({{p.data(), p.size()}, {name.data(), name.size() * 2}}, d);
+    std::memcpy(out, d, 16);
+}
+
+Handler LoginHandler(std::shared_ptr<LoginWorld> world) {
+    return [world](Conn& conn) -> std::string {
+        std::string why;
+        if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        Session s{conn, world, true, false, false, {}, {}};
+        bool silentHello = false;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            if (world->fault == LoginFault::SilentMidHello) {
+                world->fault = LoginFault::None;
+                silentHello = true;
+            }
+        }
+        if (silentHello) {
+            const std::vector<uint8_t> hello = Encode(GC_CHANNEL_LOGIN, {1, world->serverValue, 0, 0, 0});
+            s.Raw(std::vector<uint8_t>(hello.begin(), hello.begin() + hello.size() / 2));
+            s.silent = true;
+        } else if (!s.Send({1, world->serverValue, 0, 0, 0})) {
+            return "cannot send the hello";
+        }
+        Reader in(conn, GC_CHANNEL_LOGIN);
+        uint32_t signIns = 0;
+        uint32_t idleMs;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            idleMs = world->loginIdleMs;
+        }
+        auto heard = std::chrono::steady_clock::now();
+        while (s.ok) {
+            const int n = in.Step(&why);
+            if (n < 0) {
+                if (s.held) {
+                    std::lock_guard<std::mutex> g(world->lock);
+                    ++world->heldClosed;
+                }
+                return why == "closed" ? "" : why;
+            }
+            ReleaseHeld(s);
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                if (world->dropLogin) {
+                    ++world->loginDropped;
+                    return "dropped";
+                }
+            }
+            if (n == 0) {
+                if (std::chrono::steady_clock::now() - heard >= std::chrono::milliseconds(idleMs))
+                    return "idle for " + std::to_string(idleMs) + " ms";
+                continue;
+            }
+            heard = std::chrono::steady_clock::now();
+            // Each request is answered and then dropped: only the world's
+            // bounded list keeps them.
+            std::vector<Request>& got = in.dec.peer.got;
+            for (size_t done = 0; done < got.size() && s.ok; ++done) {
+                const Request& q = got[done];
+                // Recording a request and holding it are one step: a test
+                // that sees the request recorded and releases the held ones
+                // must find it held, not answered before the release.
+                bool hold = false;
+                {
+                    std::lock_guard<std::mutex> g(world->lock);
+                    Remember(world->login, world->unrecorded, q);
+                    if (q.code == 56 && ++signIns > world->mostSignInsOnOneConnection)
+                        world->mostSignInsOnOneConnection = signIns;
+                    hold = !world->releaseHeld &&
+                           std::find(world->holdCodes.begin(), world->holdCodes.end(), q.code) != world->holdCodes.end();
+                    if (hold) {
+                        s.held = true;
+                        s.heldRequests.push_back(q);
+                    }
+                }
+                if (!hold && !s.silent) Answer(s, q);
+            }
+            got.clear();
+        }
+        return "";
+    };
+}
+
+namespace {
+
+// An agent as the server adds it: id and key, the kind, no flags, at (x, y)
+// on plane 0 facing +y, standing, radius 20, walking at `speed` units a
+// second.
+std::vector<uint8_t> AgentAdd(uint32_t id, uint32_t kind, float x, float y, float speed) {
+    return Encode(GC_CHANNEL_GAME,
+                  {33,         id,         id,         kind,       0,          Bits(x),    Bits(y),
+                   0,          Bits(0.0f), Bits(1.0f), 0,          Bits(speed), Bits(1.0f),
+                   Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
+                   0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
+                   0,          Bits(0.0f), Bits(0.0f), 0});
+}
+
+// An agent of the world once it is in: where it heads next along its
+// route (ping-pong over the start and the route's points) and when.
+struct Walker {
+    std::vector<std::pair<float, float>> points;  // the start, then the route
+    size_t  at = 0;
+    int     step = 1;
+    std::chrono::steady_clock::time_point next;
+};
+
+// The next point of a ping-pong walk over `n` points.
+size_t NextPoint(size_t at, int* step, size_t n) {
+    if (n < 2) return 0;
+    if ((*step > 0 && at + 1 >= n) || (*step < 0 && at == 0)) *step = -*step;
+    return at + size_t(*step);
+}
+
+// How long a walk from a to b takes at `speed`, with half a second to spare.
+std::chrono::milliseconds LegTime(std::pair<float, float> a, std::pair<float, float> b, float speed) {
+    const float d = std::hypot(b.first - a.first, b.second - a.second);
+    return std::chrono::milliseconds(500 + int64_t(1000.0f * d / std::max(speed, 1.0f)));
+}
+
+// A game link once its key agreement is done: the frame-rate queries, the
+// instance, the agents and the answers to the client's requests. Returns why
+// the link ends ("" the client closed it).
+std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
+    std::string why;
+    // The frame-rate query first; the ping once its answer is back, so
+    // the client has taken the link over before the ping arrives.
+    const std::vector<uint8_t> ping = Encode(GC_CHANNEL_GAME, {13, 25});
+    const std::vector<uint8_t> query = Encode(GC_CHANNEL_GAME, {12});
+    using Clock = std::chrono::steady_clock;
+    auto queried = Clock::now();
+    if (!conn.Write(query.data(), query.size())) return "cannot send";
+    bool pinged = false;
+    uint32_t map, mapFile, flags, agent, idleMs, queryMs;
+    float spawnX, spawnY, walkSpeed;
+    std::vector<WorldAgent> agents;
+    std::vector<std::pair<float, float>> playerWalk;
+    bool creation, hold;
+    {
+        std::lock_guard<std::mutex> g(world->lock);
+        ++world->frameQueries;
+        map = world->instanceMap;
+        mapFile = world->instanceMapFile;
+        creation = world->creationNext;
+        world->creationNext = false;
+        flags = world->connectFlags | (creation ? 1u : 0u);
+        agent = world->playerAgent;
+        agents = world->agents;
+        spawnX = world->spawnX;
+        spawnY = world->spawnY;
+        playerWalk = world->playerWalk;
+        walkSpeed = world->walkSpeed;
+        hold = world->holdEntry;
+        idleMs = world->gameIdleMs;
+        queryMs = world->frameQueryMs;
+    }
+    // With an instance to describe: its head, then (once the client has
+    // acknowledged the load) the agents and the player's agent id.
+    if (mapFile) {
+        const std::vector<uint8_t> head =
+            Encode(GC_CHANNEL_GAME, {460, map, mapFile, 1, 2, 0, flags, Bits(100.0f), Bits(200.0f), Bits(0.5f)});
+        if (!conn.Write(head.data(), head.size())) return "cannot send";
+    }
+    Reader in(conn, GC_CHANNEL_GAME);
+    // In the map: the server clock ticks, the walkers walk and the turners
+    // turn (every two seconds, the other way each time), and the player's
+    // scripted walk goes on.
+    bool inMap = false;
+    uint32_t turn = 0;
+    auto heard = Clock::now(), ticked = heard, turned = heard;
+    std::vector<Walker> walkers(agents.size());
+    Walker player;
+    player.points.push_back({spawnX, spawnY});
+    player.points.insert(player.points.end(), playerWalk.begin(), playerWalk.end());
+    for (;;) {
+        const int n = in.Step(&why);
+        if (n < 0) return why == "closed" ? "" : why;
+        const auto now = Clock::now();
+        if (n > 0) heard = now;
+        if (now - heard >= std::chrono::milliseconds(idleMs)) return "idle for " + std::to_string(idleMs) + " ms";
+        if (now - queried >= std::chrono::milliseconds(queryMs)) {
+            queried = now;
+            if (!conn.Write(query.data(), query.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->frameQueries;
+        }
+        if (inMap && now - ticked >= std::chrono::milliseconds(100)) {
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - ticked).count();
+            ticked += std::chrono::milliseconds(ms);
+            const std::vector<uint8_t> tick = Encode(GC_CHANNEL_GAME, {31, uint32_t(ms)});
+            if (!conn.Write(tick.data(), tick.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->gameTicks;
+        }
+        if (inMap) {
+            std::vector<uint8_t> out;
+            uint32_t walks = 0, turns = 0, legs = 0;
+            for (size_t k = 0; k < agents.size(); ++k) {
+                Walker& w = walkers[k];
+                if (w.points.size() < 2 || now < w.next) continue;
+                const size_t to = NextPoint(w.at, &w.step, w.points.size());
+                w.next = now + LegTime(w.points[w.at], w.points[to], agents[k].speed);
+                w.at = to;
+                const std::vector<uint8_t> move = Encode(GC_CHANNEL_GAME, {42, agent + 1 + uint32_t(k),
+                                                                           Bits(w.points[to].first),
+                                                                           Bits(w.points[to].second), 0, 0});
+                out.insert(out.end(), move.begin(), move.end());
+                ++walks;
+            }
+            if (now - turned >= std::chrono::seconds(2)) {
+                turned = now;
+                ++turn;
+                for (size_t k = 0; k < agents.size(); ++k) {
+                    if (agents[k].turnRate == 0.0f) continue;
+                    // Facing +y is heading pi / 2; the turner looks a radian to either side.
+                    const float heading = 1.5707964f + (turn % 2 ? 1.0f : -1.0f);
+                    const std::vector<uint8_t> rotate = Encode(
+                        GC_CHANNEL_GAME, {47, agent + 1 + uint32_t(k), Bits(heading), Bits(agents[k].turnRate)});
+                    out.insert(out.end(), rotate.begin(), rotate.end());
+                    ++turns;
+                }
+            }
+            if (player.at + 1 < player.points.size() && now >= player.next) {
+                const size_t to = player.at + 1;
+                player.next = now + LegTime(player.points[player.at], player.points[to], walkSpeed);
+                player.at = to;
+                const std::vector<uint8_t> move = Encode(
+                    GC_CHANNEL_GAME, {42, agent, Bits(player.points[to].first), Bits(player.points[to].second), 0, 0});
+                out.insert(out.end(), move.begin(), move.end());
+                ++legs;
+            }
+            if (!out.empty()) {
+                if (!conn.Write(out.data(), out.size())) return "cannot send";
+                std::lock_guard<std::mutex> g(world->lock);
+                world->walks += walks;
+                world->turns += turns;
+                world->playerLegs += legs;
+            }
+        }
+        if (n == 0) continue;
+        bool answered = false, loaded = false;
+        std::vector<std::u16string> creates;
+        std::vector<uint32_t>       professions;
+        uint32_t                    refusal = 0;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            for (const Request& q : in.dec.peer.got) {
+                answered |= q.code == 11;
+                loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
+                if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
+                if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
+                Remember(world->game, world->unrecorded, q);
+            }
+            in.dec.peer.got.clear();
+            refusal = world->createRefusal;
+        }
+        for (uint32_t profession : professions) {
+            // The player's agent takes the chosen profession (no second one).
+            const std::vector<uint8_t> set = Encode(GC_CHANNEL_GAME, {184, agent, profession, 0, 0});
+            if (!conn.Write(set.data(), set.size())) return "cannot send";
+        }
+        for (std::u16string& name : creates) {
+            // The answer's name field holds 19 units and its end; its id is
+            // the one the login server gives the character, which the game
+            // link of the character's next map names in its preamble.
+            if (name.size() > 19) name.resize(19);
+            uint8_t id[16];
+            LoginCharacterId(name, id);
+            static const uint8_t kNoSummary[64] = {};
+            const std::vector<uint8_t> answer =
+                refusal ? Encode(GC_CHANNEL_GAME, {464, refusal})
+                        : Encode(GC_CHANNEL_GAME, {463, Ptr(id), Ptr(name.c_str()), map, 0, Ptr(kNoSummary)});
+            if (!refusal) {
+                std::lock_guard<std::mutex> g(world->lock);
+                auto it = world->characters.find(world->handedEmail);
+                if (it != world->characters.end()) it->second.push_back(LoginCharacter{name, {}});
+            }
+            if (!conn.Write(answer.data(), answer.size())) return "cannot send";
+        }
+        if (loaded && mapFile && !inMap && !hold) {
+            // The player's agent at the spawn point, the others at their
+            // places (the walkers at their routes' starts), then the player's
+            // agent id. The player's walk, when scripted, starts at once.
+            std::vector<uint8_t> out = AgentAdd(agent, 1, spawnX, spawnY, walkSpeed);
+            for (size_t k = 0; k < agents.size(); ++k) {
+                const WorldAgent& a = agents[k];
+                const std::vector<uint8_t> add = AgentAdd(agent + 1 + uint32_t(k), a.kind, a.x, a.y, a.speed);
+                out.insert(out.end(), add.begin(), add.end());
+                walkers[k].points.assign(1, {a.x, a.y});
+                walkers[k].points.insert(walkers[k].points.end(), a.route.begin(), a.route.end());
+                walkers[k].next = Clock::now() + std::chrono::seconds(2);
+            }
+            const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
+            out.insert(out.end(), me.begin(), me.end());
+            if (creation) {
+                const std::vector<uint8_t> ask = Encode(GC_CHANNEL_GAME, {465, agent});
+                out.insert(out.end(), ask.begin(), ask.end());
+                std::lock_guard<std::mutex> g(world->lock);
+                ++world->creationAsked;
+            }
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            inMap = true;
+            ticked = turned = player.next = Clock::now();
+        }
+        if (answered && !pinged) {
+            pinged = true;
+            if (!conn.Write(ping.data(), ping.size())) return "cannot send";
+        }
+    }
+}
+
+}  // namespace
+
+std::vector<WorldAgent> WorldAgents() {
+    std::vector<WorldAgent> out;
+    out.push_back({1, 600.0f, -5400.0f, 150.0f, {{1800.0f, -5400.0f}, {1800.0f, -4600.0f}}, 0.0f});
+    out.push_back({1, -800.0f, -5000.0f, 150.0f, {{-2200.0f, -5000.0f}, {-2200.0f, -4300.0f}}, 0.0f});
+    out.push_back({1, -5400.0f, 700.0f, 200.0f, {{-2500.0f, 1100.0f}, {0.0f, 900.0f}}, 0.0f});
+    out.push_back({1, -600.0f, -4300.0f, 0.0f, {}, 1.5f});
+    out.push_back({4, 900.0f, -4700.0f, 0.0f, {}, 0.0f});
+    return out;
+}
+
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n) {
+    for (WorldAgent& a : *agents) {
+        if (a.route.empty() && a.turnRate == 0.0f) continue;
+        if (n) {
+            --n;
+            continue;
+        }
+        a.route.clear();
+        a.turnRate = 0.0f;
+    }
+}
+
+std::vector<std::pair<float, float>> WorldWalkRoundTheWall() {
+    return {{1900.0f, -4200.0f}, {1900.0f, -3000.0f}, {0.0f, -1500.0f}};
+}
+
+Handler GameHandler(std::shared_ptr<LoginWorld> world) {
+    return [world](Conn& conn) -> std::string {
+        const std::vector<uint8_t> pre = conn.Preamble();
+        bool good;
+        {
+            std::lock_guard<std::mutex> g(world->lock);
+            good = pre.size() == 64 && world->handedOut &&
+                   std::memcmp(pre.data() + 24, world->handedAccount, 16) == 0 &&
+                   std::memcmp(pre.data() + 40, world->handedCharacter, 16) == 0;
+            ++(good ? world->gamePreambleOk : world->gamePreambleBad);
+        }
+        if (!good) return "preamble does not match what the login server handed out";
+        std::string why;
+        if (!conn.Handshake(nullptr, false, 5000, &why)) return why;
+        const std::string ended = RunGameLink(conn, world);
+        std::lock_guard<std::mutex> g(world->lock);
+        world->gameEnded = ended;
+        return ended;
+    };
+}
+
+}  // namespace ts

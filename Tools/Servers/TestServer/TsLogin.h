@@ -1,0 +1,219 @@
+// The loopback login and game servers: handlers of the test server that
+// speak the login catalogue. The login server signs in game tokens of the
+// portal stand-in against the same account table, answers every request as
+// its transaction expects and can inject one fault; the game server checks
+// the 64-byte preamble against what the login server handed out, runs the
+// key agreement and then the link's control traffic.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "Tools/Servers/TestServer/TestServer.h"
+
+namespace ts {
+
+enum class LoginFault : uint8_t {
+    None,
+    UnknownCode,     // a message code the catalogue does not have
+    StringTooLong,   // a string longer than its field's maximum
+    StringPastEnd,   // a string length past the message, then the close
+    CountAboveMax,   // a count above its field's maximum
+    UnequalLists,    // message 31 with lists of different lengths
+    CloseMidMessage, // half of the account reply, then the close
+    StrayReply,      // a result for a transaction that does not exist, then the normal replies
+    // Half of a message, then nothing more, the connection left open: the
+    // hello of the next connection, or the account reply of the sign-in.
+    SilentMidHello,
+    SilentMidReply,
+};
+// "none", "unknown-code", ...; false for an unknown name.
+bool        LoginFaultFromName(const std::string& name, LoginFault* out);
+const char* LoginFaultName(LoginFault fault);
+
+// An agent of the game server's world besides the player's: it comes in
+// at its place facing +y and stands, walks its route (each point in turn,
+// a new one every two seconds, then back the same way) or turns to and fro.
+struct WorldAgent {
+    uint32_t kind = 1;  // 1 a character, 4 an item lying on the ground
+    float    x = 0, y = 0;
+    float    speed = 0;                  // units a second
+    std::vector<std::pair<float, float>> route;  // the points after the start
+    float    turnRate = 0;               // radians a second; 0: does not turn
+};
+// The world of the game data's map (Tools/Data/MkData/world.py): the player's
+// spawn point, and beside it two players walking routes on open ground of
+// the path data, a third walking round the lake's south shore, a
+// non-player character standing ahead of the spawn point and turning, and
+// an item lying on the ground beside the way to the wall.
+constexpr float kWorldSpawnX = 0.0f, kWorldSpawnY = -6000.0f;
+std::vector<WorldAgent> WorldAgents();
+// Leaves the first n agents that walk or turn as they are; the others stand
+// still.
+void WorldKeepMoving(std::vector<WorldAgent>* agents, uint32_t n);
+// A walk from the spawn point to the goal north of the wall across the
+// straight way (Tools/Data/MkData/world.py's WALK_GOAL): round the wall's east
+// end, each leg on open ground.
+std::vector<std::pair<float, float>> WorldWalkRoundTheWall();
+
+// One request the login or game server received: its code and its fields
+// in descriptor order (numbers, texts, byte fields).
+struct Request {
+    uint32_t code = 0;
+    std::vector<uint32_t> numbers;
+    std::vector<std::u16string> texts;
+    std::vector<std::vector<uint8_t>> bytes;
+};
+
+// What the login server tells one account at its sign-in, and the results
+// of that account's later requests.
+struct LoginAccountSettings {
+    uint32_t status = 0;   // the validation state (message 20): 0 validated, 2 and 3 not yet
+    int32_t  eula = -1;    // the accepted agreement version (message 17); -1: the territory's current one
+    bool     matrixCard = false;  // message 34 with `cells`: a matrix-card answer is asked for
+    uint32_t cells[3] = {};
+    // Per request code (for example 5 change e-mail, 23 validation mail, 24
+    // password reset, 50 login code, 10 play, 7 delete, 42 and 55 rename,
+    // 53 offer): the results of its next requests in order, as
+    // LoginWorld::scriptedResults; these come first. Request 24 is matched
+    // by the account text it carries, the others by the signed-in account.
+    std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
+};
+
+// A character as the login server keeps it: its name and its summary
+// record (CharSummaryData; empty: the server sends a 3-byte look instead).
+struct LoginCharacter {
+    std::u16string       name;
+    std::vector<uint8_t> summary;
+};
+
+struct LoginWorld {
+    std::string accountsPath;  // the portal stand-in's table
+    std::string secret;        // empty: the default test secret
+    uint32_t    serverValue = 0x5EED1234;
+    uint32_t    gameHost = 0x7F000001;  // host order; the client uses the login server's port (read under `lock`)
+    // Injected into the first sign-in only (SilentMidHello: into the first
+    // connection's hello).
+    LoginFault  fault = LoginFault::None;
+    // The territory the account reply names; the agreement version an
+    // account accepted defaults to this territory's current one.
+    uint32_t    territory = 2;
+    // Per account, by its e-mail in lower case (read under `lock`).
+    std::map<std::string, LoginAccountSettings> accounts;
+    std::vector<uint8_t> chatFilter;  // sent after the client's message 35 (raw, CRC-checked)
+    bool        helloTwice = false;   // a second hello (login status 5) after the client's message 35
+    bool        accessUpdateWithLoginEnd = false;  // the access update before the end of the login, not after
+    // The district-count queries' results, one per query in order (read and
+    // consumed under `lock`): 0 answers with the counts, anything else fails
+    // the query with that error code. Past the end every query is answered.
+    std::vector<uint32_t> districtResults;
+    // Scripted results of the error boxes' runs (read and consumed under
+    // `lock`): per request code, the results of its next requests in order;
+    // a non-zero one fails the request with that error code in place of the
+    // normal answer, 0 answers it normally.
+    std::map<uint32_t, std::vector<uint32_t>> scriptedResults;
+    // Requests of these codes get no answer while they are held; a
+    // connection that closes while one is held counts in `heldClosed`. Once
+    // a test sets `releaseHeld`, each connection answers the requests it
+    // holds as if they had just arrived (scripted results included) and
+    // counts them in `heldAnswered`.
+    std::vector<uint32_t> holdCodes;
+    uint32_t              heldClosed = 0;
+    bool                  releaseHeld = false;
+    uint32_t              heldAnswered = 0;
+    // The value of the offer query's answer (message 38).
+    uint32_t              offerValue = 4;
+    // The characters of each account that signed in, by its e-mail in
+    // lower case: taken from the account table at its first sign-in, then
+    // kept here, so that deletes and renames the server answered with 0
+    // show in the next sign-in's list. The paid renames each account has
+    // used (from the table's "renames=N", 0 without) likewise.
+    std::map<std::string, std::vector<LoginCharacter>> characters;
+    std::map<std::string, uint32_t>                    renamesUsed;
+    // The instance the game server describes on a new game link (read at
+    // its start, under `lock`): none while the map file id is 0. The player
+    // agent follows the client's load acknowledgement.
+    uint32_t    instanceMap = 12;
+    uint32_t    instanceMapFile = 0;
+    uint32_t    connectFlags = 0;
+    uint32_t    playerAgent = 5;
+    // The answer to a create request (client message 145): 0 creates the
+    // character (message 463: id, the name asked for, the instance map, no
+    // summary data), any other value refuses it with that code (464).
+    uint32_t    createRefusal = 0;
+    // Set by an enter-game request (map entry of kind 3): the next game
+    // link is a creation instance (the instance map with connect-flag bit 0,
+    // no load screen), on which the server asks for character creation once
+    // the player's agent is in. A character the server creates there joins
+    // the signed-in account's list, so that the next sign-in lists it.
+    bool        creationNext = false;
+    // The player's agent is never put in after the client's load
+    // acknowledgement: the client waits on its load screen.
+    bool        holdEntry = false;
+    uint32_t    creationAsked = 0;  // creation asks sent
+    // Once the player's agent is in at the spawn point, these agents (ids
+    // after the player's) come in beside it; the server clock ticks every
+    // 100 ms and each walker is sent its next route point every two seconds.
+    float                   spawnX = kWorldSpawnX, spawnY = kWorldSpawnY;
+    std::vector<WorldAgent> agents = WorldAgents();
+    // A walk of the player's agent the server scripts once it is in: the
+    // route's points in turn, each sent when the agent has had time to reach
+    // the one before at `walkSpeed` (none: the player's agent stands).
+    std::vector<std::pair<float, float>> playerWalk;
+    float                                walkSpeed = 300.0f;
+    // A login connection with no client data for this long ends; the
+    // client's keep-alive comes every two minutes, so the limit is longer.
+    uint32_t    loginIdleMs = 300000;
+    // A game link with no client data for this long ends; the frame-rate
+    // query goes out again every frameQueryMs, so a client that answers it
+    // keeps its link.
+    uint32_t    gameIdleMs = 60000;
+    uint32_t    frameQueryMs = 20000;
+    // Once a test sets it, every login connection closes at its next step
+    // (counted in loginDropped): the server goes away under the client.
+    bool        dropLogin = false;
+
+    // What happened (under `lock`).
+    std::mutex           lock;
+    std::vector<Request> login;     // the requests on login connections (the first TS_KEPT_REQUESTS)
+    std::vector<Request> game;      // the requests on game connections (likewise)
+    uint64_t             unrecorded = 0;  // requests past those
+    uint32_t             signedIn = 0;
+    uint32_t             mostSignInsOnOneConnection = 0;
+    uint32_t             refusedTokens = 0;
+    uint8_t              handedAccount[16] = {};
+    uint8_t              handedCharacter[16] = {};
+    bool                 handedOut = false;
+    std::string          handedEmail;  // the account of the last sign-in, in lower case
+    uint32_t             gamePreambleOk = 0;
+    uint32_t             gamePreambleBad = 0;
+    uint32_t             loginDropped = 0;
+    uint32_t             frameQueries = 0;  // frame-rate queries sent on game links
+    uint32_t             gameTicks = 0;     // server clock ticks sent
+    uint32_t             walks = 0;         // destinations sent to the walkers
+    uint32_t             turns = 0;         // turns sent to the turning agents
+    uint32_t             playerLegs = 0;    // points of the player's walk sent
+    std::string          gameEnded;         // why the last game link ended ("" the client closed it)
+};
+
+enum : size_t { TS_KEPT_REQUESTS = 4096 };
+
+Handler LoginHandler(std::shared_ptr<LoginWorld> world);
+// One message of the server's side of the login (channel 3) or game
+// (channel 0) catalogue as wire bytes: the words as the senders build them,
+// code first.
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words);
+Handler GameHandler(std::shared_ptr<LoginWorld> world);
+
+// Values both the portal stand-in and the login server derive.
+void PortalUserId(const std::string& email, uint8_t out[16]);
+void PortalGameToken(const std::string& secret, const uint8_t userId[16], const std::u16string& account,
+                     uint8_t out[16]);
+void LoginAccountId(const std::string& email, uint8_t out[16]);
+void LoginCharacterId(const std::u16string& name, uint8_t out[16]);
+
+}  // namespace ts
