@@ -8,3 +8,7 @@ void GmCamSetFirstPerson(bool on, float counter);
 // The cinematic camera has finished: the manager clears request 0 once the
 // controller's update has returned.
 void GmCamCinematicFinished();
+// The camera's process-wide settings and key state back to their values at
+// start (first person, free-fly keys and speed scale), for tests that run
+// one after another in one process.
+void GmCamResetGlobalsForTest();
