@@ -596,6 +596,9 @@ uint32_t GmCamGetFreeFlyKeys() { return s_freeFlyKeys; }
 float    GmCamGetFreeFlySpeedScale() { return s_freeFlySpeedScale; }
 
 void GmCamResetGlobalsForTest() {
+    M().Reset();
+    M().rig = GmCamRig{};  // the wanted view and its limits outlive resets
+    GmCamRigReset(&M().rig);
     s_firstPerson = false;
     s_firstPersonCounter = 0;
     s_freeFlyKeys = 0;
