@@ -127,22 +127,23 @@ TEST_F(GmCamControllerTest, TheRaisedBuffFramesFromAheadAndAbove) {
 }
 
 // The observer group camera with nobody near aims 100 above the agent and
-// does not lead; an opponent far off leads the view towards it.
+// does not lead; an opponent far off leads the view towards it, a far
+// agent of the followed agent's own side does not.
 TEST_F(GmCamControllerTest, TheGroupCameraLeadsOnlyTowardsDistantOpponents) {
-    auto yawAfter = [&](bool opponent) {
+    auto yawAfter = [&](bool far, uint32_t allegiance) {
         GmCamReset();
         AgRemoveAllAgents(1);
         AvShutdown();
         AvInit();
         Agent(1, 100, 50);
-        if (opponent) {
+        if (far) {
             AgAddInfo i{};
             i.id = 2;
             i.key = 1;
             i.kind = AG_CLIENT_CHARACTER;
             i.radius = 30;
             i.baseSpeed = 200;
-            i.allegiance = 3;
+            i.allegiance = allegiance;
             i.position = PathPoint{100, 50 + 1500, 0, 0};
             AgAddAgent(i);
             Agent(2, 100, 50 + 1500);
@@ -161,8 +162,9 @@ TEST_F(GmCamControllerTest, TheGroupCameraLeadsOnlyTowardsDistantOpponents) {
         GmCamGetViewDirection(&dir, 0);
         return std::atan2(dir.y, dir.x);
     };
-    const float alone = yawAfter(false), led = yawAfter(true);
+    const float alone = yawAfter(false, 0), led = yawAfter(true, 3), friendly = yawAfter(true, 0);
     EXPECT_GT(GmCamWrapAngle(led - alone), 0.05f);
+    EXPECT_NEAR(friendly, alone, 1e-4);
 }
 
 // The orbit camera circles slowly and stops when the player takes over.
