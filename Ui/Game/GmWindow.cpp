@@ -8,6 +8,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmView.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
@@ -104,7 +105,9 @@ void SetHotkey(FrameId window, const GmWindowDef& row) {
 
 FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
     const GmWindowDef& row = kRegistry[kind];
-    const FrameId window = FrameCreate(view, row.createFlags, GmWindowChildId(kind), row.proc, parameter, row.name);
+    // Created disabled while its child id is unavailable.
+    const FrameId window = GmViewCreateChild(view, row.createFlags, GmWindowChildId(kind), 0, row.proc, parameter,
+                                             row.name);
     if (!FrameIsValid(window)) return 0;
     FrameAddHandler(window, UiCtlDlgProc, row.chromeFlags);
     if (!FrameIsValid(window)) return 0;

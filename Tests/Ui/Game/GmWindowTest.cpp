@@ -13,6 +13,7 @@
 #include "Client/Const/Const.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
@@ -287,6 +288,46 @@ TEST_F(GmWindow, CloseAllLeavesTheTradeWindowAndTellsTheChatTransientCloseOnlyTh
     for (uint32_t k : kinds) EXPECT_EQ(FrameGetChild(view, GmWindowChildId(k)) != 0, k == GM_WINDOW_DLG_TRADE) << k;
     EXPECT_EQ(chatMessages, std::vector<uint32_t>{70});
     EXPECT_TRUE(FrameIsValid(chatWindow));
+}
+
+}  // namespace
+
+namespace {
+
+// Windows reopened while the cinematic or the full-screen map lock is on
+// start disabled and become usable when the lock ends; a window the lock
+// does not cover stays usable.
+TEST_F(GmWindow, WindowsReopenedUnderAHudLockAreDisabledUntilTheLockEnds) {
+    for (uint32_t lock : {uint32_t(GM_VIEW_LOCK_CINEMATIC), uint32_t(GM_VIEW_LOCK_WORLD_MAP)}) {
+        for (uint32_t kind : {GM_WINDOW_INVENTORY, GM_WINDOW_QUEST}) {
+            GmViewToggleWindow(view, kind, true, 0);
+        }
+        FrameDestroy(view);
+        view = NewView();
+        GmViewSetHudLock(view, lock, true);
+        GmViewReopenWindows(view);
+        const FrameId inv = FrameGetChild(view, GmWindowChildId(GM_WINDOW_INVENTORY));
+        const FrameId quest = FrameGetChild(view, GmWindowChildId(GM_WINDOW_QUEST));
+        ASSERT_TRUE(inv && quest) << lock;
+        EXPECT_FALSE(FrameIsEnabled(inv)) << lock;
+        EXPECT_FALSE(FrameIsEnabled(quest)) << lock;
+        // One opened by hand meanwhile starts disabled as well.
+        const FrameId friends = GmViewToggleWindow(view, GM_WINDOW_FRIENDS, true, 0);
+        EXPECT_FALSE(FrameIsEnabled(friends)) << lock;
+        GmViewSetHudLock(view, lock, false);
+        EXPECT_TRUE(FrameIsEnabled(inv)) << lock;
+        EXPECT_TRUE(FrameIsEnabled(quest)) << lock;
+        EXPECT_TRUE(FrameIsEnabled(friends)) << lock;
+        GmViewToggleWindow(view, GM_WINDOW_FRIENDS, false, 0);
+    }
+    // A window unavailable for two reasons is usable only when both end.
+    GmViewSetHudLock(view, GM_VIEW_LOCK_CINEMATIC, true);
+    GmViewSetHudLock(view, GM_VIEW_LOCK_WORLD_MAP, true);
+    const FrameId inv = GmViewToggleWindow(view, GM_WINDOW_INVENTORY, true, 0);
+    GmViewSetHudLock(view, GM_VIEW_LOCK_CINEMATIC, false);
+    EXPECT_FALSE(FrameIsEnabled(inv));
+    GmViewSetHudLock(view, GM_VIEW_LOCK_WORLD_MAP, false);
+    EXPECT_TRUE(FrameIsEnabled(inv));
 }
 
 }  // namespace
