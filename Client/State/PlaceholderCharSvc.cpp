@@ -507,3 +507,22 @@ void MsCliPlaceholderSetObserving(int on) { s_observing = on; }
 
 int  MsCliTestStateFlag1() { return s_stateFlag1; }
 void MsCliPlaceholderSetStateFlag1(int set) { s_stateFlag1 = set ? 1 : 0; }
+
+namespace {
+struct CiCliPlaceholderCamera {
+    Vec3     eye{-400, 0, -160}, target{0, 0, -80};
+    float    fov = 1.3089969f;
+    uint32_t flags = 0;
+} s_cinematicCamera;
+}  // namespace
+
+void CiCliCameraGet(Vec3* eye, Vec3* target, float, float* fov, uint32_t* flags) {
+    *eye = s_cinematicCamera.eye;
+    *target = s_cinematicCamera.target;
+    *fov = s_cinematicCamera.fov;
+    *flags = s_cinematicCamera.flags;
+}
+
+void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags) {
+    s_cinematicCamera = {eye, target, fov, flags};
+}

@@ -298,3 +298,8 @@ void     MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind);
 // The language when it may be spoken (LangIsValid), else the operating
 // system's language when it may, else 0.
 uint32_t LangSelectValid(uint32_t language);
+// Cinematic client: the cinematic's current camera {eye, target, field of
+// view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
+// eye 400 behind and above the origin at 75 degrees.
+void CiCliCameraGet(Vec3* eye, Vec3* target, float elapsed, float* fov, uint32_t* flags);
+void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags);
