@@ -2,7 +2,13 @@
 // PlaceholderGmWindows.h).
 #include "Ui/Game/PlaceholderGmWindows.h"
 
+#include <cstddef>
+
 namespace {
+
+constexpr size_t kKeptMessages = 256;
+bool g_recording = false;
+std::vector<GmPlaceholderWindowMessage> g_messages;
 
 // Each window keeps its creation parameter as the frame's user data; the
 // size query answers the fixed placeholder size.
@@ -15,7 +21,12 @@ uint32_t PlaceholderWindow(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         q->answer[1] = GM_PLACEHOLDER_WINDOW_HEIGHT;
         return 0;
     }
-    default: break;
+    default:
+        if (g_recording && rec->msg >= FRAME_MSG_FIRST_USER && rec->msg < FRAME_MSG_UI_NOTIFY) {
+            if (g_messages.size() == kKeptMessages) g_messages.erase(g_messages.begin());
+            g_messages.push_back({FrameGetChildId(rec->frame), rec->msg, w});
+        }
+        break;
     }
     return FrameCallNext(rec, w, l);
 }
@@ -66,3 +77,10 @@ uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plac
 uintptr_t GmPlaceholderWindowParameter(FrameId window) {
     return FrameIsValid(window) ? FrameGetUserData(window) : 0;
 }
+
+void GmPlaceholderWindowRecord(bool on) {
+    g_recording = on;
+    g_messages.clear();
+}
+
+const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages() { return g_messages; }

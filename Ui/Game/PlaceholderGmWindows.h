@@ -5,6 +5,7 @@
 // window removes its procedure from here. UI thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Engine/Frame/Frame.h"
 
@@ -15,6 +16,16 @@ constexpr float GM_PLACEHOLDER_WINDOW_HEIGHT = 240;
 // The creation parameter of a placeholder window (message 9), 0 for a
 // frame that is none of them.
 uintptr_t GmPlaceholderWindowParameter(FrameId window);
+
+// The user messages (70 and up) the placeholder windows received while a
+// test records, oldest first; switching recording on or off empties the
+// list, which keeps only the newest 256.
+struct GmPlaceholderWindowMessage {
+    uint32_t  childId, msg;
+    uintptr_t wparam;
+};
+void GmPlaceholderWindowRecord(bool on);
+const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages();
 
 uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmAnnouncementProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

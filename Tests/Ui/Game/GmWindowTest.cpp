@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Tests/Ui/Game/GmWindowHarness.h"
+#include "Base/rtl/Array.h"
 #include "Client/Const/Const.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
@@ -328,6 +329,40 @@ TEST_F(GmWindow, WindowsReopenedUnderAHudLockAreDisabledUntilTheLockEnds) {
     EXPECT_FALSE(FrameIsEnabled(inv));
     GmViewSetHudLock(view, GM_VIEW_LOCK_WORLD_MAP, false);
     EXPECT_TRUE(FrameIsEnabled(inv));
+}
+
+}  // namespace
+
+namespace {
+
+// A restart: the account preferences the login server keeps (the window
+// records among them) come back in a fresh store, and the next view reopens
+// the window where the user left it.
+TEST_F(GmWindow, OpenStateAndPlacementComeBackThroughTheAccountPreferences) {
+    FrameId w = GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);
+    FrameSetPlacement(w, FramePlacement{FRAME_ANCHOR_RIGHT | FRAME_ANCHOR_BOTTOM, 0, 70, 90, 0});
+    Tick();
+    GmViewWindowMoved(view, w);
+    Array<uint8_t> blob(256);
+    PrEncodeBlob(PR_GROUP_ACCOUNT, &blob);
+    FrameDestroy(view);
+    PrResetForTest();
+    PrLoad();
+    view = NewView();
+    GmViewReopenWindows(view);
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_QUEST)), 0u) << "a fresh store knows no open window";
+    PrApplyAccountBlob(blob.count, blob.data);
+    FrameDestroy(view);
+    view = NewView();
+    GmViewReopenWindows(view);
+    w = FrameGetChild(view, GmWindowChildId(GM_WINDOW_QUEST));
+    ASSERT_NE(w, 0u);
+    Tick();
+    FramePlacement p{};
+    FrameGetPlacement(w, &p);
+    EXPECT_EQ(p.anchors, uint32_t(FRAME_ANCHOR_RIGHT | FRAME_ANCHOR_BOTTOM));
+    EXPECT_EQ(p.bottom, 70);
+    EXPECT_EQ(p.right, 90);
 }
 
 }  // namespace
