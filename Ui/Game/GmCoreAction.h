@@ -29,7 +29,7 @@ constexpr uint32_t GM_CORE_CALL_ACTION = 148;
 
 // Menu entry codes: 24 + action for actions 0..5, 3 for the extra entry at
 // the end; at most seven codes.
-enum : uint32_t { GM_CORE_MENU_ACTION_BASE = 24, GM_CORE_MENU_EXTRA = 3, GM_CORE_MENU_MAX = 7 };
+constexpr uint32_t GM_CORE_MENU_ACTION_BASE = 24, GM_CORE_MENU_EXTRA = 3, GM_CORE_MENU_MAX = 7;
 // Entry texts.
 enum : uint32_t {
     GM_CORE_TEXT_ATTACK = 38887,

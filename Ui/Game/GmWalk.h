@@ -83,6 +83,9 @@ constexpr uint32_t GM_WALK_REMEMBERED = 0xFFFFFFFFu;
 // The state, for the game view's checks and the tests.
 const GmWalk& GmWalkGetState();
 
+// Whether a key the key table maps to the input action is held.
+bool GmWalkIsActionKeyDown(uint32_t action);
+
 // Binds the eight walking actions to the game view frame (flags 4).
 void GmWalkBindActions(FrameId view);
 // The action handlers; *handled is set when the action was one of walking's.
@@ -118,10 +121,9 @@ void GmWalkGoTo(const PathPoint& point);
 // the last move target.
 void GmWalkMoveToPoint(const PathPoint& point);
 
-// Developer keys: the ground point under the screen point, and entry
-// `index` of the map's point list of kind 1, sent as map points.
+// Developer key: the ground point under the screen point, sent as a map
+// point.
 void GmWalkDevSendPoint(const Vec2& screen);
-void GmWalkDevSendListPoint(uint32_t index);
 
 // The ray from the camera through the screen point against the map (near
 // to far depth of the current view and projection); true on a hit.
