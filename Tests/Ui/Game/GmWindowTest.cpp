@@ -56,6 +56,8 @@ TEST(GmWindowRegistry, RowsAreConsistentWithTheStoreAndTheStartMenu) {
 }
 
 TEST(GmWindowRegistryDeath, KindsPastTheTableAreCallerErrors) {
+    // Other tests of the binary leave threads (the frame system's, the logs').
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(GmWindowGetDef(GM_WINDOW_COUNT), "kind < GM_WINDOW_COUNT");
     EXPECT_DEATH(GmViewIsRemembered(GM_WINDOW_COUNT), "kind < GM_WINDOW_COUNT");
     EXPECT_DEATH(GmViewMayReopenWithoutSlot(57), "kind < GM_WINDOW_COUNT");
