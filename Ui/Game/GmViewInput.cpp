@@ -16,6 +16,8 @@
 #include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Shell/Pr.h"
+#include "Shell/Text.h"
+#include "Ui/Controls/DlgMsg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
@@ -33,12 +35,16 @@ constexpr const char* kSource = "GmView";
 enum : uint32_t {
     kChildChat = 12,
     kChildRadar = 13,
+    kChildLeaveObserving = 87,
     kChildHintQueue = 95,
     kChildStartMenuBar = 110,
     kChildWeaponBar = 113,
     kChildWorldMap = 133,
 };
-constexpr uintptr_t kWorldMapShown = 2;  // child 133's user data once fully shown
+constexpr uintptr_t kWorldMapShown = 2;
+// The leave-observation question: a message box with an icon and two buttons.
+constexpr uint32_t kLeaveObservingStyle = 0x254000;
+enum : uint32_t { kTextLeaveObserving = 830, kTextYes = 25, kTextNo = 26 };  // child 133's user data once fully shown
 // User messages of the children.
 enum : uint32_t { kMsg70 = 70, kMsg71 = 71, kMsg72 = 72, kMsg73 = 73, kMsg74 = 74, kMsg75 = 75 };
 // Preference flags of the mark modes.
@@ -145,6 +151,15 @@ void Radar(FrameId view, uint32_t code) {
     if (code >= GM_ACTION_RADAR0 && code <= GM_ACTION_RADAR0 + 3) command = code - GM_ACTION_RADAR0;
     else if (code >= GM_ACTION_RADAR4 && code <= GM_ACTION_RADAR4 + 3) command = 4 + code - GM_ACTION_RADAR4;
     Send(view, kChildRadar, kMsg74, command);
+}
+
+// Action 194 while observing: the question whether to stop observing, once.
+void ConfirmLeaveObserving(FrameId view) {
+    if (Child(view, kChildLeaveObserving)) return;
+    const FrameId box = DlgMsg(view, kLeaveObservingStyle, kChildLeaveObserving, TextEncodeId(kTextLeaveObserving));
+    if (!FrameIsValid(box)) return;
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, kTextYes);
+    DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON6, kTextNo);
 }
 
 // Templates 209..213 are template kinds 2..6.
@@ -260,7 +275,8 @@ bool Switch(FrameId view, uint32_t code, uint32_t mods) {
         if (MsCliGetInstanceType() == 0) Toggle(view, GM_WINDOW_PARTY_SEARCH);
         return true;
     case GM_ACTION_OBSERVE:
-        if (!Observing()) Toggle(view, GM_WINDOW_OBSERVE_SELECT);
+        if (Observing()) ConfirmLeaveObserving(view);
+        else Toggle(view, GM_WINDOW_OBSERVE_SELECT);
         return true;
     case GM_ACTION_CYCLE_PARTY: GmViewCyclePartyMember(!reverse); return true;
     case GM_ACTION_CYCLE_PARTY_BACK: GmViewCyclePartyMember(reverse); return true;

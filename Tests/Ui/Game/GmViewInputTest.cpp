@@ -4,6 +4,8 @@
 // the cinematic gate, the start menu, the full-screen map) before the
 // action switch, what the switch does to windows, children and the held
 // view flags, and the flags every caller gives the default interaction.
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,7 +158,8 @@ TEST_F(GmInput, PlayerActionsAreNotBoundWhileObserving) {
         bool     playerOnly;
     };
     const Case cases[] = {{164, true}, {139, true}, {253, true}, {175, true}, {301, true}, {129, true},
-                          {185, false}, {194, false}, {133, false}, {228, false}, {140, false}, {303, false}};
+                          {185, false}, {133, false}, {228, false}, {140, false}, {303, false},
+                          {194, false}};  // last: observing, it opens a question that takes the keys
     for (bool observing : {false, true}) {
         NewViewObserving(observing);
         for (const Case& c : cases) {
@@ -438,6 +441,30 @@ TEST_F(GmInput, WalkingTakesItsPressesUnlessTheFreeFlyCameraIsRequested) {
     Press(GM_WALK_ACTION_FORWARD);
     EXPECT_EQ(GmWalkGetState().forward, 0u);
     EXPECT_TRUE(Open(GM_WINDOW_NPC_INTERACT));
+}
+
+}  // namespace
+
+namespace {
+
+// While observing, action 194 asks once whether to stop observing (child
+// 87: text 830 with the buttons 25 and 26); its texts are in the game data.
+TEST_F(GmInput, TheObserveActionAsksAnObserverOnceWhetherToStop) {
+    NewViewObserving(true);
+    Tap(194);
+    const FrameId box = FrameGetChild(view, 87);
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(FrameTestStyle(box, 0x254000), 0x254000u);
+    // The question takes the keys while it is up; asked again, it is not doubled.
+    const FrameKeyRecord again{194, 0, 0};
+    GmViewActionDown(view, &again);
+    EXPECT_EQ(FrameGetChild(view, 87), box);
+    EXPECT_FALSE(Open(GM_WINDOW_OBSERVE_SELECT));
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    std::set<uint32_t> ids;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) ids.insert(std::stoul(line));
+    for (uint32_t id : {830u, 25u, 26u}) EXPECT_TRUE(ids.count(id)) << "text id " << id;
 }
 
 }  // namespace
