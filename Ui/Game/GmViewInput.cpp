@@ -441,7 +441,7 @@ void GmViewInteract(uint32_t agent, uint32_t run, uint32_t flags) {
     if (!AvIsAgentValid(agent) || Observing()) return;
     const uint32_t controlled = CharCliGetControlledAgent();
     const bool character = AvGetAgentViewType(agent) == kViewCharacter;
-    const uint32_t relation = character ? AvCharGetRelation(agent) : 0;
+    const uint32_t relation = character ? CharCliAgentGetRelation(agent) : 0;
     bool call = Has(GM_VIEW_FLAG_FREE_LOOK) || (single && Has(GM_VIEW_FLAG_PREF21_OFF)) || !controlled ||
                 (AvCharGetStateFlags(controlled) & kStateDead) || agent == controlled ||
                 (single && character && (relation == 1 || relation == 2 || relation == 4 || relation == 5));
