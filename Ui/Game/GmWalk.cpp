@@ -174,8 +174,9 @@ void SteerStep(AgentId agent, uint32_t now) {
     }
 }
 
-// Step 5; false when the update ends without touching the walk request.
-bool KeyStep(AgentId agent, uint32_t now, float dt, bool* moving) {
+// Step 5. While the character moves on its own (a walk to a point) and the
+// keys were idle the last frame too, the keys leave it alone.
+void KeyStep(AgentId agent, uint32_t now, float dt, bool* moving) {
     const bool sideTurn = (g.mouseButtons & FRAME_MOUSE_RIGHT) && !GmCamIsFreeLook();
     const bool bothButtons = (g.mouseButtons & GM_WALK_MOUSE_WALKS) && (g.mouseButtons & FRAME_MOUSE_RIGHT);
     const int32_t f = (g.autorun || g.forward || bothButtons ? 1 : 0) - (g.backward ? 1 : 0);
@@ -186,7 +187,7 @@ bool KeyStep(AgentId agent, uint32_t now, float dt, bool* moving) {
     } else if (f || s || AtRest(agent)) {
         t = float(g.turnPlus - g.turnMinus);
     } else if (!g.lastForward && !g.lastSide && g.lastTurn == 0) {
-        return false;  // the character moves on its own
+        return;
     }
     if (t != 0 && g.lastTurn == 0) GmCamMarkWalked();
     *moving = f || s || t != 0;
@@ -257,7 +258,6 @@ bool KeyStep(AgentId agent, uint32_t now, float dt, bool* moving) {
     g.lastForward = f;
     g.lastSide = s;
     g.lastTurn = t;
-    return true;
 }
 
 void TurnAround() {
@@ -370,9 +370,12 @@ void GmWalkUpdate(float elapsed) {
         TurnAroundStep(agent);
     } else if (g.steering || g.steerX != 0 || g.steerY != 0) {
         SteerStep(agent, now);
-    } else if (!KeyStep(agent, now, elapsed, &moving)) {
-        return;
+    } else {
+        KeyStep(agent, now, elapsed, &moving);
     }
+    // The walking camera: while moving, and for a while after a turn-around
+    // (also while the character then moves on its own, so that the hold
+    // ends on time).
     const bool walk = moving || (g.stopMs && now - g.stopMs < GM_WALK_STOP_HOLD_MS);
     Raise(GM_CAM_REQUEST_WALK, &g.walkRequest, walk);
 }
