@@ -56,6 +56,7 @@ struct Manager {
     Noise noise;
     Hash buffs;
     bool cinematicDone = false;
+    uint32_t controllersMade = 0;
 
     Manager();
     ~Manager();
@@ -262,9 +263,8 @@ void GmCamSetMode(int32_t mode) {
 
 int32_t GmCamGetMode() { return M().mode; }
 
-void GmCamCreateController() {
-    Manager& m = M();
-    DeleteController(m);
+namespace {
+void MakeController(Manager& m) {
     GmCamRig* rig = &m.rig;
     if (m.mode == GM_CAM_MODE_FREE_FLY) {
         m.controller = new CGmCamFreeFly(rig);
@@ -298,6 +298,14 @@ void GmCamCreateController() {
     if (!replay) return;
     for (void* e = HashFirst(&m.buffs); e; e = HashNext(&m.buffs, e))
         m.controller->BuffAdded(static_cast<BuffHint*>(e)->skillId);
+}
+}  // namespace
+
+void GmCamCreateController() {
+    Manager& m = M();
+    DeleteController(m);
+    MakeController(m);
+    if (m.controller) ++m.controllersMade;
 }
 
 // ---------------------------------------------------------------- per frame
@@ -533,6 +541,8 @@ void GmCamDefaultEye(float x, float y, float yaw, Vec3* eye, Vec3* target) {
 uint32_t GmCamGetFadedAgent() { return M().fadedAgent; }
 uint8_t  GmCamGetFadedAlpha() { return M().fadedAlpha; }
 GmCamRig* GmCamGetRig() { return &M().rig; }
+CGmCamController* GmCamGetController() { return M().controller; }
+uint32_t GmCamGetControllerCount() { return M().controllersMade; }
 
 // ---------------------------------------------------------------- free-fly keys
 namespace {
@@ -584,3 +594,16 @@ void GmCamFreeFlyKeyUp(uint32_t code, bool* handled) {
 
 uint32_t GmCamGetFreeFlyKeys() { return s_freeFlyKeys; }
 float    GmCamGetFreeFlySpeedScale() { return s_freeFlySpeedScale; }
+
+void GmCamResetGlobalsForTest() {
+    M().Reset();
+    M().rig = GmCamRig{};  // the wanted view and its limits outlive resets
+    GmCamRigReset(&M().rig);
+    s_firstPerson = false;
+    s_firstPersonCounter = 0;
+    s_freeFlyKeys = 0;
+    s_freeFlySpeedScale = 1.0f;
+    s_fov = kGmCamDefaultFov;
+    s_fovDegrees = 75.0f;
+    s_rotation = 1.0f;
+}

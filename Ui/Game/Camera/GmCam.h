@@ -103,6 +103,11 @@ void GmCamDefaultEye(float x, float y, float yaw, Vec3* eye, Vec3* target);
 uint32_t GmCamGetFadedAgent();
 uint8_t  GmCamGetFadedAlpha();
 GmCamRig* GmCamGetRig();
+// The current controller (null when none) and how many controllers the
+// manager has made so far: a new one means the mode's state started again.
+class CGmCamController;
+CGmCamController* GmCamGetController();
+uint32_t          GmCamGetControllerCount();
 
 // The free-fly camera's keys: the game view frame is bound to them, and
 // passes presses and releases here while request 2 is set.

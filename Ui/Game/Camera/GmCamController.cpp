@@ -418,8 +418,9 @@ void CGmCamFreeFly::Wheel(GmCamRig* rig, int32_t notches) {
 
 // ---------------------------------------------------------------- steer (4)
 namespace {
+// Before the preferences are loaded the flag reads as clear.
 bool SteerKeepsView(const GmCamRig* rig) {
-    return PrGetFlag(kPrefSteerKeepsView) || Timer(rig, GM_CAM_TIMER_TURN) < 1 || Timer(rig, GM_CAM_TIMER_LIFE) < 1;
+    return (PrIsLoaded() && PrGetFlag(kPrefSteerKeepsView)) || Timer(rig, GM_CAM_TIMER_TURN) < 1 || Timer(rig, GM_CAM_TIMER_LIFE) < 1;
 }
 }  // namespace
 
