@@ -2,6 +2,9 @@
 // characters of every relation class, dead ones, gadgets, chests, the
 // player's own character and while observing; and the one request each
 // action and menu entry sends, with the call key's team ping.
+#include <fstream>
+#include <map>
+
 #include "Client/State/ItemCli.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvChar.h"
@@ -274,6 +277,19 @@ TEST_F(GmCoreActionTest, TheMenuListsTheSubjectsEntriesAndPerformsTheChosenOne) 
     FrameNotifyParent(list, CTL_DROPLIST_CHANGED, 0, 0);
     EXPECT_TRUE(g_sent.empty());
     FrameDestroy(menu);
+}
+
+// Every entry text of the menu, and its empty entry, is in the game data.
+TEST(GmCoreActionTexts, EveryMenuTextIsInTheGameData) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    ASSERT_TRUE(in);
+    std::map<uint32_t, std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+    }
+    for (uint32_t id = GM_CORE_TEXT_ATTACK; id <= GM_CORE_TEXT_GADGET; ++id) EXPECT_FALSE(texts[id].empty()) << id;
 }
 
 }  // namespace
