@@ -1,0 +1,397 @@
+#include "Ui/Game/GmView.h"
+
+#include <cmath>
+
+#include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Time.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvPick.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Engine/Frame/FrForm.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrRender.h"
+#include "Engine/Gr/GrView.h"
+#include "Engine/Gr/PostProc.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapObject.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Shell/Evt.h"
+#include "Shell/Options.h"
+#include "Shell/Pr.h"
+#include "Ui/Game/GmContext.h"
+
+namespace {
+
+constexpr const char* kSource = "GmView";
+const Vec3            kUp{0, 0, -1};
+constexpr float       kLongestFrameSeconds = 1.0f;  // a stalled frame does not jump the map's clocks
+constexpr uint32_t    kClearColourAndDepth = 3;
+constexpr uint32_t    kClearBlack = 0xFF000000u;
+constexpr uint32_t    kInstanceExplorable = 1;
+constexpr uint32_t    kMapFlagShadowList = 0x20000;
+constexpr uint32_t    kMapFlagHighlights = 0x40000;
+
+GmViewState*     s_view = nullptr;
+GmViewChildAvail s_avail{};
+GmViewSize       s_size{0, 0};
+
+// The view's per-frame bookkeeping that is not the view state of the Part.
+struct ViewRun {
+    GmViewState      state;
+    const MapObject* updated = nullptr;  // the map of the last update, and which of its frames
+    uint32_t         updatedFrame = 0;
+    Vec3             direction{0, 1, 0};  // the listener direction of the last map update
+};
+
+bool Explorable() { return MsCliGetInstanceType() == kInstanceExplorable; }
+
+uint32_t MapFlags() {
+    const uint32_t map = MsCliGetMapId();
+    return map < MISSION_MAP_COUNT ? ConstMissionGet(map)->flags : 0;
+}
+
+float Clamp01(float seconds) { return std::fmin(std::fmax(seconds, 0.0f), kLongestFrameSeconds); }
+
+bool HaveDevice() { return GrDeviceGetDefaultId() != GR_ID_INVALID; }
+bool CanDraw() { return MapIsLoaded() && HaveDevice(); }
+
+void ApplyToChild(FrameId view, uint32_t childId) {
+    if (!view) return;
+    if (const FrameId child = FrameGetChild(view, childId)) FrameEnable(child, s_avail.reasons[childId] == 0);
+}
+
+// Every observer party frame follows the party window's availability.
+void ApplyObserverFrames(FrameId view) {
+    if (!view || !MsCliIsObserving()) return;
+    const bool on = s_avail.reasons[GM_VIEW_CHILD_PARTY] == 0;
+    for (FrameId c = FrameEnumChild(view, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(view, FRAME_REL_NEXT, c))
+        if (FrameGetChildId(c) == GM_VIEW_CHILD_OBSERVER_PARTY) FrameEnable(c, on);
+}
+
+// ---------------------------------------------------------------- creation
+void Reset(GmViewState& st) {
+    st.flags = 0;
+    st.rememberedAgent = 0;
+    st.observerFrames = 0;
+    st.lastDestroyTick = TimeGetMs() - 60000u;
+    st.interaction = 0;
+    st.renderPass = 0;
+    GmViewApplyHighlights();
+    for (uint8_t& r : s_avail.reasons) r = 0;
+}
+
+void Create(FrameMsgRecord* rec, uintptr_t param) {
+    ASSERT_AT(!s_view, kSource, 230);  // one game view at a time
+    auto* run = new ViewRun;
+    GmViewState& st = run->state;
+    st.frame = rec->frame;
+    st.createFlags = uint32_t(param);
+    s_view = &st;
+    FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(run));
+    FrameSetInputExempt(rec->frame, false);
+    Reset(st);
+    if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
+    if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
+    if (Explorable() && (MapFlags() & kMapFlagShadowList)) st.flags |= GM_VIEW_FLAG_SHADOW_LIST;
+    FrameApplyForm(rec->frame, u"GmView");
+    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
+        FrameRegisterBroadcast(rec->frame, msg);
+    FrameSetMouseMask(rec->frame, 47, 0);
+    if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
+        st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
+        GmViewSetHudLock(rec->frame, GM_VIEW_LOCK_CINEMATIC, true);
+    }
+    if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
+    if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
+    GmViewApplyMarks();
+}
+
+void Destroy(FrameMsgRecord* rec, ViewRun* run) {
+    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
+        FrameUnregisterBroadcast(rec->frame, msg);
+    GmSceneLists* lists = GmGetSceneLists();
+    ArrayTruncate(&lists->world, 0);
+    ArrayTruncate(&lists->overlay, 0);
+    FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x9a, 0, 0);
+    s_size = {0, 0};
+    if (s_view == &run->state) s_view = nullptr;
+    delete run;
+    FrameSetUserData(rec->frame, 0);
+}
+
+// ---------------------------------------------------------------- per frame
+// The view and projection of the frame over pushed transform stacks
+// (PopCamera puts them back).
+void PushCamera(const GmViewState& st) {
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPush(s);
+    GrTransIdentity(GR_STACK_MODEL);
+    GmViewRefreshProjection(st.frame, st.eye, st.target, st.fov);
+}
+void PopCamera() {
+    for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) GrTransPop(s, 1);
+}
+
+bool HasCamera(const GmViewState& st) {
+    return st.fov > 0 && (st.eye.x != st.target.x || st.eye.y != st.target.y || st.eye.z != st.target.z);
+}
+
+void Update(ViewRun& run) {
+    GmViewState& st = run.state;
+    if (HasCamera(st)) AvSetCamera(st.eye, st.target);
+}
+
+void Tick(ViewRun& run, const FrameTimeRecord& t) {
+    if (AvGetManager()->partition) AvUpdate(t.smoothedSeconds);
+    run.state.interaction = std::fmax(run.state.interaction - t.smoothedSeconds, 0.0f);
+}
+
+// Before the frame's scene opens (the map's layers make their materials
+// on the way, which the device takes only outside a scene): the map's
+// camera update, the scene lists emptied and the agent views' models
+// gathered into the world list; every fourth pass the hover step.
+void PreRender(ViewRun& run, float seconds) {
+    GmViewState& st = run.state;
+    GmSceneLists* lists = GmGetSceneLists();
+    ArrayTruncate(&lists->world, 0);
+    ArrayTruncate(&lists->overlay, 0);
+    if ((st.renderPass++ & 3) == 0 && (st.flags & GM_VIEW_FLAG_POINTER_INSIDE)) {
+        const uint32_t base = (st.flags & GM_VIEW_FLAG_DRAG_HELD) ? 0 : 0x40026DBu;
+        const uint32_t query = base | (MsCliIsObserving() ? 0 : 0x2000000u);
+        const uint32_t agent = AvPickAgent(query, Vec2{st.pointer[0], st.pointer[1]});
+        if ((st.flags & GM_VIEW_FLAG_POINTER_MOVED) && !(st.flags & GM_VIEW_FLAG_HOVER_FORCED) &&
+            !EvtIsMouseButtonDown(0) && !EvtIsMouseButtonDown(1) && !EvtIsMouseButtonDown(2))
+            AvSelectSetHover(agent);
+    }
+    if (!CanDraw() || !HasCamera(st)) return;
+    const float dt = Clamp01(seconds);
+    PushCamera(st);
+    run.direction = Vec3{0, 1, 0};
+    MapUpdate(st.eye, st.target, dt, kUp, &run.direction);
+    PopCamera();
+    run.updated = MapGetInstalled();
+    run.updatedFrame = run.updated->frame;
+}
+
+// In the frame's viewport: the world, over a black clear. The map draws
+// into the two lists only in the frame that updated it; the lists go to the
+// graphics engine through post-processing, which clears the colour too (to
+// the fog colour over water, else black) so that no earlier screen shows
+// through where the world leaves sky.
+void Render(ViewRun& run, float seconds) {
+    GmViewState& st = run.state;
+    if (st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) return;
+    if ((st.flags & GM_VIEW_FLAG_WORLD_MAP_SHOWN) && !GmViewIsChildEnabled(GM_VIEW_CHILD_WORLD_MAP)) return;
+    if (!HaveDevice()) return;
+    const MapObject* map = MapIsLoaded() ? MapGetInstalled() : nullptr;
+    if (!map || map != run.updated || map->frame != run.updatedFrame || !HasCamera(st)) {
+        GrDeviceClear(nullptr, kClearColourAndDepth, kClearBlack);
+        return;
+    }
+    GmSceneLists* lists = GmGetSceneLists();
+    PushCamera(st);
+    ModelViewChanged(st.eye, run.direction);
+    uint32_t first = 0, count = 0;
+    AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+    uint32_t water = 0, fog = kClearBlack;
+    MapDraw(&lists->world, &lists->overlay, Clamp01(seconds), &water, &fog);
+    st.flags = water ? (st.flags | GM_VIEW_FLAG_EXTRA_PASS) : (st.flags & ~GM_VIEW_FLAG_EXTRA_PASS);
+    PostProcManagerRender(lists->world.count, lists->world.data, lists->overlay.count, lists->overlay.data, 1,
+                          water ? fog : kClearBlack);
+    PopCamera();
+}
+
+void SizeChanged(GmViewState& st, const float* size) {
+    if (FrameId score = FrameGetChild(st.frame, GM_VIEW_CHILD_SCORE)) {
+        const float w = size[0] * 0.4f;
+        const float bottom = (st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) ? 195.0f : 95.0f;
+        const FrameSize extent = FrameMeasure(score, FrameSize{w, size[1]});
+        FrameSetRect(score, FramePoint{(size[0] - w) * 0.5f, bottom}, FrameSize{w, extent.height});
+    }
+    FrameApplyForm(st.frame, HaveDevice() && GrDeviceGetActivePropSet(nullptr) == 0 ? u"GmView-FullScreen"
+                                                                                     : u"GmView-Windowed");
+    st.size = {size[0], size[1]};
+    s_size = st.size;
+}
+
+void Timer(GmViewState& st, uint32_t timer) {
+    if (timer == 0) {
+        if (FrameId error = FrameGetChild(st.frame, GM_VIEW_CHILD_ERROR)) FrameFade(error, 1.0f, 0.0f, 1.5f, 0);
+    } else if (timer == 1) {
+        if (FrameId map = FrameGetChild(st.frame, GM_VIEW_CHILD_WORLD_MAP)) FrameSetUserData(map, 2);
+        st.flags |= GM_VIEW_FLAG_WORLD_MAP_SHOWN;
+        GmViewSetHudLock(st.frame, GM_VIEW_LOCK_WORLD_MAP, true);
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- state
+FrameId      GmViewGetFrame() { return s_view ? s_view->frame : 0; }
+GmViewState* GmViewGetState() { return s_view; }
+GmViewSize   GmViewGetSize() { return s_size; }
+GmViewFlags  GmViewGetFlags() { return s_view ? s_view->flags : 0; }
+void         GmViewSetFlags(GmViewFlags set, GmViewFlags clear) {
+    if (s_view) s_view->flags = (s_view->flags & ~clear) | set;
+}
+
+// ---------------------------------------------------------------- child ids
+uint32_t GmViewChildIdAdd(uint32_t base, uint32_t value) {
+    const uint32_t sum = base + value;
+    ASSERT_AT(sum >= base && sum - base < GM_VIEW_OVERLAY_SPAN, kSource, 2240);
+    return sum;
+}
+
+bool GmViewChildIdFromFeed(uint32_t base, uint32_t agent, uint32_t* childId) {
+    const uint32_t sum = base + agent;
+    if (sum < base || sum - base >= GM_VIEW_OVERLAY_SPAN || agent > AG_MAX_AGENT_ID) {
+        LogMsgA(LOG_LEVEL_ERROR, "Game view: agent id %u from a feed is out of range for overlays of 0x%x; refused",
+                agent, base);
+        return false;
+    }
+    *childId = sum;
+    return true;
+}
+
+// ---------------------------------------------------------------- availability
+bool GmViewIsChildEnabled(uint32_t childId) {
+    ASSERT_AT(childId <= GM_VIEW_CHILD_MAX, kSource, 1302);
+    return s_avail.reasons[childId] == 0;
+}
+
+bool GmViewIsChildAllowed(uint32_t childId, uint32_t reason) {
+    ASSERT_AT(childId <= GM_VIEW_CHILD_MAX, kSource, 1316);
+    ASSERT_AT(reason <= GM_VIEW_REASON_MAX, kSource, 1317);
+    return (s_avail.reasons[childId] & (1u << reason)) == 0;
+}
+
+void GmViewSetChildEnabled(FrameId view, uint32_t childId, bool enable, uint32_t reason) {
+    ASSERT_AT(childId <= GM_VIEW_CHILD_MAX, kSource, 1330);
+    ASSERT_AT(reason <= GM_VIEW_REASON_MAX, kSource, 1331);
+    const uint8_t bit = uint8_t(1u << reason);
+    s_avail.reasons[childId] = enable ? uint8_t(s_avail.reasons[childId] & ~bit) : uint8_t(s_avail.reasons[childId] | bit);
+    ApplyToChild(view, childId);
+}
+
+void GmViewSetHudLock(FrameId view, uint32_t kind, bool enable) {
+    ASSERT_AT(kind == GM_VIEW_LOCK_CINEMATIC || kind == GM_VIEW_LOCK_WORLD_MAP, kSource, 1360);
+    const uint32_t first = kind == GM_VIEW_LOCK_CINEMATIC ? 10 : 11;
+    const uint32_t last = kind == GM_VIEW_LOCK_CINEMATIC ? 133 : 131;
+    const uint32_t reason = kind == GM_VIEW_LOCK_CINEMATIC ? GM_VIEW_REASON_CINEMATIC : GM_VIEW_REASON_WORLD_MAP;
+    for (uint32_t id = first; id <= last; ++id) GmViewSetChildEnabled(view, id, !enable, reason);
+    ApplyObserverFrames(view);
+}
+
+const GmViewChildAvail& GmViewGetChildAvail() { return s_avail; }
+
+FrameId GmViewCreateChild(FrameId view, uint32_t style, uint32_t childId, int32_t layer, FrameProc proc,
+                          uintptr_t param, const char16_t* name) {
+    const FrameId child = FrameCreate(view, style, childId, proc, param, name);
+    if (!child) return 0;
+    if (layer) FrameSetLayer(child, layer);
+    if (childId <= GM_VIEW_CHILD_MAX && s_avail.reasons[childId]) FrameEnable(child, false);
+    if (childId == GM_VIEW_CHILD_OBSERVER_PARTY && MsCliIsObserving() && s_avail.reasons[GM_VIEW_CHILD_PARTY])
+        FrameEnable(child, false);
+    return child;
+}
+
+// ---------------------------------------------------------------- agent queries
+uint32_t GmViewMarkQuery(uint32_t markBits, bool exclude) {
+    const bool explorable = Explorable();
+    uint32_t q = 0;
+    if (markBits & GM_VIEW_FLAG_MARK_B) q |= explorable ? 0x2008u : 0x2000001u;
+    if (markBits & GM_VIEW_FLAG_MARK_A) {
+        uint32_t a = explorable ? (0x8000693u | (MsCliIsObserving() ? 0 : 0x2000000u)) : 0x6a0u;
+        if (exclude) a &= ~0x600u;
+        q |= a;
+    }
+    if (markBits & 0x2000) q |= 0x1000600u;
+    return q;
+}
+
+void GmViewApplyMarks() {
+    AvSetShowQuery(GmViewMarkQuery(GmViewGetFlags() & (GM_VIEW_FLAG_MARK_A | GM_VIEW_FLAG_MARK_B), false));
+}
+
+uint32_t GmViewHighlightQuery() {
+    uint32_t q = 0x404;
+    if (PrGetFlag(59) && Explorable() && (MapFlags() & kMapFlagHighlights))
+        q = MsCliIsObserving() ? 0x80024dfu : 0xa0024dfu;
+    return q & ~0x40u;
+}
+
+void GmViewApplyHighlights() { AvSetNearShowQuery(GmViewHighlightQuery()); }
+
+// ---------------------------------------------------------------- projection
+void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, float fov) {
+    GrTransIdentity(GR_STACK_VIEW);
+    GrTransLookAt(GR_STACK_VIEW, eye, target, kUp);
+    ASSERT_AT(fov != 0, kSource, 3365);
+    const uint32_t kind = (CiCliIsCinematicRunning() || ParamGetFlag(PARAM_OLDFOV)) ? GR_FOV_DIAGONAL : GR_FOV_VERTICAL;
+    FrameSetPerspective(view, kind, fov, GM_VIEW_FAR);
+    Vec3 corners[8];
+    for (uint32_t i = 0; i < 8; ++i)
+        GrTransUnprojectPoint(&corners[i], (i & 4) != 0, (i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f);
+    bool bad = false;
+    for (const Vec3& c : corners)
+        for (float v : {c.x, c.y, c.z})
+            if (!(v >= -GM_VIEW_FRUSTUM_LIMIT && v <= GM_VIEW_FRUSTUM_LIMIT)) bad = true;
+    if (!bad) return;
+    LogMsgA(LOG_LEVEL_ERROR, "Invalid frustum:");
+    LogMsgA(LOG_LEVEL_ERROR, "Fov = %f", double(fov));
+    LogMsgA(LOG_LEVEL_ERROR, "Position = %f, %f, %f", double(eye.x), double(eye.y), double(eye.z));
+    LogMsgA(LOG_LEVEL_ERROR, "Target = %f, %f, %f", double(target.x), double(target.y), double(target.z));
+    LogMsgA(LOG_LEVEL_ERROR, "Fov = %f", double(fov));
+    for (uint32_t i = 0; i < 8; ++i)
+        LogMsgA(LOG_LEVEL_ERROR, "Point %u: %f, %f, %f", i, double(corners[i].x), double(corners[i].y),
+                double(corners[i].z));
+}
+
+// ---------------------------------------------------------------- procedure
+uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    auto* run = rec->frame ? reinterpret_cast<ViewRun*>(FrameGetUserData(rec->frame)) : nullptr;
+    if (run && FrameIsValid(run->state.frame) && HasCamera(run->state) && rec->msg != FRAME_MSG_DESTROY) {
+        // Every message sees the current projection (picking and overlays
+        // read it).
+        GmViewRefreshProjection(run->state.frame, run->state.eye, run->state.target, run->state.fov);
+    }
+    switch (rec->msg) {
+        case FRAME_MSG_CLASS_QUERY:
+            *reinterpret_cast<FrameClassInfo*>(w)->style |= FRAME_STYLE_CLIP_CHILDREN;
+            return FrameCallNext(rec, w, l);
+        case FRAME_MSG_CREATE:
+            Create(rec, w);
+            return FrameCallNext(rec, w, l);
+        case FRAME_MSG_DESTROY:
+            if (run) Destroy(rec, run);
+            return FrameCallNext(rec, w, l);
+        case FRAME_MSG_FRAME_UPDATE:
+            if (run) Update(*run);
+            return 0;
+        case FRAME_MSG_TIME_ADVANCED:
+            if (run && w) Tick(*run, *reinterpret_cast<const FrameTimeRecord*>(w));
+            return 0;
+        case FRAME_MSG_BEFORE_RENDER:
+            if (run && w) PreRender(*run, reinterpret_cast<const FrameRenderRecord*>(w)->frameTime);
+            return 0;
+        case FRAME_MSG_VIEWPORT:
+            if (run && w) Render(*run, reinterpret_cast<const FrameViewportRecord*>(w)->frameTime);
+            return 0;
+        case FRAME_MSG_CLIENT_RECT:
+            if (run && w) {
+                const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+                const float size[2] = {info->width, info->height};
+                SizeChanged(run->state, size);
+            }
+            return 0;
+        case FRAME_MSG_TIMER:
+            if (run && w) Timer(run->state, reinterpret_cast<const FrameTimerInfo*>(w)->timerId);
+            return 0;
+        default:
+            // The frame system's own messages keep their base handling (the
+            // layout and the tree need it); the view ignores every other.
+            if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);
+            return 0;
+    }
+}
