@@ -564,3 +564,20 @@ void     FriendApiShutdown() { s_friendStatus = 0; }
 void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
 uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
 void     GuCliReset() {}
+struct CiCliPlaceholderCamera {
+    Vec3     eye{-400, 0, -160}, target{0, 0, -80};
+    float    fov = 1.3089969f;
+    uint32_t flags = 0;
+} s_cinematicCamera;
+}  // namespace
+
+void CiCliCameraGet(Vec3* eye, Vec3* target, float, float* fov, uint32_t* flags) {
+    *eye = s_cinematicCamera.eye;
+    *target = s_cinematicCamera.target;
+    *fov = s_cinematicCamera.fov;
+    *flags = s_cinematicCamera.flags;
+}
+
+void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags) {
+    s_cinematicCamera = {eye, target, fov, flags};
+}

@@ -325,3 +325,8 @@ void     FriendApiShutdown();
 void     FriendApiSetMyStatus(uint32_t status);
 uint32_t FriendApiGetMyStatus();
 void     GuCliReset();
+// Cinematic client: the cinematic's current camera {eye, target, field of
+// view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
+// eye 400 behind and above the origin at 75 degrees.
+void CiCliCameraGet(Vec3* eye, Vec3* target, float elapsed, float* fov, uint32_t* flags);
+void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags);
