@@ -127,6 +127,9 @@ struct CharCliAgentState final : public AgTimerNode {
     // The character's definition was missing when a query needed it, and
     // that was logged: the views ask every frame, so it is said once.
     bool      unknownLogged = false;
+    // Where the walking input last stopped the character (+infinity: not
+    // yet); a stop asked again before it moved 1 unit is not sent.
+    float     stopX = __builtin_inff(), stopY = __builtin_inff();
 };
 
 // Role flags of CharCliAgentState.

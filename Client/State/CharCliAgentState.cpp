@@ -563,3 +563,17 @@ void CharCliAgentValueEvent(CharCliAgentState* s, uint32_t kind, AgentId other, 
 void CharCliAgentValueEvent2(CharCliAgentState* s, uint32_t kind, uint32_t value) {
     if (kind == 5 || kind == 51 || kind == 61) s->eventValue = value;
 }
+
+void CharCliStopMoving() {
+    CharCliAgentState* s = Controlled();
+    if (!s || Dead(s) || (s->roleFlags & CHARCLI_ROLE_INPUT_SUSPENDED)) return;
+    const PathPoint p = AgGetAgentPosition(s->agent);
+    const float dx = p.x - s->stopX, dy = p.y - s->stopY;
+    if (dx * dx + dy * dy < 1.0f) return;
+    s->stopX = p.x;
+    s->stopY = p.y;
+    AgStopAgent(s->agent, 0);
+    ResetWaypoints(s);
+    ResetLastReported();
+    CharCliSend({68, Bits(p.x), Bits(p.y), p.plane});
+}

@@ -23,3 +23,8 @@ uint32_t CharCliMoveType(int32_t forward, int32_t side);
 float    CharCliMoveTypeSpeed(uint32_t type);
 // The record of a character agent; null when the agent is none.
 CharCliAgentState* CharCliAgentStateFind(AgentId agent);
+// Stops the controlled character where it stands and tells the server
+// (message 68 with its position); nothing without a controlled, living
+// character whose input is not suspended, nor when it has not moved by 1
+// unit since the last stop.
+void CharCliStopMoving();

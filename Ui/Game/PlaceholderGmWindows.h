@@ -1,0 +1,69 @@
+// Placeholders of the game windows that later work builds, one procedure
+// per window of the window registry: each is a plain titled window of a
+// fixed size that keeps the parameter it was opened with, so that the
+// registry can open, close, reopen and place it. The work that builds a
+// window removes its procedure from here. UI thread only.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Frame/Frame.h"
+
+// The size a placeholder window asks for.
+constexpr float GM_PLACEHOLDER_WINDOW_WIDTH = 320;
+constexpr float GM_PLACEHOLDER_WINDOW_HEIGHT = 240;
+
+// The creation parameter of a placeholder window (message 9), 0 for a
+// frame that is none of them.
+uintptr_t GmPlaceholderWindowParameter(FrameId window);
+
+// The user messages (70 and up) the placeholder windows received while a
+// test records, oldest first; switching recording on or off empties the
+// list, which keeps only the newest 256.
+struct GmPlaceholderWindowMessage {
+    uint32_t  childId, msg;
+    uintptr_t wparam;
+};
+void GmPlaceholderWindowRecord(bool on);
+const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages();
+
+uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmAnnouncementProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmDeckBuilderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GuildWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmHelpGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvAccountProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmMapWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmNpcInteractProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t PtSearchProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmPetCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t PvpItemListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t QuestWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t InvSalvageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t ScoreChartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmSelectMissionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmSkCaptureProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmSkPlaceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmSkTomeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t TemplatesLoadProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t TemplatesSaveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmTradeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t VnFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
