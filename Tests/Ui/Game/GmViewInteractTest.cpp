@@ -7,6 +7,7 @@
 
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Tests/Client/State/CharCliFixture.h"
@@ -107,6 +108,41 @@ TEST_F(GmInteract, EachKindOfAgentGetsItsRequestAndACallPingsOnlyWithTheCallKey)
     g_held.insert(kCallKey);
     for (uint32_t agent : {9u, 10u, 11u, 5u}) GmViewInteract(agent, 0, 0);
     EXPECT_TRUE(g_sent.empty());
+}
+
+}  // namespace
+
+namespace {
+
+void Action(uint32_t code, uint32_t mods = 0) {
+    const FrameKeyRecord key{code, 0, mods};
+    GmViewActionDown(0, &key);
+    GmViewActionUp(0, &key);
+}
+
+// The target actions: the own character, clearing, and the look-at camera
+// that takes the second selection as the target when there is none.
+TEST_F(GmInteract, TargetActionsChooseClearAndLookAtTheTarget) {
+    View(9, AV_TYPE_GADGET);
+    Action(160);
+    EXPECT_EQ(AvGetTargetAgent(), 5u);
+    Action(227);
+    EXPECT_EQ(AvGetTargetAgent(), 0u);
+    AvSelectSet(0, 9);
+    Action(301);
+    EXPECT_EQ(AvGetTargetAgent(), 9u);
+    EXPECT_EQ(GmCamGetLookAt(), 9u);
+    // 302 with a target clears the selection (target and hover).
+    AvSelectSetHover(9);
+    Action(302);
+    EXPECT_EQ(AvGetTargetAgent(), 0u);
+    EXPECT_EQ(AvSelectGetHover(), 0u);
+    // 128 and 204 interact with the target: the gadget's request, run or not.
+    AvSetTargetAgent(9);
+    g_sent.clear();
+    Action(128);
+    Action(204);
+    EXPECT_EQ(Sent(87), (Words{{9, 0}}));
 }
 
 }  // namespace
