@@ -1,0 +1,148 @@
+// The default interaction on agents of the character client's world (the
+// player's character, agent 5 of player 7) with plain agent views of the
+// kinds the agent actions tell apart: what is sent for a gadget, a chest
+// and an agent that offers nothing, when the press becomes a call (a team
+// ping while the call key is held) and when nothing happens at all.
+#include <set>
+
+#include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Tests/Client/State/CharCliFixture.h"
+#include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/GmViewInput.h"
+
+namespace {
+
+std::set<uint32_t> g_held;
+uint32_t Held(uint32_t key) { return g_held.count(key) ? 1 : 0; }
+const FrameInputQueries kHeldKeys{Held, nullptr, nullptr};
+constexpr uint32_t kCallKey = 40;  // bound to action 148
+
+class PlainView : public AgentView {
+public:
+    PlainView(uint32_t id, uint32_t type) : AgentView(id, type) {}
+    int Animate(int, float, void*) override { return 0; }
+};
+
+class GmInteract : public CharCliStores {
+protected:
+    void SetUp() override {
+        CharCliStores::SetUp();
+        GmCamReset();
+        // The agents come first: the views started after them make none of
+        // their own, each gets the plain view the test gives it.
+        ASSERT_NE(AddControlled(5, 0, 0), nullptr);
+        for (AgentId id : {9u, 10u, 11u}) AddAgent(id, 1000 + id, 200, 0);
+        AgDeliverEvents();
+        AvInit();
+        CharCliGet()->players.Grow(7)->agent = 5;
+        MsCliTestSetPlayerNumber(7);
+        MsCliTestSetInstanceType(1);
+        uint32_t table[FRAME_KEY_COUNT] = {};
+        for (uint32_t k = 0; k < FRAME_KEY_COUNT; ++k) table[k] = k;
+        table[kCallKey] = 148;
+        FrameSetKeyTable(FRAME_KEY_COUNT, table);
+        FrameSetInputQueries(&kHeldKeys);
+        g_held.clear();
+        View(5, AV_TYPE_CHAR);
+        g_sent.clear();
+    }
+    void TearDown() override {
+        FrameSetInputQueries(nullptr);
+        AgRemoveAllAgents(1);
+        AvShutdown();
+        GmCamReset();
+        MsCliTestSetPlayerNumber(0);
+        MsCliPlaceholderSetObserving(0);
+        CharCliStores::TearDown();
+    }
+    static void View(AgentId id, uint32_t type) { AvViewRegister(new PlainView(id, type)); }
+    // The requests sent, by message code, with their words after the code.
+    static std::vector<std::vector<uint32_t>> Sent(uint32_t code) {
+        std::vector<std::vector<uint32_t>> out;
+        for (const auto& w : g_sent)
+            if (w[0] == code) out.emplace_back(w.begin() + 1, w.end());
+        return out;
+    }
+};
+
+using Words = std::vector<std::vector<uint32_t>>;
+
+TEST_F(GmInteract, EachKindOfAgentGetsItsRequestAndACallPingsOnlyWithTheCallKey) {
+    View(9, AV_TYPE_GADGET);
+    View(10, AV_TYPE_ITEM);
+    View(11, 0x800);  // a view type the agent actions offer nothing for
+    struct Case {
+        const char* what;
+        uint32_t    agent, run, flags;
+        bool        callKey;
+        uint32_t    code;   // the request sent (0 none)
+        Words       words;
+    };
+    const Case cases[] = {
+        {"a gadget", 9, 0, 0, false, 87, {{9, 0}}},
+        {"a gadget clicked with the call key", 9, 0, GM_INTERACT_CLICK, true, 87, {{9, 0}}},
+        {"a gadget by a key with the call key", 9, 0, 0, true, 87, {{9, 1}}},
+        {"a chest", 10, 0, GM_INTERACT_CLICK | GM_INTERACT_REPEAT, false, 69, {{10, 0}}},
+        {"nothing to do", 11, 0, 0, false, 40, {}},
+        {"nothing to do, call key", 11, 0, 0, true, 40, {{10, 11}}},
+        {"nothing to do, single click, call key", 11, 0, GM_INTERACT_CLICK, true, 40, {}},
+        {"nothing to do, repeated click, call key", 11, 0, GM_INTERACT_CLICK | GM_INTERACT_REPEAT, true, 40,
+         {{10, 11}}},
+        {"the own character, call key", 5, 0, 0, true, 40, {{10, 5}}},
+        {"an agent without a view", 12, 0, 0, true, 40, {}},
+    };
+    for (const Case& c : cases) {
+        g_sent.clear();
+        g_held.clear();
+        if (c.callKey) g_held.insert(kCallKey);
+        GmViewInteract(c.agent, c.run, c.flags);
+        EXPECT_EQ(Sent(c.code), c.words) << c.what;
+    }
+    // While observing nothing is sent at all.
+    MsCliPlaceholderSetObserving(1);
+    g_sent.clear();
+    g_held.insert(kCallKey);
+    for (uint32_t agent : {9u, 10u, 11u, 5u}) GmViewInteract(agent, 0, 0);
+    EXPECT_TRUE(g_sent.empty());
+}
+
+}  // namespace
+
+namespace {
+
+void Action(uint32_t code, uint32_t mods = 0) {
+    const FrameKeyRecord key{code, 0, mods};
+    GmViewActionDown(0, &key);
+    GmViewActionUp(0, &key);
+}
+
+// The target actions: the own character, clearing, and the look-at camera
+// that takes the second selection as the target when there is none.
+TEST_F(GmInteract, TargetActionsChooseClearAndLookAtTheTarget) {
+    View(9, AV_TYPE_GADGET);
+    Action(160);
+    EXPECT_EQ(AvGetTargetAgent(), 5u);
+    Action(227);
+    EXPECT_EQ(AvGetTargetAgent(), 0u);
+    AvSelectSet(0, 9);
+    Action(301);
+    EXPECT_EQ(AvGetTargetAgent(), 9u);
+    EXPECT_EQ(GmCamGetLookAt(), 9u);
+    // 302 with a target clears the selection (target and hover).
+    AvSelectSetHover(9);
+    Action(302);
+    EXPECT_EQ(AvGetTargetAgent(), 0u);
+    EXPECT_EQ(AvSelectGetHover(), 0u);
+    // 128 and 204 interact with the target: the gadget's request, run or not.
+    AvSetTargetAgent(9);
+    g_sent.clear();
+    Action(128);
+    Action(204);
+    EXPECT_EQ(Sent(87), (Words{{9, 0}}));
+}
+
+}  // namespace
