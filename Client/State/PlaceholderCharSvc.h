@@ -325,6 +325,7 @@ void     FriendApiShutdown();
 void     FriendApiSetMyStatus(uint32_t status);
 uint32_t FriendApiGetMyStatus();
 void     GuCliReset();
+
 // Cinematic client: the cinematic's current camera {eye, target, field of
 // view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
 // eye 400 behind and above the origin at 75 degrees.

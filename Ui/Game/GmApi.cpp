@@ -1,6 +1,8 @@
 #include "Ui/Game/GmApi.h"
 
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -55,9 +57,12 @@ uint32_t GmApiItemTypeTextId(uint32_t itemType, uint32_t flags) {
 }
 
 namespace {
+// The controlled character's agent (none without a character client).
+AgentId ControlledAgent() { return PropGetSlot(CHARCLI_SLOT) ? CharCliGetControlledAgent() : 0; }
+
 // The own character's state flag 0x10 opens the party lists to the checks.
 bool OwnStateFlag10() {
-    const AgentId own = CharCliGetControlledAgent();
+    const AgentId own = ControlledAgent();
     return own && (AvCharGetStateFlags(own) & 0x10);
 }
 }  // namespace
@@ -73,6 +78,6 @@ bool GmApiIsPartyAgent(uint32_t agent) {
     if (agent == 0) return false;
     if (const uint32_t player = AvCharGetPlayerNumber(agent)) return GmApiIsPartyPlayer(player);
     if (MsCliIsObserving()) return true;
-    if (agent == CharCliGetControlledAgent()) return true;
+    if (agent == ControlledAgent()) return true;
     return OwnStateFlag10() && PyCliIsOwnPartyAgent(agent);
 }

@@ -21,7 +21,17 @@
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Map/MapMission.h"
+#include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmViewInput.h"
+#include "Ui/Game/GmWalk.h"
+#include "Ui/Game/GmWindow.h"
 
 namespace {
 
@@ -33,6 +43,14 @@ constexpr uint32_t    kClearBlack = 0xFF000000u;
 constexpr uint32_t    kInstanceExplorable = 1;
 constexpr uint32_t    kMapFlagShadowList = 0x20000;
 constexpr uint32_t    kMapFlagHighlights = 0x40000;
+
+// Notifications the view handles.
+constexpr uint32_t kNotifyCinematicStart = FRAME_MSG_UI_NOTIFY + 0x75;
+constexpr uint32_t kNotifyCinematicEnd = FRAME_MSG_UI_NOTIFY + 0x79;
+constexpr uint32_t kNotifyViewGone = FRAME_MSG_UI_NOTIFY + 0x9a;
+constexpr uint32_t kBroadcasts[] = {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER,
+                                    FRAME_MSG_KEY_TABLE,    kNotifyCinematicStart,   kNotifyCinematicEnd,
+                                    AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED};
 
 GmViewState*     s_view = nullptr;
 GmViewChildAvail s_avail{};
@@ -71,6 +89,15 @@ void ApplyObserverFrames(FrameId view) {
         if (FrameGetChildId(c) == GM_VIEW_CHILD_OBSERVER_PARTY) FrameEnable(c, on);
 }
 
+// The agent the camera follows: the agent views' focus, else the
+// controlled character's agent once it is in the world.
+uint32_t FocusAgent() {
+    if (const uint32_t focus = AvGetFocusAgent()) return focus;
+    if (!PropGetSlot(CHARCLI_SLOT)) return 0;
+    const AgentId own = CharCliGetControlledAgent();
+    return own && AgIsAgentValid(own) ? own : 0;
+}
+
 // ---------------------------------------------------------------- creation
 void Reset(GmViewState& st) {
     st.flags = 0;
@@ -96,9 +123,23 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
     if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
     if (Explorable() && (MapFlags() & kMapFlagShadowList)) st.flags |= GM_VIEW_FLAG_SHADOW_LIST;
+    // The camera follows the focus agent (the controlled character's until
+    // something else takes the focus); the reset comes first so that it
+    // does not clear the agent again.
+    GmCamReset();
+    GmCamSetAgent(FocusAgent());
+    const bool observing = MsCliIsObserving() != 0;
+    if (!observing && PropGetSlot(CHARCLI_SLOT)) GmWalkSetPlayer(MsCliGetPlayerNumber());
+    GmCamSetRequest(GM_CAM_REQUEST_OBSERVE, observing ? 1 : 0);
+    GmCamSetRequest(GM_CAM_REQUEST_OBSERVE_GROUP, observing && PrGetFlag(24) ? 1 : 0);
+    GmCamSetRequest(GM_CAM_REQUEST_OUTPOST, MsCliGetInstanceType() == 0 ? 1 : 0);
+    GmCamSetInvertY(PrGetFlag(22) != 0);
+    GmWalkClear();
+    GmWalkSetDoubleTap(PrGetFlag(66) != 0);
+    GmViewReopenWindows(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
-    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
-        FrameRegisterBroadcast(rec->frame, msg);
+    GmViewBindActions(rec->frame);
+    for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -110,13 +151,16 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
-    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
-        FrameUnregisterBroadcast(rec->frame, msg);
+    for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
+    GmWalkClear();
+    GmCamReset();
     GmSceneLists* lists = GmGetSceneLists();
     ArrayTruncate(&lists->world, 0);
     ArrayTruncate(&lists->overlay, 0);
-    FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x9a, 0, 0);
+    FrameBroadcast(kNotifyViewGone, 0, 0);
     s_size = {0, 0};
+    // Nothing of this view's locks outlives it.
+    for (uint8_t& r : s_avail.reasons) r = 0;
     if (s_view == &run->state) s_view = nullptr;
     delete run;
     FrameSetUserData(rec->frame, 0);
@@ -138,12 +182,54 @@ bool HasCamera(const GmViewState& st) {
     return st.fov > 0 && (st.eye.x != st.target.x || st.eye.y != st.target.y || st.eye.z != st.target.z);
 }
 
-void Update(ViewRun& run) {
+// The camera step: its view becomes the view's eye, target and field of
+// view. Until the camera has produced one (no agent yet), the view looks
+// from the map's loading camera.
+void Update(ViewRun& run, const FrameTimeRecord& t) {
     GmViewState& st = run.state;
-    if (HasCamera(st)) AvSetCamera(st.eye, st.target);
+    if (!GmCamGetAgent())
+        if (const uint32_t agent = FocusAgent()) GmCamSetAgent(agent);
+    Vec3 eye, target;
+    float fov = 0;
+    if (GmCamUpdate(t.smoothedSeconds, &eye, &target, &fov) && fov > 0) {
+        st.eye = eye;
+        st.target = target;
+        st.fov = fov;
+    } else if (!HasCamera(st) && MapIsLoaded()) {
+        float e[3], g[3];
+        MapGetLoadingCamera(e, g);
+        if (std::isfinite(e[0] + e[1] + e[2] + g[0] + g[1] + g[2])) {
+            st.eye = Vec3{e[0], e[1], e[2]};
+            st.target = Vec3{g[0], g[1], g[2]};
+            GmCamGetView(&eye, &target, &fov);
+            st.fov = fov > 0 ? fov : GmCamGetFieldOfView() * float(M_PI / 180.0);
+        }
+    }
+    if (HasCamera(st)) {
+        GmViewRefreshProjection(st.frame, st.eye, st.target, st.fov);
+        AvSetCamera(st.eye, st.target);
+    }
+}
+
+// A cinematic starts: the world shows again, the cinematic camera takes
+// over, the HUD locks and the agent views hide their interface; its end
+// undoes that.
+void CinematicStarts(GmViewState& st) {
+    st.flags &= ~GM_VIEW_FLAG_CINEMATIC_PENDING;
+    GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 1);
+    GmWalkStopAutorun();
+    GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, true);
+    AvHideViewsPush();
+}
+void CinematicEnds(GmViewState& st) {
+    GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 0);
+    GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
+    AvHideViewsPop();
+    st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {
+    if (!MsCliIsObserving()) GmWalkUpdate(t.smoothedSeconds);
     if (AvGetManager()->partition) AvUpdate(t.smoothedSeconds);
     run.state.interaction = std::fmax(run.state.interaction - t.smoothedSeconds, 0.0f);
 }
@@ -175,18 +261,21 @@ void PreRender(ViewRun& run, float seconds) {
     run.updatedFrame = run.updated->frame;
 }
 
-// In the frame's viewport: the world, over a black clear. The map draws
+// In the frame's viewport: the world, over a black clear; while a
+// cinematic is pending, only the clear. The map draws
 // into the two lists only in the frame that updated it; the lists go to the
 // graphics engine through post-processing, which clears the colour too (to
 // the fog colour over water, else black) so that no earlier screen shows
 // through where the world leaves sky.
 void Render(ViewRun& run, float seconds) {
     GmViewState& st = run.state;
-    if (st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) return;
     if ((st.flags & GM_VIEW_FLAG_WORLD_MAP_SHOWN) && !GmViewIsChildEnabled(GM_VIEW_CHILD_WORLD_MAP)) return;
     if (!HaveDevice()) return;
     const MapObject* map = MapIsLoaded() ? MapGetInstalled() : nullptr;
-    if (!map || map != run.updated || map->frame != run.updatedFrame || !HasCamera(st)) {
+    // While a cinematic is pending the world is not shown: the screen stays
+    // black, as it does without a map.
+    if ((st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) || !map || map != run.updated ||
+        map->frame != run.updatedFrame || !HasCamera(st)) {
         GrDeviceClear(nullptr, kClearColourAndDepth, kClearBlack);
         return;
     }
@@ -380,7 +469,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (run) Destroy(rec, run);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_FRAME_UPDATE:
-            if (run) Update(*run);
+            if (run && w) Update(*run, *reinterpret_cast<const FrameTimeRecord*>(w));
             return 0;
         case FRAME_MSG_TIME_ADVANCED:
             if (run && w) Tick(*run, *reinterpret_cast<const FrameTimeRecord*>(w));
@@ -401,10 +490,31 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_TIMER:
             if (run && w) Timer(run->state, reinterpret_cast<const FrameTimerInfo*>(w)->timerId);
             return 0;
-        default:
+        case FRAME_MSG_KEY_DOWN:
+            return w ? GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)) : 0;
+        case FRAME_MSG_KEY_UP:
+            if (w) GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+            return 0;
+        case FRAME_MSG_KEY_TABLE:
+            GmViewRefreshWindowTitles(rec->frame);
+            return 0;
+        case UI_DLG_NOTIFY_MOVED:
+            GmViewWindowMoved(rec->frame, FrameId(w));
+            return 0;
+        case AV_MSG_FOCUS_AGENT:
+            GmCamSetAgent(uint32_t(w));
+            return 0;
+        case kNotifyCinematicStart:
+            if (run) CinematicStarts(run->state);
+            return 0;
+        case kNotifyCinematicEnd:
+            if (run) CinematicEnds(run->state);
+            return 0;
+        default: {
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);
             return 0;
+        }
     }
 }

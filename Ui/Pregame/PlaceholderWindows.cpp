@@ -6,7 +6,6 @@
 
 namespace {
 WindowContextCounts s_counts{};
-float               s_fov = 0, s_rotation = 0;
 std::string         s_calls, s_taken;
 
 void Note(char c) {
@@ -29,8 +28,3 @@ const char* WindowContextsTakeCalls() {
     s_calls.clear();
     return s_taken.c_str();
 }
-
-void  GmCamSetFieldOfView(float fov) { s_fov = fov; }
-void  GmCamSetRotationSpeed(float speed) { s_rotation = speed; }
-float GmCamGetFieldOfView() { return s_fov; }
-float GmCamGetRotationSpeed() { return s_rotation; }

@@ -1,9 +1,8 @@
 // Placeholder of the window contexts that later windows build and the UI
 // creates at start-up for its whole life (help guide, tournament, guild and
 // observer windows), of the person list and the skill list model that the
-// game UI context resets, and of the game camera's settings the start-up
-// applies. Each keeps only what its callers' checks need: how often a
-// context was created, reset or destroyed, the last camera values.
+// game UI context resets. Each keeps only what its callers' checks need:
+// how often a context was created, reset or destroyed.
 #pragma once
 #include <cstdint>
 
@@ -26,8 +25,3 @@ const GmContextNeighbours* WindowContextsForGame();
 // The calls so far, one letter each in call order (T G H O P S for the
 // resets, t g h o p for the teardowns); emptied by the call.
 const char* WindowContextsTakeCalls();
-
-void  GmCamSetFieldOfView(float fov);
-void  GmCamSetRotationSpeed(float speed);
-float GmCamGetFieldOfView();
-float GmCamGetRotationSpeed();

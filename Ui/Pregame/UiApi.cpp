@@ -45,6 +45,7 @@
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiIcon.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"

@@ -33,10 +33,13 @@
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Pregame/ActCreate.h"
 #include "Ui/Pregame/ActEdit.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Camera/GmCamRig.h"
 #include "Ui/Game/GmApi.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/PlaceholderStoreFrame.h"
 #include "Client/State/PlaceholderChatLog.h"
@@ -431,8 +434,14 @@ void StartView() {
         return;
     }
     for (uint32_t id = UI_GAME_CHILD_ACCOUNT_CREATE; id <= UI_GAME_CHILD_ERROR; ++id) DestroyChild(id);
-    const FrameId view = FrameCreate(s_game->frame, GM_VIEW_STYLE, UI_GAME_CHILD_VIEW, GmViewProc,
-                                     s_game->connectFlags, u"GmView");
+    // Connect-flag bit 0 (a map entered without a load screen) tells the
+    // view a cinematic is pending; the view then shows no world until the
+    // cinematic starts. It is passed on only while the cinematic client has
+    // a cinematic to play, else the world would never show.
+    uint32_t viewFlags = s_game->connectFlags;
+    if (!CiCliIsCinematicRunning()) viewFlags &= ~GM_VIEW_CREATE_CINEMATIC_PENDING;
+    const FrameId view = FrameCreate(s_game->frame, GM_VIEW_STYLE, UI_GAME_CHILD_VIEW, GmViewProc, viewFlags,
+                                     u"GmView");
     FrameSetLayer(view, GM_VIEW_LAYER);
     UiGameWatchView(view);
     char name[64];
@@ -463,6 +472,33 @@ void StartView() {
     }
 }
 
+// The game camera starts at the map's entry point, looking along the
+// third value (its yaw).
+void PlaceCamera(const float position[2], float yaw) {
+    Vec3 eye, target;
+    GmCamDefaultEye(position[0], position[1], yaw, &eye, &target);
+    GmCamRigSetDirect(GmCamGetRig(), 0, eye, target, GmCamGetFieldOfView() * float(M_PI / 180.0), false);
+}
+
+// One frame of the new map made off screen from the placed camera, so that
+// its models and materials exist before the game view first draws it;
+// nothing reaches the device's picture.
+void WarmCaches() {
+    if (!MapIsLoaded() || GrDeviceGetDefaultId() == GR_ID_INVALID) return;
+    Vec3 eye, target;
+    float fov = 0;
+    GmCamGetView(&eye, &target, &fov);
+    if (eye.x == target.x && eye.y == target.y && eye.z == target.z) return;
+    const Vec3 up{0, 0, -1};
+    Vec3 direction{0, 1, 0};
+    MapUpdate(eye, target, 0, up, &direction);
+    ModelSetOffscreenMode(1);
+    ModelViewChanged(eye, direction);
+    Array<Handle> list, second;
+    MapDraw(&list, &second, 0, nullptr, nullptr);
+    ModelSetOffscreenMode(0);
+}
+
 void OnMapLoad(const MsCliMapLoad& load) {
     FrameUnregisterBroadcast(s_game->frame, FRAME_MSG_TIME_ADVANCED);
     s_game->ticking = false;
@@ -482,8 +518,8 @@ void OnMapLoad(const MsCliMapLoad& load) {
     SndSetMusic(load.musicFlag ? 0 : 1, 0);
     // The agent views start again over the map's extents.
     AvMapChanged();
-    GmCamPlace(load.camera, load.cameraThird);
-    GameWorldWarmCaches();
+    PlaceCamera(load.camera, load.cameraThird);
+    WarmCaches();
 }
 
 void OnLoadScreen(const MsCliLoadScreen* record) {

@@ -340,7 +340,7 @@ uint32_t RecordBatch(DxDevice*, const DdiCommand* cmd) {
 // frame, so that no earlier screen shows through the back buffer; with a
 // map it draws, over a clear (to the fog colour when the map has water),
 // the terrain chunks the camera sees (not the
-// far ones); while a cinematic is pending it draws nothing at all. The
+// far ones); while a cinematic is pending it only clears black. The
 // view leaves the transform stacks as it found them.
 TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
     grtest::onClear = [](DxDevice*, const DdiCommand* cmd) {
@@ -392,16 +392,11 @@ TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
             g_geosets.clear();
             Tick();
             EXPECT_EQ(tops(), before);
-            if (c.pending) {
-                EXPECT_TRUE(g_cleared.empty());
-                EXPECT_EQ(g_geosets.size(), frameDraws);
-                continue;
-            }
             // Colour and depth, opaque: black, or the fog colour over water.
             ASSERT_GE(g_cleared.size(), 1u);
             EXPECT_EQ(g_cleared[0].flags, 3u);
             EXPECT_EQ(g_cleared[0].color >> 24, 0xFFu);
-            if (!c.map) {
+            if (!c.map || c.pending) {
                 EXPECT_EQ(g_cleared[0].color, 0xFF000000u);
                 EXPECT_EQ(g_cleared.size(), 1u);
                 EXPECT_EQ(g_geosets.size(), frameDraws);

@@ -1,4 +1,0 @@
-#include "Ui/Pregame/PlaceholderGameWorld.h"
-
-void GmCamPlace(const float*, float) {}
-void GameWorldWarmCaches() {}
