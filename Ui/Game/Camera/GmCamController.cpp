@@ -154,9 +154,10 @@ void DetachLikeMouseWalk(GmCamRig* rig, const GmCamFollowState& buffs) {
 }
 
 // The mean position of the agents of the query within [inner, outer] of
-// the centre horizontally; the centre when none is.
+// the centre horizontally (leaving out one allegiance when asked); the
+// centre when none is.
 Vec3 MeanAround(Array<uint32_t>* agents, uint32_t query, const Vec3& centre, float inner, float outer,
-                uint32_t skipAllegiance) {
+                bool skip = false, uint32_t skipAllegiance = 0) {
     ArrayTruncate(agents, 0);
     AvFindAgents(query, agents);
     Vec3 sum{0, 0, 0};
@@ -164,7 +165,7 @@ Vec3 MeanAround(Array<uint32_t>* agents, uint32_t query, const Vec3& centre, flo
     for (uint32_t i = 0; i < agents->count; ++i) {
         const uint32_t id = (*agents)[i];
         if (!AvIsAgentValid(id)) continue;
-        if (skipAllegiance && AgGetAgentAllegiance(id) == skipAllegiance) continue;
+        if (skip && AgGetAgentAllegiance(id) == skipAllegiance) continue;
         const Vec3 p = Position(id);
         if (std::fabs(p.x - centre.x) > outer || std::fabs(p.y - centre.y) > outer) continue;
         const float d = std::hypot(p.x - centre.x, p.y - centre.y);
@@ -536,11 +537,10 @@ int CGmCamObserveGroup::Update(GmCamRig* rig, float dt, uint32_t cameraAgent) {
     if (agent && !AgentOk(agent)) return 0;
     // 1, 2: the fight around the agent.
     const Vec3 c0 = agent ? Position(agent) : smoother.lastWanted;
-    Vec3 c1 = MeanAround(&agents, 0x88, c0, 0, 168, 0);
+    Vec3 c1 = MeanAround(&agents, 0x88, c0, 0, 168);
     if (c1.x != smoother.lastWanted.x || c1.y != smoother.lastWanted.y || c1.z != smoother.lastWanted.z) c1.z -= 100;
     // 3: the far side leads the view.
-    const uint32_t allegiance = agent ? AgGetAgentAllegiance(agent) : 0;
-    const Vec3 c2 = MeanAround(&agents, 0x88, c1, 1000, 2000, allegiance ? allegiance : ~0u);
+    const Vec3 c2 = MeanAround(&agents, 0x88, c1, 1000, 2000, agent != 0, agent ? AgGetAgentAllegiance(agent) : 0);
     Vec2 lead{0, 0};
     if (std::hypot(c2.x - c1.x, c2.y - c1.y) > 1000) {
         const float step = kPi / 4;

@@ -1,10 +1,12 @@
 // The camera over the agent views: hand-placed views on the flat default
-// map (ground at z = -100 over -1536..1536), and the camera reset before and after each test.
+// map (ground at z = -100 over -1536..1536), an empty character client, and the camera reset before and after each test.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Tests/Engine/AgentView/AvSceneFixture.h"
 #include "Ui/Game/Camera/GmCam.h"
@@ -16,6 +18,7 @@ class CamFixture : public avscene::SceneFixture {
 protected:
     void SetUp() override {
         SceneFixture::SetUp();
+        PropSetSlot(CHARCLI_SLOT, CharCliCreate());
         GmCamRigSetWorld(nullptr);
         GmCamResetGlobalsForTest();
         GmCamReset();
@@ -25,6 +28,8 @@ protected:
         GmCamResetGlobalsForTest();
         GmCamRigSetWorld(nullptr);
         AvGetManager()->focusAgent = 0;
+        CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
+        PropSetSlot(CHARCLI_SLOT, nullptr);
         SceneFixture::TearDown();
     }
     // A character view standing on the ground at (x, y), facing along yaw.

@@ -93,6 +93,29 @@ TEST_F(GmCamTest, TheFreeFlyCameraNeedsAValidAgent) {
     EXPECT_TRUE(Run(3).produced);
 }
 
+// The observer cameras watch a marker when there is no agent; a marker the
+// character client does not hold (its id comes from the server) is logged
+// and the camera keeps looking where it looked.
+TEST_F(GmCamTest, AnUnknownObserverMarkerKeepsTheView) {
+    Agent(1, 300, 200);
+    GmCamSetAgent(1);
+    const View before = Run(30);
+    for (uint32_t request : {GM_CAM_REQUEST_OBSERVE, GM_CAM_REQUEST_OBSERVE_GROUP}) {
+        avscene::g_errors.clear();
+        GmCamSetRequest(request, 1);
+        GmCamSetMarker(99);
+        EXPECT_EQ(GmCamGetAgent(), 0u);
+        EXPECT_EQ(GmCamGetMarker(), 99u);
+        ASSERT_NE(GmCamGetController(), nullptr);
+        EXPECT_EQ(avscene::ErrorsWith("marker 99 is unknown"), 1u);
+        const View v = Run(60);
+        EXPECT_TRUE(v.produced);
+        EXPECT_LT(std::hypot(v.target.x - before.target.x, v.target.y - before.target.y), 1);
+        GmCamSetRequest(request, 0);
+        GmCamSetAgent(1);
+    }
+}
+
 class GmCamCinematicTest : public CamFixture {
 protected:
     void SetUp() override {
