@@ -548,3 +548,5 @@ int CharCliSendVote(const char16_t* text, uint32_t choice) {
     ASSERT(choice <= 5);
     return Words(199).Str(text, 32).U(choice).Send();
 }
+
+int CharCliSendPartyPlayerPick(uint32_t player) { return Words(74).U(player).Send(); }

@@ -114,3 +114,7 @@ int CharCliSendMsg102(uint32_t a, uint32_t b);
 // Client message 102 as character creation sends it: {chapter, profession}.
 inline int CharCliSendCreationProfession(uint32_t chapter, uint32_t profession) { return CharCliSendMsg102(chapter, profession); }
 int CharCliSendVote(const char16_t* text, uint32_t choice);
+// Client message 74 {player}: the player picked a member of the own party
+// that is a player (the game view's agent clicks; message 72 is the same for
+// an agent).
+int CharCliSendPartyPlayerPick(uint32_t player);

@@ -583,3 +583,28 @@ void CiCliCameraGet(Vec3* eye, Vec3* target, float, float* fov, uint32_t* flags)
 void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags) {
     s_cinematicCamera = {eye, target, fov, flags};
 }
+
+namespace {
+std::atomic<int> s_instanceFlag4{0};
+uint32_t         s_lastDrop[3] = {};
+}  // namespace
+
+int  MsCliTestInstanceFlag4() { return s_instanceFlag4.load(std::memory_order_relaxed); }
+void MsCliPlaceholderSetInstanceFlag4(int set) { s_instanceFlag4.store(set ? 1 : 0); }
+
+void CharCliDropGold(uint32_t amount) {
+    s_lastDrop[0] = 1;
+    s_lastDrop[1] = amount;
+    s_lastDrop[2] = 0;
+}
+
+void CharCliDropOnAgent(uint32_t agent, uint32_t value) {
+    s_lastDrop[0] = 2;
+    s_lastDrop[1] = agent;
+    s_lastDrop[2] = value;
+}
+
+void CharCliPlaceholderTakeDrop(uint32_t out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = s_lastDrop[i], s_lastDrop[i] = 0;
+}
+

@@ -331,3 +331,14 @@ void     GuCliReset();
 // eye 400 behind and above the origin at 75 degrees.
 void CiCliCameraGet(Vec3* eye, Vec3* target, float elapsed, float* fov, uint32_t* flags);
 void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, uint32_t flags);
+// Mission client: instance flag 4 (the test instance flag of the server's
+// instance message), clear unless a test sets it.
+int  MsCliTestInstanceFlag4();
+void MsCliPlaceholderSetInstanceFlag4(int set);
+// Character client: dropping gold on the ground and giving a dragged value
+// to an agent, whose requests the inventory windows' issue defines. Nothing
+// is sent; the last call is kept ({1 gold or 2 agent, amount or agent,
+// value}; taking it leaves zeros) for the tests of the callers.
+void CharCliDropGold(uint32_t amount);
+void CharCliDropOnAgent(uint32_t agent, uint32_t value);
+void CharCliPlaceholderTakeDrop(uint32_t out[3]);

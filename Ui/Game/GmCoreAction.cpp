@@ -5,7 +5,10 @@
 // whether the map is an outpost and what their definition says.
 #include "Ui/Game/GmCoreAction.h"
 
+#include <string>
+
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Log.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliRequest.h"
@@ -16,6 +19,8 @@
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvSelect.h"
+#include "Engine/Controls/CtlDropList.h"
+#include "Shell/Text.h"
 #include "Ui/Game/GmWalk.h"
 
 namespace {
@@ -173,4 +178,116 @@ void GmCoreActionChoose(uint32_t code, uint32_t agent) {
 
 bool GmCoreActionCallKeyDown() {
     return !MsCliIsObserving() && GmWalkIsActionKeyDown(GM_CORE_CALL_ACTION);
+}
+
+// ---------------------------------------------------------------- action menu
+namespace {
+
+enum class Subject { None, Agent, Name, ValueA, ValueB };
+
+struct MenuController {
+    FrameId        list = 0;
+    Subject        subject = Subject::None;
+    uint32_t       agent = 0, valueA = 0, valueB = 0;
+    std::u16string name;
+    bool           rebuilding = false;
+};
+
+MenuController* Menu(const FrameMsgRecord* rec) { return reinterpret_cast<MenuController*>(*rec->userData); }
+
+// The subject changes: the entries the list holds are for the old one.
+void SetSubject(MenuController* c, Subject subject, uint32_t value, const char16_t* name) {
+    c->subject = subject;
+    c->agent = subject == Subject::Agent ? value : 0;
+    c->valueA = subject == Subject::ValueA ? value : 0;
+    c->valueB = subject == Subject::ValueB ? value : 0;
+    c->name = subject == Subject::Name ? std::u16string(name) : std::u16string();
+    if (c->list) FrameSendMessage(c->list, CTL_DROPLIST_MSG_CLEAR, 0, 0);
+}
+
+// The entries of the subject, as the list opens: the list is filled anew and
+// its panel shown again with them.
+void Rebuild(MenuController* c) {
+    if (c->rebuilding || !c->list) return;
+    c->rebuilding = true;
+    FrameSendMessage(c->list, CTL_DROPLIST_MSG_CLEAR, 0, 0);
+    uint32_t codes[GM_CORE_MENU_MAX];
+    const uint32_t n = c->subject == Subject::Agent ? GmCoreActionList(c->agent, codes) : 0;
+    for (uint32_t i = 0; i < n; ++i)
+        CtlDropListAddItem(c->list, TextEncodeId(GmCoreActionEntryText(codes[i], c->agent)), codes[i]);
+    if (!n) CtlDropListAddUnselectable(c->list, TextEncodeId(GM_CORE_TEXT_EMPTY), 0);
+    if (FrameIsValid(c->list)) FrameSendMessage(c->list, CTL_DROPLIST_MSG_OPEN, 0, 0);
+    c->rebuilding = false;
+}
+
+void Chosen(MenuController* c, int32_t index) {
+    if (index < 0 || c->subject != Subject::Agent) return;
+    const uint32_t code = CtlDropListGetItemValue(c->list, uint32_t(index));
+    // The agent may have left the world while the menu was open.
+    if (!AvIsAgentValid(c->agent)) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Action menu: agent %u is gone, entry %u not performed", c->agent, code);
+        return;
+    }
+    GmCoreActionChoose(code, c->agent);
+}
+
+}  // namespace
+
+uint32_t GmCoreActionMenuProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    const FrameId frame = rec->frame;
+    switch (rec->msg) {
+    case FRAME_MSG_CREATE: {
+        auto* c = new MenuController;
+        *rec->userData = reinterpret_cast<uintptr_t>(c);
+        c->list = FrameCreate(frame, GM_CORE_MENU_LIST_STYLE, 0, CtlDropListProc, 0, nullptr);
+        break;
+    }
+    case FRAME_MSG_DESTROY:
+        delete Menu(rec);
+        *rec->userData = 0;
+        break;
+    case FRAME_MSG_CLIENT_RECT:
+        if (MenuController* c = Menu(rec); c && c->list && w) {
+            const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+            FrameSetRect(c->list, {0, 0}, {info->width, info->height});
+        }
+        break;
+    case FRAME_MSG_SIZE_QUERY:
+        if (MenuController* c = Menu(rec); c && c->list && w) {
+            const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
+            const FrameSize size = FrameMeasure(c->list, {q->availWidth, q->availHeight});
+            if (q->answer) q->answer[0] = size.width, q->answer[1] = size.height;
+        }
+        break;
+    case FRAME_MSG_NOTIFY: {
+        MenuController* c = Menu(rec);
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        if (!c || !n || n->childId != 0) break;
+        if (n->code == CTL_DROPLIST_OPENED) Rebuild(c);
+        else if (n->code == CTL_DROPLIST_CHANGED) Chosen(c, int32_t(intptr_t(n->wparam)));
+        break;
+    }
+    case GM_CORE_MENU_MSG_AGENT:
+        if (MenuController* c = Menu(rec)) SetSubject(c, w ? Subject::Agent : Subject::None, uint32_t(w), nullptr);
+        break;
+    case GM_CORE_MENU_MSG_NAME:
+        if (MenuController* c = Menu(rec)) {
+            const auto* name = reinterpret_cast<const char16_t*>(w);
+            // A name is fewer than 20 characters; a longer one is cut there.
+            uint32_t len = 0;
+            while (name && len + 1 < GM_CORE_MENU_NAME_MAX && name[len]) ++len;
+            const std::u16string cut = len ? std::u16string(name, len) : std::u16string();
+            SetSubject(c, len ? Subject::Name : Subject::None, 0, cut.c_str());
+        }
+        break;
+    case GM_CORE_MENU_MSG_VALUE_A:
+    case GM_CORE_MENU_MSG_VALUE_B:
+        if (MenuController* c = Menu(rec)) {
+            const Subject s = rec->msg == GM_CORE_MENU_MSG_VALUE_A ? Subject::ValueA : Subject::ValueB;
+            SetSubject(c, w ? s : Subject::None, uint32_t(w), nullptr);
+        }
+        break;
+    default: break;
+    }
+    return FrameCallNext(rec, w, l);
 }

@@ -61,3 +61,20 @@ void     GmCoreActionChoose(uint32_t code, uint32_t agent);
 // Whether a key bound to the call action (148) is held and the player is not
 // observing.
 bool     GmCoreActionCallKeyDown();
+
+// The action menu: a frame (created by the target status frame with style
+// flags 256) whose child 0 is a drop list of the entries for its subject.
+// The entries are built when the list opens; a chosen entry is performed on
+// the subject agent. Subjects (setting one clears the others; only the agent
+// subject has entries): 70 agent id, 71 name (a UTF-16 text of fewer than
+// 20 characters; empty or null clears), 72 value A, 73 value B.
+enum : uint32_t {
+    GM_CORE_MENU_MSG_AGENT = 70,
+    GM_CORE_MENU_MSG_NAME = 71,
+    GM_CORE_MENU_MSG_VALUE_A = 72,
+    GM_CORE_MENU_MSG_VALUE_B = 73,
+    GM_CORE_MENU_STYLE = 256,
+    GM_CORE_MENU_LIST_STYLE = 128,
+    GM_CORE_MENU_NAME_MAX = 20,
+};
+uint32_t GmCoreActionMenuProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

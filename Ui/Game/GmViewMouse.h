@@ -45,8 +45,10 @@ enum : uint32_t {
 Vec2 GmViewMouseToScreen(FrameId view, float x, float y);
 
 // The mouse messages of GmViewProc (34 down, 42 move, 43 captured motion,
-// 44 up, 45 wheel, 40 drop query, 38 drop): true when the message was one
-// of them, with the procedure's result in *result.
+// 44 up, 45 wheel, 40 drop query, 38 drop) and the agent-click requests it
+// subscribes to (GM_VIEW_MSG_AGENT_CLICK, GM_VIEW_MSG_PLAYER_CLICK): true
+// when the message was one of them, with the procedure's result in *result.
+// The view's stored pointer (GmViewState::pointer) is in view coordinates.
 bool GmViewMouseMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
 // The handlers one by one.
@@ -57,3 +59,9 @@ void GmViewMouseUp(FrameId view, const FrameMouseRecord& m);
 void GmViewMouseWheel(FrameId view, const FrameMouseRecord& m);
 void GmViewDropQuery(FrameId view, const FrameDragRecord& d);
 void GmViewDrop(FrameId view, const FrameDragRecord& d);
+// An agent-click request: the agent (a player's agent for
+// GM_VIEW_MSG_PLAYER_CLICK) becomes the target; a member of the own party is
+// reported to the server unless view flag 0x10000 is set; kind bit 1 notes
+// an interaction for the camera, and unless kind bit 2 is set the agent is
+// interacted with.
+void GmViewAgentClickRequest(uint32_t msg, const GmViewAgentClick& request);

@@ -2,12 +2,16 @@
 // characters of every relation class, dead ones, gadgets, chests, the
 // player's own character and while observing; and the one request each
 // action and menu entry sends, with the call key's team ping.
+#include <fstream>
+#include <map>
+
 #include "Client/State/ItemCli.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
+#include "Engine/Controls/CtlDropList.h"
 #include "Tests/Engine/AgentView/AvTestContext.h"
 #include "Tests/Ui/Game/GmWalkFixture.h"
 #include "Ui/Game/GmCoreAction.h"
@@ -98,7 +102,9 @@ protected:
         bool existed = false;
         ItemClient::CItem* sword = ItemCliItemSetInfo(21, 1, 1, 0, 0, 1, 0, attacks ? 1u << 25 : 0u, 0, &existed);
         ASSERT_NE(sword, nullptr);
-        if (!existed) ASSERT_EQ(ItemCliInvPutItem(inv, sword, ItemCliBagFindByServerId(102), 0), nullptr);
+        if (!existed) {
+            ASSERT_EQ(ItemCliInvPutItem(inv, sword, ItemCliBagFindByServerId(102), 0), nullptr);
+        }
     }
     static std::vector<uint32_t> Menu(uint32_t agent) {
         uint32_t codes[GM_CORE_MENU_MAX];
@@ -141,7 +147,9 @@ TEST_F(GmCoreActionTest, DefaultActionAndMenuByWhatTheAgentIs) {
         SCOPED_TRACE(c.what);
         Arm(c.weapon);
         MsCliTestSetInstanceType(c.instance);
-        if (c.agent != 5) EXPECT_EQ(GmCoreActionDefault(c.agent), c.defaultAction);
+        if (c.agent != 5) {
+            EXPECT_EQ(GmCoreActionDefault(c.agent), c.defaultAction);
+        }
         EXPECT_EQ(Menu(c.agent), c.menu);
     }
     // While observing, or for an agent without a view, the menu is empty.
@@ -232,6 +240,56 @@ TEST_F(GmCoreActionTest, NotifyBroadcastsTheAgentAndTheExtraEntryPings) {
     GmCoreActionChoose(GM_CORE_MENU_EXTRA, kDeadEnemy);
     GmCoreActionChoose(GM_CORE_MENU_ACTION_BASE + GM_CORE_ACTION_TALK, kTrader);
     EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{40, 10, kEnemy}, {40, 0, kDeadEnemy}, {63, kTrader, 0}}));
+}
+
+// The menu frame: the entries of its agent as its list opens, the entry
+// chosen performed on the agent, and the single empty entry for a subject
+// without entries.
+TEST_F(GmCoreActionTest, TheMenuListsTheSubjectsEntriesAndPerformsTheChosenOne) {
+    MsCliTestSetInstanceType(1);
+    const FrameId menu = FrameCreate(root_, GM_CORE_MENU_STYLE, 3, GmCoreActionMenuProc, 0, nullptr);
+    const FrameId list = FrameGetChild(menu, 0);
+    ASSERT_NE(list, 0u);
+    auto open = [&] {
+        FrameNotifyParent(list, CTL_DROPLIST_OPENED, 0, 0);
+        uint32_t count = 0;
+        FrameSendMessage(list, CTL_DROPLIST_MSG_COUNT, reinterpret_cast<uintptr_t>(&count), 0);
+        std::vector<uint32_t> values;
+        for (uint32_t i = 0; i < count; ++i) values.push_back(CtlDropListGetItemValue(list, i));
+        return values;
+    };
+    FrameSendMessage(menu, GM_CORE_MENU_MSG_AGENT, kChest, 0);
+    EXPECT_EQ(open(), (std::vector<uint32_t>{27, 25, 3}));
+    g_sent.clear();
+    FrameNotifyParent(list, CTL_DROPLIST_CHANGED, 0, 0);  // the first entry: open
+    EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{69, kChest, 0}}));
+    // Another subject: the name has no entries.
+    FrameSendMessage(menu, GM_CORE_MENU_MSG_NAME, reinterpret_cast<uintptr_t>(u"Somebody"), 0);
+    EXPECT_EQ(open(), std::vector<uint32_t>{0}) << "the empty entry";
+    g_sent.clear();
+    FrameNotifyParent(list, CTL_DROPLIST_CHANGED, 0, 0);
+    EXPECT_TRUE(g_sent.empty());
+    // An agent that leaves while the menu is open is not acted on.
+    FrameSendMessage(menu, GM_CORE_MENU_MSG_AGENT, kTrader, 0);
+    EXPECT_EQ(open(), (std::vector<uint32_t>{26, 25, 3}));
+    AvCharDestroy(kTrader);
+    g_sent.clear();
+    FrameNotifyParent(list, CTL_DROPLIST_CHANGED, 0, 0);
+    EXPECT_TRUE(g_sent.empty());
+    FrameDestroy(menu);
+}
+
+// Every entry text of the menu, and its empty entry, is in the game data.
+TEST(GmCoreActionTexts, EveryMenuTextIsInTheGameData) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    ASSERT_TRUE(in);
+    std::map<uint32_t, std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+    }
+    for (uint32_t id = GM_CORE_TEXT_ATTACK; id <= GM_CORE_TEXT_GADGET; ++id) EXPECT_FALSE(texts[id].empty()) << id;
 }
 
 }  // namespace

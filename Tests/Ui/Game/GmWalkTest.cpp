@@ -327,4 +327,22 @@ TEST_F(GmWalkKeys, NoAgentNoRequests) {
     EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_WALK), 0);
 }
 
+// Releasing the keys stops the character where it stands: its place goes to
+// the server once; a stop asked again before it moved sends nothing more.
+TEST_F(GmWalkKeys, AStopSendsTheCharactersPlaceOnce) {
+    Press(173);
+    for (int i = 0; i < 10; ++i) Frame(50);
+    Release(173);
+    g_sent.clear();
+    Frame(16);
+    ASSERT_EQ(Count(68), 1u);
+    const PathPoint at = AgGetAgentPosition(5);
+    const auto stop = *std::find_if(g_sent.begin(), g_sent.end(), [](const auto& w) { return w[0] == 68; });
+    EXPECT_EQ(stop, (std::vector<uint32_t>{68, B(at.x), B(at.y), at.plane}));
+    EXPECT_GT(at.x, 10.0f) << "the character walked before it stopped";
+    g_sent.clear();
+    CharCliStopMoving();  // not moved since
+    EXPECT_EQ(Count(68), 0u);
+}
+
 }  // namespace
