@@ -8,6 +8,7 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
+#include "Client/State/CharCliPet.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Tests/Client/State/CharCliFixture.h"
@@ -143,6 +144,41 @@ TEST_F(GmInteract, TargetActionsChooseClearAndLookAtTheTarget) {
     Action(128);
     Action(204);
     EXPECT_EQ(Sent(87), (Words{{9, 0}}));
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint32_t> g_petCommanders;
+uint32_t PetListener(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg == 0x100001aeu) {
+        g_petCommanders.push_back(uint32_t(w));
+        return 0;
+    }
+    return FrameCallNext(r, w, l);
+}
+
+// The cancel action sends the cancel of the current action; the player's
+// pet commander is asked for the first pet the player owns, pets of other
+// owners are skipped, and without one nothing is asked.
+TEST_F(GmInteract, CancelSendsTheCancelAndThePetActionFindsThePlayersPet) {
+    Action(175);
+    EXPECT_EQ(Sent(46), (Words{{}}));
+    const FrameId listener = FrameCreate(root_, 0, 2, PetListener, 0, nullptr);
+    FrameRegisterBroadcast(listener, 0x100001ae);
+    g_petCommanders.clear();
+    Action(223);
+    EXPECT_TRUE(g_petCommanders.empty());
+    PetAdd(20, 11, u"Not mine", 0, 0, 0);
+    PetAdd(21, 5, u"Mine", 0, 0, 0);
+    Action(223);
+    EXPECT_EQ(g_petCommanders, std::vector<uint32_t>{21});
+    // A hero's pet needs a hero commander record (none yet).
+    g_petCommanders.clear();
+    Action(224);
+    EXPECT_TRUE(g_petCommanders.empty());
+    FrameDestroy(listener);
 }
 
 }  // namespace
