@@ -67,6 +67,7 @@ enum : uint32_t {
     kMsgTemplateOpenSkills = 0x100001b7,
 };
 constexpr uint32_t kClickKindSelect = 4;
+constexpr uint32_t kNoHero = 38;
 constexpr uint32_t kViewCharacter = 219;
 constexpr uint32_t kStateDead = 0x10;
 // The idle-click hint: after five clicks that offer nothing to do on maps
@@ -492,10 +493,27 @@ void GmViewCyclePartyMember(bool forward) {
 
 void GmViewHeroUseSkill(uint32_t hero, uint32_t slot) {
     ASSERT(hero < 7 && slot < 8);
-    // The hero commander registry names the hero of the slot; without a
-    // record nothing happens.
+    // The hero commander registry names the hero of the commander slot.
     const GmHeroCommander* record = GmHeroCommanderBySlot(hero);
-    if (!record || record->heroId == 38) return;
+    if (!record || record->heroId == kNoHero) return;
+    AgentId agent = 0;
+    uint32_t cursor = 0;
+    for (const CharCliHeroRecord* r = CharCliHeroEnumActive(&cursor); r && !agent; r = CharCliHeroEnumActive(&cursor))
+        if (r->hero == record->heroId) agent = r->agent;
+    if (!agent) return;
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillbarGet(agent, slot, &skill, &copy);
+    if (!skill) return;
+    // The character client's hero slot requests: message 28 toggles the
+    // slot's state on the server, the skill use at a target and the cancel
+    // of an activation go out in explorable areas only.
+    if (Has(GM_VIEW_FLAG_FREE_LOOK)) {
+        CharCliSendMsg28(agent, slot);
+        return;
+    }
+    if (MsCliGetInstanceType() != 1) return;
+    if (CharCliSkillbarIsActiveSlot(agent, slot)) CharCliSkillUse(agent, slot);
+    else CharCliSkillUseAt(agent, slot, AvGetTargetOrCandidate());
 }
 
 void GmViewHeroCommander(uint32_t slot) {

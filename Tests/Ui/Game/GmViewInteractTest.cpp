@@ -8,12 +8,15 @@
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliSkillBar.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmViewInput.h"
+#include "Ui/Game/PlaceholderGmHud.h"
 
 namespace {
 
@@ -170,15 +173,77 @@ TEST_F(GmInteract, CancelSendsTheCancelAndThePetActionFindsThePlayersPet) {
     g_petCommanders.clear();
     Action(223);
     EXPECT_TRUE(g_petCommanders.empty());
-    PetAdd(20, 11, u"Not mine", 0, 0, 0);
+    PetAdd(20, 10, u"Not mine", 0, 0, 0);
     PetAdd(21, 5, u"Mine", 0, 0, 0);
     Action(223);
     EXPECT_EQ(g_petCommanders, std::vector<uint32_t>{21});
-    // A hero's pet needs a hero commander record (none yet).
+    // A hero's pet goes by the commander slot of its owner, a hero of the
+    // player: hero 3 (agent 11) in commander slot 1 answers action 225.
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 3;
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    ASSERT_EQ(HeroActivate(3, 11, 0, 0), nullptr);
+    PetAdd(22, 11, u"The hero's", 0, 0, 0);
     g_petCommanders.clear();
+    Action(225);
+    EXPECT_TRUE(g_petCommanders.empty()) << "no commander record yet";
+    GmHeroCommanderPlaceholderSet(1, 3);
     Action(224);
-    EXPECT_TRUE(g_petCommanders.empty());
+    Action(225);
+    EXPECT_EQ(g_petCommanders, std::vector<uint32_t>{22});
+    GmHeroCommanderPlaceholderReset();
     FrameDestroy(listener);
+}
+
+}  // namespace
+
+namespace {
+
+// A hero's skill actions reach the active hero of the commander slot:
+// the skill used at the target, the activating slot cancelled, nothing for
+// an empty slot, a free commander slot or outside explorable areas; the
+// hero commander action asks for the hero's commander window.
+TEST_F(GmInteract, HeroSkillActionsUseTheSkillsOfTheCommandersHero) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 3;
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    ASSERT_EQ(HeroActivate(3, 11, 0, 0), nullptr);
+    const uint32_t skills[8] = {0, 0, 400, 401, 0, 0, 0, 0};
+    const uint32_t copies[8] = {};
+    CharCliGet()->skillBars->SetBar(11, 8, skills, copies, 1);
+    View(9, AV_TYPE_GADGET);
+    AvSetTargetAgent(9);
+    GmHeroCommanderPlaceholderReset();
+    g_sent.clear();
+    Action(231);  // hero 0, slot 2: no commander record yet
+    GmHeroCommanderPlaceholderSet(1, 3);
+    Action(239);  // hero 1, slot 2: skill 400 at the target
+    Action(240);  // slot 3: skill 401
+    Action(237);  // slot 0: empty
+    CharCliGet()->skillBars->SetActiveSlot(11, 401, 0);
+    Action(240);  // the activating slot: cancelled
+    MsCliTestSetInstanceType(0);
+    Action(239);  // an outpost: nothing
+    MsCliTestSetInstanceType(1);
+    EXPECT_EQ(Sent(32), (Words{{11, 400, 0, 9}, {11, 401, 0, 9}}));
+    EXPECT_EQ(Sent(33), (Words{{11, 401, 0}}));
+    // The commander action of slot 1 names the hero; a free slot names none.
+    std::vector<uint32_t> heroes;
+    static std::vector<uint32_t>* s_heroes;
+    s_heroes = &heroes;
+    const FrameId listener = FrameCreate(root_, 0, 3, [](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
+        if (r->msg == 0x10000198u) {
+            s_heroes->push_back(uint32_t(w));
+            return 0;
+        }
+        return FrameCallNext(r, w, l);
+    }, 0, nullptr);
+    FrameRegisterBroadcast(listener, 0x10000198);
+    Action(221);
+    Action(220);
+    EXPECT_EQ(heroes, std::vector<uint32_t>{3});
+    FrameDestroy(listener);
+    GmHeroCommanderPlaceholderReset();
 }
 
 }  // namespace
