@@ -49,6 +49,7 @@ bool IsPlayerCharacter(uint32_t agent) {
 // The player may attack: a weapon in the first equipment slot that allows
 // it, and no bundle carried.
 bool WeaponTest() {
+    if (!ItemCliHasInventory()) return false;
     const ItemCliInventory* inv = ItemCliFindInventory(ItemCliGetInventoryAgent());
     if (!inv) return false;
     const ItemClient::CItem* item = ItemCliInvGetEquipped(inv, 0);

@@ -193,8 +193,10 @@ void Render(ViewRun& run, float seconds) {
     GmSceneLists* lists = GmGetSceneLists();
     PushCamera(st);
     ModelViewChanged(st.eye, run.direction);
-    uint32_t first = 0, count = 0;
-    AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+    if (AvGetManager()->partition) {  // the agent views run over a loaded map
+        uint32_t first = 0, count = 0;
+        AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+    }
     uint32_t water = 0, fog = kClearBlack;
     MapDraw(&lists->world, &lists->overlay, Clamp01(seconds), &water, &fog);
     st.flags = water ? (st.flags | GM_VIEW_FLAG_EXTRA_PASS) : (st.flags & ~GM_VIEW_FLAG_EXTRA_PASS);
@@ -346,6 +348,17 @@ void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, 
     for (uint32_t i = 0; i < 8; ++i)
         LogMsgA(LOG_LEVEL_ERROR, "Point %u: %f, %f, %f", i, double(corners[i].x), double(corners[i].y),
                 double(corners[i].z));
+}
+
+bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out) {
+    Vec3 p = world;
+    GrTransTransformPoints(GR_STACK_VIEW, false, 1, &p);
+    GrTransTransformPoints(GR_STACK_PROJECTION, false, 1, &p);
+    if (!(p.z > 0)) return false;
+    const FrameRect r = FrameGetClipRect(view);
+    out->x = r.left + (p.x / p.z + 1.0f) * 0.5f * (r.right - r.left);
+    out->y = r.bottom + (p.y / p.z + 1.0f) * 0.5f * (r.top - r.bottom);
+    return true;
 }
 
 // ---------------------------------------------------------------- procedure

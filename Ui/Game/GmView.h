@@ -161,3 +161,7 @@ void     GmViewApplyHighlights();
 void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, float fov);
 constexpr float GM_VIEW_FAR = 48000.0f;
 constexpr float GM_VIEW_FRUSTUM_LIMIT = 1000000.0f;
+// A world point through the view and projection last set (by
+// GmViewRefreshProjection) onto the view frame, in screen units; false for
+// a point at or behind the eye.
+bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out);

@@ -1,6 +1,7 @@
 // The Game frame: one frame procedure over module-wide state (one Game
 // frame at a time).
 #include "Ui/Pregame/UiGame.h"
+#include "Ui/Pregame/UiGameWatch.h"
 
 #include <cstring>
 
@@ -32,7 +33,12 @@
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Pregame/ActCreate.h"
 #include "Ui/Pregame/ActEdit.h"
+#include "Ui/Game/GmApi.h"
+#include "Ui/Game/GmView.h"
+#include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Ui/Pregame/PlaceholderStoreFrame.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
@@ -46,6 +52,15 @@
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
+
+void LoginLogout() { GcLogout(); }
+void LoginSendSummary(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data) {
+    GcCreateCharacter(name, key, size, data);
+}
+void LoginStoredPrefs(Array<uint8_t>* out) { GcGetStoredPrefs(out); }
+void LoginFindCharacter(const char16_t* name, GcCharacterSummary* out) { GcFindCharacter(name, out); }
+const GameWorldLoginCalls  kLogin{LoginLogout, LoginSendSummary, LoginStoredPrefs, LoginFindCharacter};
+const GameWorldLoginCalls* s_login = &kLogin;
 
 // Screen query answers.
 enum : uint32_t { kScreenAccount = 0, kScreenCreation = 4, kScreenStore = 6, kScreenLoad = 7, kScreenView = 8,
@@ -215,7 +230,7 @@ void OnTick() {
 
 void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     ASSERT(s_game);
-    if (Child(UI_GAME_CHILD_PREGAME)) GameWorldReleaseFrameModels();
+    if (Child(UI_GAME_CHILD_PREGAME)) FrameFlushImageCache();
     s_game->last = request;
     UiSay("travel to map %u requested (kind %u)", request.mapId, uint32_t(request.kind));
     if (MsCliIsGameConnected() && !MsCliIsObserving() && !MsCliTestStateFlag1()) {
@@ -234,6 +249,9 @@ void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     ShowScreens(false);
     UiGameTravelByLogin(request);
 }
+
+const GameWorldLoginCalls& GameWorldLogin() { return *s_login; }
+void GameWorldSetLogin(const GameWorldLoginCalls* calls) { s_login = calls ? calls : &kLogin; }
 
 void UiGameTravelByLogin(const MsCliTravelRequest& request) {
     switch (request.kind) {
@@ -367,10 +385,10 @@ void UiGameLeaveMap() {
     if (!(s_game->flags & UI_GAME_FLAG_ENTERING) && !Ask(UI_GAME_MSG_CREATION_ACTIVE)) SendSummary(MSCLI_NO_MAP, 2, 0);
     CpsSetCurrent(nullptr);
     if (MapIsLoaded()) {
-        GameWorldReleaseMapViews();
+        AvReleaseModels();
         MapInstall(nullptr);
     }
-    GameWorldReleaseFrameModels();
+    FrameFlushImageCache();
 }
 
 namespace {
@@ -379,6 +397,9 @@ void OnCreate(FrameId frame) {
     ASSERT(!s_game);  // one Game frame
     s_game = new GameState;
     s_game->frame = frame;
+    // The mission client's in-game travel ends the instance and comes back
+    // to the login layer's travel.
+    MsCliPlaceholderSetGameTravelRoute(UiGameTravelByLogin);
     FriendApiInit();
     MsCliUiStart();
     ASSERT(!MapIsLoaded());
@@ -387,7 +408,7 @@ void OnCreate(FrameId frame) {
         MsCliSetAccountEmail(block->email);
         EdSetMailFrom(block->email);
     }
-    GmCtlSkImageAcquire();
+    GmCtlTextureCacheAddUser();
     ShowPregame();
 }
 
@@ -395,7 +416,8 @@ void OnDestroy() {
     UiGameLeaveMap();
     MsCliUiStop();
     FriendApiShutdown();
-    GmCtlSkImageRelease();
+    GmCtlTextureCacheRemoveUser();
+    MsCliPlaceholderSetGameTravelRoute(nullptr);
     delete s_game;
     s_game = nullptr;
 }
@@ -409,9 +431,10 @@ void StartView() {
         return;
     }
     for (uint32_t id = UI_GAME_CHILD_ACCOUNT_CREATE; id <= UI_GAME_CHILD_ERROR; ++id) DestroyChild(id);
-    const FrameId view = FrameCreate(s_game->frame, 128, UI_GAME_CHILD_VIEW, GmViewProc, s_game->connectFlags,
-                                     u"GmView");
-    FrameSetLayer(view, -1);
+    const FrameId view = FrameCreate(s_game->frame, GM_VIEW_STYLE, UI_GAME_CHILD_VIEW, GmViewProc,
+                                     s_game->connectFlags, u"GmView");
+    FrameSetLayer(view, GM_VIEW_LAYER);
+    UiGameWatchView(view);
     char name[64];
     StrToUtf8(name, sizeof name, MsCliGetCharacterName());
     UiSay("map %u entered as \"%s\"; the game view is up", MsCliGetMapId(), name);
@@ -457,9 +480,7 @@ void OnMapLoad(const MsCliMapLoad& load) {
     MapSetMapId(load.mapId);
     SndSetMapMusicKey(load.mapId);
     SndSetMusic(load.musicFlag ? 0 : 1, 0);
-    float extents[4];
-    MapGetExtents(extents);
-    GameWorldSetMapExtents(extents);
+    // The agent views start again over the map's extents.
     AvMapChanged();
     GmCamPlace(load.camera, load.cameraThird);
     GameWorldWarmCaches();
@@ -502,7 +523,7 @@ bool LastInstanceIsOurs() { return MsCliIsLastInstance(MsCliGetCharacterId()) !=
 void OnWorldEnded(uint32_t result) {
     UiSay("the map world ended (result %u)", result);
     DestroyChild(UI_GAME_CHILD_VIEW);
-    GmCtlSkImageReset();
+    GmApiSkillIconReset();
     UiDistrictCountsPrune();
     UiGameLeaveMap();
     if (Ask(UI_GAME_MSG_STAY_IN_WORLD) || MsCliIsEntering()) return;
@@ -811,7 +832,7 @@ uint32_t UiGameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         case UI_GAME_MSG_TRAVEL_RESULT:
             OnTravelResult(reinterpret_cast<const MsCliTravelResult*>(wparam), uint32_t(lparam));
             break;
-        case UI_GAME_MSG_PRELOAD_ICONS: GmCtlSkImagePreload(uint32_t(wparam), reinterpret_cast<const uint32_t*>(lparam)); break;
+        case UI_GAME_MSG_PRELOAD_ICONS: GmCtlTextureCachePreloadList(uint32_t(wparam), reinterpret_cast<const uint32_t*>(lparam)); break;
         case UI_GAME_MSG_RETRY_NOTICE:
             if (wparam) {
                 DestroyChild(UI_GAME_CHILD_RETRY);

@@ -232,6 +232,9 @@ void CGmCamController::Drag(GmCamRig* rig, uint32_t flags, const float delta[2])
 void CGmCamController::Wheel(GmCamRig* rig, int32_t notches) { GmCamRigDefaultWheel(rig, notches); }
 void CGmCamController::BuffRemoved(uint32_t) {}
 
+void CGmCamFollowBase::BuffAdded(uint32_t skill) { TrackAdded(&buffs, skill); }
+void CGmCamFollowBase::BuffRemoved(uint32_t skill) { TrackRemoved(&buffs, skill); }
+
 // ---------------------------------------------------------------- follow (0)
 CGmCamFollow::CGmCamFollow(GmCamRig* rig, uint32_t lookAtAgent) : lookAt(lookAtAgent) {
     GmCamRigRestoreView(rig);
@@ -260,8 +263,6 @@ int CGmCamFollow::Update(GmCamRig* rig, float dt, uint32_t agent) {
     return 1;
 }
 
-void CGmCamFollow::BuffAdded(uint32_t skill) { TrackAdded(&buffs, skill); }
-void CGmCamFollow::BuffRemoved(uint32_t skill) { TrackRemoved(&buffs, skill); }
 void CGmCamFollow::Detach(GmCamRig* rig) { ZoomLimits(rig, buffs, false); }
 
 void CGmCamFollow::Drag(GmCamRig* rig, uint32_t flags, const float delta[2]) {
@@ -456,8 +457,6 @@ void CGmCamSteer::Drag(GmCamRig* rig, uint32_t, const float delta[2]) {
     GmCamRigAddWantedPitch(rig, delta[1] * k, false);
 }
 
-void CGmCamSteer::BuffAdded(uint32_t skill) { TrackAdded(&buffs, skill); }
-void CGmCamSteer::BuffRemoved(uint32_t skill) { TrackRemoved(&buffs, skill); }
 void CGmCamSteer::Detach(GmCamRig* rig) { DetachLikeMouseWalk(rig, buffs); }
 
 // ---------------------------------------------------------------- walk (5)
@@ -487,8 +486,6 @@ void CGmCamWalk::Wheel(GmCamRig* rig, int32_t notches) {
     else GmCamRigDefaultWheel(rig, notches);
 }
 
-void CGmCamWalk::BuffAdded(uint32_t skill) { TrackAdded(&buffs, skill); }
-void CGmCamWalk::BuffRemoved(uint32_t skill) { TrackRemoved(&buffs, skill); }
 void CGmCamWalk::Detach(GmCamRig* rig) { ZoomLimits(rig, buffs, false); }
 
 // ---------------------------------------------------------------- mouse walk (6)
@@ -505,12 +502,13 @@ int CGmCamMouseWalk::Update(GmCamRig* rig, float dt, uint32_t agent) {
     return 1;
 }
 
-void CGmCamMouseWalk::BuffAdded(uint32_t skill) { TrackAdded(&buffs, skill); }
-void CGmCamMouseWalk::BuffRemoved(uint32_t skill) { TrackRemoved(&buffs, skill); }
 void CGmCamMouseWalk::Detach(GmCamRig* rig) { DetachLikeMouseWalk(rig, buffs); }
 
 // ---------------------------------------------------------------- observe (7)
-CGmCamObserve::CGmCamObserve(GmCamRig* rig, uint32_t agentId, uint32_t marker) : agent(agentId) {
+void CGmCamObserverBase::Detach(GmCamRig* rig) { ObserveDetach(rig); }
+
+CGmCamObserve::CGmCamObserve(GmCamRig* rig, uint32_t agentId, uint32_t marker) {
+    agent = agentId;
     ObserveCreate(rig, agentId, marker, 150, 1400, 0.2617994f, 0.6283185f, 700, &markerGoal, &smoother);
 }
 
@@ -527,10 +525,9 @@ int CGmCamObserve::Update(GmCamRig* rig, float dt, uint32_t cameraAgent) {
     return 1;
 }
 
-void CGmCamObserve::Detach(GmCamRig* rig) { ObserveDetach(rig); }
-
 // ---------------------------------------------------------------- observe group (8)
-CGmCamObserveGroup::CGmCamObserveGroup(GmCamRig* rig, uint32_t agentId, uint32_t marker) : agent(agentId) {
+CGmCamObserveGroup::CGmCamObserveGroup(GmCamRig* rig, uint32_t agentId, uint32_t marker) {
+    agent = agentId;
     ObserveCreate(rig, agentId, marker, 500, 2250, 0.3926991f, 0.7853982f, 500, &markerGoal, &smoother);
 }
 
@@ -572,8 +569,6 @@ int CGmCamObserveGroup::Update(GmCamRig* rig, float dt, uint32_t cameraAgent) {
     GmCamRigUpdate(rig, dt, 6, smoother.current, {0, 1}, GmCamGetFov());
     return 1;
 }
-
-void CGmCamObserveGroup::Detach(GmCamRig* rig) { ObserveDetach(rig); }
 
 // ---------------------------------------------------------------- pair (9)
 CGmCamPair::CGmCamPair(GmCamRig* rig) {

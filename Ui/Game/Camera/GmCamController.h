@@ -27,17 +27,23 @@ struct GmCamFollowState {
     bool lifted = false;  // buff 3401
 };
 
-class CGmCamFollow final : public CGmCamController {
+// The four cameras that follow the character (modes 0, 4, 5 and 6) track
+// the buffs that change their framing.
+class CGmCamFollowBase : public CGmCamController {
+public:
+    void BuffAdded(uint32_t skillId) override;
+    void BuffRemoved(uint32_t skillId) override;
+    GmCamFollowState buffs;
+};
+
+class CGmCamFollow final : public CGmCamFollowBase {
 public:
     CGmCamFollow(GmCamRig* rig, uint32_t lookAt);
     int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void BuffAdded(uint32_t skillId) override;
     void Detach(GmCamRig* rig) override;
     void Drag(GmCamRig* rig, uint32_t flags, const float delta[2]) override;
     void Wheel(GmCamRig* rig, int32_t notches) override;
-    void BuffRemoved(uint32_t skillId) override;
     uint32_t lookAt;
-    GmCamFollowState buffs;
     bool aligned = true;
 };
 
@@ -76,65 +82,58 @@ public:
     bool  printed = false;
 };
 
-class CGmCamSteer final : public CGmCamController {
+class CGmCamSteer final : public CGmCamFollowBase {
 public:
     CGmCamSteer(GmCamRig* rig, uint32_t lookAt);
     int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void BuffAdded(uint32_t skillId) override;
     void Detach(GmCamRig* rig) override;
     void Drag(GmCamRig* rig, uint32_t flags, const float delta[2]) override;
     void Wheel(GmCamRig*, int32_t) override {}
-    void BuffRemoved(uint32_t skillId) override;
-    GmCamFollowState buffs;
     uint32_t lookAt;
     bool keepView;
 };
 
-class CGmCamWalk final : public CGmCamController {
+class CGmCamWalk final : public CGmCamFollowBase {
 public:
     explicit CGmCamWalk(GmCamRig* rig);
     int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void BuffAdded(uint32_t skillId) override;
     void Detach(GmCamRig* rig) override;
     void Drag(GmCamRig* rig, uint32_t flags, const float delta[2]) override;
     void Wheel(GmCamRig* rig, int32_t notches) override;
-    void BuffRemoved(uint32_t skillId) override;
-    GmCamFollowState buffs;
     float seconds = 0;
 };
 
-class CGmCamMouseWalk final : public CGmCamController {
+class CGmCamMouseWalk final : public CGmCamFollowBase {
 public:
     explicit CGmCamMouseWalk(GmCamRig* rig);
     int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void BuffAdded(uint32_t skillId) override;
     void Detach(GmCamRig* rig) override;
     void Drag(GmCamRig*, uint32_t, const float[2]) override {}
     void Wheel(GmCamRig*, int32_t) override {}
-    void BuffRemoved(uint32_t skillId) override;
-    GmCamFollowState buffs;
 };
 
-class CGmCamObserve final : public CGmCamController {
+// What the two observer cameras share: the watched agent, or the ground
+// point of the watched marker without one, and their own target smoother.
+class CGmCamObserverBase : public CGmCamController {
+public:
+    void Detach(GmCamRig* rig) override;
+    uint32_t agent = 0;
+    Vec3 markerGoal{0, 0, 0};
+    GmCamPosSmoother smoother;
+};
+
+class CGmCamObserve final : public CGmCamObserverBase {
 public:
     CGmCamObserve(GmCamRig* rig, uint32_t agent, uint32_t marker);
-    int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void Detach(GmCamRig* rig) override;
-    uint32_t agent;
-    Vec3 markerGoal{0, 0, 0};
-    GmCamPosSmoother smoother;
+    int Update(GmCamRig* rig, float dt, uint32_t agent) override;
 };
 
-class CGmCamObserveGroup final : public CGmCamController {
+class CGmCamObserveGroup final : public CGmCamObserverBase {
 public:
     CGmCamObserveGroup(GmCamRig* rig, uint32_t agent, uint32_t marker);
-    int  Update(GmCamRig* rig, float dt, uint32_t agent) override;
-    void Detach(GmCamRig* rig) override;
-    uint32_t agent;
+    int Update(GmCamRig* rig, float dt, uint32_t agent) override;
     float yawSpeed = 1.0f, targetSpeed = 1.0f;
     Array<uint32_t> agents{64};
-    Vec3 markerGoal{0, 0, 0};
-    GmCamPosSmoother smoother;
 };
 
 class CGmCamPair final : public CGmCamController {
