@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Map/MapTerrainGrid.h"
 #include "Tests/Ui/Game/Camera/GmCamFixture.h"
@@ -200,6 +201,50 @@ TEST_F(GmCamControllerTest, TheFreeCameraFliesByItsKeys) {
     EXPECT_GT(Dist(after.target, before.target), 30);
     GmCamSetRequest(GM_CAM_REQUEST_FREE_FLY, 0);
     EXPECT_EQ(R().flags & (GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN), 0u);
+}
+
+// Key 0 prints the view once per press on chat channel 10, as text 8 with
+// the numbers.
+TEST_F(GmCamControllerTest, TheFreeCameraPrintsItsViewOncePerPress) {
+    AvPlaceholderRecord(true);
+    CommCliPlaceholderLines().clear();
+    GmCamSetRequest(GM_CAM_REQUEST_FREE_FLY, 1);
+    Run(10);
+    bool handled = true;
+    GmCamFreeFlyKeyDown(0, &handled);
+    EXPECT_FALSE(handled);
+    Run(30);
+    GmCamFreeFlyKeyUp(0, &handled);
+    Run(1);
+    GmCamFreeFlyKeyDown(0, &handled);
+    Run(2);
+    GmCamFreeFlyKeyUp(0, &handled);
+    const auto lines = CommCliPlaceholderLines();
+    AvPlaceholderRecord(false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].channel, 10u);
+    std::u16string text(lines[0].text.begin(), lines[0].text.end());
+    EXPECT_NE(text.find(u"TargetPos: ("), std::u16string::npos);
+    EXPECT_NE(text.find(u")    Fov: (75)"), std::u16string::npos);
+}
+
+// Inverted vertical input turns drags and the turn rate upside down; a
+// held turn rate turns the camera every frame.
+TEST_F(GmCamControllerTest, TheTurnRateAndInvertedInput) {
+    Run(2);
+    const float pitch = R().wantedPitch;
+    GmCamDrag(GM_CAM_DRAG_TURN, 0, 100);
+    EXPECT_NEAR(R().wantedPitch, pitch + 100 * -0.0013962634f, 1e-5);
+    GmCamSetInvertY(true);
+    GmCamDrag(GM_CAM_DRAG_TURN, 0, 100);
+    EXPECT_NEAR(R().wantedPitch, pitch, 1e-5);
+    GmCamSetInvertY(false);
+    const float yaw = R().wantedYaw;
+    GmCamSetTurnRate(0.5f, 0);
+    Run(1, 0.01f);
+    EXPECT_NEAR(R().wantedYaw, yaw + 0.5f * 0.01f * 1600 * -0.0013962634f, 1e-4);
+    EXPECT_LT(R().timers[GM_CAM_TIMER_TURN], 0.02f);
+    GmCamSetTurnRate(0, 0);
 }
 
 }  // namespace
