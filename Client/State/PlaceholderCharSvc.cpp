@@ -564,6 +564,8 @@ void     FriendApiShutdown() { s_friendStatus = 0; }
 void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
 uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
 void     GuCliReset() {}
+
+namespace {
 struct CiCliPlaceholderCamera {
     Vec3     eye{-400, 0, -160}, target{0, 0, -80};
     float    fov = 1.3089969f;
