@@ -376,3 +376,31 @@ TEST_F(GmWindow, OpenStateAndPlacementComeBackThroughTheAccountPreferences) {
 }
 
 }  // namespace
+
+namespace {
+
+// The customisation page's question is answered with the panes given and
+// then every registry window that has a stored placement, in kind order.
+TEST_F(GmWindow, TheCustomisationAnswerListsThePanesAndThenTheRegistryWindows) {
+    const uint32_t panes[] = {12, 13}, paneFlags[] = {0, 0}, panePrefs[] = {4, 7};
+    GmViewWindowList list{};
+    GmViewDescribeWindowList(view, 2, panes, paneFlags, panePrefs, &list);
+    EXPECT_EQ(list.container, view);
+    EXPECT_EQ(list.firstOverlayId, GM_VIEW_CUSTOMIZE_OVERLAY_FIRST);
+    std::vector<uint32_t> ids(list.childIds, list.childIds + list.count);
+    std::vector<uint32_t> prefs(list.windowIndices, list.windowIndices + list.count);
+    std::vector<uint32_t> wantIds = {12, 13}, wantPrefs = {4, 7};
+    for (uint32_t kind = 0; kind < GM_WINDOW_COUNT; ++kind) {
+        if (GmWindowGetDef(kind).placementPref == GM_WINDOW_NO_PLACEMENT) continue;
+        wantIds.push_back(GmWindowChildId(kind));
+        wantPrefs.push_back(GmWindowGetDef(kind).placementPref);
+    }
+    EXPECT_EQ(ids, wantIds);
+    EXPECT_EQ(prefs, wantPrefs);
+    for (uint32_t i = 0; i < list.count; ++i) EXPECT_EQ(list.flags[i], 0u);
+    // The overlays' ids lie past every child id of the view.
+    EXPECT_GE(list.firstOverlayId + list.count, list.firstOverlayId);
+    EXPECT_GE(list.firstOverlayId, uint32_t(GM_VIEW_OVERLAY_PARTY + GM_VIEW_OVERLAY_SPAN));
+}
+
+}  // namespace
