@@ -13,6 +13,7 @@
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Client/State/PlaceholderGameInput.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmViewInput.h"
@@ -244,6 +245,56 @@ TEST_F(GmInteract, HeroSkillActionsUseTheSkillsOfTheCommandersHero) {
     EXPECT_EQ(heroes, std::vector<uint32_t>{3});
     FrameDestroy(listener);
     GmHeroCommanderPlaceholderReset();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::pair<uint32_t, std::vector<uint32_t>>> g_clicks;
+uint32_t ClickListener(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg == 0x100000b0u || r->msg == 0x100000b1u) {
+        const auto* p = reinterpret_cast<const uint32_t*>(w);
+        g_clicks.push_back({r->msg, {p[0], p[1]}});
+        return 0;
+    }
+    return FrameCallNext(r, w, l);
+}
+
+// Party cycling starts at the target's member (the end without one), steps
+// forward or backward with wrapping, passes over members whose agent has no
+// view, and names a player by number and any other member by agent.
+TEST_F(GmInteract, PartyCyclingStepsFromTheTargetOverMembersWithoutAView) {
+    View(9, AV_TYPE_GADGET);
+    View(10, AV_TYPE_ITEM);
+    PyCliPlaceholderSetParty(4,
+                             {{0, PY_CLI_MEMBER_PLAYER, 7}, {0, PY_CLI_MEMBER_AGENT, 9}, {0, PY_CLI_MEMBER_AGENT, 12},
+                              {0, PY_CLI_MEMBER_AGENT, 10}},
+                             10);
+    const FrameId listener = FrameCreate(root_, 0, 4, ClickListener, 0, nullptr);
+    FrameRegisterBroadcast(listener, 0x100000b0);
+    FrameRegisterBroadcast(listener, 0x100000b1);
+    using Clicks = std::vector<std::pair<uint32_t, std::vector<uint32_t>>>;
+    struct Case {
+        uint32_t target, action, mods;
+        Clicks   want;
+    };
+    const Case cases[] = {
+        {0, 202, 0, {{0x100000b1u, {4, 7}}}},                        // from the end forward: the first member
+        {0, 203, 0, {{0x100000b0u, {4, 10}}}},                       // from the end backward: the last
+        {9, 202, 0, {{0x100000b0u, {4, 10}}}},                       // past agent 12, which has no view
+        {9, 202, GM_ACTION_MOD_REVERSE, {{0x100000b1u, {4, 7}}}},    // reversed
+        {10, 202, 0, {{0x100000b1u, {4, 7}}}},                       // wraps to the first
+        {5, 203, 0, {{0x100000b0u, {4, 10}}}},                       // the player's own member backward wraps
+    };
+    for (const Case& c : cases) {
+        AvSetTargetAgent(c.target);
+        g_clicks.clear();
+        Action(c.action, c.mods);
+        EXPECT_EQ(g_clicks, c.want) << "target " << c.target << " action " << c.action << " mods " << c.mods;
+    }
+    FrameDestroy(listener);
+    GameInputPlaceholderReset();
 }
 
 }  // namespace
