@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Client/State/CharCliHero.h"
@@ -295,6 +296,41 @@ TEST_F(GmInteract, PartyCyclingStepsFromTheTargetOverMembersWithoutAView) {
     }
     FrameDestroy(listener);
     GameInputPlaceholderReset();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::u16string> g_replies;
+uint32_t ChatProbe(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->msg == 75) {
+        g_replies.push_back(reinterpret_cast<const char16_t*>(w));
+        return 0;
+    }
+    return FrameCallNext(r, w, l);
+}
+
+// The chat key with the reply modifier (Ctrl) hands the chat the plain name
+// of a player character target; any other target gets no reply.
+TEST_F(GmInteract, TheReplyKeyNamesOnlyAPlayerCharacterTarget) {
+    CharCliPlayerRecord* p = CharCliGet()->players.Grow(8);
+    ASSERT_NE(p, nullptr);
+    p->plainName = {true, u"Orin Tal"};
+    AddAgent(13, CHARCLI_PLAYER_ID_BASE + 8, 300, 0);
+    AgDeliverEvents();
+    ASSERT_EQ(AvGetAgentViewType(13), AV_TYPE_CHAR);
+    View(9, AV_TYPE_GADGET);
+    const FrameId view = FrameCreate(root_, 0, 6, nullptr, 0, nullptr);
+    FrameCreate(view, 0, 12, ChatProbe, 0, nullptr);
+    g_replies.clear();
+    for (uint32_t target : {13u, 9u, 0u}) {
+        AvSetTargetAgent(target);
+        const FrameKeyRecord key{136, 0, GM_ACTION_MOD_REPLY};
+        GmViewActionDown(view, &key);
+    }
+    EXPECT_EQ(g_replies, std::vector<std::u16string>{u"Orin Tal"});
+    FrameDestroy(view);
 }
 
 }  // namespace
