@@ -491,3 +491,26 @@ TEST_F(GmInput, TheKeyTableBroadcastAndTheMovedNoticeReachTheWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A remembered window closed by its chrome (FrameClose: its close button,
+// Escape) or by close-all is forgotten as open: the next view does not
+// reopen it.
+TEST_F(GmInput, AWindowClosedByItsChromeIsNotReopenedByTheNextView) {
+    const uint32_t pref = GmWindowGetDef(GM_WINDOW_QUEST).placementPref;
+    for (bool closeAll : {false, true}) {
+        const FrameId quest = GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);
+        ASSERT_EQ(PrGetWindowVisible(pref), 1u);
+        if (closeAll) GmViewCloseAllWindows(view);
+        else EXPECT_EQ(FrameClose(quest), 1u);
+        EXPECT_FALSE(FrameIsValid(quest));
+        EXPECT_EQ(PrGetWindowVisible(pref), 0u) << (closeAll ? "close-all" : "chrome");
+        FrameDestroy(view);
+        MakeView();
+        GmViewReopenWindows(view);
+        EXPECT_FALSE(Open(GM_WINDOW_QUEST)) << (closeAll ? "close-all" : "chrome");
+    }
+}
+
+}  // namespace
