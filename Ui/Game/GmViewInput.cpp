@@ -18,6 +18,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
@@ -67,6 +68,7 @@ enum : uint32_t {
     kMsgTemplateOpenSkills = 0x100001b7,
 };
 constexpr uint32_t kClickKindSelect = 4;
+constexpr uint32_t kNoHero = 38;
 constexpr uint32_t kViewCharacter = 219;
 constexpr uint32_t kStateDead = 0x10;
 // The idle-click hint: after five clicks that offer nothing to do on maps
@@ -434,6 +436,28 @@ void GmViewActionUp(FrameId view, const FrameKeyRecord* key) {
     }
 }
 
+bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    *result = 0;
+    switch (rec->msg) {
+    case FRAME_MSG_KEY_DOWN: *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
+    case FRAME_MSG_KEY_UP: GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
+    case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
+    case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
+    case FRAME_MSG_NOTIFY: {
+        // A registry window asked to close (its chrome's close button,
+        // Escape, close-all) goes through the registry, which also forgets
+        // that a remembered window was open.
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        if (n->code != FRAME_NOTIFY_CLOSE || n->childId < GmWindowChildId(0) ||
+            n->childId >= GmWindowChildId(GM_WINDOW_COUNT) || FrameGetParent(n->frame) != rec->frame)
+            return false;
+        GmViewToggleWindow(rec->frame, n->childId - GM_WINDOW_CHILD_BASE, false, 0);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void GmViewInteract(uint32_t agent, uint32_t run, uint32_t flags) {
     ASSERT_AT(!(flags & 4), kSource, 2020);
     ASSERT_AT(!(flags & GM_INTERACT_REPEAT) || (flags & GM_INTERACT_CLICK), kSource, 2025);
@@ -492,10 +516,27 @@ void GmViewCyclePartyMember(bool forward) {
 
 void GmViewHeroUseSkill(uint32_t hero, uint32_t slot) {
     ASSERT(hero < 7 && slot < 8);
-    // The hero commander registry names the hero of the slot; without a
-    // record nothing happens.
+    // The hero commander registry names the hero of the commander slot.
     const GmHeroCommander* record = GmHeroCommanderBySlot(hero);
-    if (!record || record->heroId == 38) return;
+    if (!record || record->heroId == kNoHero) return;
+    AgentId agent = 0;
+    uint32_t cursor = 0;
+    for (const CharCliHeroRecord* r = CharCliHeroEnumActive(&cursor); r && !agent; r = CharCliHeroEnumActive(&cursor))
+        if (r->hero == record->heroId) agent = r->agent;
+    if (!agent) return;
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillbarGet(agent, slot, &skill, &copy);
+    if (!skill) return;
+    // The character client's hero slot requests: message 28 toggles the
+    // slot's state on the server, the skill use at a target and the cancel
+    // of an activation go out in explorable areas only.
+    if (Has(GM_VIEW_FLAG_FREE_LOOK)) {
+        CharCliSendMsg28(agent, slot);
+        return;
+    }
+    if (MsCliGetInstanceType() != 1) return;
+    if (CharCliSkillbarIsActiveSlot(agent, slot)) CharCliSkillUse(agent, slot);
+    else CharCliSkillUseAt(agent, slot, AvGetTargetOrCandidate());
 }
 
 void GmViewHeroCommander(uint32_t slot) {

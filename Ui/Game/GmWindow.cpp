@@ -1,6 +1,8 @@
 // The window registry of the game view (see GmWindow.h).
 #include "Ui/Game/GmWindow.h"
 
+#include <vector>
+
 #include "Base/rtl/AssertAt.h"
 #include "Client/Const/Const.h"
 #include "Engine/Frame/FrForm.h"
@@ -236,4 +238,19 @@ uint32_t GmViewDescribeWindows(uint32_t* childIds, uint32_t* flags, uint32_t* pl
         ++n;
     }
     return n;
+}
+
+void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,
+                              const uint32_t* panePlacements, GmViewWindowList* out) {
+    static std::vector<uint32_t> childIds, flags, placements;
+    const uint32_t windows = GmViewDescribeWindows(nullptr, nullptr, nullptr, 0);
+    childIds.assign(paneChildIds, paneChildIds + paneCount);
+    flags.assign(paneFlags, paneFlags + paneCount);
+    placements.assign(panePlacements, panePlacements + paneCount);
+    childIds.resize(paneCount + windows);
+    flags.resize(paneCount + windows);
+    placements.resize(paneCount + windows);
+    GmViewDescribeWindows(childIds.data() + paneCount, flags.data() + paneCount, placements.data() + paneCount, windows);
+    *out = GmViewWindowList{view, paneCount + windows, childIds.data(), flags.data(), placements.data(),
+                            GM_VIEW_CUSTOMIZE_OVERLAY_FIRST};
 }

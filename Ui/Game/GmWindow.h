@@ -147,3 +147,22 @@ void GmViewCloseAllWindows(FrameId view);
 // id, flags word (0) and stored placement of every window kind that has a
 // placement, in kind order, up to `capacity`; returns how many there are.
 uint32_t GmViewDescribeWindows(uint32_t* childIds, uint32_t* flags, uint32_t* placements, uint32_t capacity);
+
+// The view's answer to the customisation page's question (broadcast
+// 0x10000168, whose payload points to a zeroed record of this layout): the
+// view as the container, the panes the caller gives (child id, flags word,
+// stored placement each) followed by the registry windows, and the child id
+// of the first placement overlay, past every id the view uses.
+struct GmViewWindowList {
+    FrameId         container;
+    uint32_t        count;
+    const uint32_t* childIds;
+    const uint32_t* flags;
+    const uint32_t* windowIndices;
+    uint32_t        firstOverlayId;
+};
+constexpr uint32_t GM_VIEW_CUSTOMIZE_OVERLAY_FIRST = 0x5000000;
+constexpr uint32_t GM_VIEW_MSG_DESCRIBE_WINDOWS = 0x10000168;
+// The arrays live until the next call.
+void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,
+                              const uint32_t* panePlacements, GmViewWindowList* out);

@@ -16,6 +16,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/Const/Const.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmView.h"
@@ -37,16 +38,12 @@ std::vector<uint32_t>& Received() {
     return v;
 }
 
-// The view's action messages as the game view procedure routes them.
+// The view's action messages as the game view procedure routes them, and
+// the codes of the presses it got.
 uint32_t RouteInput(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_KEY_DOWN) {
-        Received().push_back(reinterpret_cast<const FrameKeyRecord*>(w)->code);
-        return GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
-    }
-    if (rec->msg == FRAME_MSG_KEY_UP) {
-        GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
-        return 0;
-    }
+    if (rec->msg == FRAME_MSG_KEY_DOWN) Received().push_back(reinterpret_cast<const FrameKeyRecord*>(w)->code);
+    uint32_t result = 0;
+    if (GmViewInputMessage(rec, w, l, &result)) return result;
     return FrameCallNext(rec, w, l);
 }
 
@@ -465,6 +462,55 @@ TEST_F(GmInput, TheObserveActionAsksAnObserverOnceWhetherToStop) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) ids.insert(std::stoul(line));
     for (uint32_t id : {830u, 25u, 26u}) EXPECT_TRUE(ids.count(id)) << "text id " << id;
+}
+
+}  // namespace
+
+namespace {
+
+// Through the view's messages: a changed key table relabels the open
+// windows and a window the chrome reports moved has its placement stored.
+TEST_F(GmInput, TheKeyTableBroadcastAndTheMovedNoticeReachTheWindows) {
+    FrameRegisterBroadcast(view, FRAME_MSG_KEY_TABLE);
+    FrameRegisterBroadcast(view, 0x10000083);
+    Bind(30, 139);
+    const FrameId inv = GmViewToggleWindow(view, GM_WINDOW_INVENTORY, true, 0);
+    Bind(31, 139);
+    Bind(30, 30);
+    TextStub::CompleteAll();
+    EXPECT_EQ(Str(FrameGetTitleHotkey(inv)), Shown(ConstKeyGetName(31)));
+    FrameSetPlacement(inv, FramePlacement{FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, 33, 0, 0, 44});
+    Tick();
+    FrameBroadcast(0x10000083, inv, 0);
+    PrWindowRecord r;
+    PrGetWindow(GmWindowGetDef(GM_WINDOW_INVENTORY).placementPref, &r);
+    PrFramePlacement p;
+    PrWindowToPlacement(&r, &p);
+    EXPECT_EQ(p.number[0], 33);
+    EXPECT_EQ(p.number[3], 44);
+}
+
+}  // namespace
+
+namespace {
+
+// A remembered window closed by its chrome (FrameClose: its close button,
+// Escape) or by close-all is forgotten as open: the next view does not
+// reopen it.
+TEST_F(GmInput, AWindowClosedByItsChromeIsNotReopenedByTheNextView) {
+    const uint32_t pref = GmWindowGetDef(GM_WINDOW_QUEST).placementPref;
+    for (bool closeAll : {false, true}) {
+        const FrameId quest = GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);
+        ASSERT_EQ(PrGetWindowVisible(pref), 1u);
+        if (closeAll) GmViewCloseAllWindows(view);
+        else EXPECT_EQ(FrameClose(quest), 1u);
+        EXPECT_FALSE(FrameIsValid(quest));
+        EXPECT_EQ(PrGetWindowVisible(pref), 0u) << (closeAll ? "close-all" : "chrome");
+        FrameDestroy(view);
+        MakeView();
+        GmViewReopenWindows(view);
+        EXPECT_FALSE(Open(GM_WINDOW_QUEST)) << (closeAll ? "close-all" : "chrome");
+    }
 }
 
 }  // namespace
