@@ -18,7 +18,6 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
-#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
@@ -433,28 +432,6 @@ void GmViewActionUp(FrameId view, const FrameKeyRecord* key) {
     if (!Observing()) {
         handled = false;
         GmWalkActionUp(code, &handled);
-    }
-}
-
-bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
-    *result = 0;
-    switch (rec->msg) {
-    case FRAME_MSG_KEY_DOWN: *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
-    case FRAME_MSG_KEY_UP: GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
-    case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
-    case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
-    case FRAME_MSG_NOTIFY: {
-        // A registry window asked to close (its chrome's close button,
-        // Escape, close-all) goes through the registry, which also forgets
-        // that a remembered window was open.
-        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-        if (n->code != FRAME_NOTIFY_CLOSE || n->childId < GmWindowChildId(0) ||
-            n->childId >= GmWindowChildId(GM_WINDOW_COUNT) || FrameGetParent(n->frame) != rec->frame)
-            return false;
-        GmViewToggleWindow(rec->frame, n->childId - GM_WINDOW_CHILD_BASE, false, 0);
-        return true;
-    }
-    default: return false;
     }
 }
 
