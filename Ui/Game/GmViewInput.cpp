@@ -18,6 +18,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
@@ -432,6 +433,21 @@ void GmViewActionUp(FrameId view, const FrameKeyRecord* key) {
     if (!Observing()) {
         handled = false;
         GmWalkActionUp(code, &handled);
+    }
+}
+
+bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    *result = 0;
+    switch (rec->msg) {
+    case FRAME_MSG_KEY_DOWN:
+        if (w) *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
+    case FRAME_MSG_KEY_UP:
+        if (w) GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
+    case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
+    case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
+    default: return false;
     }
 }
 
