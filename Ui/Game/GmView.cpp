@@ -30,8 +30,10 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewInput.h"
+#include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
+#include "Ui/Game/PlaceholderGmMapWorld.h"
 
 namespace {
 
@@ -48,9 +50,11 @@ constexpr uint32_t    kMapFlagHighlights = 0x40000;
 constexpr uint32_t kNotifyCinematicStart = FRAME_MSG_UI_NOTIFY + 0x75;
 constexpr uint32_t kNotifyCinematicEnd = FRAME_MSG_UI_NOTIFY + 0x79;
 constexpr uint32_t kNotifyViewGone = FRAME_MSG_UI_NOTIFY + 0x9a;
+constexpr uint32_t kNotifyWalkSuspend = FRAME_MSG_UI_NOTIFY + 0x4f;
 constexpr uint32_t kBroadcasts[] = {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER,
                                     FRAME_MSG_KEY_TABLE,    kNotifyCinematicStart,   kNotifyCinematicEnd,
-                                    AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED};
+                                    AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED,     GM_VIEW_MSG_AGENT_CLICK,
+                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend};
 
 GmViewState*     s_view = nullptr;
 GmViewChildAvail s_avail{};
@@ -246,7 +250,7 @@ void PreRender(ViewRun& run, float seconds) {
     if ((st.renderPass++ & 3) == 0 && (st.flags & GM_VIEW_FLAG_POINTER_INSIDE)) {
         const uint32_t base = (st.flags & GM_VIEW_FLAG_DRAG_HELD) ? 0 : 0x40026DBu;
         const uint32_t query = base | (MsCliIsObserving() ? 0 : 0x2000000u);
-        const uint32_t agent = AvPickAgent(query, Vec2{st.pointer[0], st.pointer[1]});
+        const uint32_t agent = AvPickAgent(query, GmViewMouseToScreen(st.frame, st.pointer[0], st.pointer[1]));
         if ((st.flags & GM_VIEW_FLAG_POINTER_MOVED) && !(st.flags & GM_VIEW_FLAG_HOVER_FORCED) &&
             !EvtIsMouseButtonDown(0) && !EvtIsMouseButtonDown(1) && !EvtIsMouseButtonDown(2))
             AvSelectSetHover(agent);
@@ -311,7 +315,10 @@ void Timer(GmViewState& st, uint32_t timer) {
     if (timer == 0) {
         if (FrameId error = FrameGetChild(st.frame, GM_VIEW_CHILD_ERROR)) FrameFade(error, 1.0f, 0.0f, 1.5f, 0);
     } else if (timer == 1) {
-        if (FrameId map = FrameGetChild(st.frame, GM_VIEW_CHILD_WORLD_MAP)) FrameSetUserData(map, 2);
+        FrameKillTimer(st.frame, 1);
+        const FrameId map = FrameGetChild(st.frame, GM_VIEW_CHILD_WORLD_MAP);
+        if (!map || FrameGetUserData(map) != GM_VIEW_MAP_FADING_IN) return;
+        FrameSetUserData(map, GM_VIEW_MAP_SHOWN);
         st.flags |= GM_VIEW_FLAG_WORLD_MAP_SHOWN;
         GmViewSetHudLock(st.frame, GM_VIEW_LOCK_WORLD_MAP, true);
     }
@@ -439,6 +446,36 @@ void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, 
                 double(corners[i].z));
 }
 
+void GmViewToggleWorldMap(FrameId view) {
+    GmViewState* st = GmViewGetState();
+    if (!st || st->frame != view) return;
+    FrameId map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    const bool open = !map || FrameGetUserData(map) == GM_VIEW_MAP_CLOSING;
+    if (open) {
+        if (!map) map = GmViewCreateChild(view, 160, GM_VIEW_CHILD_WORLD_MAP, 0, GmMapWorldProc, 0, nullptr);
+        if (!map) return;
+        FrameSetUserData(map, GM_VIEW_MAP_FADING_IN);
+        FrameFade(map, 0.0f, 1.0f, GM_VIEW_MAP_FADE_SECONDS, 0);
+        FrameSetTimer(view, 1, GM_VIEW_MAP_FADE_SECONDS);
+        FrameSendMessage(map, FRAME_MSG_FIRST_USER, 1, 0);
+        return;
+    }
+    const bool shown = FrameGetUserData(map) == GM_VIEW_MAP_SHOWN;
+    FrameSendMessage(map, FRAME_MSG_FIRST_USER, 0, 0);
+    FrameSetUserData(map, GM_VIEW_MAP_CLOSING);
+    FrameFade(map, 1.0f, 0.0f, GM_VIEW_MAP_FADE_SECONDS, 0);
+    if (shown) {
+        st->flags &= ~GM_VIEW_FLAG_WORLD_MAP_SHOWN;
+        GmViewSetHudLock(view, GM_VIEW_LOCK_WORLD_MAP, false);
+    } else {
+        FrameKillTimer(view, 1);
+    }
+}
+
+void GmViewFrameUpdate(FrameId view, const FrameTimeRecord& time) {
+    if (auto* run = reinterpret_cast<ViewRun*>(FrameGetUserData(view))) Update(*run, time);
+}
+
 bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out) {
     Vec3 p = world;
     GrTransTransformPoints(GR_STACK_VIEW, false, 1, &p);
@@ -490,19 +527,11 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_TIMER:
             if (run && w) Timer(run->state, reinterpret_cast<const FrameTimerInfo*>(w)->timerId);
             return 0;
-        case FRAME_MSG_KEY_DOWN:
-            return w ? GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)) : 0;
-        case FRAME_MSG_KEY_UP:
-            if (w) GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
-            return 0;
-        case FRAME_MSG_KEY_TABLE:
-            GmViewRefreshWindowTitles(rec->frame);
-            return 0;
-        case UI_DLG_NOTIFY_MOVED:
-            GmViewWindowMoved(rec->frame, FrameId(w));
-            return 0;
         case AV_MSG_FOCUS_AGENT:
             GmCamSetAgent(uint32_t(w));
+            return 0;
+        case kNotifyWalkSuspend:
+            GmWalkSuspend();
             return 0;
         case kNotifyCinematicStart:
             if (run) CinematicStarts(run->state);
@@ -511,6 +540,9 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (run) CinematicEnds(run->state);
             return 0;
         default: {
+            uint32_t result = 0;
+            if (GmViewInputMessage(rec, w, l, &result)) return result;
+            if (GmViewMouseMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

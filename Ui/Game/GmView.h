@@ -165,3 +165,16 @@ constexpr float GM_VIEW_FRUSTUM_LIMIT = 1000000.0f;
 // GmViewRefreshProjection) onto the view frame, in screen units; false for
 // a point at or behind the eye.
 bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out);
+
+// The view's per-frame update (frame message 60): the camera step, the
+// projection through the camera's view, the agent views told the camera.
+void GmViewFrameUpdate(FrameId view, const FrameTimeRecord& time);
+
+// The full-screen map (child 133): opens it when it is absent or closing
+// (fading in over 0.3 s, then fully shown: view flag 0x80000 and the
+// full-screen map's HUD lock), closes it when it is fading in or shown
+// (fading out; the lock lifted when it was shown). A closed map stays as a
+// transparent child and is reused. Its user data is its state.
+void GmViewToggleWorldMap(FrameId view);
+enum : uint32_t { GM_VIEW_MAP_FADING_IN = 0, GM_VIEW_MAP_CLOSING = 1, GM_VIEW_MAP_SHOWN = 2 };
+constexpr float GM_VIEW_MAP_FADE_SECONDS = 0.3f;

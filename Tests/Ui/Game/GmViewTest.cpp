@@ -30,6 +30,7 @@
 #include "Tests/Shell/PrTestStore.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/PlaceholderGmMapWorld.h"
 
 namespace {
 
@@ -151,6 +152,45 @@ TEST_F(GmViewTest, OutOfRangeIdsReasonsAndLocksAreCallerErrors) {
     EXPECT_DEATH(GmViewIsChildAllowed(12, 4), "GmView");
     EXPECT_DEATH(GmViewSetChildEnabled(view, 134, true, 0), "GmView");
     EXPECT_DEATH(GmViewSetHudLock(view, 3, true), "GmView");
+}
+
+// The full-screen map fades in and is fully shown when its timer ends
+// (view flag and the map's HUD lock on children 11..131); closing lifts
+// both; closed while still fading in, it never becomes shown. The closed
+// map stays and is reused.
+TEST_F(GmViewTest, TheFullScreenMapFadesInLocksTheHudAndClosesAgain) {
+    Open();
+    Tick();
+    const auto shown = [] { return (GmViewGetFlags() & GM_VIEW_FLAG_WORLD_MAP_SHOWN) != 0; };
+    // Ticks until the map is shown, at most two seconds of frames.
+    const auto waitShown = [&] {
+        for (int i = 0; i < 125 && !shown(); ++i) Tick();
+        return shown();
+    };
+    GmViewToggleWorldMap(view);
+    const FrameId map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    ASSERT_NE(map, 0u);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_FADING_IN));
+    EXPECT_EQ(GmMapWorldPlaceholderLastShow(), 1);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(GmViewIsChildEnabled(50));
+    ASSERT_TRUE(waitShown());
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_SHOWN));
+    for (uint32_t id : {11u, 50u, 131u}) EXPECT_FALSE(GmViewIsChildAllowed(id, GM_VIEW_REASON_WORLD_MAP)) << id;
+    for (uint32_t id : {10u, 132u, 133u}) EXPECT_TRUE(GmViewIsChildEnabled(id)) << id;
+    GmViewToggleWorldMap(view);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
+    EXPECT_EQ(GmMapWorldPlaceholderLastShow(), 0);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(GmViewIsChildEnabled(50));
+    // Opened again: the same frame; closed before the fade ends: never shown.
+    GmViewToggleWorldMap(view);
+    EXPECT_EQ(FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP), map);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_FADING_IN));
+    GmViewToggleWorldMap(view);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
+    EXPECT_FALSE(waitShown());
+    EXPECT_TRUE(GmViewIsChildEnabled(50));
 }
 
 // ---------------------------------------------------------------- child ids
