@@ -394,9 +394,10 @@ uint32_t GmViewActionDown(FrameId view, const FrameKeyRecord* key) {
     }
     if (CiCliIsCinematicRunning()) return 1;
     if (!StartMenuLetsThrough(code)) return 1;
-    // Action 140 belongs to the view's full-screen map: it toggles the map
-    // there and goes no further here.
-    if (code == GM_ACTION_WORLD_MAP) return 1;
+    if (code == GM_ACTION_WORLD_MAP) {
+        GmViewToggleWorldMap(view);
+        return 1;
+    }
     if (WorldMapShown(view)) return 1;
     if (!Observing() && !FreeFly()) {
         bool handled = false;

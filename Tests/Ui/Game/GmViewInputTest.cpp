@@ -509,3 +509,23 @@ TEST_F(GmInput, AWindowClosedByItsChromeIsNotReopenedByTheNextView) {
 }
 
 }  // namespace
+
+namespace {
+
+// Action 140 opens and closes the full-screen map; once the map is fully
+// shown every other press is consumed, and 140 still closes it.
+TEST_F(GmInput, TheMapActionTogglesTheFullScreenMapAndItsShownStateTakesTheKeys) {
+    Tap(140);
+    const FrameId map = FrameGetChild(view, 133);
+    ASSERT_NE(map, 0u);
+    for (int i = 0; i < 200 && FrameGetUserData(map) != GM_VIEW_MAP_SHOWN; ++i) Tick();
+    ASSERT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_SHOWN));
+    Tap(139);
+    EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
+    Tap(140);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
+    Tap(139);
+    EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
+}
+
+}  // namespace
