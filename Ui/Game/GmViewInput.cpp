@@ -394,9 +394,10 @@ uint32_t GmViewActionDown(FrameId view, const FrameKeyRecord* key) {
     }
     if (CiCliIsCinematicRunning()) return 1;
     if (!StartMenuLetsThrough(code)) return 1;
-    // Action 140 belongs to the view's full-screen map: it toggles the map
-    // there and goes no further here.
-    if (code == GM_ACTION_WORLD_MAP) return 1;
+    if (code == GM_ACTION_WORLD_MAP) {
+        GmViewToggleWorldMap(view);
+        return 1;
+    }
     if (WorldMapShown(view)) return 1;
     if (!Observing() && !FreeFly()) {
         bool handled = false;
@@ -439,21 +440,14 @@ void GmViewActionUp(FrameId view, const FrameKeyRecord* key) {
 bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
     switch (rec->msg) {
-    case FRAME_MSG_KEY_DOWN: *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
-    case FRAME_MSG_KEY_UP: GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w)); return true;
+    case FRAME_MSG_KEY_DOWN:
+        if (w) *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
+    case FRAME_MSG_KEY_UP:
+        if (w) GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
     case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
     case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
-    case FRAME_MSG_NOTIFY: {
-        // A registry window asked to close (its chrome's close button,
-        // Escape, close-all) goes through the registry, which also forgets
-        // that a remembered window was open.
-        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-        if (n->code != FRAME_NOTIFY_CLOSE || n->childId < GmWindowChildId(0) ||
-            n->childId >= GmWindowChildId(GM_WINDOW_COUNT) || FrameGetParent(n->frame) != rec->frame)
-            return false;
-        GmViewToggleWindow(rec->frame, n->childId - GM_WINDOW_CHILD_BASE, false, 0);
-        return true;
-    }
     default: return false;
     }
 }

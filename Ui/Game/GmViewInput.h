@@ -110,12 +110,10 @@ uint32_t GmViewActionDown(FrameId view, const FrameKeyRecord* key);
 void GmViewActionUp(FrameId view, const FrameKeyRecord* key);
 
 // The view's messages of this module, for GmViewProc: 30 and 32 (actions
-// down and up), 63 (the key table changed: window titles and hotkey labels),
-// the window-moved notification 0x10000083 (the view subscribes to 63 and
-// 0x10000083) and, of the child notifications (46), a registry window's
-// close request (code 1), which closes it through the registry. True when
-// the message was one of them, with the result for the procedure to return
-// in *result; other child notifications are left to the caller.
+// down and up), 63 (the key table changed: window titles and hotkey labels)
+// and the window-moved notification 0x10000083 (the view subscribes to 63
+// and 0x10000083). True when the message was one of them, with the result
+// for the procedure to return in *result.
 bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
 // The default action on an agent (`flags` as above).

@@ -105,6 +105,20 @@ void SetHotkey(FrameId window, const GmWindowDef& row) {
     FrameSetTitleHotkey(window, ConstKeyGetName(slot));
 }
 
+// The registry's own handler on each window (its flags word the kind): a
+// window the user closes (its chrome's close button, Escape, close-all:
+// FrameClose tells it before its parent) is no longer remembered as open,
+// so that the next view does not reopen it.
+uint32_t RegistryWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_NOTIFY_LEAVING) {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        const GmWindowDef& row = kRegistry[(rec->flags & ~FRAME_HANDLER_ACTIVE) % GM_WINDOW_COUNT];
+        if (n->frame == rec->frame && n->code == FRAME_NOTIFY_CLOSE && (row.flags & GM_WINDOW_REMEMBER))
+            PrSetWindowVisible(row.placementPref, 0);
+    }
+    return FrameCallNext(rec, w, l);
+}
+
 FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
     const GmWindowDef& row = kRegistry[kind];
     // Created disabled while its child id is unavailable.
@@ -112,6 +126,8 @@ FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
                                              row.name);
     if (!FrameIsValid(window)) return 0;
     FrameAddHandler(window, UiCtlDlgProc, row.chromeFlags);
+    if (!FrameIsValid(window)) return 0;
+    FrameAddHandler(window, RegistryWindowProc, kind);
     if (!FrameIsValid(window)) return 0;
     SetTitle(window, row);
     SetHotkey(window, row);

@@ -38,12 +38,10 @@ std::vector<uint32_t>& Received() {
     return v;
 }
 
-// The view's action messages as the game view procedure routes them, and
-// the codes of the presses it got.
-uint32_t RouteInput(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+// Records the codes of the presses the view gets, which its procedure then
+// handles.
+uint32_t RecordPresses(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (rec->msg == FRAME_MSG_KEY_DOWN) Received().push_back(reinterpret_cast<const FrameKeyRecord*>(w)->code);
-    uint32_t result = 0;
-    if (GmViewInputMessage(rec, w, l, &result)) return result;
     return FrameCallNext(rec, w, l);
 }
 
@@ -86,8 +84,7 @@ protected:
     void MakeView() {
         view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
         ASSERT_TRUE(FrameIsValid(view));
-        FrameAddHandler(view, RouteInput, 0);
-        GmViewBindActions(view);
+        FrameAddHandler(view, RecordPresses, 0);
         Tick();
     }
     void NewViewObserving(bool observing) {
@@ -471,8 +468,6 @@ namespace {
 // Through the view's messages: a changed key table relabels the open
 // windows and a window the chrome reports moved has its placement stored.
 TEST_F(GmInput, TheKeyTableBroadcastAndTheMovedNoticeReachTheWindows) {
-    FrameRegisterBroadcast(view, FRAME_MSG_KEY_TABLE);
-    FrameRegisterBroadcast(view, 0x10000083);
     Bind(30, 139);
     const FrameId inv = GmViewToggleWindow(view, GM_WINDOW_INVENTORY, true, 0);
     Bind(31, 139);
@@ -511,6 +506,26 @@ TEST_F(GmInput, AWindowClosedByItsChromeIsNotReopenedByTheNextView) {
         GmViewReopenWindows(view);
         EXPECT_FALSE(Open(GM_WINDOW_QUEST)) << (closeAll ? "close-all" : "chrome");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Action 140 opens and closes the full-screen map; once the map is fully
+// shown every other press is consumed, and 140 still closes it.
+TEST_F(GmInput, TheMapActionTogglesTheFullScreenMapAndItsShownStateTakesTheKeys) {
+    Tap(140);
+    const FrameId map = FrameGetChild(view, 133);
+    ASSERT_NE(map, 0u);
+    for (int i = 0; i < 200 && FrameGetUserData(map) != GM_VIEW_MAP_SHOWN; ++i) Tick();
+    ASSERT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_SHOWN));
+    Tap(139);
+    EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
+    Tap(140);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
+    Tap(139);
+    EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
 }
 
 }  // namespace

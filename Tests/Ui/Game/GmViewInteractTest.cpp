@@ -18,6 +18,7 @@
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmViewInput.h"
+#include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/PlaceholderGmHud.h"
 
 namespace {
@@ -331,6 +332,40 @@ TEST_F(GmInteract, TheReplyKeyNamesOnlyAPlayerCharacterTarget) {
     }
     EXPECT_EQ(g_replies, std::vector<std::u16string>{u"Orin Tal"});
     FrameDestroy(view);
+}
+
+}  // namespace
+
+namespace {
+
+// Every caller of the default interaction in the game view passes flags it
+// accepts: the keys 0, the agent-click request (the world's clicks 2 and 3)
+// passes its kind only without bit 4 (the party selection's 4 and the HUD's
+// select-only kinds 6 and 7 only select). A kind 1 would be a caller error.
+TEST_F(GmInteract, AgentClickRequestsInteractOnlyWithTheFlagsTheInteractionAccepts) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    View(9, AV_TYPE_GADGET);
+    struct Case {
+        const char* source;
+        uint32_t    kind;
+        bool        interacts;
+    };
+    const Case cases[] = {
+        {"a click in the world", GM_VIEW_CLICK_KIND, true},
+        {"a repeated click in the world", GM_VIEW_CLICK_KIND_REPEAT, true},
+        {"a party member action", 4, false},
+        {"a select-only click", 6, false},
+        {"a select-only repeated click", 7, false},
+    };
+    for (const Case& c : cases) {
+        AvSetTargetAgent(0);
+        g_sent.clear();
+        GmViewAgentClickRequest(GM_VIEW_MSG_AGENT_CLICK, GmViewAgentClick{c.kind, 9});
+        EXPECT_EQ(AvGetTargetAgent(), 9u) << c.source;
+        EXPECT_EQ(Sent(87).size(), c.interacts ? 1u : 0u) << c.source;
+    }
+    Action(128);  // a key: flags 0
+    EXPECT_DEATH(GmViewAgentClickRequest(GM_VIEW_MSG_AGENT_CLICK, GmViewAgentClick{1, 9}), "flags");
 }
 
 }  // namespace
