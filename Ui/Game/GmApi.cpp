@@ -8,6 +8,21 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
+#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Camera/GmCam.h"
+
+void GmApiCameraDefaultEye(Vec3* eye, Vec3* target, const Vec3& point, float yaw) {
+    GmCamDefaultEye(point.x, point.y, yaw, eye, target);
+}
+
+float GmApiSetCameraFov(float degrees) {
+    GmCamSetFieldOfView(degrees);
+    return degrees;
+}
+
+void GmApiSetCameraRotationSpeed(float factor) { GmCamSetRotationSpeed(factor); }
+
+const uint16_t* GmApiSkillDescription(uint32_t skill, uint32_t concise) { return GmSkillGetDescription(skill, concise); }
 
 void GmApiSkillIconReset() { GmCtlTextureCacheOnMapChange(); }
 
