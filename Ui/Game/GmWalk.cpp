@@ -402,8 +402,10 @@ void GmWalkReset() {
 
 void GmWalkClear() {
     GmWalkReset();
-    g.mode = 0;
-    g.player = 0;
+    // A new view walks a new character record: nothing of the last one's
+    // requests (the last turn sent, the remembered target, the last axes)
+    // may keep the first requests from going out.
+    g = GmWalk{};
 }
 
 void GmWalkSetDoubleTap(bool on) {

@@ -99,7 +99,8 @@ void GmWalkSetPlayer(uint32_t player);
 // Clears the held flags, pending slots, turn-around, stop stamp, mouse
 // state and steering; lowers the camera requests this module raised.
 void GmWalkReset();
-// Reset, mode flags 0, player 0 (game view creation and destruction).
+// Reset, mode flags 0, player 0, and every remembered request back to its
+// start (game view creation and destruction).
 void GmWalkClear();
 void GmWalkSetDoubleTap(bool on);
 void GmWalkSuspend();

@@ -198,6 +198,22 @@ TEST_F(GmViewMouseTest, AClickOnTheGroundWalksThere) {
     }
 }
 
+// The developer key's map point: the ground under the screen point.
+TEST_F(GmViewMouseTest, TheDeveloperPointIsTheGroundUnderThePointer) {
+    g_sent.clear();
+    GmWalkDevSendPoint(Vec2{0, 0});
+    const auto* point = Sent(78);
+    ASSERT_NE(point, nullptr);
+    float x, y;
+    std::memcpy(&x, &(*point)[1], 4);
+    std::memcpy(&y, &(*point)[2], 4);
+    EXPECT_NEAR(x, kTarget.x, 2.0f);
+    EXPECT_NEAR(y, kTarget.y, 2.0f);
+    g_sent.clear();
+    GmWalkDevSendPoint(Vec2{0, 1});  // the top edge looks over the horizon
+    EXPECT_EQ(Sent(78), nullptr);
+}
+
 // Holding the left button on the ground for 750 ms starts mouse walking
 // towards the pointer; the right button ends it.
 TEST_F(GmViewMouseTest, HoldingTheLeftButtonStartsMouseWalkingAndTheRightButtonEndsIt) {

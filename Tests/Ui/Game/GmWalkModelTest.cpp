@@ -202,7 +202,8 @@ TEST_F(GmWalkModel, RandomSequencesAgreeWithTheModel) {
     const uint32_t actions[] = {145, 146, 162, 163, 172, 173, 177, 183};
     for (uint32_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        GmWalkClear();
+        GmWalkClear();  // as for a new map: walking and the character start still
+        me_->turnRate = 0;
         GmWalkSetPlayer(7);
         g_heldKeys.clear();
         std::mt19937 rng(seed);

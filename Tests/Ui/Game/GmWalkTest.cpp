@@ -345,4 +345,20 @@ TEST_F(GmWalkKeys, AStopSendsTheCharactersPlaceOnce) {
     EXPECT_EQ(Count(68), 0u);
 }
 
+// A new game view starts walking afresh: the turn the last view sent does
+// not keep the first turn of the next one from reaching the character.
+TEST_F(GmWalkKeys, ANewViewSendsItsFirstTurnAgain) {
+    Press(173);
+    Press(162);
+    Frame(16);
+    ASSERT_FLOAT_EQ(me_->turnRate, 0.425f);
+    GmWalkClear();  // the view goes; the next map's character starts still
+    me_->turnRate = 0;
+    GmWalkSetPlayer(7);
+    Press(173);
+    Press(162);
+    Frame(16);
+    EXPECT_FLOAT_EQ(me_->turnRate, 0.425f);
+}
+
 }  // namespace
