@@ -448,6 +448,9 @@ bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* r
         return true;
     case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
     case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
+    case GM_VIEW_MSG_DESCRIBE_WINDOWS:
+        if (w) GmViewDescribeWindowList(rec->frame, 0, nullptr, nullptr, nullptr, reinterpret_cast<GmViewWindowList*>(w));
+        return true;
     default: return false;
     }
 }

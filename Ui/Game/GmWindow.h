@@ -125,7 +125,8 @@ bool GmViewIsRemembered(uint32_t kind);
 bool GmViewMayReopenWithoutSlot(uint32_t kind);
 // At view creation: opens every remembered window whose stored placement
 // says it was open (a window with a start-menu slot only while the slot is
-// usable; one without only when its row allows it).
+// usable; one without only when its row allows it), and subscribes the view
+// to the customisation page's question about its windows.
 void GmViewReopenWindows(FrameId view);
 // The key table changed (frame message 63 of the view): titles and hotkey
 // labels of every open window, in kind order.

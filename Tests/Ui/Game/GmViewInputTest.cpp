@@ -529,3 +529,20 @@ TEST_F(GmInput, TheMapActionTogglesTheFullScreenMapAndItsShownStateTakesTheKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// The customisation page asks by broadcast; the game view answers with the
+// registry's windows that have a stored placement, itself as the container.
+TEST_F(GmInput, TheCustomisationPagesQuestionIsAnsweredWithTheRegistryWindows) {
+    GmViewWindowList list{};
+    FrameBroadcast(GM_VIEW_MSG_DESCRIBE_WINDOWS, reinterpret_cast<uintptr_t>(&list), 0);
+    EXPECT_EQ(list.container, view);
+    ASSERT_EQ(list.count, GmViewDescribeWindows(nullptr, nullptr, nullptr, 0));
+    ASSERT_GT(list.count, 0u);
+    EXPECT_EQ(list.childIds[0], GmWindowChildId(GM_WINDOW_AGENT_COMMANDER0));
+    EXPECT_EQ(list.windowIndices[0], GmWindowGetDef(GM_WINDOW_AGENT_COMMANDER0).placementPref);
+    EXPECT_EQ(list.firstOverlayId, GM_VIEW_CUSTOMIZE_OVERLAY_FIRST);
+}
+
+}  // namespace
