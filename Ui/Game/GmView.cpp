@@ -1,6 +1,7 @@
 #include "Ui/Game/GmView.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
@@ -142,6 +143,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     GmViewReopenWindows(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
+    GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     FrameSetMouseMask(rec->frame, 47, 0);
@@ -446,6 +448,66 @@ void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, 
                 double(corners[i].z));
 }
 
+// ---------------------------------------------------------------- pane placements
+namespace {
+constexpr GmViewPane kPlayerPanes[] = {
+    {11, true, 3},    {12, false, 4},   {13, false, 7},   {14, false, 8},   {15, false, 6},   {76, false, 10},
+    {77, false, 11},  {75, false, 12},  {79, false, 29},  {84, false, 14},  {85, true, 15},   {92, false, 0},
+    {93, false, 1},   {94, false, 2},   {95, false, 13},  {96, false, 17},  {101, false, 20}, {102, false, 21},
+    {103, false, 23}, {104, false, 24}, {110, true, 26},  {108, false, 28}, {109, false, 30}, {111, false, 31},
+    {112, false, 33}, {113, false, 34},
+};
+constexpr GmViewPane kObserverPanes[] = {
+    {12, false, 5}, {14, false, 9}, {85, false, 16}, {86, false, 18}, {88, false, 19},
+    {102, false, 22}, {104, false, 25}, {110, true, 27}, {111, false, 32},
+};
+static_assert(std::size(kPlayerPanes) == 26 && std::size(kObserverPanes) == 9);
+constexpr uint32_t kPaneVisible = 0x1;  // bit 0 of a stored window record's flags
+
+const GmViewPane* FindPane(uint32_t childId) {
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(MsCliIsObserving() != 0, &n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (list[i].childId == childId) return &list[i];
+    return nullptr;
+}
+}  // namespace
+
+const GmViewPane* GmViewPaneList(bool observer, uint32_t* count) {
+    *count = observer ? uint32_t(std::size(kObserverPanes)) : uint32_t(std::size(kPlayerPanes));
+    return observer ? kObserverPanes : kPlayerPanes;
+}
+
+void GmViewRestorePanes(FrameId view) {
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(MsCliIsObserving() != 0, &n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const FrameId pane = FrameGetChild(view, list[i].childId);
+        if (!pane) continue;
+        PrWindowRecord record;
+        PrGetWindow(list[i].placementPref, &record);
+        PrFramePlacement placement;
+        PrWindowToPlacement(&record, &placement);
+        FrameSetPlacement(pane, FramePlacement{placement.flags, placement.number[0], placement.number[1],
+                                               placement.number[2], placement.number[3]});
+        const bool shown = list[i].alwaysShown || (record.flags & kPaneVisible);
+        GmViewSetChildEnabled(view, list[i].childId, shown, GM_VIEW_REASON_PANE_PREF);
+    }
+}
+
+bool GmViewSavePane(FrameId view, FrameId pane) {
+    if (!FrameIsValid(view) || !FrameIsValid(pane) || FrameGetParent(pane) != view) return false;
+    const GmViewPane* p = FindPane(FrameGetChildId(pane));
+    if (!p) return false;
+    FramePlacement at;
+    FrameGetPlacement(pane, &at);
+    const PrFramePlacement from{at.anchors, {at.left, at.bottom, at.right, at.top}};
+    PrWindowRecord record;
+    PrWindowFromPlacement(p->placementPref, &from, &record);
+    PrSetWindow(p->placementPref, &record);
+    return true;
+}
+
 void GmViewToggleWorldMap(FrameId view) {
     GmViewState* st = GmViewGetState();
     if (!st || st->frame != view) return;
@@ -540,6 +602,9 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (run) CinematicEnds(run->state);
             return 0;
         default: {
+            // A pane of the view's own list keeps its place here; the
+            // windows' places are the registry's.
+            if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;

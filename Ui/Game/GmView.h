@@ -178,3 +178,20 @@ void GmViewFrameUpdate(FrameId view, const FrameTimeRecord& time);
 void GmViewToggleWorldMap(FrameId view);
 enum : uint32_t { GM_VIEW_MAP_FADING_IN = 0, GM_VIEW_MAP_CLOSING = 1, GM_VIEW_MAP_SHOWN = 2 };
 constexpr float GM_VIEW_MAP_FADE_SECONDS = 0.3f;
+
+// ---------------------------------------------------------------- pane placements
+// The view-level panes with stored placements: {child id, always shown,
+// window placement preference}; the player's list and the observer's.
+struct GmViewPane {
+    uint32_t childId;
+    bool     alwaysShown;
+    uint32_t placementPref;
+};
+const GmViewPane* GmViewPaneList(bool observer, uint32_t* count);
+// Every listed pane that exists gets its stored placement, and is hidden
+// (availability reason 3) unless it is always shown or its stored flags
+// say visible.
+void GmViewRestorePanes(FrameId view);
+// A listed pane the user moved: its placement back into its preference.
+// False for a frame that is no listed pane of the view.
+bool GmViewSavePane(FrameId view, FrameId pane);

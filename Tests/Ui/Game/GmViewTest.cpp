@@ -29,6 +29,7 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 
@@ -191,6 +192,59 @@ TEST_F(GmViewTest, TheFullScreenMapFadesInLocksTheHudAndClosesAgain) {
     EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
     EXPECT_FALSE(waitShown());
     EXPECT_TRUE(GmViewIsChildEnabled(50));
+}
+
+// Each listed pane takes the placement stored in its own preference and
+// is hidden (reason 3) unless always shown or stored visible; the
+// observer's list names other preferences. A moved pane writes its place
+// back into its preference; a frame that is no listed pane is left to the
+// window registry.
+TEST_F(GmViewTest, PanesComeBackFromTheirStoredPlacementsAndSaveWhenMoved) {
+    const struct {
+        bool     observer;
+        uint32_t childId, pref;
+        uint32_t storedFlags;
+        bool     shown;
+    } cases[] = {
+        {false, 12, 4, 0x1 | 0x4, true},  // chat: stored visible
+        {false, 13, 7, 0x4, false},       // radar: stored hidden
+        {false, 11, 3, 0x4, true},        // bundle: always shown
+        {false, 113, 34, 0x8, false},
+        {true, 12, 5, 0x1 | 0x8, true},   // the observer's chat has its own preference
+        {true, 110, 27, 0x10, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.observer ? "observer " : "player ") << c.childId);
+        MsCliPlaceholderSetObserving(c.observer);
+        const PrWindowRecord stored{c.storedFlags, {float(c.childId), 20, 300, 200}};
+        PrSetWindow(c.pref, &stored);
+        Open();
+        const FrameId pane = Child(c.childId);
+        GmViewRestorePanes(view);
+        PrWindowRecord read;
+        PrGetWindow(c.pref, &read);
+        PrFramePlacement want;
+        PrWindowToPlacement(&read, &want);
+        FramePlacement got;
+        FrameGetPlacement(pane, &got);
+        EXPECT_EQ(got.anchors, want.flags);
+        EXPECT_EQ(got.left, want.number[0]);
+        EXPECT_EQ(got.top, want.number[3]);
+        EXPECT_EQ(GmViewIsChildAllowed(c.childId, GM_VIEW_REASON_PANE_PREF), c.shown);
+        EXPECT_EQ(Enabled(pane), c.shown);
+        // Moved by the user: the place goes back into the preference.
+        FrameSetPlacement(pane, FramePlacement{got.anchors, got.left + 7, got.bottom, got.right, got.top + 3});
+        FrameBroadcast(UI_DLG_NOTIFY_MOVED, pane, 0);
+        PrWindowRecord saved;
+        PrGetWindow(c.pref, &saved);
+        PrFramePlacement back;
+        PrWindowToPlacement(&saved, &back);
+        EXPECT_EQ(back.number[0], got.left + 7);
+        EXPECT_FALSE(GmViewSavePane(view, Child(GM_VIEW_CHILD_WINDOW_FIRST + 5)));
+        FrameDestroy(view);
+        view = 0;
+        Tick();
+    }
 }
 
 // ---------------------------------------------------------------- child ids
