@@ -163,6 +163,8 @@ struct GmViewWindowList {
     uint32_t        firstOverlayId;
 };
 constexpr uint32_t GM_VIEW_CUSTOMIZE_OVERLAY_FIRST = 0x5000000;
+// Flags word of an entry: an overlay but no check box (a pane always shown).
+constexpr uint32_t GM_VIEW_WINDOW_NO_CHECKBOX = 0x1;
 constexpr uint32_t GM_VIEW_MSG_DESCRIBE_WINDOWS = 0x10000168;
 // The arrays live until the next call.
 void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,
