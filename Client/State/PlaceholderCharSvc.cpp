@@ -509,6 +509,63 @@ int  MsCliTestStateFlag1() { return s_stateFlag1; }
 void MsCliPlaceholderSetStateFlag1(int set) { s_stateFlag1 = set ? 1 : 0; }
 
 namespace {
+MsCliPlaceholderGameTravel s_gameTravel;
+int                        s_lastInstance;
+uint32_t                   s_friendStatus;
+void (*s_travelRoute)(const MsCliTravelRequest&) = nullptr;
+
+// With no in-game travel message, an in-game travel leaves the instance (its
+// game link says farewell and closes) and goes to the login layer as a
+// travel from the pre-game screens does: the login server names the map's
+// game server and the mission client connects there. So a created character
+// leaves the creation instance for its start map.
+void GameTravel(MsCliTravelRequest request, uint32_t force) {
+    ++s_gameTravel.calls;
+    s_gameTravel.kind = request.kind;
+    s_gameTravel.map = request.mapId;
+    s_gameTravel.force = force;
+    LogMsgA(LOG_LEVEL_NOTICE, "Mission client: in-game travel of kind %u (map %u) goes through the login layer",
+            request.kind, request.mapId);
+    MsCliEndInstance();
+    if (s_travelRoute) s_travelRoute(request);
+}
+}  // namespace
+
+void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force) {
+    ASSERT(request);
+    MsCliTravelRequest r = *request;
+    r.mapId = MSCLI_NO_MAP;
+    r.kind = 0;
+    GameTravel(r, force);
+}
+void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force) {
+    MsCliTravelRequest r{};
+    r.kind = 1;
+    r.mapId = map;
+    r.region = region;
+    r.district = district;
+    r.language = language;
+    GameTravel(r, force);
+}
+void MsCliGameTravelKind2(uint32_t force) {
+    MsCliTravelRequest r{};
+    r.kind = 2;
+    r.mapId = MSCLI_NO_MAP;
+    GameTravel(r, force);
+}
+int  MsCliIsLastInstance(const uint8_t*) { return s_lastInstance; }
+int  MsCliReconnectInstance() { return 0; }
+const MsCliPlaceholderGameTravel& MsCliPlaceholderLastGameTravel() { return s_gameTravel; }
+void MsCliPlaceholderSetLastInstance(int answer) { s_lastInstance = answer; }
+void MsCliPlaceholderSetGameTravelRoute(void (*route)(const MsCliTravelRequest&)) { s_travelRoute = route; }
+
+void     FriendApiInit() {}
+void     FriendApiShutdown() { s_friendStatus = 0; }
+void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
+uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
+void     GuCliReset() {}
+
+namespace {
 struct CiCliPlaceholderCamera {
     Vec3     eye{-400, 0, -160}, target{0, 0, -80};
     float    fov = 1.3089969f;

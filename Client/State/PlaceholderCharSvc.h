@@ -298,6 +298,34 @@ void     MsCliPlaceholderSetDistrictQueryKind(uint32_t mapId, uint32_t kind);
 // The language when it may be spoken (LangIsValid), else the operating
 // system's language when it may, else 0.
 uint32_t LangSelectValid(uint32_t language);
+
+// Mission client: in-game travel and the last-instance record. The least
+// mission client has no in-game travel message and keeps no last-instance
+// record: an in-game travel leaves the instance and goes the way the UI
+// installed (its login layer's travel; kinds 0 by key, 1 to a map, 2 the
+// kind-2 travel), and is kept as the last call; the reconnect never starts.
+void MsCliGameTravelToKey(const MsCliTravelRequest* request, uint32_t force);
+void MsCliGameTravelToMap(uint32_t map, int32_t region, uint32_t district, int32_t language, uint32_t force);
+void MsCliGameTravelKind2(uint32_t force);
+int  MsCliIsLastInstance(const uint8_t characterId[16]);
+int  MsCliReconnectInstance();
+struct MsCliPlaceholderGameTravel {
+    uint32_t calls;  // in-game travels asked for so far
+    uint32_t kind, map, force;
+};
+const MsCliPlaceholderGameTravel& MsCliPlaceholderLastGameTravel();
+// A test's answer for MsCliIsLastInstance (0 again with 0).
+void MsCliPlaceholderSetLastInstance(int answer);
+// Where an in-game travel goes after the instance ends (null: nowhere).
+void MsCliPlaceholderSetGameTravelRoute(void (*route)(const MsCliTravelRequest& request));
+
+// Friends and guild clients.
+void     FriendApiInit();
+void     FriendApiShutdown();
+void     FriendApiSetMyStatus(uint32_t status);
+uint32_t FriendApiGetMyStatus();
+void     GuCliReset();
+
 // Cinematic client: the cinematic's current camera {eye, target, field of
 // view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
 // eye 400 behind and above the origin at 75 degrees.

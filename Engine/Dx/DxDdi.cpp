@@ -152,6 +152,7 @@ void DxDdiTestSetHandler(uint32_t opcode, DxCmdHandler handler) {
 }
 void DxDdiTestSetRelease(void (*release)(DxDevice*, uint32_t, uint32_t)) { g_entry.SetRelease(release); }
 void DxDdiTestReset() { g_entry.ResetHooks(); }
+void DxDdiTestReleaseOwner() { g_owner = 0; }
 
 uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     const int32_t self = PlatThreadId();

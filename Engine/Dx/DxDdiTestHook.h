@@ -12,3 +12,7 @@ void DxDdiTestSetHandler(uint32_t opcode, DxCmdHandler handler);
 void DxDdiTestSetRelease(void (*release)(DxDevice* device, uint32_t kind, uint32_t id));
 // Every hook cleared.
 void DxDdiTestReset();
+// The next thread that runs device commands owns the entry from then on
+// (a test whose fixture made the device on its own thread hands it to the
+// thread of the event context it starts).
+void DxDdiTestReleaseOwner();

@@ -319,14 +319,14 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
     const char* grass = "(70,120,45)";
     const Fault worldFaults[] = {
         {"grass over the sky", paint("(0,30,1024,150)", grass), "not the sky's"},
-        {"grass over the lake", paint("(0,330,620,400)", grass), "not water"},
-        {"grass over the hut", paint("(800,410,950,500)", grass), "not the hut's"},
-        {"the hill's snow gone", paint("(700,170,1000,230)", grass), "no snow"},
+        {"grass over the lake", paint("(200,350,620,400)", grass), "not water"},
+        {"grass over the hut", paint("(662,377,812,467)", grass), "not the hut's"},
+        {"the hill's snow gone", paint("(570,247,870,307)", grass), "no snow"},
         {"the ground not drawn", paint("(0,400,1024,768)", "(90,110,150)"), "the terrain is not drawn"},
         {"the view moved down",
          std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
                                    "i.paste(i.crop((0,0,1024,668)),(0,100));i.save(sys.argv[1],'PPM')\" " + mapPpm,
-         "not water"},
+         "no snow"},
         {"the bare black clear", blacken, "the ground is not drawn"},
     };
     for (const Fault& f : worldFaults) {

@@ -40,7 +40,7 @@
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgLogin.h"
 #include "Ui/Pregame/ActFrLogin.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Controls/UiDistrict.h"

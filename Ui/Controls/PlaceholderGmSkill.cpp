@@ -9,6 +9,7 @@
 #include "Shell/Text.h"
 
 #include <set>
+#include <unordered_map>
 
 namespace {
 bool s_record = false;
@@ -81,4 +82,16 @@ uint32_t GmSkIsAvailable(uint32_t skill) { return skill && Unavailable().count(s
 void UiCtlSizeAccept(FrameSizeQuery* query) {
     query->answer[0] = query->availWidth;
     query->answer[1] = query->availHeight;
+}
+
+namespace {
+std::unordered_map<uint64_t, uint32_t> s_descriptions;  // skill << 1 | concise -> text id
+}  // namespace
+
+const uint16_t* GmSkillGetDescription(uint32_t skill, uint32_t concise) {
+    const auto it = s_descriptions.find(uint64_t(skill) << 1 | (concise ? 1 : 0));
+    return TextEncodeId(it != s_descriptions.end() ? it->second : ConstSkillGet(skill)->nameText);
+}
+void GmSkillPlaceholderSetDescription(uint32_t skill, uint32_t concise, uint32_t textId) {
+    s_descriptions[uint64_t(skill) << 1 | (concise ? 1 : 0)] = textId;
 }

@@ -38,3 +38,8 @@ void            UiCtlSizeAccept(FrameSizeQuery* query);
 
 void PlaceholderGmSkillRecord(bool on);
 const std::vector<GmTipSkillData>& PlaceholderGmSkillTips();
+
+// A skill's description, concise (1) or full (0): the text a test gave it,
+// else the skill's name.
+const uint16_t* GmSkillGetDescription(uint32_t skill, uint32_t concise);  // an encoded text
+void            GmSkillPlaceholderSetDescription(uint32_t skill, uint32_t concise, uint32_t textId);

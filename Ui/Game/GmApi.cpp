@@ -1,11 +1,28 @@
 #include "Ui/Game/GmApi.h"
 
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
+#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Camera/GmCam.h"
+
+void GmApiCameraDefaultEye(Vec3* eye, Vec3* target, const Vec3& point, float yaw) {
+    GmCamDefaultEye(point.x, point.y, yaw, eye, target);
+}
+
+float GmApiSetCameraFov(float degrees) {
+    GmCamSetFieldOfView(degrees);
+    return degrees;
+}
+
+void GmApiSetCameraRotationSpeed(float factor) { GmCamSetRotationSpeed(factor); }
+
+const uint16_t* GmApiSkillDescription(uint32_t skill, uint32_t concise) { return GmSkillGetDescription(skill, concise); }
 
 void GmApiSkillIconReset() { GmCtlTextureCacheOnMapChange(); }
 
@@ -55,9 +72,12 @@ uint32_t GmApiItemTypeTextId(uint32_t itemType, uint32_t flags) {
 }
 
 namespace {
+// The controlled character's agent (none without a character client).
+AgentId ControlledAgent() { return PropGetSlot(CHARCLI_SLOT) ? CharCliGetControlledAgent() : 0; }
+
 // The own character's state flag 0x10 opens the party lists to the checks.
 bool OwnStateFlag10() {
-    const AgentId own = CharCliGetControlledAgent();
+    const AgentId own = ControlledAgent();
     return own && (AvCharGetStateFlags(own) & 0x10);
 }
 }  // namespace
@@ -73,6 +93,6 @@ bool GmApiIsPartyAgent(uint32_t agent) {
     if (agent == 0) return false;
     if (const uint32_t player = AvCharGetPlayerNumber(agent)) return GmApiIsPartyPlayer(player);
     if (MsCliIsObserving()) return true;
-    if (agent == CharCliGetControlledAgent()) return true;
+    if (agent == ControlledAgent()) return true;
     return OwnStateFlag10() && PyCliIsOwnPartyAgent(agent);
 }

@@ -18,11 +18,6 @@ const uint16_t* GmApiSkillDescription(uint32_t skill, uint32_t concise);
 void     GmApiSkillIconReset();
 // Trims the icon texture cache to its 100 newest entries; the cache must exist.
 void     GmApiTrimIconCache();
-// Both sizes 0 first; with an item its icon size, else the default icon size.
-void     GmApiItemIconSize(uint32_t item, uint32_t* width, uint32_t* height);
-// The map's location type (the mission record's, but 10 for maps still
-// locked to the character).
-uint32_t GmApiGetLocationType(uint32_t mapId);
 // How long a pop-up shows an encoded text: 1 + 0.075 x its length in
 // characters, in seconds (a null text is a caller error).
 float    GmApiTextDisplayTime(const uint16_t* encoded);

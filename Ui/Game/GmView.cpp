@@ -1,6 +1,7 @@
 #include "Ui/Game/GmView.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
@@ -21,7 +22,19 @@
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/Map/MapMission.h"
+#include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmViewInput.h"
+#include "Ui/Game/GmViewMouse.h"
+#include "Ui/Game/GmWalk.h"
+#include "Ui/Game/GmWindow.h"
+#include "Ui/Game/PlaceholderGmMapWorld.h"
 
 namespace {
 
@@ -33,6 +46,16 @@ constexpr uint32_t    kClearBlack = 0xFF000000u;
 constexpr uint32_t    kInstanceExplorable = 1;
 constexpr uint32_t    kMapFlagShadowList = 0x20000;
 constexpr uint32_t    kMapFlagHighlights = 0x40000;
+
+// Notifications the view handles.
+constexpr uint32_t kNotifyCinematicStart = FRAME_MSG_UI_NOTIFY + 0x75;
+constexpr uint32_t kNotifyCinematicEnd = FRAME_MSG_UI_NOTIFY + 0x79;
+constexpr uint32_t kNotifyViewGone = FRAME_MSG_UI_NOTIFY + 0x9a;
+constexpr uint32_t kNotifyWalkSuspend = FRAME_MSG_UI_NOTIFY + 0x4f;
+constexpr uint32_t kBroadcasts[] = {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER,
+                                    FRAME_MSG_KEY_TABLE,    kNotifyCinematicStart,   kNotifyCinematicEnd,
+                                    AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED,     GM_VIEW_MSG_AGENT_CLICK,
+                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend};
 
 GmViewState*     s_view = nullptr;
 GmViewChildAvail s_avail{};
@@ -71,6 +94,15 @@ void ApplyObserverFrames(FrameId view) {
         if (FrameGetChildId(c) == GM_VIEW_CHILD_OBSERVER_PARTY) FrameEnable(c, on);
 }
 
+// The agent the camera follows: the agent views' focus, else the
+// controlled character's agent once it is in the world.
+uint32_t FocusAgent() {
+    if (const uint32_t focus = AvGetFocusAgent()) return focus;
+    if (!PropGetSlot(CHARCLI_SLOT)) return 0;
+    const AgentId own = CharCliGetControlledAgent();
+    return own && AgIsAgentValid(own) ? own : 0;
+}
+
 // ---------------------------------------------------------------- creation
 void Reset(GmViewState& st) {
     st.flags = 0;
@@ -96,9 +128,24 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
     if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
     if (Explorable() && (MapFlags() & kMapFlagShadowList)) st.flags |= GM_VIEW_FLAG_SHADOW_LIST;
+    // The camera follows the focus agent (the controlled character's until
+    // something else takes the focus); the reset comes first so that it
+    // does not clear the agent again.
+    GmCamReset();
+    GmCamSetAgent(FocusAgent());
+    const bool observing = MsCliIsObserving() != 0;
+    if (!observing && PropGetSlot(CHARCLI_SLOT)) GmWalkSetPlayer(MsCliGetPlayerNumber());
+    GmCamSetRequest(GM_CAM_REQUEST_OBSERVE, observing ? 1 : 0);
+    GmCamSetRequest(GM_CAM_REQUEST_OBSERVE_GROUP, observing && PrGetFlag(24) ? 1 : 0);
+    GmCamSetRequest(GM_CAM_REQUEST_OUTPOST, MsCliGetInstanceType() == 0 ? 1 : 0);
+    GmCamSetInvertY(PrGetFlag(22) != 0);
+    GmWalkClear();
+    GmWalkSetDoubleTap(PrGetFlag(66) != 0);
+    GmViewReopenWindows(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
-    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
-        FrameRegisterBroadcast(rec->frame, msg);
+    GmViewRestorePanes(rec->frame);
+    GmViewBindActions(rec->frame);
+    for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -110,13 +157,16 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
-    for (uint32_t msg : {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER})
-        FrameUnregisterBroadcast(rec->frame, msg);
+    for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
+    GmWalkClear();
+    GmCamReset();
     GmSceneLists* lists = GmGetSceneLists();
     ArrayTruncate(&lists->world, 0);
     ArrayTruncate(&lists->overlay, 0);
-    FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x9a, 0, 0);
+    FrameBroadcast(kNotifyViewGone, 0, 0);
     s_size = {0, 0};
+    // Nothing of this view's locks outlives it.
+    for (uint8_t& r : s_avail.reasons) r = 0;
     if (s_view == &run->state) s_view = nullptr;
     delete run;
     FrameSetUserData(rec->frame, 0);
@@ -138,12 +188,54 @@ bool HasCamera(const GmViewState& st) {
     return st.fov > 0 && (st.eye.x != st.target.x || st.eye.y != st.target.y || st.eye.z != st.target.z);
 }
 
-void Update(ViewRun& run) {
+// The camera step: its view becomes the view's eye, target and field of
+// view. Until the camera has produced one (no agent yet), the view looks
+// from the map's loading camera.
+void Update(ViewRun& run, const FrameTimeRecord& t) {
     GmViewState& st = run.state;
-    if (HasCamera(st)) AvSetCamera(st.eye, st.target);
+    if (!GmCamGetAgent())
+        if (const uint32_t agent = FocusAgent()) GmCamSetAgent(agent);
+    Vec3 eye, target;
+    float fov = 0;
+    if (GmCamUpdate(t.smoothedSeconds, &eye, &target, &fov) && fov > 0) {
+        st.eye = eye;
+        st.target = target;
+        st.fov = fov;
+    } else if (!HasCamera(st) && MapIsLoaded()) {
+        float e[3], g[3];
+        MapGetLoadingCamera(e, g);
+        if (std::isfinite(e[0] + e[1] + e[2] + g[0] + g[1] + g[2])) {
+            st.eye = Vec3{e[0], e[1], e[2]};
+            st.target = Vec3{g[0], g[1], g[2]};
+            GmCamGetView(&eye, &target, &fov);
+            st.fov = fov > 0 ? fov : GmCamGetFieldOfView() * float(M_PI / 180.0);
+        }
+    }
+    if (HasCamera(st)) {
+        GmViewRefreshProjection(st.frame, st.eye, st.target, st.fov);
+        AvSetCamera(st.eye, st.target);
+    }
+}
+
+// A cinematic starts: the world shows again, the cinematic camera takes
+// over, the HUD locks and the agent views hide their interface; its end
+// undoes that.
+void CinematicStarts(GmViewState& st) {
+    st.flags &= ~GM_VIEW_FLAG_CINEMATIC_PENDING;
+    GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 1);
+    GmWalkStopAutorun();
+    GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, true);
+    AvHideViewsPush();
+}
+void CinematicEnds(GmViewState& st) {
+    GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 0);
+    GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
+    AvHideViewsPop();
+    st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {
+    if (!MsCliIsObserving()) GmWalkUpdate(t.smoothedSeconds);
     if (AvGetManager()->partition) AvUpdate(t.smoothedSeconds);
     run.state.interaction = std::fmax(run.state.interaction - t.smoothedSeconds, 0.0f);
 }
@@ -160,7 +252,7 @@ void PreRender(ViewRun& run, float seconds) {
     if ((st.renderPass++ & 3) == 0 && (st.flags & GM_VIEW_FLAG_POINTER_INSIDE)) {
         const uint32_t base = (st.flags & GM_VIEW_FLAG_DRAG_HELD) ? 0 : 0x40026DBu;
         const uint32_t query = base | (MsCliIsObserving() ? 0 : 0x2000000u);
-        const uint32_t agent = AvPickAgent(query, Vec2{st.pointer[0], st.pointer[1]});
+        const uint32_t agent = AvPickAgent(query, GmViewMouseToScreen(st.frame, st.pointer[0], st.pointer[1]));
         if ((st.flags & GM_VIEW_FLAG_POINTER_MOVED) && !(st.flags & GM_VIEW_FLAG_HOVER_FORCED) &&
             !EvtIsMouseButtonDown(0) && !EvtIsMouseButtonDown(1) && !EvtIsMouseButtonDown(2))
             AvSelectSetHover(agent);
@@ -175,26 +267,31 @@ void PreRender(ViewRun& run, float seconds) {
     run.updatedFrame = run.updated->frame;
 }
 
-// In the frame's viewport: the world, over a black clear. The map draws
+// In the frame's viewport: the world, over a black clear; while a
+// cinematic is pending, only the clear. The map draws
 // into the two lists only in the frame that updated it; the lists go to the
 // graphics engine through post-processing, which clears the colour too (to
 // the fog colour over water, else black) so that no earlier screen shows
 // through where the world leaves sky.
 void Render(ViewRun& run, float seconds) {
     GmViewState& st = run.state;
-    if (st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) return;
     if ((st.flags & GM_VIEW_FLAG_WORLD_MAP_SHOWN) && !GmViewIsChildEnabled(GM_VIEW_CHILD_WORLD_MAP)) return;
     if (!HaveDevice()) return;
     const MapObject* map = MapIsLoaded() ? MapGetInstalled() : nullptr;
-    if (!map || map != run.updated || map->frame != run.updatedFrame || !HasCamera(st)) {
+    // While a cinematic is pending the world is not shown: the screen stays
+    // black, as it does without a map.
+    if ((st.flags & GM_VIEW_FLAG_CINEMATIC_PENDING) || !map || map != run.updated ||
+        map->frame != run.updatedFrame || !HasCamera(st)) {
         GrDeviceClear(nullptr, kClearColourAndDepth, kClearBlack);
         return;
     }
     GmSceneLists* lists = GmGetSceneLists();
     PushCamera(st);
     ModelViewChanged(st.eye, run.direction);
-    uint32_t first = 0, count = 0;
-    AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+    if (AvGetManager()->partition) {  // the agent views run over a loaded map
+        uint32_t first = 0, count = 0;
+        AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+    }
     uint32_t water = 0, fog = kClearBlack;
     MapDraw(&lists->world, &lists->overlay, Clamp01(seconds), &water, &fog);
     st.flags = water ? (st.flags | GM_VIEW_FLAG_EXTRA_PASS) : (st.flags & ~GM_VIEW_FLAG_EXTRA_PASS);
@@ -220,7 +317,10 @@ void Timer(GmViewState& st, uint32_t timer) {
     if (timer == 0) {
         if (FrameId error = FrameGetChild(st.frame, GM_VIEW_CHILD_ERROR)) FrameFade(error, 1.0f, 0.0f, 1.5f, 0);
     } else if (timer == 1) {
-        if (FrameId map = FrameGetChild(st.frame, GM_VIEW_CHILD_WORLD_MAP)) FrameSetUserData(map, 2);
+        FrameKillTimer(st.frame, 1);
+        const FrameId map = FrameGetChild(st.frame, GM_VIEW_CHILD_WORLD_MAP);
+        if (!map || FrameGetUserData(map) != GM_VIEW_MAP_FADING_IN) return;
+        FrameSetUserData(map, GM_VIEW_MAP_SHOWN);
         st.flags |= GM_VIEW_FLAG_WORLD_MAP_SHOWN;
         GmViewSetHudLock(st.frame, GM_VIEW_LOCK_WORLD_MAP, true);
     }
@@ -348,6 +448,107 @@ void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, 
                 double(corners[i].z));
 }
 
+// ---------------------------------------------------------------- pane placements
+namespace {
+constexpr GmViewPane kPlayerPanes[] = {
+    {11, true, 3},    {12, false, 4},   {13, false, 7},   {14, false, 8},   {15, false, 6},   {76, false, 10},
+    {77, false, 11},  {75, false, 12},  {79, false, 29},  {84, false, 14},  {85, true, 15},   {92, false, 0},
+    {93, false, 1},   {94, false, 2},   {95, false, 13},  {96, false, 17},  {101, false, 20}, {102, false, 21},
+    {103, false, 23}, {104, false, 24}, {110, true, 26},  {108, false, 28}, {109, false, 30}, {111, false, 31},
+    {112, false, 33}, {113, false, 34},
+};
+constexpr GmViewPane kObserverPanes[] = {
+    {12, false, 5}, {14, false, 9}, {85, false, 16}, {86, false, 18}, {88, false, 19},
+    {102, false, 22}, {104, false, 25}, {110, true, 27}, {111, false, 32},
+};
+static_assert(std::size(kPlayerPanes) == 26 && std::size(kObserverPanes) == 9);
+constexpr uint32_t kPaneVisible = 0x1;  // bit 0 of a stored window record's flags
+
+const GmViewPane* FindPane(uint32_t childId) {
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(MsCliIsObserving() != 0, &n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (list[i].childId == childId) return &list[i];
+    return nullptr;
+}
+}  // namespace
+
+const GmViewPane* GmViewPaneList(bool observer, uint32_t* count) {
+    *count = observer ? uint32_t(std::size(kObserverPanes)) : uint32_t(std::size(kPlayerPanes));
+    return observer ? kObserverPanes : kPlayerPanes;
+}
+
+void GmViewRestorePanes(FrameId view) {
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(MsCliIsObserving() != 0, &n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const FrameId pane = FrameGetChild(view, list[i].childId);
+        if (!pane) continue;
+        PrWindowRecord record;
+        PrGetWindow(list[i].placementPref, &record);
+        PrFramePlacement placement;
+        PrWindowToPlacement(&record, &placement);
+        FrameSetPlacement(pane, FramePlacement{placement.flags, placement.number[0], placement.number[1],
+                                               placement.number[2], placement.number[3]});
+        const bool shown = list[i].alwaysShown || (record.flags & kPaneVisible);
+        GmViewSetChildEnabled(view, list[i].childId, shown, GM_VIEW_REASON_PANE_PREF);
+    }
+}
+
+bool GmViewSavePane(FrameId view, FrameId pane) {
+    if (!FrameIsValid(view) || !FrameIsValid(pane) || FrameGetParent(pane) != view) return false;
+    const GmViewPane* p = FindPane(FrameGetChildId(pane));
+    if (!p) return false;
+    FramePlacement at;
+    FrameGetPlacement(pane, &at);
+    const PrFramePlacement from{at.anchors, {at.left, at.bottom, at.right, at.top}};
+    PrWindowRecord record;
+    PrWindowFromPlacement(p->placementPref, &from, &record);
+    PrSetWindow(p->placementPref, &record);
+    return true;
+}
+
+void GmViewToggleWorldMap(FrameId view) {
+    GmViewState* st = GmViewGetState();
+    if (!st || st->frame != view) return;
+    FrameId map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
+    const bool open = !map || FrameGetUserData(map) == GM_VIEW_MAP_CLOSING;
+    if (open) {
+        if (!map) map = GmViewCreateChild(view, 160, GM_VIEW_CHILD_WORLD_MAP, 0, GmMapWorldProc, 0, nullptr);
+        if (!map) return;
+        FrameSetUserData(map, GM_VIEW_MAP_FADING_IN);
+        FrameFade(map, 0.0f, 1.0f, GM_VIEW_MAP_FADE_SECONDS, 0);
+        FrameSetTimer(view, 1, GM_VIEW_MAP_FADE_SECONDS);
+        FrameSendMessage(map, FRAME_MSG_FIRST_USER, 1, 0);
+        return;
+    }
+    const bool shown = FrameGetUserData(map) == GM_VIEW_MAP_SHOWN;
+    FrameSendMessage(map, FRAME_MSG_FIRST_USER, 0, 0);
+    FrameSetUserData(map, GM_VIEW_MAP_CLOSING);
+    FrameFade(map, 1.0f, 0.0f, GM_VIEW_MAP_FADE_SECONDS, 0);
+    if (shown) {
+        st->flags &= ~GM_VIEW_FLAG_WORLD_MAP_SHOWN;
+        GmViewSetHudLock(view, GM_VIEW_LOCK_WORLD_MAP, false);
+    } else {
+        FrameKillTimer(view, 1);
+    }
+}
+
+void GmViewFrameUpdate(FrameId view, const FrameTimeRecord& time) {
+    if (auto* run = reinterpret_cast<ViewRun*>(FrameGetUserData(view))) Update(*run, time);
+}
+
+bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out) {
+    Vec3 p = world;
+    GrTransTransformPoints(GR_STACK_VIEW, false, 1, &p);
+    GrTransTransformPoints(GR_STACK_PROJECTION, false, 1, &p);
+    if (!(p.z > 0)) return false;
+    const FrameRect r = FrameGetClipRect(view);
+    out->x = r.left + (p.x / p.z + 1.0f) * 0.5f * (r.right - r.left);
+    out->y = r.bottom + (p.y / p.z + 1.0f) * 0.5f * (r.top - r.bottom);
+    return true;
+}
+
 // ---------------------------------------------------------------- procedure
 uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     auto* run = rec->frame ? reinterpret_cast<ViewRun*>(FrameGetUserData(rec->frame)) : nullptr;
@@ -367,7 +568,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (run) Destroy(rec, run);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_FRAME_UPDATE:
-            if (run) Update(*run);
+            if (run && w) Update(*run, *reinterpret_cast<const FrameTimeRecord*>(w));
             return 0;
         case FRAME_MSG_TIME_ADVANCED:
             if (run && w) Tick(*run, *reinterpret_cast<const FrameTimeRecord*>(w));
@@ -388,10 +589,29 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_TIMER:
             if (run && w) Timer(run->state, reinterpret_cast<const FrameTimerInfo*>(w)->timerId);
             return 0;
-        default:
+        case AV_MSG_FOCUS_AGENT:
+            GmCamSetAgent(uint32_t(w));
+            return 0;
+        case kNotifyWalkSuspend:
+            GmWalkSuspend();
+            return 0;
+        case kNotifyCinematicStart:
+            if (run) CinematicStarts(run->state);
+            return 0;
+        case kNotifyCinematicEnd:
+            if (run) CinematicEnds(run->state);
+            return 0;
+        default: {
+            // A pane of the view's own list keeps its place here; the
+            // windows' places are the registry's.
+            if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
+            uint32_t result = 0;
+            if (GmViewInputMessage(rec, w, l, &result)) return result;
+            if (GmViewMouseMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);
             return 0;
+        }
     }
 }

@@ -161,3 +161,37 @@ void     GmViewApplyHighlights();
 void GmViewRefreshProjection(FrameId view, const Vec3& eye, const Vec3& target, float fov);
 constexpr float GM_VIEW_FAR = 48000.0f;
 constexpr float GM_VIEW_FRUSTUM_LIMIT = 1000000.0f;
+// A world point through the view and projection last set (by
+// GmViewRefreshProjection) onto the view frame, in screen units; false for
+// a point at or behind the eye.
+bool GmViewProjectPoint(FrameId view, const Vec3& world, FramePoint* out);
+
+// The view's per-frame update (frame message 60): the camera step, the
+// projection through the camera's view, the agent views told the camera.
+void GmViewFrameUpdate(FrameId view, const FrameTimeRecord& time);
+
+// The full-screen map (child 133): opens it when it is absent or closing
+// (fading in over 0.3 s, then fully shown: view flag 0x80000 and the
+// full-screen map's HUD lock), closes it when it is fading in or shown
+// (fading out; the lock lifted when it was shown). A closed map stays as a
+// transparent child and is reused. Its user data is its state.
+void GmViewToggleWorldMap(FrameId view);
+enum : uint32_t { GM_VIEW_MAP_FADING_IN = 0, GM_VIEW_MAP_CLOSING = 1, GM_VIEW_MAP_SHOWN = 2 };
+constexpr float GM_VIEW_MAP_FADE_SECONDS = 0.3f;
+
+// ---------------------------------------------------------------- pane placements
+// The view-level panes with stored placements: {child id, always shown,
+// window placement preference}; the player's list and the observer's.
+struct GmViewPane {
+    uint32_t childId;
+    bool     alwaysShown;
+    uint32_t placementPref;
+};
+const GmViewPane* GmViewPaneList(bool observer, uint32_t* count);
+// Every listed pane that exists gets its stored placement, and is hidden
+// (availability reason 3) unless it is always shown or its stored flags
+// say visible.
+void GmViewRestorePanes(FrameId view);
+// A listed pane the user moved: its placement back into its preference.
+// False for a frame that is no listed pane of the view.
+bool GmViewSavePane(FrameId view, FrameId pane);

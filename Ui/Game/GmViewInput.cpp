@@ -1,6 +1,8 @@
 // The game view's input actions (see GmViewInput.h).
 #include "Ui/Game/GmViewInput.h"
 
+#include <vector>
+
 #include "Base/rtl/AssertAt.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliHero.h"
@@ -18,6 +20,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
@@ -67,6 +70,7 @@ enum : uint32_t {
     kMsgTemplateOpenSkills = 0x100001b7,
 };
 constexpr uint32_t kClickKindSelect = 4;
+constexpr uint32_t kNoHero = 38;
 constexpr uint32_t kViewCharacter = 219;
 constexpr uint32_t kStateDead = 0x10;
 // The idle-click hint: after five clicks that offer nothing to do on maps
@@ -347,6 +351,21 @@ bool Switch(FrameId view, uint32_t code, uint32_t mods) {
     return false;
 }
 
+// The customisation page's question: the view's panes (a pane that is
+// always shown gets an overlay but no check box), then the registry's
+// windows.
+void DescribeWindows(FrameId view, GmViewWindowList* out) {
+    uint32_t count = 0;
+    const GmViewPane* panes = GmViewPaneList(Observing(), &count);
+    std::vector<uint32_t> ids(count), flags(count), prefs(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ids[i] = panes[i].childId;
+        flags[i] = panes[i].alwaysShown ? GM_VIEW_WINDOW_NO_CHECKBOX : 0;
+        prefs[i] = panes[i].placementPref;
+    }
+    GmViewDescribeWindowList(view, count, ids.data(), flags.data(), prefs.data(), out);
+}
+
 void IdleHint() {
     if (!GmViewIsChildAllowed(kChildHintQueue, kHintQueueReason)) return;
     const uint32_t words[5] = {0x10000000u, kIdleHintText, 0, 15000, 18};
@@ -392,9 +411,10 @@ uint32_t GmViewActionDown(FrameId view, const FrameKeyRecord* key) {
     }
     if (CiCliIsCinematicRunning()) return 1;
     if (!StartMenuLetsThrough(code)) return 1;
-    // Action 140 belongs to the view's full-screen map: it toggles the map
-    // there and goes no further here.
-    if (code == GM_ACTION_WORLD_MAP) return 1;
+    if (code == GM_ACTION_WORLD_MAP) {
+        GmViewToggleWorldMap(view);
+        return 1;
+    }
     if (WorldMapShown(view)) return 1;
     if (!Observing() && !FreeFly()) {
         bool handled = false;
@@ -431,6 +451,24 @@ void GmViewActionUp(FrameId view, const FrameKeyRecord* key) {
     if (!Observing()) {
         handled = false;
         GmWalkActionUp(code, &handled);
+    }
+}
+
+bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    *result = 0;
+    switch (rec->msg) {
+    case FRAME_MSG_KEY_DOWN:
+        if (w) *result = GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
+    case FRAME_MSG_KEY_UP:
+        if (w) GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
+        return true;
+    case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
+    case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
+    case GM_VIEW_MSG_DESCRIBE_WINDOWS:
+        if (w) DescribeWindows(rec->frame, reinterpret_cast<GmViewWindowList*>(w));
+        return true;
+    default: return false;
     }
 }
 
@@ -492,10 +530,27 @@ void GmViewCyclePartyMember(bool forward) {
 
 void GmViewHeroUseSkill(uint32_t hero, uint32_t slot) {
     ASSERT(hero < 7 && slot < 8);
-    // The hero commander registry names the hero of the slot; without a
-    // record nothing happens.
+    // The hero commander registry names the hero of the commander slot.
     const GmHeroCommander* record = GmHeroCommanderBySlot(hero);
-    if (!record || record->heroId == 38) return;
+    if (!record || record->heroId == kNoHero) return;
+    AgentId agent = 0;
+    uint32_t cursor = 0;
+    for (const CharCliHeroRecord* r = CharCliHeroEnumActive(&cursor); r && !agent; r = CharCliHeroEnumActive(&cursor))
+        if (r->hero == record->heroId) agent = r->agent;
+    if (!agent) return;
+    uint32_t skill = 0, copy = 0;
+    CharCliSkillbarGet(agent, slot, &skill, &copy);
+    if (!skill) return;
+    // The character client's hero slot requests: message 28 toggles the
+    // slot's state on the server, the skill use at a target and the cancel
+    // of an activation go out in explorable areas only.
+    if (Has(GM_VIEW_FLAG_FREE_LOOK)) {
+        CharCliSendMsg28(agent, slot);
+        return;
+    }
+    if (MsCliGetInstanceType() != 1) return;
+    if (CharCliSkillbarIsActiveSlot(agent, slot)) CharCliSkillUse(agent, slot);
+    else CharCliSkillUseAt(agent, slot, AvGetTargetOrCandidate());
 }
 
 void GmViewHeroCommander(uint32_t slot) {

@@ -1,6 +1,9 @@
 // The window registry of the game view (see GmWindow.h).
 #include "Ui/Game/GmWindow.h"
 
+#include <cstddef>
+#include <vector>
+
 #include "Base/rtl/AssertAt.h"
 #include "Client/Const/Const.h"
 #include "Engine/Frame/FrForm.h"
@@ -103,6 +106,20 @@ void SetHotkey(FrameId window, const GmWindowDef& row) {
     FrameSetTitleHotkey(window, ConstKeyGetName(slot));
 }
 
+// The registry's own handler on each window (its flags word the kind): a
+// window the user closes (its chrome's close button, Escape, close-all:
+// FrameClose tells it before its parent) is no longer remembered as open,
+// so that the next view does not reopen it.
+uint32_t RegistryWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_NOTIFY_LEAVING) {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        const GmWindowDef& row = kRegistry[(rec->flags & ~FRAME_HANDLER_ACTIVE) % GM_WINDOW_COUNT];
+        if (n->frame == rec->frame && n->code == FRAME_NOTIFY_CLOSE && (row.flags & GM_WINDOW_REMEMBER))
+            PrSetWindowVisible(row.placementPref, 0);
+    }
+    return FrameCallNext(rec, w, l);
+}
+
 FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
     const GmWindowDef& row = kRegistry[kind];
     // Created disabled while its child id is unavailable.
@@ -110,6 +127,8 @@ FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
                                              row.name);
     if (!FrameIsValid(window)) return 0;
     FrameAddHandler(window, UiCtlDlgProc, row.chromeFlags);
+    if (!FrameIsValid(window)) return 0;
+    FrameAddHandler(window, RegistryWindowProc, kind);
     if (!FrameIsValid(window)) return 0;
     SetTitle(window, row);
     SetHotkey(window, row);
@@ -165,6 +184,9 @@ bool GmViewIsRemembered(uint32_t kind) { return Row(kind, 1898).flags & GM_WINDO
 bool GmViewMayReopenWithoutSlot(uint32_t kind) { return Row(kind, 1908).flags & GM_WINDOW_REOPEN_NO_SLOT; }
 
 void GmViewReopenWindows(FrameId view) {
+    // From now on the view answers the customisation page's question about
+    // its windows (GmViewInputMessage).
+    if (FrameIsValid(view)) FrameRegisterBroadcast(view, GM_VIEW_MSG_DESCRIBE_WINDOWS);
     for (uint32_t kind = 0; kind < GM_WINDOW_COUNT && FrameIsValid(view); ++kind) {
         const GmWindowDef& row = kRegistry[kind];
         if (!(row.flags & GM_WINDOW_REMEMBER)) continue;
@@ -236,4 +258,27 @@ uint32_t GmViewDescribeWindows(uint32_t* childIds, uint32_t* flags, uint32_t* pl
         ++n;
     }
     return n;
+}
+
+// The record the customisation page fills in: a frame id, a count, three
+// arrays and the first overlay's id, in this order.
+static_assert(offsetof(GmViewWindowList, count) == 4 && offsetof(GmViewWindowList, childIds) == 8 &&
+                  offsetof(GmViewWindowList, flags) == 8 + sizeof(void*) &&
+                  offsetof(GmViewWindowList, windowIndices) == 8 + 2 * sizeof(void*) &&
+                  offsetof(GmViewWindowList, firstOverlayId) == 8 + 3 * sizeof(void*),
+              "the customisation page's record");
+
+void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,
+                              const uint32_t* panePlacements, GmViewWindowList* out) {
+    static std::vector<uint32_t> childIds, flags, placements;
+    const uint32_t windows = GmViewDescribeWindows(nullptr, nullptr, nullptr, 0);
+    childIds.assign(paneChildIds, paneChildIds + paneCount);
+    flags.assign(paneFlags, paneFlags + paneCount);
+    placements.assign(panePlacements, panePlacements + paneCount);
+    childIds.resize(paneCount + windows);
+    flags.resize(paneCount + windows);
+    placements.resize(paneCount + windows);
+    GmViewDescribeWindows(childIds.data() + paneCount, flags.data() + paneCount, placements.data() + paneCount, windows);
+    *out = GmViewWindowList{view, paneCount + windows, childIds.data(), flags.data(), placements.data(),
+                            GM_VIEW_CUSTOMIZE_OVERLAY_FIRST};
 }

@@ -12,5 +12,29 @@ uint32_t GmSkUseSkill(uint32_t agent, uint32_t slot) {
     return uint32_t(CharCliSkillUseSlot(agent, slot, AvGetTargetOrCandidate(), GmCoreActionCallKeyDown() ? 1 : 0));
 }
 
-const GmHeroCommander* GmHeroCommanderBySlot(uint32_t) { return nullptr; }
-const GmHeroCommander* GmHeroCommanderFind(uint32_t) { return nullptr; }
+namespace {
+
+constexpr uint32_t kSlots = 7, kNoHero = 38;
+GmHeroCommander g_commanders[kSlots] = {{kNoHero, 0}, {kNoHero, 1}, {kNoHero, 2}, {kNoHero, 3},
+                                        {kNoHero, 4}, {kNoHero, 5}, {kNoHero, 6}};
+
+}  // namespace
+
+const GmHeroCommander* GmHeroCommanderBySlot(uint32_t slot) {
+    return slot < kSlots && g_commanders[slot].heroId != kNoHero ? &g_commanders[slot] : nullptr;
+}
+
+const GmHeroCommander* GmHeroCommanderFind(uint32_t heroId) {
+    for (const GmHeroCommander& c : g_commanders)
+        if (heroId != kNoHero && c.heroId == heroId) return &c;
+    return nullptr;
+}
+
+void GmHeroCommanderPlaceholderSet(uint32_t slot, uint32_t heroId) {
+    ASSERT(slot < kSlots);
+    g_commanders[slot].heroId = heroId;
+}
+
+void GmHeroCommanderPlaceholderReset() {
+    for (GmHeroCommander& c : g_commanders) c.heroId = kNoHero;
+}

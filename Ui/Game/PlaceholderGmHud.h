@@ -18,3 +18,6 @@ struct GmHeroCommander {
 const GmHeroCommander* GmHeroCommanderBySlot(uint32_t slot);
 // The record of a hero, null for none.
 const GmHeroCommander* GmHeroCommanderFind(uint32_t heroId);
+// Test seams: the hero of a commander slot 0..6 (38: none), all none again.
+void GmHeroCommanderPlaceholderSet(uint32_t slot, uint32_t heroId);
+void GmHeroCommanderPlaceholderReset();

@@ -9,6 +9,10 @@ namespace {
 constexpr uint32_t kSlotAction[GM_START_MENU_SLOTS] = {184, 138, 143, 135, 185, 186, 228, 139, 140,
                                                        182, 194, 194, 141, 191, 191, 142, 189};
 
+// The text id of each slot's name.
+constexpr uint32_t kSlotText[GM_START_MENU_SLOTS] = {843, 844, 35893, 846, 847, 848, 69098, 849, 850,
+                                                     851, 852, 853, 854, 855, 47732, 856, 1151};
+
 bool     g_unusable[GM_START_MENU_SLOTS] = {};
 uint32_t g_toggles = 0;
 
@@ -24,6 +28,11 @@ uint32_t GmStartMenuFindSlotByAction(uint32_t action, uint32_t* n) {
         }
     }
     return GM_START_MENU_SLOTS;
+}
+
+uint32_t GmStartMenuSlotTextId(uint32_t slot) {
+    ASSERT(slot < GM_START_MENU_SLOTS);
+    return kSlotText[slot];
 }
 
 uint32_t GmStartMenuIsSlotUsable(uint32_t slot) {

@@ -2,6 +2,11 @@
 // PlaceholderGmWindows.h).
 #include "Ui/Game/PlaceholderGmWindows.h"
 
+#include "Engine/Frame/FrNonclient.h"
+#include "Shell/Text.h"
+#include "Ui/Game/GmWindow.h"
+#include "Ui/Game/PlaceholderGmStartMenu.h"
+
 #include <cstddef>
 
 namespace {
@@ -10,11 +15,24 @@ constexpr size_t kKeptMessages = 256;
 bool g_recording = false;
 std::vector<GmPlaceholderWindowMessage> g_messages;
 
+// A window of a registry row without a title shows the name of the row's
+// start-menu slot, so that the player can tell it from the others.
+void SetSlotTitle(FrameId window) {
+    const uint32_t child = FrameGetChildId(window);
+    if (child < GmWindowChildId(0) || child >= GmWindowChildId(GM_WINDOW_COUNT)) return;
+    const GmWindowDef& row = GmWindowGetDef(child - GM_WINDOW_CHILD_BASE);
+    if (row.titleTextId != GM_WINDOW_NO_TITLE || row.startMenuSlot == GM_WINDOW_NO_SLOT) return;
+    FrameSetTitle(window, TextEncodeId(GmStartMenuSlotTextId(row.startMenuSlot)));
+}
+
 // Each window keeps its creation parameter as the frame's user data; the
 // size query answers the fixed placeholder size.
 uint32_t PlaceholderWindow(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     switch (rec->msg) {
-    case FRAME_MSG_CREATE: FrameSetUserData(rec->frame, w); break;
+    case FRAME_MSG_CREATE:
+        FrameSetUserData(rec->frame, w);
+        SetSlotTitle(rec->frame);
+        break;
     case FRAME_MSG_SIZE_QUERY: {
         auto* q = reinterpret_cast<FrameSizeQuery*>(w);
         q->answer[0] = GM_PLACEHOLDER_WINDOW_WIDTH;

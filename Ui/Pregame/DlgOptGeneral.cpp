@@ -25,7 +25,7 @@
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlEditSkin.h"
 #include "Ui/Controls/UiCtlSlider.h"
-#include "Ui/Pregame/PlaceholderWindows.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/UiError.h"
 #include "Ui/Pregame/UiLanguage.h"
 

@@ -1,17 +1,13 @@
 // Placeholder of the window contexts that later windows build and the UI
-// creates at start-up for its whole life (game view, help guide,
-// tournament, guild and observer windows), and of the game camera's
-// settings the start-up applies. Each keeps only what its callers' checks
-// need: whether a context exists, how often one was created, the last
-// camera values.
+// creates at start-up for its whole life (help guide, tournament, guild and
+// observer windows), of the person list and the skill list model that the
+// game UI context resets. Each keeps only what its callers' checks need:
+// how often a context was created, reset or destroyed.
 #pragma once
 #include <cstdint>
 
-void GmContextCreate();   // a second one while the first lives is a caller error
-void GmContextDestroy();
-bool GmContextExists();
-void GmContextReset();      // a new account: the game view forgets the last one's state
-uint32_t GmContextResets();
+struct GmContextNeighbours;
+
 void GmHelpGuideContextCreate();
 void AtnContextCreate();
 void GuildContextCreate();
@@ -22,8 +18,10 @@ struct WindowContextCounts {
     uint32_t helpGuide, tournament, guild, observer;
 };
 WindowContextCounts WindowContextsCreated();
-
-void  GmCamSetFieldOfView(float fov);
-void  GmCamSetRotationSpeed(float speed);
-float GmCamGetFieldOfView();
-float GmCamGetRotationSpeed();
+// The resets and teardowns of the tournament, guild, help guide and
+// observer contexts, the person list and the skill list model, for the
+// game UI context to make in its order.
+const GmContextNeighbours* WindowContextsForGame();
+// The calls so far, one letter each in call order (T G H O P S for the
+// resets, t g h o p for the teardowns); emptied by the call.
+const char* WindowContextsTakeCalls();

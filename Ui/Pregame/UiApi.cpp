@@ -44,6 +44,8 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Pregame/UiIcon.h"
+#include "Ui/Game/GmContext.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
@@ -371,7 +373,9 @@ uint32_t UiInit(const StartupBlock& block) {
     s_context->playStartMinute = s_context->lastNoticeMinute = TimeGetMinutes2001();
     UiDistrictCountsContextCreate();
     UiOptionsRegisterPages();
-    // The window contexts that live as long as the UI.
+    // The window contexts that live as long as the UI; the game UI context
+    // resets and tears down the others with itself.
+    GmContextSetNeighbours(WindowContextsForGame());
     GmContextCreate();
     GmHelpGuideContextCreate();
     AtnContextCreate();

@@ -11,7 +11,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Client/State/PlaceholderChNames.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Pregame/UiChSummary.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Ui/Pregame/UiChSelector.h"
 
 #include "Client/Net/GcAppMsg.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Pregame/UiChSummary.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "Base/rtl/Assert.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCliSummary.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 
 #include <cstring>
 

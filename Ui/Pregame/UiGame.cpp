@@ -1,6 +1,7 @@
 // The Game frame: one frame procedure over module-wide state (one Game
 // frame at a time).
 #include "Ui/Pregame/UiGame.h"
+#include "Ui/Pregame/UiGameWatch.h"
 
 #include <cstring>
 
@@ -32,7 +33,15 @@
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Pregame/ActCreate.h"
 #include "Ui/Pregame/ActEdit.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Camera/GmCamRig.h"
+#include "Ui/Game/GmApi.h"
+#include "Ui/Game/GmView.h"
+#include "Ui/Controls/GmCtlTextureCache.h"
+#include "Ui/Pregame/PlaceholderPregameParts.h"
+#include "Ui/Pregame/PlaceholderStoreFrame.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
@@ -46,6 +55,15 @@
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
+
+void LoginLogout() { GcLogout(); }
+void LoginSendSummary(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data) {
+    GcCreateCharacter(name, key, size, data);
+}
+void LoginStoredPrefs(Array<uint8_t>* out) { GcGetStoredPrefs(out); }
+void LoginFindCharacter(const char16_t* name, GcCharacterSummary* out) { GcFindCharacter(name, out); }
+const GameWorldLoginCalls  kLogin{LoginLogout, LoginSendSummary, LoginStoredPrefs, LoginFindCharacter};
+const GameWorldLoginCalls* s_login = &kLogin;
 
 // Screen query answers.
 enum : uint32_t { kScreenAccount = 0, kScreenCreation = 4, kScreenStore = 6, kScreenLoad = 7, kScreenView = 8,
@@ -215,7 +233,7 @@ void OnTick() {
 
 void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     ASSERT(s_game);
-    if (Child(UI_GAME_CHILD_PREGAME)) GameWorldReleaseFrameModels();
+    if (Child(UI_GAME_CHILD_PREGAME)) FrameFlushImageCache();
     s_game->last = request;
     UiSay("travel to map %u requested (kind %u)", request.mapId, uint32_t(request.kind));
     if (MsCliIsGameConnected() && !MsCliIsObserving() && !MsCliTestStateFlag1()) {
@@ -234,6 +252,9 @@ void UiGameTravel(const MsCliTravelRequest& request, uint32_t force) {
     ShowScreens(false);
     UiGameTravelByLogin(request);
 }
+
+const GameWorldLoginCalls& GameWorldLogin() { return *s_login; }
+void GameWorldSetLogin(const GameWorldLoginCalls* calls) { s_login = calls ? calls : &kLogin; }
 
 void UiGameTravelByLogin(const MsCliTravelRequest& request) {
     switch (request.kind) {
@@ -367,10 +388,10 @@ void UiGameLeaveMap() {
     if (!(s_game->flags & UI_GAME_FLAG_ENTERING) && !Ask(UI_GAME_MSG_CREATION_ACTIVE)) SendSummary(MSCLI_NO_MAP, 2, 0);
     CpsSetCurrent(nullptr);
     if (MapIsLoaded()) {
-        GameWorldReleaseMapViews();
+        AvReleaseModels();
         MapInstall(nullptr);
     }
-    GameWorldReleaseFrameModels();
+    FrameFlushImageCache();
 }
 
 namespace {
@@ -379,6 +400,9 @@ void OnCreate(FrameId frame) {
     ASSERT(!s_game);  // one Game frame
     s_game = new GameState;
     s_game->frame = frame;
+    // The mission client's in-game travel ends the instance and comes back
+    // to the login layer's travel.
+    MsCliPlaceholderSetGameTravelRoute(UiGameTravelByLogin);
     FriendApiInit();
     MsCliUiStart();
     ASSERT(!MapIsLoaded());
@@ -387,7 +411,7 @@ void OnCreate(FrameId frame) {
         MsCliSetAccountEmail(block->email);
         EdSetMailFrom(block->email);
     }
-    GmCtlSkImageAcquire();
+    GmCtlTextureCacheAddUser();
     ShowPregame();
 }
 
@@ -395,7 +419,8 @@ void OnDestroy() {
     UiGameLeaveMap();
     MsCliUiStop();
     FriendApiShutdown();
-    GmCtlSkImageRelease();
+    GmCtlTextureCacheRemoveUser();
+    MsCliPlaceholderSetGameTravelRoute(nullptr);
     delete s_game;
     s_game = nullptr;
 }
@@ -409,9 +434,16 @@ void StartView() {
         return;
     }
     for (uint32_t id = UI_GAME_CHILD_ACCOUNT_CREATE; id <= UI_GAME_CHILD_ERROR; ++id) DestroyChild(id);
-    const FrameId view = FrameCreate(s_game->frame, 128, UI_GAME_CHILD_VIEW, GmViewProc, s_game->connectFlags,
+    // Connect-flag bit 0 (a map entered without a load screen) tells the
+    // view a cinematic is pending; the view then shows no world until the
+    // cinematic starts. It is passed on only while the cinematic client has
+    // a cinematic to play, else the world would never show.
+    uint32_t viewFlags = s_game->connectFlags;
+    if (!CiCliIsCinematicRunning()) viewFlags &= ~GM_VIEW_CREATE_CINEMATIC_PENDING;
+    const FrameId view = FrameCreate(s_game->frame, GM_VIEW_STYLE, UI_GAME_CHILD_VIEW, GmViewProc, viewFlags,
                                      u"GmView");
-    FrameSetLayer(view, -1);
+    FrameSetLayer(view, GM_VIEW_LAYER);
+    UiGameWatchView(view);
     char name[64];
     StrToUtf8(name, sizeof name, MsCliGetCharacterName());
     UiSay("map %u entered as \"%s\"; the game view is up", MsCliGetMapId(), name);
@@ -440,6 +472,33 @@ void StartView() {
     }
 }
 
+// The game camera starts at the map's entry point, looking along the
+// third value (its yaw).
+void PlaceCamera(const float position[2], float yaw) {
+    Vec3 eye, target;
+    GmCamDefaultEye(position[0], position[1], yaw, &eye, &target);
+    GmCamRigSetDirect(GmCamGetRig(), 0, eye, target, GmCamGetFieldOfView() * float(M_PI / 180.0), false);
+}
+
+// One frame of the new map made off screen from the placed camera, so that
+// its models and materials exist before the game view first draws it;
+// nothing reaches the device's picture.
+void WarmCaches() {
+    if (!MapIsLoaded() || GrDeviceGetDefaultId() == GR_ID_INVALID) return;
+    Vec3 eye, target;
+    float fov = 0;
+    GmCamGetView(&eye, &target, &fov);
+    if (eye.x == target.x && eye.y == target.y && eye.z == target.z) return;
+    const Vec3 up{0, 0, -1};
+    Vec3 direction{0, 1, 0};
+    MapUpdate(eye, target, 0, up, &direction);
+    ModelSetOffscreenMode(1);
+    ModelViewChanged(eye, direction);
+    Array<Handle> list, second;
+    MapDraw(&list, &second, 0, nullptr, nullptr);
+    ModelSetOffscreenMode(0);
+}
+
 void OnMapLoad(const MsCliMapLoad& load) {
     FrameUnregisterBroadcast(s_game->frame, FRAME_MSG_TIME_ADVANCED);
     s_game->ticking = false;
@@ -457,12 +516,10 @@ void OnMapLoad(const MsCliMapLoad& load) {
     MapSetMapId(load.mapId);
     SndSetMapMusicKey(load.mapId);
     SndSetMusic(load.musicFlag ? 0 : 1, 0);
-    float extents[4];
-    MapGetExtents(extents);
-    GameWorldSetMapExtents(extents);
+    // The agent views start again over the map's extents.
     AvMapChanged();
-    GmCamPlace(load.camera, load.cameraThird);
-    GameWorldWarmCaches();
+    PlaceCamera(load.camera, load.cameraThird);
+    WarmCaches();
 }
 
 void OnLoadScreen(const MsCliLoadScreen* record) {
@@ -502,7 +559,7 @@ bool LastInstanceIsOurs() { return MsCliIsLastInstance(MsCliGetCharacterId()) !=
 void OnWorldEnded(uint32_t result) {
     UiSay("the map world ended (result %u)", result);
     DestroyChild(UI_GAME_CHILD_VIEW);
-    GmCtlSkImageReset();
+    GmApiSkillIconReset();
     UiDistrictCountsPrune();
     UiGameLeaveMap();
     if (Ask(UI_GAME_MSG_STAY_IN_WORLD) || MsCliIsEntering()) return;
@@ -811,7 +868,7 @@ uint32_t UiGameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         case UI_GAME_MSG_TRAVEL_RESULT:
             OnTravelResult(reinterpret_cast<const MsCliTravelResult*>(wparam), uint32_t(lparam));
             break;
-        case UI_GAME_MSG_PRELOAD_ICONS: GmCtlSkImagePreload(uint32_t(wparam), reinterpret_cast<const uint32_t*>(lparam)); break;
+        case UI_GAME_MSG_PRELOAD_ICONS: GmCtlTextureCachePreloadList(uint32_t(wparam), reinterpret_cast<const uint32_t*>(lparam)); break;
         case UI_GAME_MSG_RETRY_NOTICE:
             if (wparam) {
                 DestroyChild(UI_GAME_CHILD_RETRY);

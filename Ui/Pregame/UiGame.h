@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
+
 #include "Client/State/MsCli.h"
 #include "Engine/Frame/Frame.h"
 
@@ -126,3 +128,15 @@ uint32_t           UiGameGetPhase();
 MsCliTravelRequest UiGameGetLastRequest();
 // The region and language the district choice gives for map `mapId`.
 void UiChooseDistrict(uint32_t mapId, int32_t* region, int32_t* language);
+
+// The login-layer calls the Game frame makes; tests put their own in place
+// (null puts the login layer's own back).
+struct GcCharacterSummary;
+struct GameWorldLoginCalls {
+    void (*logout)();
+    void (*sendSummary)(const char16_t* name, const uint8_t key[16], uint32_t size, const uint8_t* data);
+    void (*getStoredPrefs)(Array<uint8_t>* out);
+    void (*findCharacter)(const char16_t* name, GcCharacterSummary* out);
+};
+const GameWorldLoginCalls& GameWorldLogin();
+void GameWorldSetLogin(const GameWorldLoginCalls* calls);

@@ -27,7 +27,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/ActFrLogin.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Pregame/UiGame.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiCharSelect.h"

@@ -39,7 +39,6 @@
 #include "Ui/Controls/DlgOptions.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Engine/Controls/CtlBtn.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderOptions.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiGame.h"

@@ -16,6 +16,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/Const/Const.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmView.h"
@@ -37,16 +38,10 @@ std::vector<uint32_t>& Received() {
     return v;
 }
 
-// The view's action messages as the game view procedure routes them.
-uint32_t RouteInput(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_KEY_DOWN) {
-        Received().push_back(reinterpret_cast<const FrameKeyRecord*>(w)->code);
-        return GmViewActionDown(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
-    }
-    if (rec->msg == FRAME_MSG_KEY_UP) {
-        GmViewActionUp(rec->frame, reinterpret_cast<const FrameKeyRecord*>(w));
-        return 0;
-    }
+// Records the codes of the presses the view gets, which its procedure then
+// handles.
+uint32_t RecordPresses(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_KEY_DOWN) Received().push_back(reinterpret_cast<const FrameKeyRecord*>(w)->code);
     return FrameCallNext(rec, w, l);
 }
 
@@ -89,8 +84,7 @@ protected:
     void MakeView() {
         view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
         ASSERT_TRUE(FrameIsValid(view));
-        FrameAddHandler(view, RouteInput, 0);
-        GmViewBindActions(view);
+        FrameAddHandler(view, RecordPresses, 0);
         Tick();
     }
     void NewViewObserving(bool observing) {
@@ -465,6 +459,99 @@ TEST_F(GmInput, TheObserveActionAsksAnObserverOnceWhetherToStop) {
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) ids.insert(std::stoul(line));
     for (uint32_t id : {830u, 25u, 26u}) EXPECT_TRUE(ids.count(id)) << "text id " << id;
+}
+
+}  // namespace
+
+namespace {
+
+// Through the view's messages: a changed key table relabels the open
+// windows and a window the chrome reports moved has its placement stored.
+TEST_F(GmInput, TheKeyTableBroadcastAndTheMovedNoticeReachTheWindows) {
+    Bind(30, 139);
+    const FrameId inv = GmViewToggleWindow(view, GM_WINDOW_INVENTORY, true, 0);
+    Bind(31, 139);
+    Bind(30, 30);
+    TextStub::CompleteAll();
+    EXPECT_EQ(Str(FrameGetTitleHotkey(inv)), Shown(ConstKeyGetName(31)));
+    FrameSetPlacement(inv, FramePlacement{FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, 33, 0, 0, 44});
+    Tick();
+    FrameBroadcast(0x10000083, inv, 0);
+    PrWindowRecord r;
+    PrGetWindow(GmWindowGetDef(GM_WINDOW_INVENTORY).placementPref, &r);
+    PrFramePlacement p;
+    PrWindowToPlacement(&r, &p);
+    EXPECT_EQ(p.number[0], 33);
+    EXPECT_EQ(p.number[3], 44);
+}
+
+}  // namespace
+
+namespace {
+
+// A remembered window closed by its chrome (FrameClose: its close button,
+// Escape) or by close-all is forgotten as open: the next view does not
+// reopen it.
+TEST_F(GmInput, AWindowClosedByItsChromeIsNotReopenedByTheNextView) {
+    const uint32_t pref = GmWindowGetDef(GM_WINDOW_QUEST).placementPref;
+    for (bool closeAll : {false, true}) {
+        const FrameId quest = GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);
+        ASSERT_EQ(PrGetWindowVisible(pref), 1u);
+        if (closeAll) GmViewCloseAllWindows(view);
+        else EXPECT_EQ(FrameClose(quest), 1u);
+        EXPECT_FALSE(FrameIsValid(quest));
+        EXPECT_EQ(PrGetWindowVisible(pref), 0u) << (closeAll ? "close-all" : "chrome");
+        FrameDestroy(view);
+        MakeView();
+        GmViewReopenWindows(view);
+        EXPECT_FALSE(Open(GM_WINDOW_QUEST)) << (closeAll ? "close-all" : "chrome");
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Action 140 opens and closes the full-screen map; once the map is fully
+// shown every other press is consumed, and 140 still closes it.
+TEST_F(GmInput, TheMapActionTogglesTheFullScreenMapAndItsShownStateTakesTheKeys) {
+    Tap(140);
+    const FrameId map = FrameGetChild(view, 133);
+    ASSERT_NE(map, 0u);
+    for (int i = 0; i < 200 && FrameGetUserData(map) != GM_VIEW_MAP_SHOWN; ++i) Tick();
+    ASSERT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_SHOWN));
+    Tap(139);
+    EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
+    Tap(140);
+    EXPECT_EQ(FrameGetUserData(map), uintptr_t(GM_VIEW_MAP_CLOSING));
+    Tap(139);
+    EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
+}
+
+}  // namespace
+
+namespace {
+
+// The customisation page asks by broadcast; the game view answers with its
+// panes and then the registry's windows that have a stored placement,
+// itself as the container.
+TEST_F(GmInput, TheCustomisationPagesQuestionIsAnsweredWithTheRegistryWindows) {
+    GmViewWindowList list{};
+    FrameBroadcast(GM_VIEW_MSG_DESCRIBE_WINDOWS, reinterpret_cast<uintptr_t>(&list), 0);
+    EXPECT_EQ(list.container, view);
+    uint32_t panes = 0;
+    const GmViewPane* pane = GmViewPaneList(false, &panes);
+    ASSERT_EQ(list.count, panes + GmViewDescribeWindows(nullptr, nullptr, nullptr, 0));
+    ASSERT_GT(panes, 0u);
+    for (uint32_t i = 0; i < panes; ++i) {
+        EXPECT_EQ(list.childIds[i], pane[i].childId);
+        EXPECT_EQ(list.windowIndices[i], pane[i].placementPref);
+        // An always-shown pane cannot be hidden: it has no check box.
+        EXPECT_EQ(list.flags[i], pane[i].alwaysShown ? GM_VIEW_WINDOW_NO_CHECKBOX : 0u) << pane[i].childId;
+    }
+    EXPECT_EQ(list.childIds[panes], GmWindowChildId(GM_WINDOW_AGENT_COMMANDER0));
+    EXPECT_EQ(list.windowIndices[panes], GmWindowGetDef(GM_WINDOW_AGENT_COMMANDER0).placementPref);
+    EXPECT_EQ(list.firstOverlayId, GM_VIEW_CUSTOMIZE_OVERLAY_FIRST);
 }
 
 }  // namespace

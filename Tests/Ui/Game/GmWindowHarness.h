@@ -1,7 +1,7 @@
 // The game window tests: a started frame system on the recording device
-// with the tests' text service, the preference store loaded afresh, a
-// stand-in view frame (child 6 of the root) and readers of what a window
-// shows (its decoded title and hotkey label).
+// with the tests' text service, the preference store loaded afresh, the
+// game view (child 6 of the root) and readers of what a window shows (its
+// decoded title and hotkey label).
 #pragma once
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
+#include "Ui/Game/GmView.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 
 namespace gmwindowtest {
@@ -56,16 +57,18 @@ protected:
         view = NewView();
     }
     void TearDown() override {
+        if (FrameIsValid(view)) FrameDestroy(view);
         GmStartMenuPlaceholderReset();
         frtest::TextStub::Unbind();
         frtest::CycleTest::TearDown();
         FileSetDefaultArchive(nullptr);
         if (archive) HandleClose(archive);
     }
-    // A frame in the place of the game view: child 6 of the root, filling it.
+    // The game view as the UI root makes it: child 6 of the root, filling it
+    // (its creation starts the child availability afresh).
     FrameId NewView() {
-        const FrameId v = FrameCreate(root, FRAME_STYLE_COVER_PARENT, 6, nullptr, 0, u"GmView");
-        FrameSetRect(v, {0, 0}, FrameGetScreenSize());
+        const FrameId v = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+        FrameSetLayer(v, GM_VIEW_LAYER);
         return v;
     }
     // The key table with `key` bound to `action` (every other key to itself).

@@ -76,7 +76,11 @@ TEST(GmWindowRegistry, EveryTitleHasItsTextInTheGameData) {
         texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
     }
     for (uint32_t kind = 0; kind < GM_WINDOW_COUNT; ++kind) {
-        const uint32_t title = GmWindowGetDef(kind).titleTextId;
+        const GmWindowDef& row = GmWindowGetDef(kind);
+        uint32_t title = row.titleTextId;
+        // A placeholder window without a title of its own shows its slot's name.
+        if (title == GM_WINDOW_NO_TITLE && row.startMenuSlot != GM_WINDOW_NO_SLOT)
+            title = GmStartMenuSlotTextId(row.startMenuSlot);
         if (title == GM_WINDOW_NO_TITLE) continue;
         EXPECT_FALSE(texts[title].empty()) << "text id " << title << " of window kind " << kind;
     }
@@ -99,11 +103,15 @@ TEST_F(GmWindow, OpeningBuildsTheWindowFromItsRow) {
     TextStub::CompleteAll();
     EXPECT_EQ(Str(FrameGetTitle(w)), Shown(TextEncodeId(706)));
     EXPECT_EQ(Str(FrameGetTitleHotkey(w)), Shown(ConstKeyGetName(20)));
-    // A window without a title and a hotkey action nobody binds.
+    // A window without a title and a hotkey action nobody binds; the
+    // placeholder of one without a title but with a start-menu slot shows
+    // the slot's name.
+    const FrameId commander = GmViewToggleWindow(view, GM_WINDOW_AGENT_COMMANDER0, true, 0);
     const FrameId map = GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, true, 0);
     TextStub::CompleteAll();
-    EXPECT_EQ(Str(FrameGetTitle(map)), u"");
-    EXPECT_EQ(Str(FrameGetTitleHotkey(map)), u"");
+    EXPECT_EQ(Str(FrameGetTitle(commander)), u"");
+    EXPECT_EQ(Str(FrameGetTitleHotkey(commander)), u"");
+    EXPECT_EQ(Str(FrameGetTitle(map)), Shown(TextEncodeId(GmStartMenuSlotTextId(9))));
     // A plain child (style 0) and one that stops the hit test below it.
     EXPECT_EQ(FrameTestStyle(GmViewToggleWindow(view, GM_WINDOW_INV_AUXILIARY, true, 0), 0xFFFF), 0u);
     EXPECT_EQ(FrameTestStyle(GmViewToggleWindow(view, GM_WINDOW_SALVAGE, true, 0), 0xFFFF), 0x30u);
@@ -365,6 +373,34 @@ TEST_F(GmWindow, OpenStateAndPlacementComeBackThroughTheAccountPreferences) {
     EXPECT_EQ(p.anchors, uint32_t(FRAME_ANCHOR_RIGHT | FRAME_ANCHOR_BOTTOM));
     EXPECT_EQ(p.bottom, 70);
     EXPECT_EQ(p.right, 90);
+}
+
+}  // namespace
+
+namespace {
+
+// The customisation page's question is answered with the panes given and
+// then every registry window that has a stored placement, in kind order.
+TEST_F(GmWindow, TheCustomisationAnswerListsThePanesAndThenTheRegistryWindows) {
+    const uint32_t panes[] = {12, 13}, paneFlags[] = {0, 0}, panePrefs[] = {4, 7};
+    GmViewWindowList list{};
+    GmViewDescribeWindowList(view, 2, panes, paneFlags, panePrefs, &list);
+    EXPECT_EQ(list.container, view);
+    EXPECT_EQ(list.firstOverlayId, GM_VIEW_CUSTOMIZE_OVERLAY_FIRST);
+    std::vector<uint32_t> ids(list.childIds, list.childIds + list.count);
+    std::vector<uint32_t> prefs(list.windowIndices, list.windowIndices + list.count);
+    std::vector<uint32_t> wantIds = {12, 13}, wantPrefs = {4, 7};
+    for (uint32_t kind = 0; kind < GM_WINDOW_COUNT; ++kind) {
+        if (GmWindowGetDef(kind).placementPref == GM_WINDOW_NO_PLACEMENT) continue;
+        wantIds.push_back(GmWindowChildId(kind));
+        wantPrefs.push_back(GmWindowGetDef(kind).placementPref);
+    }
+    EXPECT_EQ(ids, wantIds);
+    EXPECT_EQ(prefs, wantPrefs);
+    for (uint32_t i = 0; i < list.count; ++i) EXPECT_EQ(list.flags[i], 0u);
+    // The overlays' ids lie past every child id of the view.
+    EXPECT_GE(list.firstOverlayId + list.count, list.firstOverlayId);
+    EXPECT_GE(list.firstOverlayId, uint32_t(GM_VIEW_OVERLAY_PARTY + GM_VIEW_OVERLAY_SPAN));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // text shows ink in its own place.
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Text.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Tests/Ui/Pregame/OfferShotScene.h"
 #include "Ui/Controls/UiCtlArt.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"

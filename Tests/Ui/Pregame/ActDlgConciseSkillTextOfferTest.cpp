@@ -15,7 +15,7 @@
 #include "Shell/Text.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Controls/PlaceholderGmSkill.h"
 
 using namespace frtest;
 

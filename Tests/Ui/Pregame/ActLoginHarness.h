@@ -28,7 +28,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/ActCtlLogin.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Ui/Pregame/UiGame.h"
 
 namespace logintest {
 

@@ -34,7 +34,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/DlgOptGeneral.h"
-#include "Ui/Pregame/PlaceholderWindows.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -228,13 +228,13 @@ TEST_F(DlgOptGeneralTest, EachSwitchShowsAndStoresItsFlag) {
 
 TEST_F(DlgOptGeneralTest, SlidersStoreOnReleaseAndDriveTheCamera) {
     Open();
-    GmCamSetFieldOfView(0);
-    GmCamSetRotationSpeed(0);
+    GmCamSetFieldOfView(50);
+    GmCamSetRotationSpeed(1);
     const uint32_t fovBefore = PrGetValue(36);
     // Dragging stores nothing.
     FrameNotifyParent(Child(DLG_OPT_GENERAL_FOV), 7, 61, 0);
     EXPECT_EQ(PrGetValue(36), fovBefore);
-    EXPECT_EQ(GmCamGetFieldOfView(), 0.0f);
+    EXPECT_EQ(GmCamGetFieldOfView(), 50.0f);
     struct Case {
         uint32_t slider, value;
         int32_t  moved;

@@ -14,7 +14,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Client/State/PlaceholderChNames.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Pregame/UiChInfo.h"
 #include "Ui/Pregame/UiChSummary.h"
 

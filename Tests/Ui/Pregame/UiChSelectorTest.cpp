@@ -5,7 +5,7 @@
 
 #include "Base/rtl/Array.h"
 #include "Client/Net/GcAppMsg.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Pregame/UiChSelector.h"
 #include "Ui/Pregame/UiChSummary.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Client/State/MsCliSummary.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Pregame/UiChSummary.h"
 
 namespace {

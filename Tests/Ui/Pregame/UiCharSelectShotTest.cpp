@@ -27,7 +27,6 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Controls/MsgBoxShotScene.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiPregame.h"

@@ -31,7 +31,8 @@
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Shell/PrTestStore.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiChSummary.h"
@@ -105,7 +106,7 @@ protected:
         MsCliSetLoginHooks(&kRecordingHooks);
         ConstMissionPlaceholderReset();
         CpsPlaceholderSetDescription(nullptr);
-        GameWorldSetLastInstance(0);
+        MsCliPlaceholderSetLastInstance(0);
         UiDistrictCountsContextCreate();
         // No file client runs here: the pre-game frame's prefetch is not asked.
         DnSetEnabled(0);
@@ -303,17 +304,17 @@ TEST_F(UiGameTest, TravelGoesToTheGameServerOnlyWhenConnectedInAMap) {
     EXPECT_EQ(g_requests[0].district, 4u);
     EXPECT_NE(Child(UI_GAME_CHILD_WAIT_TRAVEL), 0u);
     EXPECT_FALSE(FrameIsShown(Child(UI_GAME_CHILD_PREGAME)));
-    EXPECT_EQ(GameWorldLastGameTravel().calls, 0u);
+    EXPECT_EQ(MsCliPlaceholderLastGameTravel().calls, 0u);
     // The answer ends the wait; the load screen comes next.
     TravelResult(0);
     EXPECT_EQ(Child(UI_GAME_CHILD_WAIT_TRAVEL), 0u);
 
     MsCliTestSetGameConnected(1);
-    const uint32_t before = GameWorldLastGameTravel().calls;
+    const uint32_t before = MsCliPlaceholderLastGameTravel().calls;
     FrameBroadcast(UI_GAME_MSG_TRAVEL_549, 0, 0);
-    EXPECT_EQ(GameWorldLastGameTravel().calls, before + 1);
-    EXPECT_EQ(GameWorldLastGameTravel().map, 549u);
-    EXPECT_EQ(GameWorldLastGameTravel().force, 1u);
+    EXPECT_EQ(MsCliPlaceholderLastGameTravel().calls, before + 1);
+    EXPECT_EQ(MsCliPlaceholderLastGameTravel().map, 549u);
+    EXPECT_EQ(MsCliPlaceholderLastGameTravel().force, 1u);
     // With no in-game travel message the stand-in leaves the instance and
     // asks the login layer for the same map, without the wait dialog.
     ASSERT_EQ(g_requests.size(), 2u);
@@ -400,7 +401,7 @@ TEST_F(UiGameTest, TravelResultsOpenTheBoxesTheyName) {
     for (const Case& c : cases) {
         StartGame();
         g_login.logouts = 0;
-        GameWorldSetLastInstance(c.lastInstance);
+        MsCliPlaceholderSetLastInstance(c.lastInstance);
         FrameBroadcast(UI_GAME_MSG_TRAVEL_549, 0, 0);
         ASSERT_NE(Child(UI_GAME_CHILD_WAIT_TRAVEL), 0u);
         TravelResult(c.result);
@@ -432,7 +433,7 @@ TEST_F(UiGameTest, TheEndOfTheWorldConnectionChoosesWhereToGo) {
     for (const Case& c : cases) {
         StartGame();
         g_login.logouts = 0;
-        GameWorldSetLastInstance(c.lastInstance);
+        MsCliPlaceholderSetLastInstance(c.lastInstance);
         LoadScreen(12);
         FrameBroadcast(UI_GAME_MSG_AGENT_DATA_FIRST, 0, 0);
         ASSERT_NE(Child(UI_GAME_CHILD_VIEW), 0u);
@@ -473,7 +474,7 @@ TEST_F(UiGameTest, TheAccountDataOpenWhatTheAccountNeeds) {
     };
     for (const Case& c : cases) {
         StartGame();
-        GameWorldSetLastInstance(c.lastInstance);
+        MsCliPlaceholderSetLastInstance(c.lastInstance);
         GcAccountData record{};
         std::u16string(u"bea@example.com").copy(record.email, 63);
         record.territory = c.territory;

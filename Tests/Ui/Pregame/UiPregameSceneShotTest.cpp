@@ -27,7 +27,6 @@
 #include "Tests/Engine/Frame/FrameShot.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiChModel.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiPregameCamera.h"

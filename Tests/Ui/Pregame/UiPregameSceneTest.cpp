@@ -26,7 +26,6 @@
 #include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiChModel.h"
 #include "Ui/Pregame/UiPregame.h"

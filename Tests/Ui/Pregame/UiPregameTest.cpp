@@ -19,7 +19,6 @@
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Ui/Pregame/UiChSummary.h"

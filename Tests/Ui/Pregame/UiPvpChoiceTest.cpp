@@ -18,7 +18,6 @@
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/UiCtlTip.h"
-#include "Ui/Pregame/PlaceholderGameWorld.h"
 #include "Ui/Pregame/UiCardSelect.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiPvpChoice.h"

@@ -15,6 +15,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderChatLog.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
@@ -333,6 +334,9 @@ void WaitForGraphSamples(const EvtTimerInfo*) {
 }
 
 std::string RunRoot(EvtHandler init) {
+    // The fixture made the device on the test's thread; the UI runs on the
+    // event context's.
+    DxDdiTestReleaseOwner();
     if (!EvtCreateMainContext(init, 0, nullptr, nullptr)) return "no main context";
     ExeWaitForExit();
     return g_fault;

@@ -296,6 +296,9 @@ void LifeInit(const EvtDispatchInfo*, const void*) {
 }
 
 std::string RootLife() {
+    // The fixture made the device on the test's thread; the UI runs on the
+    // event context's.
+    DxDdiTestReleaseOwner();
     if (!EvtCreateMainContext(LifeInit, 0, nullptr, nullptr)) return "no main context";
     ExeWaitForExit();
     return g_lifeFault;

@@ -15,6 +15,7 @@
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
+#include "Ui/Game/GmContext.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Controls/UiDistrict.h"
@@ -86,8 +87,10 @@ TEST_F(UiStartupPreview, PreviewsAreInPregameModeExactlyWhileThePregameFrameExis
 
 // ---------------------------------------------------------------- account
 // Another account than the last one starts the play time again, clears the
-// district counts and resets the game view's context; the same account
-// signing in again keeps them.
+// district counts and resets the game UI context (and with it, in their
+// order, the tournament, guild, help guide and observer contexts, the
+// person list and the skill list model); the same account signing in again
+// keeps them.
 TEST(UiStartupAccount, AnotherAccountStartsThePlayTimeAgain) {
     static const UiDistrictLoginCalls kQuiet{[] { return 1; }, [] {}, [](uint32_t, uint32_t, uint32_t) {}};
     PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);  // the district counts' context clock
@@ -95,6 +98,9 @@ TEST(UiStartupAccount, AnotherAccountStartsThePlayTimeAgain) {
     TimeSet(0x10000, TIME_FILETIME_2001 + 600000000ull * 1000);  // minute 1000 of 2001
     UiDistrictCountsSetLoginCalls(&kQuiet);
     UiDistrictCountsContextCreate();
+    GmContextSetNeighbours(WindowContextsForGame());
+    GmContextCreate();
+    WindowContextsTakeCalls();
     UiContext ctx{};
     UiTestSetContext(&ctx);
     const uint8_t first[16] = {1, 2, 3}, second[16] = {1, 2, 4};
@@ -114,6 +120,7 @@ TEST(UiStartupAccount, AnotherAccountStartsThePlayTimeAgain) {
         UiDistrictCountsRequest(3, 7);
         ASSERT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_FRESH) << c.what;
         const uint32_t resets = GmContextResets();
+        GmContextGet()->mapZoom = 2.5f;
         const uint32_t before = TimeGetMinutes2001();
         UiContextSetAccount(c.account);
         EXPECT_EQ(std::memcmp(ctx.accountKey, c.account, 16), 0) << c.what;
@@ -122,14 +129,21 @@ TEST(UiStartupAccount, AnotherAccountStartsThePlayTimeAgain) {
             EXPECT_EQ(ctx.lastNoticeMinute, ctx.playStartMinute) << c.what;
             EXPECT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_NONE) << c.what;
             EXPECT_EQ(GmContextResets(), resets + 1) << c.what;
+            EXPECT_EQ(GmContextGet()->mapZoom, 1.0f) << c.what;
+            EXPECT_STREQ(WindowContextsTakeCalls(), "TGHOPS") << c.what;
         } else {
             EXPECT_EQ(ctx.playStartMinute, 5u) << c.what;
             EXPECT_EQ(ctx.lastNoticeMinute, 6u) << c.what;
             EXPECT_EQ(UiDistrictCountsGetState(3, 7), UI_DISTRICT_FRESH) << c.what;
             EXPECT_EQ(GmContextResets(), resets) << c.what;
+            EXPECT_EQ(GmContextGet()->mapZoom, 2.5f) << c.what;
+            EXPECT_STREQ(WindowContextsTakeCalls(), "") << c.what;
         }
     }
     UiTestSetContext(nullptr);
+    GmContextDestroy();
+    EXPECT_STREQ(WindowContextsTakeCalls(), "tghop");
+    GmContextSetNeighbours(nullptr);
     UiDistrictCountsContextDestroy();
     UiDistrictCountsSetLoginCalls(nullptr);
     ExeSetContext(nullptr);
