@@ -1,6 +1,8 @@
 // The game view's input actions (see GmViewInput.h).
 #include "Ui/Game/GmViewInput.h"
 
+#include <vector>
+
 #include "Base/rtl/AssertAt.h"
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliHero.h"
@@ -349,6 +351,21 @@ bool Switch(FrameId view, uint32_t code, uint32_t mods) {
     return false;
 }
 
+// The customisation page's question: the view's panes (a pane that is
+// always shown gets an overlay but no check box), then the registry's
+// windows.
+void DescribeWindows(FrameId view, GmViewWindowList* out) {
+    uint32_t count = 0;
+    const GmViewPane* panes = GmViewPaneList(Observing(), &count);
+    std::vector<uint32_t> ids(count), flags(count), prefs(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        ids[i] = panes[i].childId;
+        flags[i] = panes[i].alwaysShown ? GM_VIEW_WINDOW_NO_CHECKBOX : 0;
+        prefs[i] = panes[i].placementPref;
+    }
+    GmViewDescribeWindowList(view, count, ids.data(), flags.data(), prefs.data(), out);
+}
+
 void IdleHint() {
     if (!GmViewIsChildAllowed(kChildHintQueue, kHintQueueReason)) return;
     const uint32_t words[5] = {0x10000000u, kIdleHintText, 0, 15000, 18};
@@ -448,6 +465,9 @@ bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* r
         return true;
     case FRAME_MSG_KEY_TABLE: GmViewRefreshWindowTitles(rec->frame); return true;
     case UI_DLG_NOTIFY_MOVED: GmViewWindowMoved(rec->frame, FrameId(w)); return true;
+    case GM_VIEW_MSG_DESCRIBE_WINDOWS:
+        if (w) DescribeWindows(rec->frame, reinterpret_cast<GmViewWindowList*>(w));
+        return true;
     default: return false;
     }
 }

@@ -110,10 +110,12 @@ uint32_t GmViewActionDown(FrameId view, const FrameKeyRecord* key);
 void GmViewActionUp(FrameId view, const FrameKeyRecord* key);
 
 // The view's messages of this module, for GmViewProc: 30 and 32 (actions
-// down and up), 63 (the key table changed: window titles and hotkey labels)
-// and the window-moved notification 0x10000083 (the view subscribes to 63
-// and 0x10000083). True when the message was one of them, with the result
-// for the procedure to return in *result.
+// down and up), 63 (the key table changed: window titles and hotkey labels),
+// the window-moved notification 0x10000083 (the view subscribes to 63 and
+// 0x10000083) and the customisation page's question 0x10000168, answered
+// with the view's panes and then the registry's windows (the view subscribes
+// to it when it reopens its windows). True when the message was one of them, with the result for the
+// procedure to return in *result.
 bool GmViewInputMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
 // The default action on an agent (`flags` as above).

@@ -1,6 +1,7 @@
 // The window registry of the game view (see GmWindow.h).
 #include "Ui/Game/GmWindow.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "Base/rtl/AssertAt.h"
@@ -183,6 +184,9 @@ bool GmViewIsRemembered(uint32_t kind) { return Row(kind, 1898).flags & GM_WINDO
 bool GmViewMayReopenWithoutSlot(uint32_t kind) { return Row(kind, 1908).flags & GM_WINDOW_REOPEN_NO_SLOT; }
 
 void GmViewReopenWindows(FrameId view) {
+    // From now on the view answers the customisation page's question about
+    // its windows (GmViewInputMessage).
+    if (FrameIsValid(view)) FrameRegisterBroadcast(view, GM_VIEW_MSG_DESCRIBE_WINDOWS);
     for (uint32_t kind = 0; kind < GM_WINDOW_COUNT && FrameIsValid(view); ++kind) {
         const GmWindowDef& row = kRegistry[kind];
         if (!(row.flags & GM_WINDOW_REMEMBER)) continue;
@@ -255,6 +259,14 @@ uint32_t GmViewDescribeWindows(uint32_t* childIds, uint32_t* flags, uint32_t* pl
     }
     return n;
 }
+
+// The record the customisation page fills in: a frame id, a count, three
+// arrays and the first overlay's id, in this order.
+static_assert(offsetof(GmViewWindowList, count) == 4 && offsetof(GmViewWindowList, childIds) == 8 &&
+                  offsetof(GmViewWindowList, flags) == 8 + sizeof(void*) &&
+                  offsetof(GmViewWindowList, windowIndices) == 8 + 2 * sizeof(void*) &&
+                  offsetof(GmViewWindowList, firstOverlayId) == 8 + 3 * sizeof(void*),
+              "the customisation page's record");
 
 void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,
                               const uint32_t* panePlacements, GmViewWindowList* out) {

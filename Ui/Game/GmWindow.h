@@ -125,7 +125,8 @@ bool GmViewIsRemembered(uint32_t kind);
 bool GmViewMayReopenWithoutSlot(uint32_t kind);
 // At view creation: opens every remembered window whose stored placement
 // says it was open (a window with a start-menu slot only while the slot is
-// usable; one without only when its row allows it).
+// usable; one without only when its row allows it), and subscribes the view
+// to the customisation page's question about its windows.
 void GmViewReopenWindows(FrameId view);
 // The key table changed (frame message 63 of the view): titles and hotkey
 // labels of every open window, in kind order.
@@ -162,6 +163,8 @@ struct GmViewWindowList {
     uint32_t        firstOverlayId;
 };
 constexpr uint32_t GM_VIEW_CUSTOMIZE_OVERLAY_FIRST = 0x5000000;
+// Flags word of an entry: an overlay but no check box (a pane always shown).
+constexpr uint32_t GM_VIEW_WINDOW_NO_CHECKBOX = 0x1;
 constexpr uint32_t GM_VIEW_MSG_DESCRIBE_WINDOWS = 0x10000168;
 // The arrays live until the next call.
 void GmViewDescribeWindowList(FrameId view, uint32_t paneCount, const uint32_t* paneChildIds, const uint32_t* paneFlags,

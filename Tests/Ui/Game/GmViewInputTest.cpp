@@ -529,3 +529,29 @@ TEST_F(GmInput, TheMapActionTogglesTheFullScreenMapAndItsShownStateTakesTheKeys)
 }
 
 }  // namespace
+
+namespace {
+
+// The customisation page asks by broadcast; the game view answers with its
+// panes and then the registry's windows that have a stored placement,
+// itself as the container.
+TEST_F(GmInput, TheCustomisationPagesQuestionIsAnsweredWithTheRegistryWindows) {
+    GmViewWindowList list{};
+    FrameBroadcast(GM_VIEW_MSG_DESCRIBE_WINDOWS, reinterpret_cast<uintptr_t>(&list), 0);
+    EXPECT_EQ(list.container, view);
+    uint32_t panes = 0;
+    const GmViewPane* pane = GmViewPaneList(false, &panes);
+    ASSERT_EQ(list.count, panes + GmViewDescribeWindows(nullptr, nullptr, nullptr, 0));
+    ASSERT_GT(panes, 0u);
+    for (uint32_t i = 0; i < panes; ++i) {
+        EXPECT_EQ(list.childIds[i], pane[i].childId);
+        EXPECT_EQ(list.windowIndices[i], pane[i].placementPref);
+        // An always-shown pane cannot be hidden: it has no check box.
+        EXPECT_EQ(list.flags[i], pane[i].alwaysShown ? GM_VIEW_WINDOW_NO_CHECKBOX : 0u) << pane[i].childId;
+    }
+    EXPECT_EQ(list.childIds[panes], GmWindowChildId(GM_WINDOW_AGENT_COMMANDER0));
+    EXPECT_EQ(list.windowIndices[panes], GmWindowGetDef(GM_WINDOW_AGENT_COMMANDER0).placementPref);
+    EXPECT_EQ(list.firstOverlayId, GM_VIEW_CUSTOMIZE_OVERLAY_FIRST);
+}
+
+}  // namespace
