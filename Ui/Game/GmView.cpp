@@ -151,6 +151,9 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
         GmViewSetHudLock(rec->frame, GM_VIEW_LOCK_CINEMATIC, true);
     }
+    // Missions of type 4 show no world labels.
+    const uint32_t map = MsCliGetMapId();
+    if (map < MISSION_MAP_COUNT && ConstMissionGet(map)->mapType == 4) st.flags |= GM_VIEW_FLAG_LABELS_OFF;
     if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
     if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
     GmViewApplyMarks();

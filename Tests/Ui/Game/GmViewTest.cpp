@@ -131,6 +131,41 @@ TEST_F(GmViewTest, AViewCreatedUnderAPendingCinematicStartsLocked) {
     EXPECT_TRUE(GmViewIsChildEnabled(10));
 }
 
+// The view's flags at creation from the map's mission type and the
+// preferences: labels off in a mission of type 4, the mark modes of
+// preference flags 89 and 90, the two "off" flags of preferences 21 and 23.
+TEST_F(GmViewTest, CreationFlagsFollowTheMissionAndThePreferences) {
+    const struct {
+        uint32_t mapType;
+        uint32_t pref89, pref90, pref21, pref23;
+        GmViewFlags set, clear;
+    } cases[] = {
+        {4, 0, 0, 1, 1, GM_VIEW_FLAG_LABELS_OFF, GM_VIEW_FLAG_MARK_A | GM_VIEW_FLAG_MARK_B},
+        {2, 1, 0, 1, 1, GM_VIEW_FLAG_MARK_A, GM_VIEW_FLAG_LABELS_OFF | GM_VIEW_FLAG_MARK_B},
+        {2, 0, 1, 0, 1, GM_VIEW_FLAG_MARK_B | GM_VIEW_FLAG_PREF21_OFF, GM_VIEW_FLAG_PREF23_OFF},
+        {2, 0, 0, 1, 0, GM_VIEW_FLAG_PREF23_OFF, GM_VIEW_FLAG_PREF21_OFF | GM_VIEW_FLAG_LABELS_OFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.mapType);
+        MissionDef def{};
+        def.mapType = c.mapType;
+        ConstMissionPlaceholderSet(40, def);
+        MsCliTestSetMap(40);
+        PrSetFlag(89, c.pref89);
+        PrSetFlag(90, c.pref90);
+        PrSetFlag(21, c.pref21);
+        PrSetFlag(23, c.pref23);
+        Open();
+        EXPECT_EQ(GmViewGetFlags() & c.set, c.set);
+        EXPECT_EQ(GmViewGetFlags() & c.clear, 0u);
+        FrameDestroy(view);
+        view = 0;
+        Tick();
+    }
+    ConstMissionPlaceholderReset();
+    MsCliTestSetMap(MSCLI_NO_MAP);
+}
+
 // Every observer party frame shares id 134, outside the table: while
 // observing they follow the party window's (child 89) availability.
 TEST_F(GmViewTest, ObserverPartyFramesFollowThePartyWindow) {
