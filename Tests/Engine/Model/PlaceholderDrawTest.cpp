@@ -190,7 +190,9 @@ TEST_F(ModelPlaceholderDraw, AChangeUndoneBeforeTheDrawBuildsNothingAndARealOneR
         ModelDraw(m, &list, 0.0f);
         ASSERT_EQ(list.count, 1u);
         EXPECT_EQ(GrModelFromHandle(list[0]) != GrModelFromHandle(before), c.rebuilt);
-        if (!c.rebuilt) EXPECT_EQ(GrPictureChangeCount(), changes);
+        if (!c.rebuilt) {
+            EXPECT_EQ(GrPictureChangeCount(), changes);
+        }
         HandleClose(before);
     }
     ExpectExtent(list[0], {{0, 1, 2}, {2, 3, 4}});
