@@ -8,7 +8,9 @@
 //
 // On every screen the client settles on, nothing changing on it, the idle
 // cost is measured: the CPU of all its threads (utime + stime over a few
-// seconds, as a share of one core) and its resident memory (VmRSS).
+// seconds, as a share of one core) and its resident memory (VmRSS). A
+// screen counts as settled once a second of it costs less than its goal
+// (at most 10 s after it appeared; the time it took is printed too).
 //
 //   LoginScreen      one start without a sign-in per repetition: the time from
 //                    the process start to the first frame drawn with the login
@@ -209,17 +211,37 @@ constexpr Screen kScreens[] = {
 
 std::string IdleFigure(const std::string& screen) { return "idle " + screen + " CPU (% of one core)"; }
 std::string MemoryFigure(const std::string& screen) { return "resident memory, " + screen + " (MiB)"; }
+std::string SettleFigure(const std::string& screen) { return "settling, " + screen + " (ms)"; }
 
 // The last lines the client said, for an error message.
 std::string Tail(const std::string& text) {
     return text.size() > 600 ? "..." + text.substr(text.size() - 600) : text;
 }
 
-// The idle cost of the screen the client has just settled on: a second to
-// settle (the screen's last loading work), then the idle window; recorded
-// under the screen's figures and as counters of the benchmark.
+// The idle goal of a screen (% of one core).
+double IdleGoal(const std::string& screen) {
+    for (const Screen& s : kScreens)
+        if (screen == s.name) return s.idleGoal;
+    return 100;
+}
+
+// The idle cost of the screen the client has just reached: first it settles
+// (its last loading work, and its animations coming to rest: character
+// select's camera closes in on the figures for some five seconds), counted
+// as settled after a second whose CPU stays under the screen's goal, or
+// after kSettleCapMs; then the idle window. Recorded under the screen's
+// figures (the settling time too) and as counters of the benchmark.
+constexpr double kSettleCapMs = 10000;
 void MeasureIdle(Client& c, benchmark::State& state, const std::string& screen, const char* counter) {
+    const double settleStart = NowMs();
     c.Drain(1000);
+    for (;;) {
+        const double cpu = CpuSeconds(c.Pid()), t = NowMs();
+        if (t - settleStart >= kSettleCapMs) break;
+        c.Drain(1000);
+        if (100.0 * (CpuSeconds(c.Pid()) - cpu) / ((NowMs() - t) / 1000.0) < IdleGoal(screen)) break;
+    }
+    g_figures[SettleFigure(screen)].push_back(NowMs() - settleStart);
     const double cpu0 = CpuSeconds(c.Pid()), t0 = NowMs();
     c.Drain(g_idleSeconds * 1000);
     const double cpu1 = CpuSeconds(c.Pid()), t1 = NowMs();
@@ -443,6 +465,7 @@ void Summary(const std::string& loadBefore) {
         const bool creation = std::string(screen.name) == "character creation";
         rows.push_back({IdleFigure(screen.name), screen.idleGoal, creation ? "n/a (needs a pointer)" : "n/a"});
         rows.push_back({MemoryFigure(screen.name), 0, creation ? "n/a (needs a pointer)" : "n/a"});
+        rows.push_back({SettleFigure(screen.name), 0, creation ? "n/a (needs a pointer)" : "n/a"});
     }
     std::printf("\nThe road, medians of %d starts each (cores %d, load %s before, %s after)\n", g_starts,
                 UsableCores(), loadBefore.c_str(), LoadAverage().c_str());

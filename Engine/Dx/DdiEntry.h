@@ -5,10 +5,12 @@
 // unit in single precision. Each back end keeps its own opcode switch, the
 // creation and destruction of its device record and its calling-thread rule.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "Base/rtl/Array.h"
 #include "Engine/Dx/Ddi.h"
+#include "Platform/Gfx/GfxTypes.h"
 
 template <class Device>
 struct DdiEntry {
@@ -79,3 +81,13 @@ private:
         hooks = any ? &hookTable : nullptr;
     }
 };
+
+// An area of the screen ({x0, y0, x1, y1}, fractions, y up) as pixels of a
+// W x H target, top row 0, snapped outwards and kept on the target.
+inline GfxRect DdiFrameClipPixels(const float area[4], uint32_t W, uint32_t H) {
+    auto px = [](float f, uint32_t n, bool up) {
+        const float v = up ? std::ceil(f * float(n)) : std::floor(f * float(n));
+        return int32_t(std::fmin(std::fmax(v, 0.0f), float(n)));
+    };
+    return GfxRect{px(area[0], W, false), px(1.0f - area[3], H, false), px(area[2], W, true), px(1.0f - area[1], H, true)};
+}

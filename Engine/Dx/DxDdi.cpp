@@ -8,6 +8,8 @@
 #include "Engine/Dx/DdiEntry.h"
 #include "Engine/Dx/DxHandlers.h"
 #include "Engine/Dx/DxDdiTestHook.h"
+#include "Engine/Dx/DxDevice.h"
+#include "Platform/Gfx/GfxD3D8.h"
 #include "Platform/Posix/PlatThread.h"
 
 namespace {
@@ -153,6 +155,22 @@ void DxDdiTestSetHandler(uint32_t opcode, DxCmdHandler handler) {
 void DxDdiTestSetRelease(void (*release)(DxDevice*, uint32_t, uint32_t)) { g_entry.SetRelease(release); }
 void DxDdiTestReset() { g_entry.ResetHooks(); }
 void DxDdiTestReleaseOwner() { g_owner = 0; }
+
+bool DxDdiSetFrameClip(uint32_t deviceId, const float* area) {
+    DxDevice* d = g_entry.At(deviceId);
+    if (!d) return false;
+    if (!d->d3dDevice) return true;  // nothing is drawn before it exists
+    GfxDevice* core = d->d3dDevice->Core();
+    if (!area) {
+        core->SetFrameClip(nullptr);
+        return true;
+    }
+    const GfxSurface* back = core->BackBuffer();
+    if (!back) return false;
+    const GfxRect clip = DdiFrameClipPixels(area, back->Width(), back->Height());
+    core->SetFrameClip(&clip);
+    return true;
+}
 
 uint32_t DxDdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     const int32_t self = PlatThreadId();

@@ -50,6 +50,12 @@ void DxTextureRelease(DxDevice* device, uint32_t id);           // kind 11
 // The entry and the callback table it copied at the last create-device
 // command (all null before the first).
 uint32_t                DxDdiExecute(uint32_t device, uint32_t bytes, const void* first);
+// Sets the frame clip of an engine device's Direct3D device to an area of
+// the screen ({x0, y0, x1, y1}, fractions, y up, as viewports are given),
+// snapped outwards to whole pixels of the back buffer; null removes it
+// (see GfxDevice::SetFrameClip). False for an engine device this back end
+// does not hold.
+bool                    DxDdiSetFrameClip(uint32_t device, const float* area);
 const DdiCallbackTable* DxDdiCallbacks();
 // Live device records (the length of the entry's device table).
 uint32_t                DxDdiTableLength();

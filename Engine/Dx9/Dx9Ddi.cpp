@@ -7,6 +7,7 @@
 #include "Base/rtl/Mem.h"
 #include "Engine/Dx/DdiEntry.h"
 #include "Engine/Dx9/Dx9DdiTestHook.h"
+#include "Engine/Dx9/Dx9Device.h"
 #include "Engine/Dx9/Dx9Handlers.h"
 #include "Platform/Posix/PlatThread.h"
 
@@ -168,6 +169,22 @@ void Dx9DdiTestSetRelease(void (*release)(Dx9Device*, uint32_t, uint32_t)) { g_e
 void Dx9DdiTestReset() { g_entry.ResetHooks(); }
 uint32_t   Dx9DdiTableLength() { return g_entry.devices.count; }
 Dx9Device* Dx9DdiDevice(uint32_t device) { return g_entry.At(device); }
+
+bool Dx9DdiSetFrameClip(uint32_t deviceId, const float* area) {
+    Dx9Device* d = g_entry.At(deviceId);
+    if (!d) return false;
+    if (!d->d3dDevice) return true;  // nothing is drawn before it exists
+    GfxDevice* core = d->d3dDevice;
+    if (!area) {
+        core->SetFrameClip(nullptr);
+        return true;
+    }
+    const GfxSurface* back = core->BackBuffer();
+    if (!back) return false;
+    const GfxRect clip = DdiFrameClipPixels(area, back->Width(), back->Height());
+    core->SetFrameClip(&clip);
+    return true;
+}
 
 uint32_t Dx9DdiExecute(uint32_t deviceId, uint32_t bytes, const void* first) {
     // The id of the calling thread, asked of the system once per thread.

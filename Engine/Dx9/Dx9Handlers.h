@@ -35,6 +35,12 @@ void Dx9ShaderDeviceReady(Dx9Device* device);
 void Dx9ShaderDeviceGone(Dx9Device* device, bool destroy);
 
 uint32_t                Dx9DdiExecute(uint32_t device, uint32_t bytes, const void* first);
+// Sets the frame clip of an engine device's Direct3D device to an area of
+// the screen ({x0, y0, x1, y1}, fractions, y up, as viewports are given),
+// snapped outwards to whole pixels of the back buffer; null removes it
+// (see GfxDevice::SetFrameClip). False for an engine device this back end
+// does not hold.
+bool                    Dx9DdiSetFrameClip(uint32_t device, const float* area);
 const DdiCallbackTable* Dx9DdiCallbacks();
 uint32_t                Dx9DdiTableLength();
 // The record of an engine device (null when none).

@@ -423,21 +423,27 @@ void TimeStep(uint32_t size, const void* payload) {
     }
 }
 
-// A frame left undrawn after this long is drawn anyway: the last line of
-// defence for a change that reaches the picture by a way nobody counts.
-constexpr uint32_t kStillRefreshMs = 1000;
+// A frame not drawn whole for this long is drawn whole anyway: the last
+// line of defence for a change that reaches the picture by a way nobody
+// counts.
+constexpr uint32_t kStillRefreshMs = 5000;
 
-// True when the frame about to be drawn would draw the picture already on
-// the screen: nothing counted changed since the last drawn frame (events,
-// the frame tree and its content, layout, models, textures, device resets),
-// nothing opened the device's frame before the draw, and every frame that
-// draws by itself says when its drawing changes.
-bool StillFrame() {
-    if (!g_sys.stillFrames || !g_sys.device || g_sys.resetPending || g_sys.capture) return false;
-    if (g_sys.changes != g_sys.drawnChanges || GrPictureChangeCount() != g_sys.drawnPicture) return false;
-    if (g_sys.stillMs >= kStillRefreshMs) return false;
-    if (GrDeviceFrameOpen(g_sys.device) || GrDeviceGetResetCount(g_sys.device) != g_sys.drawnResets) return false;
-    return FrCacheNoticesStill();
+enum class FrameDraw { Whole, Area, None };
+
+// What the frame about to be drawn needs: nothing when it would draw the
+// picture already on the screen (nothing counted changed since the last
+// drawn frame: events, the frame tree and its content, layout, models,
+// textures, device resets; nothing opened the device's frame before the
+// draw; every frame that draws by itself says when its drawing changes),
+// only the changed area when the only changes since lie there.
+FrameDraw FrameNeeds() {
+    if (!g_sys.stillFrames || !g_sys.device || g_sys.resetPending || g_sys.capture) return FrameDraw::Whole;
+    if (g_sys.changes != g_sys.drawnChanges || GrPictureChangeCount() != g_sys.drawnPicture) return FrameDraw::Whole;
+    if (g_sys.stillMs >= kStillRefreshMs) return FrameDraw::Whole;
+    if (GrDeviceFrameOpen(g_sys.device) || GrDeviceGetResetCount(g_sys.device) != g_sys.drawnResets)
+        return FrameDraw::Whole;
+    if (!FrCacheNoticesStill()) return FrameDraw::Whole;
+    return g_sys.areaChanges != g_sys.drawnAreaChanges ? FrameDraw::Area : FrameDraw::None;
 }
 
 // ---------------------------------------------------------------- one frame
@@ -526,7 +532,9 @@ bool StepContent(FrameTick& tick) {
 // left out, its listeners still hear that it ended and the engine still
 // keeps its caches.
 bool StepStillFrame(FrameTick&) {
-    if (!StillFrame()) return true;
+    const FrameDraw need = FrameNeeds();
+    g_sys.clipped = need == FrameDraw::Area;
+    if (need != FrameDraw::None) return true;
     ++g_sys.stillFrameCount;
     FrameDeliverBroadcast(FRAME_MSG_AFTER_RENDER, 0, 0);
     GrDeviceUpkeep();
@@ -534,11 +542,22 @@ bool StepStillFrame(FrameTick&) {
 }
 
 // What changes from here on (while drawing too) draws the next frame.
+// A frame drawn only in the changed area clips the device to it (the
+// frames' viewports are fractions of the screen, y up); a device that
+// cannot clip draws it whole.
 bool StepMarkDrawn(FrameTick&) {
     g_sys.drawnChanges = g_sys.changes;
     g_sys.drawnPicture = GrPictureChangeCount();
     g_sys.drawnResets = GrDeviceGetResetCount(g_sys.device);
-    g_sys.stillMs = 0;
+    g_sys.drawnAreaChanges = g_sys.areaChanges;
+    if (g_sys.clipped) {
+        const float* a = g_sys.area;
+        const GrViewport area{std::fmax(a[0] / g_sys.W, 0.0f), std::fmax(a[1] / g_sys.H, 0.0f),
+                              std::fmin(a[2] / g_sys.W, 1.0f), std::fmin(a[3] / g_sys.H, 1.0f)};
+        g_sys.clipped = area.x0 < area.x1 && area.y0 < area.y1 && GrDeviceSetFrameClip(g_sys.device, &area);
+    }
+    if (g_sys.clipped) ++g_sys.partialFrameCount;
+    else g_sys.stillMs = 0;
     ++g_sys.drawnFrames;
     if (g_sys.resetPending) {
         GrDeviceClear(g_sys.device, 2, 0);
@@ -566,6 +585,8 @@ bool StepAfterRender(FrameTick&) {
 // presents; the engine's per-frame upkeep follows.
 bool StepPresent(FrameTick&) {
     GrDeviceEndFrame(g_sys.device);
+    if (g_sys.clipped) GrDeviceSetFrameClip(g_sys.device, nullptr);
+    g_sys.clipped = false;
     return true;
 }
 
@@ -774,7 +795,19 @@ void FrameSetStillFrames(bool on) {
 
 void FrameNoteChange() { FrNoteChange(); }
 
-FrameDrawCounts FrameGetDrawCounts() { return {g_sys.drawnFrames, g_sys.stillFrameCount}; }
+FrameDrawCounts FrameGetDrawCounts() { return {g_sys.drawnFrames, g_sys.stillFrameCount, g_sys.partialFrameCount}; }
+
+void IFrame::FrNoteChangeIn(const float r[4], uint64_t pictureBefore) {
+    float* a = g_sys.area;
+    if (g_sys.areaChanges == g_sys.drawnAreaChanges) {
+        std::copy(r, r + 4, a);
+    } else {
+        a[0] = std::fmin(a[0], r[0]), a[1] = std::fmin(a[1], r[1]);
+        a[2] = std::fmax(a[2], r[2]), a[3] = std::fmax(a[3], r[3]);
+    }
+    ++g_sys.areaChanges;
+    g_sys.drawnPicture += GrPictureChangeCount() - pictureBefore;
+}
 
 void FrameSetStillNotice(FrameId frame, bool still) {
     FrameFromId(frame)->renderCache.stillNotice = still;

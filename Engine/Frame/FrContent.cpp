@@ -302,10 +302,16 @@ void FrameContentPass(float t) {
     for (FrameId id : doomed) FrameDestroy(id);
     // 3. The caret blinks: half a second on, half a second off.
     c.caretClock += t;
+    // The caret lies inside its frame's clip region: only that changes.
     if (c.caretClock > 0.5f) {
         c.caretOn = !c.caretOn;
-        if (c.caret) FrNoteChange();
-        if (CFrame* f = FrameFromIdOrNull(c.caret)) ShowCaretLayer(f, c.caretOn);
+        if (CFrame* f = FrameFromIdOrNull(c.caret)) {
+            const uint64_t before = GrPictureChangeCount();
+            ShowCaretLayer(f, c.caretOn);
+            FrNoteChangeIn(FrRectSnappedClip(f), before);
+        } else if (c.caret) {
+            FrNoteChange();
+        }
         c.caretClock = 0;
     }
     // 4. Fades.

@@ -299,9 +299,21 @@ struct CSystem {
     uint64_t changes = 1, drawnChanges = 0, drawnPicture = 0;
     uint32_t drawnResets = 0, stillMs = 0;
     uint32_t drawnFrames = 0, stillFrameCount = 0;
+    // Changes confined to an area of the screen (the union of the areas
+    // since the last drawn frame, in UI units {l, b, r, t}): with nothing
+    // else changed, the next frame is drawn only there.
+    uint64_t areaChanges = 0, drawnAreaChanges = 0;
+    float    area[4] = {};
+    bool     clipped = false;  // the frame being drawn is drawn only in `area`
+    uint32_t partialFrameCount = 0;
 };
 extern CSystem g_sys;
 inline void FrNoteChange() { ++g_sys.changes; }
+// A change that shows only inside `rect` (UI units {l, b, r, t}). What the
+// graphics engine counted of it since `pictureBefore` (the picture change
+// count read before the change) is taken as part of it, not as a change of
+// the whole picture.
+void FrNoteChangeIn(const float rect[4], uint64_t pictureBefore);
 const FrameEventServices& FrEventServices();
 // True when every frame of the command list that draws by itself tells the
 // frame system when its drawing changes (FrameSetStillNotice).

@@ -81,11 +81,14 @@ void  FrameResetRouting();
 // Still frames (off until turned on): a frame that would draw the picture
 // already on the screen is left undrawn (its update, timers, layout and
 // content pass still run, and its after-render listeners still hear of
-// it); any change draws the next frame. The counts are of the frames drawn
-// and left undrawn since start-up.
+// it); any change draws the next frame. A frame whose only changes lie in
+// an area (the caret's blink) is drawn only there, over the picture the
+// device keeps. The counts are of the frames drawn and left undrawn since
+// start-up.
 void  FrameSetStillFrames(bool on);
 struct FrameDrawCounts {
     uint32_t drawn, still;
+    uint32_t partial;  // of the drawn ones, those drawn only where the picture changed
 };
 FrameDrawCounts FrameGetDrawCounts();
 

@@ -486,6 +486,17 @@ uint32_t GrDeviceReset(HGrDevice device) {
 
 uint32_t GrDeviceGetResetCount(HGrDevice device) { return GrDeviceGet(device)->resetCount; }
 uint32_t GrDeviceFrameOpen(HGrDevice device) { return GrDeviceGet(device)->frameOpen; }
+
+bool GrDeviceSetFrameClip(HGrDevice device, const GrViewport* area) {
+    const GrDevice* d = GrDeviceGet(device);
+    const float     a[4] = {area ? area->x0 : 0, area ? area->y0 : 0, area ? area->x1 : 0, area ? area->y1 : 0};
+    switch (d->backend) {
+        case DDI_BACKEND_DX8: return DxDdiSetFrameClip(d->id, area ? a : nullptr);
+        case DDI_BACKEND_DX9: return Dx9DdiSetFrameClip(d->id, area ? a : nullptr);
+        case DDI_BACKEND_STUB: return true;  // it draws nothing anywhere
+        default: return false;
+    }
+}
 uint32_t GrDeviceInScene(HGrDevice device) { return GrDeviceGet(device)->inScene; }
 
 // ---------------------------------------------------------- state commands

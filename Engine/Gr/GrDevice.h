@@ -52,6 +52,12 @@ struct GrViewport {
     float x0, y0, x1, y1;
 };
 void     GrDeviceSetViewport(HGrDevice device, const GrViewport& rect);
+// The frame clip: until set again (null removes it), what this device
+// draws into its back buffer (and targets of its size) lands only inside
+// the area (a viewport's fractions of the screen, snapped outwards to
+// pixels), and the rest keeps the last frames' picture. False on a back end
+// without one (the picture is then drawn whole).
+bool     GrDeviceSetFrameClip(HGrDevice device, const GrViewport* area);
 void     GrDeviceSetConstant(HGrDevice device, uint32_t index, const float value[4]);
 void     GrDeviceSetTitle(HGrDevice device, const char16_t* title);
 void     GrDeviceSetDebugMode(HGrDevice device, uint32_t mode);

@@ -141,8 +141,11 @@ void SetMaterial(GrModelPart* p, GrMaterial* m) {
     ReadMaterial(p);
 }
 
-void GrowTo(Array<GrTransMatrix>* a, uint32_t n) {
-    if (a->count < n) ArrayGrowTo4(a, n, true);
+// True when the array grew.
+bool GrowTo(Array<GrTransMatrix>* a, uint32_t n) {
+    if (a->count >= n) return false;
+    ArrayGrowTo4(a, n, true);
+    return true;
 }
 
 GrIdObject* GeometryFromHandle(Handle h) {
@@ -185,18 +188,36 @@ GrModelPart* Part(GrModel* m, uint32_t i) {
     return m->parts.data[i];
 }
 
-void BindView(GrModel* m, GrView* v) {
+bool SameMatrix(const GrTransMatrix& a, const GrTransMatrix& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Two views a model draws alike through: the same camera, projection, depth
+// and extra clip planes (a view snapshot is taken anew every frame).
+bool SameView(const GrView* a, const GrView* b) {
+    if (a == b) return true;
+    if (!a || !b) return false;
+    return SameMatrix(a->viewMatrix, b->viewMatrix) && SameMatrix(a->projection, b->projection) &&
+           a->depthLength == b->depthLength && a->extraPlanes.size() == b->extraPlanes.size() &&
+           (a->extraPlanes.empty() ||
+            std::memcmp(a->extraPlanes.data(), b->extraPlanes.data(), a->extraPlanes.size() * sizeof(GrPlane4)) == 0);
+}
+
+// Both answer whether what the model draws changed.
+bool BindView(GrModel* m, GrView* v) {
     ASSERT_AT(m->queueCount == 0, kSrc, 159);
+    const bool changed = !SameView(m->view, v);
     GrViewAddRef(v);
     if (m->view) GrViewRelease(m->view);
     m->view = v;
+    return changed;
 }
 
-void BindZone(GrModel* m, GrLightZone* z) {
+bool BindZone(GrModel* m, GrLightZone* z) {
     ASSERT_AT(m->queueCount == 0, kSrc, 166);
+    const bool changed = m->lightZone != z;
     if (z) HandleObjectAddRef(z);
     if (m->lightZone) HandleObjectRelease(m->lightZone);
     m->lightZone = z;
+    return changed;
 }
 
 void ReplaceGeometry(GrModel* m, uint32_t from, uint32_t n, GrIdObject* const* g) {
@@ -347,7 +368,6 @@ uint64_t GrPictureChangeCount() { return g_pictureChanges; }
 void     GrPictureNoteChange() { ++g_pictureChanges; }
 
 void GrModelSetTransform(HGrModel model, uint32_t bone) {
-    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
     GrTransMatrix t = *GrTransGetTop(GR_STACK_MODEL);
     ASSERT_AT(!(t.flags & GR_MATRIX_PROJECTIVE), kSrc, 306);
@@ -370,7 +390,9 @@ void GrModelSetTransform(HGrModel model, uint32_t bone) {
         GrMatrixIdentity(&t);
     }
     ASSERT_AT(bone < m->combiner.boneSlot.count, kSrc, 324);
-    m->combiner.slotMatrices.data[m->combiner.boneSlot.data[bone]] = t;
+    GrTransMatrix& slot = m->combiner.slotMatrices.data[m->combiner.boneSlot.data[bone]];
+    if (!SameMatrix(slot, t)) ++g_pictureChanges;
+    slot = t;
     m->combiner.dirty = 1;
 }
 
@@ -385,17 +407,19 @@ void GrModelResetBoneTransform(GrModel* m, uint32_t bone) {
 }
 
 void GrModelSetTexTransform(HGrModel model, uint32_t i) {
-    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
-    GrowTo(&m->texTransforms, i + 1);
-    m->texTransforms.data[i] = *GrTransGetTop(GR_STACK_TEXTURE);
+    const bool grown = GrowTo(&m->texTransforms, i + 1);
+    const GrTransMatrix& top = *GrTransGetTop(GR_STACK_TEXTURE);
+    if (grown || !SameMatrix(m->texTransforms.data[i], top)) ++g_pictureChanges;
+    m->texTransforms.data[i] = top;
 }
 
 void GrModelSetTexTransform2(HGrModel model, uint32_t i) {
-    ++g_pictureChanges;
     GrModel* m = GrModelFromHandle(model);
-    GrowTo(&m->bumpMatrices, i + 1);
-    m->bumpMatrices.data[i] = *GrTransGetTop(GR_STACK_BUMP);
+    const bool grown = GrowTo(&m->bumpMatrices, i + 1);
+    const GrTransMatrix& top = *GrTransGetTop(GR_STACK_BUMP);
+    if (grown || !SameMatrix(m->bumpMatrices.data[i], top)) ++g_pictureChanges;
+    m->bumpMatrices.data[i] = top;
 }
 
 void GrModelSetColor(HGrModel model, const uint32_t* c) {
@@ -417,25 +441,26 @@ void GrModelSetPartVisible(HGrModel model, uint32_t part, int32_t v) {
 void GrModelSetLayer(HGrModel model, uint32_t layer) { SetCounted(&GrModelFromHandle(model)->layer, layer); }
 void GrModelSetTag(HGrModel model, uint32_t tag) { GrModelFromHandle(model)->tag = tag; }
 
+// The views and zones are bound again every frame: a model drawn through
+// the same camera, or lit by the same zone, changes nothing.
 void GrModelSetView(HGrModel model) {
-    ++g_pictureChanges;
-    BindView(GrModelFromHandle(model), GrTransGetView());
+    if (BindView(GrModelFromHandle(model), GrTransGetView())) ++g_pictureChanges;
 }
 void GrModelSetViewMulti(uint32_t n, const HGrModel* models) {
-    ++g_pictureChanges;
     GrView* v = GrTransGetView();
-    for (uint32_t i = 0; i < n; ++i) BindView(GrModelFromHandle(models[i]), v);
+    for (uint32_t i = 0; i < n; ++i)
+        if (BindView(GrModelFromHandle(models[i]), v)) ++g_pictureChanges;
 }
 
 void GrModelSetLightZone(uint32_t n, const HGrModel* models, HGrLightZone zone) {
-    ++g_pictureChanges;
     GrLightZone* z = zone ? GrLightZoneFromHandle(zone) : nullptr;
-    for (uint32_t i = 0; i < n; ++i) BindZone(GrModelFromHandle(models[i]), z);
+    for (uint32_t i = 0; i < n; ++i)
+        if (BindZone(GrModelFromHandle(models[i]), z)) ++g_pictureChanges;
 }
 void GrModelClearLightZone(uint32_t n, const HGrModel* models) {
-    ++g_pictureChanges;
     GrLightZone* z = GrLightZoneGetDefault();
-    for (uint32_t i = 0; i < n; ++i) BindZone(GrModelFromHandle(models[i]), z);
+    for (uint32_t i = 0; i < n; ++i)
+        if (BindZone(GrModelFromHandle(models[i]), z)) ++g_pictureChanges;
 }
 
 void GrModelSetGeoset(HGrModel model, uint32_t part, Handle geometry) {

@@ -255,6 +255,14 @@ struct HModelRec {
     std::vector<Handle> graphics;
     Vec3     drawnAt{0, 0, 0};
     bool     dirty = true;
+    // What the graphics were built from: a change that is undone before the
+    // next draw (a size looked at and put back) builds nothing.
+    struct Built {
+        bool  valid = false;
+        Vec3  position{0, 0, 0};
+        float scale = 0, sizeFactor = 0;
+        bool  white = false;
+    } built;
     float    sizeFactor = 1.0f;
     std::vector<Child> children;
     int32_t  playing = -1;
@@ -571,6 +579,17 @@ void DropGraphics(HModelRec* m) {
     for (Handle g : m->graphics) HandleClose(g);
     m->graphics.clear();
     m->dirty = true;
+    m->built.valid = false;
+}
+
+// The hit flash (variant 8) shows the boxes white.
+bool DrawnWhite(const HModelRec* m) { return (m->variants >> 8 & 1) != 0; }
+
+bool BuiltAsNow(const HModelRec* m) {
+    const HModelRec::Built& b = m->built;
+    return b.valid && b.position.x == m->position.x && b.position.y == m->position.y &&
+           b.position.z == m->position.z && b.scale == m->scale && b.sizeFactor == m->sizeFactor &&
+           b.white == DrawnWhite(m);
 }
 
 // Reads the pending file when it is there: a missing file leaves the model
@@ -612,8 +631,7 @@ void BuildGraphics(HModelRec* m) {
         const Vec3 hi{p.x + b.high.x * s, p.y + b.high.y * s, p.z + b.high.z * s};
         // One stage: the box's colour times the lit diffuse colour.
         Handle geoset = GrBuildBox(lo, hi);
-        // Variant 8 (a character's hit flash) shows the boxes white.
-        const uint32_t argb = (m->variants >> 8 & 1) ? 0xFFFFFFFFu : b.argb;
+        const uint32_t argb = DrawnWhite(m) ? 0xFFFFFFFFu : b.argb;
         HGrTexture texture = GrBuildColorTexture(argb | 0xFF000000u, 0);
         const int32_t op = 0;
         const uint32_t litStage = 0x2 | 0x20;
@@ -625,10 +643,12 @@ void BuildGraphics(HModelRec* m) {
     }
     m->drawnAt = p;
     m->dirty = false;
+    m->built = {true, p, m->scale, m->sizeFactor, DrawnWhite(m)};
 }
 
 void Draw(HModelRec* m, Array<Handle>* list) {
-    if (m->dirty) BuildGraphics(m);
+    if (m->dirty && !BuiltAsNow(m)) BuildGraphics(m);
+    m->dirty = false;
     for (Handle g : m->graphics) {
         GrModelSetAlpha(g, uint8_t(m->opacity));
         if (list) ArrayAdd(list, g);

@@ -511,6 +511,21 @@ public:
     GfxExecutor* Executor() const { return m_executor; }
     GfxSurface* BackBuffer() const { return m_back; }
     GfxSurface* AutoDepth() const { return m_depth; }
+    // The frame clip, an extension of this device layer for pictures that
+    // change in one place: while set, draws and clears into the back buffer
+    // and into render targets of its size touch only this rectangle (in
+    // their pixels, top row 0), so the rest keeps what the last frames drew
+    // (the back buffer keeps its contents across Present, which copies it).
+    // Null removes it.
+    void SetFrameClip(const GfxRect* clip) {
+        m_frameClipOn = clip != nullptr;
+        if (clip) m_frameClip = *clip;
+    }
+    // The clip for draws into `target`, or null when they are not clipped.
+    const GfxRect* FrameClipFor(const GfxSurface* target) const {
+        if (!m_frameClipOn || !target || !m_back) return nullptr;
+        return target->Width() == m_back->Width() && target->Height() == m_back->Height() ? &m_frameClip : nullptr;
+    }
     // Asks the executor to bring a surface's memory up to date (no-op without one).
     void SyncSurface(GfxSurface* s) {
         if (m_executor && s)
@@ -640,6 +655,8 @@ private:
     uint64_t m_videoUsed = 0;
     uint64_t m_draws = 0;
     uint32_t m_presents = 0;
+    bool m_frameClipOn = false;
+    GfxRect m_frameClip{};
     GfxDrawCall m_lastDraw{};
     D3DGAMMARAMP m_gamma{};
     GfxSurface* m_back = nullptr;

@@ -24,6 +24,10 @@
 
 namespace {
 
+GfxRect Intersect(const GfxRect& a, const GfxRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
 std::vector<GfxGlSource>& Sources() {
     static std::vector<GfxGlSource> s;
     return s;
@@ -327,6 +331,7 @@ private:
     const Translated* m_lastPsh = nullptr;
     GLuint m_lastProg = 0, m_usedProg = 0;
     bool m_rasterValid = false, m_rasterShader = false;
+    GfxRect m_rasterClip{0, 0, -1, -1};  // the frame clip the raster state was made with (none: empty)
     // The first present without a window: the refreshes it waits for are
     // counted from it.
     std::chrono::steady_clock::time_point m_refreshEpoch{};
@@ -520,9 +525,12 @@ void GlExecutor::ApplyRaster(const GfxState& s, bool shaderVs) {
     const D3DVIEWPORT9& v = s.viewport;
     glViewport(GLint(v.X), GLint(v.Y), GLsizei(v.Width), GLsizei(v.Height));
     glDepthRange(v.MinZ, v.MaxZ);
-    if (rs[D3DRS_SCISSORTESTENABLE]) {
+    const GfxRect* frameClip = m_device.FrameClipFor(s.renderTarget);
+    if (rs[D3DRS_SCISSORTESTENABLE] || frameClip) {
+        GfxRect r = rs[D3DRS_SCISSORTESTENABLE] ? s.scissor : *frameClip;
+        if (frameClip) r = Intersect(r, *frameClip);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(s.scissor.left, s.scissor.top, s.scissor.right - s.scissor.left, s.scissor.bottom - s.scissor.top);
+        glScissor(r.left, r.top, std::max(r.right - r.left, 0), std::max(r.bottom - r.top, 0));
     } else {
         glDisable(GL_SCISSOR_TEST);
     }
@@ -986,13 +994,17 @@ void GlExecutor::DrawWith(GfxState& s, const GfxDrawCall& call, const GfxFfKey& 
                           const std::vector<GfxGlInput>& inputs) {
     // Raster state, when what it is made from changed.
     const bool shaderVs = vsh != nullptr;
+    const GfxRect* clip = m_device.FrameClipFor(s.renderTarget);
+    const GfxRect  clipNow = clip ? *clip : GfxRect{0, 0, -1, -1};
     if (!m_rasterValid || m_rasterShader != shaderVs || m_rasterDepth != s.depthStencil ||
+        memcmp(&m_rasterClip, &clipNow, sizeof clipNow) ||
         memcmp(m_rasterRender, s.render, sizeof m_rasterRender) || memcmp(&m_rasterViewport, &s.viewport, sizeof s.viewport) ||
         memcmp(&m_rasterScissor, &s.scissor, sizeof s.scissor)) {
         ApplyRaster(s, shaderVs);
         memcpy(m_rasterRender, s.render, sizeof m_rasterRender);
         m_rasterViewport = s.viewport;
         m_rasterScissor = s.scissor;
+        m_rasterClip = clipNow;
         m_rasterDepth = s.depthStencil;
         m_rasterShader = shaderVs;
         m_rasterValid = true;
@@ -1150,9 +1162,14 @@ bool GlExecutor::Clear(GfxDevice& d, uint32_t count, const GfxRect* rects, uint3
     }
     m_rasterValid = false;   // masks and scissor change here
     glEnable(GL_SCISSOR_TEST);
+    const GfxRect* clip = m_device.FrameClipFor(s.renderTarget);
     auto one = [&](int32_t l, int32_t t, int32_t r, int32_t b) {
         l = std::max(l, int32_t(v.X)), t = std::max(t, int32_t(v.Y));
         r = std::min(r, int32_t(v.X + v.Width)), b = std::min(b, int32_t(v.Y + v.Height));
+        if (clip) {
+            l = std::max(l, clip->left), t = std::max(t, clip->top);
+            r = std::min(r, clip->right), b = std::min(b, clip->bottom);
+        }
         if (r <= l || b <= t) return;
         glScissor(l, t, r - l, b - t);
         glClear(bits);

@@ -394,11 +394,12 @@ void CUiCard::LayOutCaption(FrameId carousel, float pw, float ph) {
     captionColour = colour;
 }
 
-void CUiCard::Step(float dt) {
+void CUiCard::Step(float dt, bool borderDrawn) {
     scale.target = (flags & UI_CARD_SELECTED) ? 1.2f : (flags & UI_CARD_HIGHLIGHTED) ? 1.1f : 1.0f;
     UiSpringStep(&scale, dt);
     border.offset += 0.5f * dt;
     border.offset -= std::floor(border.offset);
+    if (!borderDrawn) return;
     GrTransPush(GR_STACK_TEXTURE);
     GrTransIdentity(GR_STACK_TEXTURE);
     GrTransTranslate(GR_STACK_TEXTURE, Vec3{-border.offset, 0, 0});

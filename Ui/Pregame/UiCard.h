@@ -104,7 +104,9 @@ public:
     // UiCardLayoutText: lays the decoded caption out in the carousel frame's
     // text style for a card of pixelWidth x pixelHeight pixels.
     void LayOutCaption(FrameId carousel, float pixelWidth, float pixelHeight);
-    void Step(float dt);
+    // The border's running light is given to its model only while the
+    // border is drawn (`borderDrawn`): elsewhere it changes no picture.
+    void Step(float dt, bool borderDrawn = true);
     // The card transform is on top of the model stack.
     void Place(const Vec3& textScale);
     // dir is a unit vector.

@@ -2,6 +2,7 @@
 #include "Ui/Pregame/UiCardSelect.h"
 
 #include <cmath>
+#include <vector>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
@@ -151,6 +152,7 @@ private:
     Vec3                 textScale{1, 1, 1};
     float                elapsed = 0;
     float                visibleWidth = 2;
+    std::vector<const CUiCard*> drawnCards;  // the cards drawn, then the selected one
 };
 
 void CUiCardSelect::OnCreate(uintptr_t w) {
@@ -160,6 +162,9 @@ void CUiCardSelect::OnCreate(uintptr_t w) {
     params = *p;
     FrameRegisterBroadcast(frame, FRAME_MSG_FONT_SET);
     FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
+    // Its cards' models count their own changes, and Step notes a change of
+    // the cards drawn: a still carousel is not drawn again.
+    FrameSetStillNotice(frame, true);
     for (uint32_t key : {28u, 29u, 30u, 31u}) FrameBindKey(frame, key, FRAME_BIND_ANY_MODIFIERS);
     Geometry(1.0f, false);
 }
@@ -307,7 +312,7 @@ void CUiCardSelect::Step(float dt) {
         const float a = appear[i].current;
         if (a > 0.0f) card->flags |= UI_CARD_DRAWN;
         else card->flags &= ~UI_CARD_DRAWN;
-        card->Step(dt);
+        card->Step(dt, int32_t(i) == selected);
         Vec3 p, T;
         UiCardPathEval(path, t, &p, &T);
         T = (T.x * T.x + T.y * T.y + T.z * T.z) < 1e-8f ? Vec3{1, 0, 0} : Normalise(T);
@@ -339,6 +344,15 @@ void CUiCardSelect::Step(float dt) {
 void CUiCardSelect::OnMessage67(uintptr_t w) {
     const auto* r = reinterpret_cast<const FrameRenderRecord*>(w);
     Step(r ? r->frameTime : 0.0f);
+    // The models count their own changes; which of them are drawn is the
+    // carousel's: a card coming onto the track or leaving it, or another
+    // selected, changes the picture.
+    std::vector<const CUiCard*> shown;
+    for (uint32_t i = 0; i < Count(); ++i)
+        if (cards[i]->flags & UI_CARD_DRAWN) shown.push_back(cards[i]);
+    shown.push_back(selected >= 0 && uint32_t(selected) < Count() ? cards[uint32_t(selected)] : nullptr);
+    if (shown != drawnCards) FrameNoteChange();
+    drawnCards = std::move(shown);
 }
 
 void CUiCardSelect::OnMouseMove(uintptr_t w) {
@@ -392,6 +406,7 @@ void CUiCardSelect::OnCache(uintptr_t) {
 }
 
 void CUiCardSelect::OnText(uintptr_t w) {
+    FrameNoteChange();
     const auto* t = reinterpret_cast<const FrameDecodedTextRecord*>(w);
     if (t->cookie >= Count() || !t->text) return;
     cards[t->cookie]->AddDecodedCaption(t->text);
@@ -399,6 +414,7 @@ void CUiCardSelect::OnText(uintptr_t w) {
 }
 
 void CUiCardSelect::OnFontChanged(uintptr_t) {
+    FrameNoteChange();
     for (uint32_t i = 0; i < Count(); ++i) {
         CUiCard* card = cards[i];
         card->DropDecodedCaption();
@@ -408,6 +424,10 @@ void CUiCardSelect::OnFontChanged(uintptr_t) {
 
 bool CUiCardSelect::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t* result) {
     *result = 0;
+    // Every order but the two questions may change the cards drawn.
+    if (rec->msg >= UI_CARD_MSG_ADD && rec->msg <= UI_CARD_MSG_SET_CAPTION && rec->msg != UI_CARD_MSG_GET_SELECTED &&
+        rec->msg != UI_CARD_MSG_ON_TRACK)
+        FrameNoteChange();
     switch (rec->msg) {
     case UI_CARD_MSG_ADD: {
         const auto* a = reinterpret_cast<const UiCardAddRecord*>(w);

@@ -447,6 +447,13 @@ void OnDestroy(FrameId frame) {
 
 void PlaceShownModel(CUiChModel* m);
 
+// The scene as the camera's springs show it now.
+UiPregameSceneView SceneView() {
+    const UiPregamePose pose = UiPregameCameraPlace(s_ctl->camera, s_ctl->anchor, false);
+    return UiPregameSceneView{pose.eye, pose.target, pose.up, s_ctl->camera.fov.current,
+                              SlotModel(s_ctl->selectedSlot)};
+}
+
 void OnBeforeRender(float dt) {
     // A framed character whose height changed (a figure drawn for the first
     // time among them) is framed anew.
@@ -465,9 +472,12 @@ void OnBeforeRender(float dt) {
     for (const Slot& slot : s_ctl->slots)
         if (slot.model) s_ctl->figures.push_back(slot.model);
     UiPregameSceneUpdateFigures(&s_ctl->scene, s_ctl->figures.data(), uint32_t(s_ctl->figures.size()), dt);
-    // The camera turns and the clocks run every frame: whenever the scene
-    // has anything to show, its picture changes with them.
-    if (!s_ctl->figures.empty() || UiPregameSceneShowsAnything(s_ctl->scene)) FrameNoteChange();
+    // Whenever the scene has anything to show, its picture changes when the
+    // camera or the post-processing moves or the figures change; what the
+    // models draw the graphics engine counts.
+    const bool moved =
+        UiPregameSceneMoved(&s_ctl->scene, SceneView(), s_ctl->figures.data(), uint32_t(s_ctl->figures.size()));
+    if (moved && (!s_ctl->figures.empty() || UiPregameSceneShowsAnything(s_ctl->scene))) FrameNoteChange();
 }
 
 // The music starts once its archive stream is present.
@@ -494,9 +504,7 @@ void OnDraw(float dt) {
     ModelSetWind(w);
     if (GrDeviceGetDefaultId() == GR_ID_INVALID) return;
     GrDeviceEndScene(nullptr);
-    UiPregameSceneDraw(&s_ctl->scene, s_ctl->frame,
-                       UiPregameSceneView{pose.eye, pose.target, pose.up, s_ctl->camera.fov.current,
-                                          SlotModel(s_ctl->selectedSlot)});
+    UiPregameSceneDraw(&s_ctl->scene, s_ctl->frame, SceneView());
 }
 
 // Model 301072 stands at the character's first link point.

@@ -138,6 +138,41 @@ bool UiPregameSceneShowsAnything(const UiPregameScene& s) {
     return PostProcManagerGetState().active != 0;
 }
 
+bool UiPregameSceneMoved(UiPregameScene* s, const UiPregameSceneView& v, CUiChModel* const* figures,
+                         uint32_t count) {
+    const PostProcManagerState& pp = PostProcManagerGetState();
+    // The camera's springs close in on their targets for seconds by ever
+    // smaller steps. The scene is drawn again once the camera has moved by
+    // more than a hundredth of a pixel at the figures (a unit of the scene
+    // is about ten pixels there) since it was last drawn; the effect values
+    // count from a ten-thousandth.
+    constexpr float kPlace = 1e-3f, kTurn = 1e-5f, kEffect = 1e-4f;
+    struct Value {
+        float now, tolerance;
+    };
+    const Value look[] = {
+        {v.eye.x, kPlace},      {v.eye.y, kPlace},         {v.eye.z, kPlace},           {v.target.x, kPlace},
+        {v.target.y, kPlace},   {v.target.z, kPlace},      {v.up.x, kTurn},             {v.up.y, kTurn},
+        {v.up.z, kTurn},        {v.fov, kTurn},            {pp.master.current[0], kEffect},
+        {float(pp.active), 0},  {float(pp.passesNeeded), 0}, {float(pp.half), 0},       {pp.bloomOut, kEffect},
+        {pp.phase, kEffect},    {pp.motionBlurOut[0], kEffect}, {pp.motionBlurOut[1], kEffect},
+        {pp.tintOut[0], kEffect}, {pp.tintOut[1], kEffect}, {pp.tintColorOut[0], kEffect},
+        {pp.tintColorOut[1], kEffect}, {pp.tintColorOut[2], kEffect}, {pp.distortion.current[0], kEffect},
+        {pp.distortion.current[1], kEffect}, {pp.distortion.current[2], kEffect},
+    };
+    constexpr size_t kValues = sizeof look / sizeof look[0];
+    std::vector<const void*> shown(figures, figures + count);
+    shown.push_back(v.shown);
+    bool moved = s->look.size() != kValues || shown != s->lookFigures;
+    for (size_t i = 0; i < kValues && !moved; ++i)
+        moved = !(std::fabs(look[i].now - s->look[i]) <= look[i].tolerance);
+    if (!moved) return false;
+    s->look.resize(kValues);
+    for (size_t i = 0; i < kValues; ++i) s->look[i] = look[i].now;
+    s->lookFigures = std::move(shown);
+    return true;
+}
+
 bool UiPregameSceneShaded() {
     if (!HaveDevice()) return false;
     uint32_t caps = 0;

@@ -5,6 +5,7 @@
 // and the sky through post-processing. UI thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Base/rtl/Array.h"
 #include "Base/rtl/RtlMath.h"
@@ -44,6 +45,8 @@ struct UiPregameScene {
     HModelRec*    models[UI_PREGAME_SCENE_MODELS] = {};
     Array<HandleRecord*> figures{64};       // this frame's figure graphics (the figures' own handles)
     Array<HandleRecord*> list{64};          // the draw list being built
+    std::vector<float>       look;          // what the scene showed when UiPregameSceneMoved last answered true
+    std::vector<const void*> lookFigures;
 };
 
 // The scene light's direction: azimuth 1 rad, elevation 0.2783 rad.
@@ -82,5 +85,13 @@ void UiPregameSceneDraw(UiPregameScene* scene, FrameId frame, const UiPregameSce
 // Whether the scene draws anything beside its fog colour: a scene model is
 // loaded or post-processing is active (the camera's motion shows then).
 bool UiPregameSceneShowsAnything(const UiPregameScene& scene);
+// Whether the scene would draw another picture than when this last
+// answered true: its camera, field of view, shown figure, slot figures or
+// post-processing outputs changed by more than can show (the first call
+// answers true). What the
+// models draw themselves (their placement, colours, geometry) the graphics
+// engine counts (GrPictureChangeCount).
+bool UiPregameSceneMoved(UiPregameScene* scene, const UiPregameSceneView& view, CUiChModel* const* figures,
+                         uint32_t count);
 // Whether the device takes the shaded model (tests).
 bool UiPregameSceneShaded();

@@ -154,21 +154,36 @@ TEST_F(FrStill, DrawingBeforeTheUiDrawsEveryFrame) {
     EXPECT_FALSE(Settle());
 }
 
-TEST_F(FrStill, TheCaretBlinkAndAnUndrawnSecondDrawAgain) {
+TEST_F(FrStill, TheCaretBlinkAndFiveUndrawnSecondsDrawAgain) {
     ASSERT_TRUE(Settle());
-    // A second of frames left undrawn ends with a drawn one.
+    // Five seconds of frames left undrawn end with a drawn one.
     const uint32_t drawn = Drawn();
-    for (int i = 0; i < 9; ++i) Tick(100);
+    for (int i = 0; i < 49; ++i) Tick(100);
     EXPECT_EQ(Drawn(), drawn);
     Tick(100);
     EXPECT_EQ(Drawn(), drawn + 1);
     // A focused frame's caret turns every half second, and each turn is
-    // drawn: ten frames of 0.3 s draw five times.
+    // drawn, only where the caret's frame lies: ten frames of 0.3 s draw
+    // five times, none of them whole.
     FrameSetFocus(panel);
     ASSERT_TRUE(Settle());
-    const uint32_t focused = Drawn();
+    const FrameDrawCounts focused = FrameGetDrawCounts();
     for (int i = 0; i < 10; ++i) Tick(300);
-    EXPECT_EQ(Drawn(), focused + 5);
+    EXPECT_EQ(Drawn(), focused.drawn + 5);
+    EXPECT_EQ(FrameGetDrawCounts().partial, focused.partial + 5);
+    // Frames drawn only in part do not put off the whole one: after five
+    // seconds with nothing else changed the next frame is drawn whole.
+    const FrameDrawCounts blinking = FrameGetDrawCounts();
+    for (int i = 0; i < 17; ++i) Tick(300);
+    const FrameDrawCounts later = FrameGetDrawCounts();
+    EXPECT_GE(later.drawn - later.partial, blinking.drawn - blinking.partial + 1);
+    // A turn of the caret together with any other change draws the frame
+    // whole.
+    const FrameDrawCounts both = FrameGetDrawCounts();
+    FrameSetRect(panel, {0, 100}, {210, 150});
+    Tick(600);  // the caret turns in this frame too
+    EXPECT_EQ(FrameGetDrawCounts().drawn, both.drawn + 1);
+    EXPECT_EQ(FrameGetDrawCounts().partial, both.partial) << "a change beside the caret drew only the caret";
 }
 
 TEST_F(FrStill, WithStillFramesOffEveryFrameIsDrawn) {

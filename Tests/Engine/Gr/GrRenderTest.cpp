@@ -3,6 +3,7 @@
 // records' copies of the parts' keyed values; and a whole scene.
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -187,6 +188,56 @@ TEST_F(GrRenderTest, ModelDefaultsAndSetters) {
     EXPECT_EQ(kv.data[0].key, 10u);
     EXPECT_EQ(kv.data[0].v[0], 1.0f);
     EXPECT_EQ(kv.data[2].key, 30u);
+}
+
+// The frame system leaves a frame undrawn while the picture change count
+// stands still, and the screens set their models' transforms, views and
+// zones again every frame: a setter given the value the model already has
+// counts no change, a new value does.
+TEST_F(GrRenderTest, SettersCountAPictureChangeOnlyForANewValue) {
+    Handle tex = Keep(grtest::NewTexture());
+    Handle mat = Keep(grtest::OneStage(tex, 0, 2));
+    Handle model = Model(0, 0, 10, mat);
+    Handle zoneA = Keep(GrLightZoneCreate(0)), zoneB = Keep(GrLightZoneCreate(0));
+    auto transform = [&](float x) {
+        GrTransLoad(GR_STACK_MODEL, {{{1, 0, 0, x}, {0, 1, 0, 0}, {0, 0, 1, 0}}, 0});
+        GrModelSetTransform(model, 0);
+    };
+    auto texture = [&](float x) {
+        GrTransPush(GR_STACK_TEXTURE);
+        GrTransIdentity(GR_STACK_TEXTURE);
+        GrTransTranslate(GR_STACK_TEXTURE, {x, 0, 0});
+        GrModelSetTexTransform(model, 0);
+        GrTransPop(GR_STACK_TEXTURE, 1);
+    };
+    // Each camera is a fresh snapshot of the view, as every frame takes one.
+    auto view = [&](float x, bool multi) {
+        grtest::Camera(x);
+        if (multi) GrModelSetViewMulti(1, &model);
+        else GrModelSetView(model);
+    };
+    auto zone = [&](float which) { GrModelSetLightZone(1, &model, which == 0 ? zoneA : zoneB); };
+    struct Case {
+        const char*                 setter;
+        std::function<void(float)> set;
+    };
+    const Case cases[] = {
+        {"transform", transform},
+        {"texture transform", texture},
+        {"view", [&](float x) { view(x, false); }},
+        {"view of many", [&](float x) { view(x, true); }},
+        {"light zone", zone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setter);
+        c.set(0);
+        const uint64_t before = GrPictureChangeCount();
+        c.set(0);
+        EXPECT_EQ(GrPictureChangeCount(), before) << "the same value counted as a change";
+        c.set(1);
+        EXPECT_NE(GrPictureChangeCount(), before) << "a new value counted no change";
+    }
+    GrModelClearLightZone(1, &model);
 }
 
 TEST_F(GrRenderTest, BadBoneTransformsBecomeIdentities) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,55 @@ TEST_F(ModelPlaceholderDraw, BoxesStandAtThePositionScaledAndChildrenFollowTheLi
     EXPECT_EQ(ModelGetChildCount(parent), 0u);
     ModelClose(child);
     ModelClose(parent);
+}
+
+// A screen may look at a figure's other sizes and put its own back before
+// the draw (character select frames its figure so every frame): the
+// graphics are built again only when what they are built from differs
+// from the last build, so a still figure counts no picture change.
+TEST_F(ModelPlaceholderDraw, AChangeUndoneBeforeTheDrawBuildsNothingAndARealOneRebuilds) {
+    const std::string d = "box -1 -1 -2 1 1 0 0x102030\n";
+    HModel m = ModelCreateFromDescription(d.data(), uint32_t(d.size()));
+    ASSERT_NE(m, nullptr);
+    ModelSetPosition(m, Vec3{1, 2, 3}, Vec3{0, 1, 0});
+    Array<Handle> list;
+    ModelDraw(m, &list, 0.0f);
+    ASSERT_EQ(list.count, 1u);
+    struct Case {
+        const char*                 what;
+        std::function<void(HModel)> change;
+        bool                        rebuilt;
+    };
+    const Case cases[] = {
+        {"size looked at and put back",
+         [](HModel h) {
+             ModelSetSizeFactor(h, 0.8f);
+             ModelSetSizeFactor(h, 1.2f);
+             ModelSetSizeFactor(h, 1.0f);
+         },
+         false},
+        {"placed where it stands", [](HModel h) { ModelSetPosition(h, Vec3{1, 2, 3}, Vec3{1, 0, 0}); }, false},
+        {"scaled back", [](HModel h) { ModelSetScale(h, 3.0f), ModelSetScale(h, 1.0f); }, false},
+        {"hit flash on and off", [](HModel h) { ModelEnableVariant(h, 8), ModelDisableVariant(h, 8); }, false},
+        {"moved", [](HModel h) { ModelSetPosition(h, Vec3{1, 2, 4}, Vec3{0, 1, 0}); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Held, so that a rebuilt model cannot take the old one's place.
+        const Handle before = HandleDuplicate(list[0]);
+        c.change(m);
+        const uint64_t changes = GrPictureChangeCount();
+        ArrayTruncate(&list, 0);
+        ModelDraw(m, &list, 0.0f);
+        ASSERT_EQ(list.count, 1u);
+        EXPECT_EQ(GrModelFromHandle(list[0]) != GrModelFromHandle(before), c.rebuilt);
+        if (!c.rebuilt) {
+            EXPECT_EQ(GrPictureChangeCount(), changes);
+        }
+        HandleClose(before);
+    }
+    ExpectExtent(list[0], {{0, 1, 2}, {2, 3, 4}});
+    ModelClose(m);
 }
 
 TEST_F(ModelPlaceholderDraw, ACompositeAppliesOnlyANewAppearanceKeepsItsItemsBoundedAndLeavesTheDefaultWhenClosed) {

@@ -15,6 +15,7 @@
 #include "Client/Const/PlaceholderConstItem.h"
 #include "Client/Net/DnApi.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrSystem.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
@@ -344,6 +345,35 @@ TEST_F(UiPregameFrame, TheAutomaticLoginPlaysItsCharacterOnceWhenTheAccountLists
         EXPECT_NE(err.find(c.line), std::string::npos) << err;
         EXPECT_EQ(err.find("start-up character"), err.rfind("start-up character")) << err;
     }
+}
+
+// Character select with its figures and card carousel: while the camera
+// closes in, every frame is drawn; once it rests (and the carousel with it)
+// the frames are left undrawn, and a camera set moving again by the
+// program (no input event says so) draws the next frame.
+TEST_F(UiPregameFrame, CharacterSelectStandsStillOnceItsCameraRestsAndDrawsAgainWhenItMoves) {
+    FrameSetStillFrames(true);
+    AccountData();
+    AddCharacter(u"Ada", 90, Summary());
+    AddCharacter(u"Bea", 60, Summary());
+    FrameNotifyParent(Select(), 15, reinterpret_cast<uintptr_t>(u"Ada"), 0);
+    // Every frame is drawn until the camera rests: a frame left undrawn ends
+    // the wait (the springs take some seconds).
+    const FrameDrawCounts start = FrameGetDrawCounts();
+    int ticks = 0;
+    while (FrameGetDrawCounts().still == start.still && ticks < 3000) {
+        Tick();
+        ++ticks;
+    }
+    ASSERT_LT(ticks, 3000) << "character select is drawn every frame";
+    EXPECT_GT(FrameGetDrawCounts().drawn - start.drawn, 10u) << "the camera's approach was not drawn";
+    const uint32_t drawn = FrameGetDrawCounts().drawn;
+    for (int i = 0; i < 30; ++i) Tick();
+    EXPECT_EQ(FrameGetDrawCounts().drawn, drawn);
+    UiPregameSetCameraMode(UI_PREGAME_CAMERA_WIDE);
+    Tick();
+    EXPECT_EQ(FrameGetDrawCounts().drawn, drawn + 1);
+    FrameSetStillFrames(false);
 }
 
 TEST_F(UiPregameFrame, TheWindFollowsTheDrawingClock) {
