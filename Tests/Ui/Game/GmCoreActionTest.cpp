@@ -281,7 +281,7 @@ TEST_F(GmCoreActionTest, TheMenuListsTheSubjectsEntriesAndPerformsTheChosenOne) 
 
 // Every entry text of the menu, and its empty entry, is in the game data.
 TEST(GmCoreActionTexts, EveryMenuTextIsInTheGameData) {
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
     ASSERT_TRUE(in);
     std::map<uint32_t, std::string> texts;
     for (std::string line; std::getline(in, line);) {

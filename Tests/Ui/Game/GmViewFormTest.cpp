@@ -1,5 +1,5 @@
 // The game view's forms of the game data against the form placement model
-// (Tools/Refs/Ui/Game/gm-view-form-model over Tools/frame-form-model's
+// (Tools/Refs/Ui/Game/gm-view-form-model over Tools/Refs/Engine/Frame/frame-form-model's
 // rules): every control of "GmView", "GmView-Dialog", "GmView-Popup" and
 // "GmView-Party" lands where the model puts it, in parents of three sizes.
 #include <gtest/gtest.h>

@@ -454,7 +454,7 @@ TEST_F(GmInput, TheObserveActionAsksAnObserverOnceWhetherToStop) {
     GmViewActionDown(view, &again);
     EXPECT_EQ(FrameGetChild(view, 87), box);
     EXPECT_FALSE(Open(GM_WINDOW_OBSERVE_SELECT));
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
     std::set<uint32_t> ids;
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos) ids.insert(std::stoul(line));

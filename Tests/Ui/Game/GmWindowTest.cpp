@@ -66,7 +66,7 @@ TEST(GmWindowRegistryDeath, KindsPastTheTableAreCallerErrors) {
 
 // Every title a registry window shows has its English text in the game data.
 TEST(GmWindowRegistry, EveryTitleHasItsTextInTheGameData) {
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/MkData/client/texts-en.txt");
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
     ASSERT_TRUE(in) << "the game data's text list";
     std::map<uint32_t, std::string> texts;
     for (std::string line; std::getline(in, line);) {
