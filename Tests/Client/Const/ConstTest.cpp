@@ -30,7 +30,9 @@ TEST(ConstTxtEmb, TextsComeInTheAnsiCodePage) {
         std::u16string wide(OsStrToWide(nullptr, text, 0) + 1, u'\0');
         OsStrToWide(wide.data(), text, uint32_t(wide.size()));
         EXPECT_EQ(wide.find(u'\uFFFD'), std::u16string::npos) << i;
-        if (i == 57) EXPECT_NE(wide.find(u"System\u2019s Video Card"), std::u16string::npos);
+        if (i == 57) {
+            EXPECT_NE(wide.find(u"System\u2019s Video Card"), std::u16string::npos);
+        }
     }
     EXPECT_EQ(ConstTxtEmbGet(57), ConstTxtEmbGet(57));  // converted once, kept
 }
