@@ -795,6 +795,10 @@ void FrameSetStillFrames(bool on) {
 
 void FrameNoteChange() { FrNoteChange(); }
 
+void FrameNoteChangeIn(FrameId frame, uint64_t pictureBefore) {
+    FrNoteChangeIn(FrRectSnappedClip(FrameFromId(frame)), pictureBefore);
+}
+
 FrameDrawCounts FrameGetDrawCounts() { return {g_sys.drawnFrames, g_sys.stillFrameCount, g_sys.partialFrameCount}; }
 
 void IFrame::FrNoteChangeIn(const float r[4], uint64_t pictureBefore) {

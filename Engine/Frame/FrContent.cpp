@@ -308,7 +308,7 @@ void FrameContentPass(float t) {
         if (CFrame* f = FrameFromIdOrNull(c.caret)) {
             const uint64_t before = GrPictureChangeCount();
             ShowCaretLayer(f, c.caretOn);
-            FrNoteChangeIn(FrRectSnappedClip(f), before);
+            FrameNoteChangeIn(c.caret, before);
         } else if (c.caret) {
             FrNoteChange();
         }

@@ -431,6 +431,12 @@ void     FrameSetCacheNotice(FrameId frame, bool notice);
 // not see.
 void     FrameSetStillNotice(FrameId frame, bool still);
 void     FrameNoteChange();
+// A change that shows only inside the frame's clip region (a caret's blink,
+// an animation within one control): with nothing else changed, the next
+// frame is drawn only there. What the graphics engine counted since
+// `pictureBefore` (GrPictureChangeCount read before the change) belongs to
+// it and draws nothing else.
+void     FrameNoteChangeIn(FrameId frame, uint64_t pictureBefore);
 
 // ---------------------------------------------------------------- tooltips
 void FrameSetTooltip(FrameId frame, uint32_t style, FrameProc proc, const void* params, uint32_t size);

@@ -343,7 +343,11 @@ void CUiCardSelect::Step(float dt) {
 
 void CUiCardSelect::OnMessage67(uintptr_t w) {
     const auto* r = reinterpret_cast<const FrameRenderRecord*>(w);
+    // The cards' motion (the selected card's running border light, their
+    // springs) shows only inside the carousel.
+    const uint64_t before = GrPictureChangeCount();
     Step(r ? r->frameTime : 0.0f);
+    if (GrPictureChangeCount() != before && FrameIsValid(frame)) FrameNoteChangeIn(frame, before);
     // The models count their own changes; which of them are drawn is the
     // carousel's: a card coming onto the track or leaving it, or another
     // selected, changes the picture.

@@ -22,6 +22,8 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
+#include "Ui/Pregame/UiCardSelect.h"
+#include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiChSummary.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiPregameCamera.h"
@@ -247,6 +249,16 @@ protected:
         const UiPregameSlotRecord r{name, uint32_t(summary.size()), summary.data(), m};
         FrameNotifyParent(Select(), 7, reinterpret_cast<uintptr_t>(&r), 0);
     }
+    // Ticks until a frame is left undrawn (some seconds of springs at most);
+    // false when every frame keeps being drawn.
+    static bool Settled() {
+        const uint32_t still = FrameGetDrawCounts().still;
+        for (int ticks = 0; ticks < 3000; ++ticks) {
+            Tick();
+            if (FrameGetDrawCounts().still != still) return true;
+        }
+        return false;
+    }
     static std::vector<uint8_t> Summary() {
         CUiChSummary s;
         UiChSummaryReset(&s, 12);
@@ -349,8 +361,9 @@ TEST_F(UiPregameFrame, TheAutomaticLoginPlaysItsCharacterOnceWhenTheAccountLists
 
 // Character select with its figures and card carousel: while the camera
 // closes in, every frame is drawn; once it rests (and the carousel with it)
-// the frames are left undrawn, and a camera set moving again by the
-// program (no input event says so) draws the next frame.
+// the frames are left undrawn; a selected card's running light is drawn
+// over the carousel alone, and a camera set moving again by the program
+// (no input event says so) draws the next frame.
 TEST_F(UiPregameFrame, CharacterSelectStandsStillOnceItsCameraRestsAndDrawsAgainWhenItMoves) {
     FrameSetStillFrames(true);
     AccountData();
@@ -360,19 +373,33 @@ TEST_F(UiPregameFrame, CharacterSelectStandsStillOnceItsCameraRestsAndDrawsAgain
     // Every frame is drawn until the camera rests: a frame left undrawn ends
     // the wait (the springs take some seconds).
     const FrameDrawCounts start = FrameGetDrawCounts();
-    int ticks = 0;
-    while (FrameGetDrawCounts().still == start.still && ticks < 3000) {
-        Tick();
-        ++ticks;
-    }
-    ASSERT_LT(ticks, 3000) << "character select is drawn every frame";
+    ASSERT_TRUE(Settled()) << "character select is drawn every frame";
     EXPECT_GT(FrameGetDrawCounts().drawn - start.drawn, 10u) << "the camera's approach was not drawn";
     const uint32_t drawn = FrameGetDrawCounts().drawn;
     for (int i = 0; i < 30; ++i) Tick();
     EXPECT_EQ(FrameGetDrawCounts().drawn, drawn);
+    // A selected card's border light runs on: once the camera has framed
+    // the card's character, every frame is drawn, but only over the
+    // carousel (a whole one every five seconds at most).
+    const FrameId cards = FrameGetChild(FrameGetChild(Select(), UI_CHAR_SELECT_SELECTOR), 0);
+    ASSERT_NE(cards, 0u);
+    // The test's forms give the carousel and its parents no place.
+    for (FrameId f : {Select(), FrameGetParent(cards), cards}) FrameSetRect(f, {100, 100}, {400, 200});
+    FrameSendMessage(cards, UI_CARD_MSG_SELECT, 0, 0);
+    const uint32_t partial = FrameGetDrawCounts().partial;
+    for (int ticks = 0; FrameGetDrawCounts().partial == partial && ticks < 3000; ++ticks) Tick();
+    ASSERT_NE(FrameGetDrawCounts().partial, partial) << "the running light draws the whole screen";
+    for (int i = 0; i < 600; ++i) Tick();  // the camera's last steps
+    const FrameDrawCounts running = FrameGetDrawCounts();
+    for (int i = 0; i < 30; ++i) Tick();
+    EXPECT_EQ(FrameGetDrawCounts().drawn, running.drawn + 30);
+    EXPECT_GE(FrameGetDrawCounts().partial, running.partial + 29);
+    FrameSendMessage(cards, UI_CARD_MSG_SELECT, uintptr_t(-1), 0);
+    ASSERT_TRUE(Settled());
+    const uint32_t rested = FrameGetDrawCounts().drawn;
     UiPregameSetCameraMode(UI_PREGAME_CAMERA_WIDE);
     Tick();
-    EXPECT_EQ(FrameGetDrawCounts().drawn, drawn + 1);
+    EXPECT_EQ(FrameGetDrawCounts().drawn, rested + 1);
     FrameSetStillFrames(false);
 }
 
