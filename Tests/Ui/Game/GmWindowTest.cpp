@@ -404,3 +404,23 @@ TEST_F(GmWindow, TheCustomisationAnswerListsThePanesAndThenTheRegistryWindows) {
 }
 
 }  // namespace
+
+namespace {
+
+// A game view created while a cinematic is pending reopens its remembered
+// windows disabled (the cinematic lock); when the cinematic ends they are
+// usable.
+TEST_F(GmWindow, WindowsReopenedByAViewCreatedUnderAPendingCinematicWaitForItsEnd) {
+    GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);
+    FrameDestroy(view);
+    view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, GM_VIEW_CREATE_CINEMATIC_PENDING, u"GmView");
+    const FrameId quest = FrameGetChild(view, GmWindowChildId(GM_WINDOW_QUEST));
+    ASSERT_NE(quest, 0u) << "reopened at creation";
+    EXPECT_FALSE(FrameIsEnabled(quest));
+    FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x75, 0, 0);  // the cinematic starts
+    EXPECT_FALSE(FrameIsEnabled(quest));
+    FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x79, 0, 0);  // and ends
+    EXPECT_TRUE(FrameIsEnabled(quest));
+}
+
+}  // namespace
