@@ -477,9 +477,12 @@ TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
         g_cleared.push_back({c->flags, c->color});
     };
     DxDdiTestSetHandler(DDI_DRAW_BATCH, RecordBatch);
+    // How deep each transform stack is pushed (its entry index moves with
+    // every matrix written, pushed or not).
     auto tops = [] {
         std::vector<uint32_t> t;
-        for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL}) t.push_back(GrTransGetStack(s)->top);
+        for (uint32_t s : {GR_STACK_PROJECTION, GR_STACK_VIEW, GR_STACK_MODEL})
+            t.push_back(GrTransGetStack(s)->markCount);
         return t;
     };
     // The frame system's own draws of a frame with a plain frame.
