@@ -82,6 +82,7 @@ struct Child {
     uint32_t          idleFrames = 0;
     bool              stopped = false;  // the faulty server is gone
     uint32_t          silentJumps = 0;
+    size_t            droppedFrom = 0;  // the log's length when the idle limit was passed
     uint32_t          frames = 0;
     uint32_t          framesSinceFault = 0;
     std::string       log;
@@ -143,8 +144,12 @@ void Frame(const EvtDispatchInfo*, const void*) {
         g_offset += 300001;  // five minutes without a message: a keep-alive
     } else if (g.phase == 1 && st.keepAlives >= 1) {
         g.phase = 2;
+        g.droppedFrom = g.log.size();
         g_offset += 60001;  // six minutes since the server was heard: dropped
-    } else if (g.phase == 2 && !connected) {
+    } else if (g.phase == 2 && (!connected || g.log.find("silent for", g.droppedFrom) != std::string::npos)) {
+        // The drop is read from the log as well: on a busy machine the
+        // client can connect again between two frames, and the frame would
+        // never see it unconnected.
         return Quit("");
     }
 }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "Bench/BenchFrameSystem.h"
 #include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Frame/FrCache.h"
 #include "Engine/Frame/FrContent.h"
@@ -62,20 +63,7 @@ void BuildUi() {
 
 }  // namespace
 
-void BenchEnsureFrameSystem() {
-    if (g_device) return;
-    for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
-        DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
-    g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
-    static const FrameEventServices services{nullptr, nullptr, nullptr,
-                                             [](uint32_t* w, uint32_t* h) {
-                                                 *w = 1024;
-                                                 *h = 768;
-                                             },
-                                             nullptr, nullptr};
-    FrameSetEventServices(&services);
-    FrameInit(g_device);
-}
+void BenchEnsureFrameSystem() { g_device = BenchStartFrameSystem(); }
 
 namespace {
 

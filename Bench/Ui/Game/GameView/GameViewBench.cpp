@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Bench/BenchFrameSystem.h"
 #include "Bench/BenchRatio.h"
 #include "Base/rtl/File.h"
 #include "Engine/Dx/DxDdiTestHook.h"
@@ -42,17 +43,7 @@ void Feed(uint32_t type, uint32_t ms) { FrameOnEvent(type, 4, &ms); }
 
 void Ensure() {
     if (g_device) return;
-    for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op)
-        DxDdiTestSetHandler(op, [](DxDevice*, const DdiCommand*) -> uint32_t { return 0; });
-    g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
-    static const FrameEventServices services{nullptr, nullptr, nullptr,
-                                             [](uint32_t* w, uint32_t* h) {
-                                                 *w = 1024;
-                                                 *h = 768;
-                                             },
-                                             nullptr, nullptr};
-    FrameSetEventServices(&services);
-    FrameInit(g_device);
+    g_device = BenchStartFrameSystem();
     // The preferences the view reads at creation, in a scratch store.
     static char home[] = "/tmp/vy-bench-gameview-XXXXXX";
     if (mkdtemp(home)) setenv("XDG_CONFIG_HOME", home, 1);
