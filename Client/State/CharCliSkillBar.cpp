@@ -633,15 +633,22 @@ Why Msg220(Rd& r) {
     Unlocks()->SetBits((uint32_t)w.size(), w.data());
     return nullptr;
 }
+// More copies of one skill than any account holds: a removal broadcasts
+// once a copy, so a count from the server beyond this would keep the client
+// broadcasting for minutes.
+constexpr uint32_t kMaxSkillCopies = 255;
+
 Why Msg221(Rd& r) {
     uint32_t skill = r.U16(), count = r.U();
     if (!count) return "skill count 0";
+    if (count > kMaxSkillCopies) return "skill count above 255";
     Unlocks()->AddSkill(skill, count);
     return nullptr;
 }
 Why Msg222(Rd& r) {
-    uint32_t skill = r.U16();
-    Unlocks()->SetCount(skill, r.U());
+    uint32_t skill = r.U16(), count = r.U();
+    if (count > kMaxSkillCopies) return "skill count above 255";
+    Unlocks()->SetCount(skill, count);
     return nullptr;
 }
 Why Msg223(Rd& r) {

@@ -843,6 +843,16 @@ TEST_F(CharCliSkills, UnlockedSkillsKeepBitsAndCopyCounts) {
     EXPECT_EQ(g_log.back(), "Character message 215 dropped: a skill replaced by itself");
     Send(R(221).U(7).U(0));
     EXPECT_EQ(g_log.back(), "Character message 221 dropped: skill count 0");
+    // A removal tells of every copy: a count no account holds is refused,
+    // as adding or setting it, before it can keep the client broadcasting.
+    Send(R(221).U(7).U(300000000));
+    EXPECT_EQ(g_log.back(), "Character message 221 dropped: skill count above 255");
+    Send(R(222).U(7).U(256));
+    EXPECT_EQ(g_log.back(), "Character message 222 dropped: skill count above 255");
+    EXPECT_EQ(u->GetState(7), 0u);
+    Send(R(222).U(7).U(255));
+    EXPECT_EQ(u->GetState(7), 255u);
+    Send(R(222).U(7).U(0));
     // A valid replacement also changes the controlled character's bar.
     AddControlled(4);
     LoadBar(4, {40, 40}, {0, 1});
