@@ -125,20 +125,38 @@ int AgGridRefresh(AgAgent* agent, uint32_t a, const PathPoint& p) {
     changed |= AgMapMove(map, 1, agent->id, &agent->cells[1], r1);
     if (!positioned) return changed;
     uint32_t best = 0;
-    auto axis = [&](float v, float pos, int8_t AgCellRect::*lo, int8_t AgCellRect::*hi) {
+    const float* bounds = AgWorldGet()->bounds;
+    const AgCellRect& e = map->extent;
+    const double dt = (double)(int32_t)(a - agent->timeBase) * 0.001;
+    auto axis = [&](float v, float pos, float start, float low, float high, int8_t AgCellRect::*lo,
+                    int8_t AgCellRect::*hi) {
         if (v == 0) return;
+        // A position is clamped to the world's bounds. Held at the edge it
+        // heads for, the agent goes no further this way and never crosses a
+        // cell; held at the edge behind it, it stays there until its track
+        // comes back inside. Asking again at once would fire the agent every
+        // few milliseconds for the rest of its move.
+        float wait = 0;
+        if (pos >= high || pos <= low) {
+            if ((v > 0) == (pos >= high)) return;
+            wait = (float)std::fabs((v > 0 ? low : high) - (start + v * dt));
+        }
         float dist = AG_INF;
         for (const AgCellRect& c : agent->cells) {
             if (c.Empty()) continue;
-            float d = v > 0 ? (c.*hi) * AG_CELL - (pos + R) : (pos - R) - (c.*lo) * AG_CELL;
-            dist = std::min(dist, std::max(d, 0.0f));
+            // The rectangle changes when its leading edge enters the next
+            // cell; once that edge lies on the grid's edge, only the
+            // trailing edge leaving its cell changes it.
+            float d = v > 0 ? (c.*hi < e.*hi ? (c.*hi) * AG_CELL - (pos + R) : (c.*lo + 1) * AG_CELL - (pos - R))
+                            : (c.*lo > e.*lo ? (pos - R) - (c.*lo) * AG_CELL : (pos + R) - (c.*hi - 1) * AG_CELL);
+            dist = std::min(dist, wait + std::max(d, 0.0f));
         }
         if (dist == AG_INF) return;
         uint32_t ms = AgCheckDelay(dist * 1000 / std::fabs(v));
         best = best ? std::min(best, ms) : ms;
     };
-    axis(agent->velX, p.x, &AgCellRect::x0, &AgCellRect::x1);
-    axis(agent->velY, p.y, &AgCellRect::y0, &AgCellRect::y1);
+    axis(agent->velX, p.x, agent->start.x, bounds[0], bounds[2], &AgCellRect::x0, &AgCellRect::x1);
+    axis(agent->velY, p.y, agent->start.y, bounds[1], bounds[3], &AgCellRect::y0, &AgCellRect::y1);
     if (best) agent->gridRefreshTime = (a + best) ? a + best : 1;
     return changed;
 }

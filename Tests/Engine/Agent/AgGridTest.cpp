@@ -180,6 +180,53 @@ TEST_F(AgGrid, GridRefreshFallsWhenTheAgentLeavesItsCells) {
     EXPECT_EQ(b->gridRefreshTime - b->timeBase, 60000u);
 }
 
+// Positions are clamped to the world's bounds (-1024 to 11024 here). An agent
+// the server adds pressed against an edge, covering the whole grid, or held
+// at the edge behind it until its track comes back inside never crosses a
+// cell there: its grid refresh waits, it is not asked again every 64 ms
+// (a day-long tick used to fire such an agent millions of times).
+TEST_F(AgGrid, AnAgentClampedAtTheWorldsEdgeIsNotRefreshedOverAndOver) {
+    struct Case {
+        const char* what;
+        float x, velX, radius;
+        uint32_t timeBase;
+    };
+    const Case cases[] = {
+        {"heading out past the edge", 10990, 1e6f, 20, 0},
+        {"a radius covering the whole grid", 5000, 1e-30f, 1e20f, 0},
+        {"held at the edge behind it until its track comes back", 5000, 10000, 20, 100000000},
+    };
+    AgentId id = 10;
+    for (const Case& c : cases) {
+        AgAddInfo i{};
+        i.id = ++id;
+        i.kind = AG_CLIENT_CHARACTER;
+        i.flags = AGF_SOLID;
+        i.radius = c.radius;
+        i.facingX = 1;
+        i.baseSpeed = 100;
+        i.position = PathPoint{c.x, 1000, 0, 0};
+        i.moveEndTime = 0x10000000;
+        i.timeBase = c.timeBase;
+        i.velX = c.velX;
+        i.legDest = i.finalDest = PathPoint{10000, 1000, 0, 0};
+        AgAddAgent(i);
+        AgDeliverEvents();
+        // Ten minutes of the clock, one due time after the next.
+        AgTimer* timer = &AgWorldGet()->tables[AG_TABLE_CLIENT].timer;
+        int fires = 0;
+        for (int32_t next = AgTimerAdvance(timer, 0, AgDeliverEvents), left = 600000; next > 0 && next <= left;
+             ++fires) {
+            left -= next;
+            next = AgTimerAdvance(timer, next, AgDeliverEvents);
+        }
+        EXPECT_LT(fires, 30) << c.what;
+        AgRemoveAgent(id);
+        AgDeliverEvents();
+        g_events.clear();
+    }
+}
+
 std::vector<std::string>* g_log = nullptr;
 void Capture(int32_t level, const char16_t* text) {
     if (!g_log || level != 2) return;
