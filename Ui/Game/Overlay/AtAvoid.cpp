@@ -51,6 +51,7 @@ struct AvoidState {
     };
     std::vector<Entry>  entries;
     std::vector<AtRect> rects;
+    std::vector<uint32_t> candidates;
 };
 
 AvoidState& State() {
@@ -118,17 +119,37 @@ void AtAvoidUpdate() {
     }
     // From the lowest up: each entry is lifted onto the nearest lower entry
     // it overlaps, and compared again with all of them, until it covers none.
-    AtRect* r = s.rects.data();
+    // Only the lower entries that share its columns can ever stop it (it
+    // never moves sideways), and one whose upper edge it has passed never
+    // again: the scan keeps those that still can, nearest first.
+    const AtRect* r = s.rects.data();
     for (size_t i = 0; i < s.entries.size(); ++i) {
+        AtRect e = r[i];
+        std::vector<uint32_t>& near = s.candidates;
+        near.resize(i);
+        size_t n = 0;
         for (size_t j = i; j-- > 0;) {
-            if (!AtRectOverlap(r[j], r[i])) continue;
-            r[i].upper += r[j].upper - r[i].lower;
-            r[i].lower = r[j].upper;
-            j = i;
+            near[n] = uint32_t(j);  // kept only when it shares columns and reaches above
+            n += (r[j].left < e.right) & (e.left < r[j].right) & (r[j].upper > e.lower);
+        }
+        near.resize(n);
+        for (size_t k = 0; k < near.size();) {
+            const AtRect& p = r[near[k]];
+            if (p.lower < e.upper && e.lower < p.upper) {
+                e.upper += p.upper - e.lower;
+                e.lower = p.upper;
+                // Those it has now passed drop out; the scan starts again
+                // from the nearest.
+                std::erase_if(near, [&](uint32_t j) { return r[j].upper <= e.lower; });
+                k = 0;
+                continue;
+            }
+            ++k;
         }
         AtAvoid* o = s.entries[i].overlay;
-        o->pos.y += r[i].lower - o->rect.lower;  // the position moves with the rectangle
-        o->rect = r[i];
+        o->pos.y += e.lower - o->rect.lower;  // the position moves with the rectangle
+        o->rect = e;
+        s.rects[i] = e;
         AtBaseCommitPos(o);
     }
 }

@@ -28,8 +28,8 @@ FrameId MeasuredChild(const AtBase* o) { return FrameGetChild(o->frame, 0); }
 }  // namespace
 
 bool AtRectOverlap(const AtRect& a, const AtRect& b) {
-    return std::fmax(a.left, b.left) < std::fmin(a.right, b.right) &&
-           std::fmax(a.lower, b.lower) < std::fmin(a.upper, b.upper);
+    // max(left) < min(right) and max(lower) < min(upper), edge by edge.
+    return a.left < b.right && b.left < a.right && a.lower < b.upper && b.lower < a.upper;
 }
 
 bool AtRectIsSet(const AtRect& r) { return r.left != 0 || r.lower != 0 || r.right != 0 || r.upper != 0; }
