@@ -1,19 +1,61 @@
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 
-#include <iterator>
-
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/Overlay/AtName.h"
 
 namespace {
-constexpr uint32_t kNotifications[] = {0};
+constexpr uint32_t kStateNegative = 0x80000000u;
+
+constexpr uint32_t kNotifications[] = {
+    AT_MSG_NAME_CREATE, AT_MSG_NAME_REMOVE, AT_MSG_NAME_CHANGE, AT_MSG_STATE_FLAGS,
+};
+
+// Every overlay child of one id (several may share it).
+void DestroyAll(FrameId view, uint32_t childId) {
+    while (const FrameId child = FrameGetChild(view, childId)) FrameDestroy(child);
+}
+
+bool ChildId(uint32_t base, uintptr_t agent, uint32_t* id) {
+    return agent <= 0xFFFFFFFFu && GmViewChildIdFromFeed(base, uint32_t(agent), id);
+}
 }  // namespace
 
 void GmViewOverlaySubscribe(FrameId view, bool on) {
     for (uint32_t msg : kNotifications) {
-        if (!msg) continue;
         if (on) FrameRegisterBroadcast(view, msg);
         else FrameUnregisterBroadcast(view, msg);
     }
 }
 
-bool GmViewOverlayMessage(FrameMsgRecord*, uintptr_t, uintptr_t, uint32_t*) { return false; }
+bool GmViewOverlayMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    const FrameId view = rec->frame;
+    uint32_t id = 0;
+    *result = 0;
+    switch (rec->msg) {
+        case AT_MSG_NAME_CREATE: {
+            const auto* name = reinterpret_cast<const AtNameRecord*>(w);
+            if (name && ChildId(GM_VIEW_OVERLAY_NAME, name->agent, &id))
+                GmViewCreateChild(view, AT_NAME_STYLE, id, 0, AtNameFrameProc, w, nullptr);
+            return true;
+        }
+        case AT_MSG_NAME_REMOVE:
+            if (ChildId(GM_VIEW_OVERLAY_NAME, w, &id)) DestroyAll(view, id);
+            return true;
+        case AT_MSG_NAME_CHANGE: {
+            const auto* name = reinterpret_cast<const AtNameRecord*>(w);
+            if (name && ChildId(GM_VIEW_OVERLAY_NAME, name->agent, &id))
+                if (const FrameId child = FrameGetChild(view, id)) FrameSendMessage(child, AT_MSG_NAME_UPDATE, w, 0);
+            return true;
+        }
+        case AT_MSG_STATE_FLAGS: {
+            // {agent, state flags, changed mask}: the name hears of its
+            // state word's sign when that bit changed.
+            const auto* words = reinterpret_cast<const uint32_t*>(w);
+            if (words && (words[2] & kStateNegative) && ChildId(GM_VIEW_OVERLAY_NAME, words[0], &id))
+                if (const FrameId child = FrameGetChild(view, id)) FrameSendMessage(child, AT_MSG_STATE_FLAGS, w, 0);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
