@@ -192,12 +192,16 @@ void AtBaseShutdown() {
 void AtInit() {
     AtBaseInit();
     AtAvoidInit();
+    AtFloatListInit();
+    AtModelNumberInit();
+    AtModelInit();
     s_started = true;
 }
 
 void AtShutdown() {
     AtBaseShutdown();
     AtAvoidDestroyAll();
+    AtModelNumberShutdown();
     s_started = false;
 }
 

@@ -1,14 +1,24 @@
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/Overlay/AtFloat.h"
 #include "Ui/Game/Overlay/AtName.h"
 
 namespace {
 constexpr uint32_t kStateNegative = 0x80000000u;
 
+// The floats' removals: every float over the agent goes.
+constexpr uint32_t kFloatGone[] = {0x1000000Eu, 0x10000010u, 0x10000012u};
+
 constexpr uint32_t kNotifications[] = {
-    AT_MSG_NAME_CREATE, AT_MSG_NAME_REMOVE, AT_MSG_NAME_CHANGE, AT_MSG_STATE_FLAGS,
+    AT_MSG_NAME_CREATE, AT_MSG_NAME_REMOVE, AT_MSG_NAME_CHANGE, AT_MSG_STATE_FLAGS, AT_MSG_FLOAT_TEXT,
+    AT_MSG_FLOAT_NUMBER, AT_MSG_FLOAT_MODEL, kFloatGone[0], kFloatGone[1], kFloatGone[2],
 };
+
+FrameProc FloatProc(uint32_t msg) {
+    return msg == AT_MSG_FLOAT_TEXT ? AtFloatFrameProc : msg == AT_MSG_FLOAT_NUMBER ? AtModelNumberFrameProc
+                                                                                     : AtModelTextFrameProc;
+}
 
 // Every overlay child of one id (several may share it).
 void DestroyAll(FrameId view, uint32_t childId) {
@@ -55,6 +65,19 @@ bool GmViewOverlayMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*
                 if (const FrameId child = FrameGetChild(view, id)) FrameSendMessage(child, AT_MSG_STATE_FLAGS, w, 0);
             return true;
         }
+        case AT_MSG_FLOAT_TEXT:
+        case AT_MSG_FLOAT_NUMBER:
+        case AT_MSG_FLOAT_MODEL: {
+            const auto* agent = reinterpret_cast<const uintptr_t*>(w);
+            if (agent && ChildId(GM_VIEW_OVERLAY_FLOAT, *agent, &id))
+                GmViewCreateChild(view, 0, id, GM_VIEW_OVERLAY_LAYER, FloatProc(rec->msg), w, nullptr);
+            return true;
+        }
+        case kFloatGone[0]:
+        case kFloatGone[1]:
+        case kFloatGone[2]:
+            if (ChildId(GM_VIEW_OVERLAY_FLOAT, w, &id)) DestroyAll(view, id);
+            return true;
         default:
             return false;
     }
