@@ -195,6 +195,8 @@ void AtInit() {
     AtFloatListInit();
     AtModelNumberInit();
     AtModelInit();
+    ASSERT_AT(!AtPartyImageList(), kSource, 120);
+    AtPartyImageListCreate();
     s_started = true;
 }
 
@@ -202,6 +204,7 @@ void AtShutdown() {
     AtBaseShutdown();
     AtAvoidDestroyAll();
     AtModelNumberShutdown();
+    AtPartyImageListClose();
     s_started = false;
 }
 

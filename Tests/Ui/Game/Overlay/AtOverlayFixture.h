@@ -18,7 +18,8 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
-#include "Tests/Engine/AgentView/AvTestContext.h"
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Time.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
@@ -43,7 +44,19 @@ inline std::vector<Heard> g_heard;
 class OverlayFixture : public frtest::CycleTest {
 protected:
     prtest::ScratchArchive archive;
-    AvTestContext          context;
+    // An event context whose slots are made on first use (the character
+    // client's among them).
+    struct Context {
+        PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
+        Context() {
+            ExeSetContext(block);
+            TimeSet(0x10000, 1);  // the context's clock, should anything read it
+        }
+        ~Context() {
+            ExeSetContext(nullptr);
+            PropDestroy(block);
+        }
+    } context;
     FrameId                view = 0, listener = 0;
     void SetUp() override {
         CycleTest::SetUp();
