@@ -2,6 +2,9 @@
 // professions and level, the label's children by its style, the texts it
 // keeps current from the notifications about its agent, and what messages
 // 72, 75 and 76 do while automatic updates are off.
+#include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "Client/State/PlaceholderChNames.h"
@@ -9,6 +12,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Commanders/GmNameProfLabel.h"
+#include "Ui/Game/Overlay/AtParty.h"
 
 namespace {
 
@@ -121,6 +125,21 @@ TEST_F(GmNameProfLabelTest, APlayerWithoutAnAgentHasAnEmptyProfessionText) {
     FrameSendMessage(label, GM_NAME_PROF_SET_PLAYER, 9, 0);
     EXPECT_EQ(Source(FrameGetChild(label, GM_NAME_PROF_CHILD_PROF)), Words(TextEncodeId(1)));
     FrameDestroy(label);
+}
+
+// The texts the label and the party tags show are in the game data.
+TEST(GmNameProfLabelTexts, EveryTextOfTheLabelAndThePartyTagsIsInTheGameData) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
+    ASSERT_TRUE(in);
+    std::map<uint32_t, std::string> texts;
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
+        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
+    }
+    for (uint32_t id : {uint32_t(GM_PROF_TEXT_EMPTY), uint32_t(GM_PROF_TEXT_LEVEL), uint32_t(GM_PROF_TEXT_ONE),
+                        uint32_t(GM_PROF_TEXT_TWO), uint32_t(AT_PARTY_COUNT_TEXT)})
+        EXPECT_FALSE(texts[id].empty()) << id;
 }
 
 }  // namespace
