@@ -64,7 +64,7 @@ protected:
         PrResetForTest();
         PrLoad();
         agtest::InstallOpenPlaneMap();
-        PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
+        if (!PropGetSlot(AG_WORLD_SLOT)) PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());  // the context may make it
         AgRegisterClient(AG_CLIENT_CHARACTER, agtest::RecordingClient);
         const float bounds[4] = {-10000, -10000, 10000, 10000};
         AgSetMapBounds(bounds);
