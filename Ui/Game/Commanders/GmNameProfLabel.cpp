@@ -31,6 +31,34 @@ enum : uint32_t {
 
 bool HasText(const uint16_t* t) { return t && t[0]; }
 
+// Placement and size need only the frame's two lines (the controller
+// template answers these two messages with its own layout otherwise).
+void Place(FrameId frame, float width, float height) {
+    FrameRect q{0, -1, width, height - 1};
+    const FrameId prof = FrameGetChild(frame, GM_NAME_PROF_CHILD_PROF), name = FrameGetChild(frame, GM_NAME_PROF_CHILD_NAME);
+    if (prof && FrameIsEnabled(prof)) {
+        FramePlace(prof, kPlaceLeftCentred, &q, nullptr);
+        FrameRectTrim(kTrimLeft, &q, kGap);
+    }
+    if (name && FrameIsEnabled(name)) FramePlace(name, kPlaceLeftCentred, &q, nullptr);
+}
+
+FrameSize Measure(FrameId frame, FrameSize avail) {
+    FrameSize out{0, 0};
+    const FrameId prof = FrameGetChild(frame, GM_NAME_PROF_CHILD_PROF), name = FrameGetChild(frame, GM_NAME_PROF_CHILD_NAME);
+    if (prof && FrameIsEnabled(prof)) {
+        const FrameSize m = FrameMeasure(prof, avail);
+        out.width += m.width + kGap;
+        out.height = std::max(out.height, m.height);
+    }
+    if (name && FrameIsEnabled(name)) {
+        const FrameSize m = FrameMeasure(name, {std::max(avail.width - out.width, 0.0f), avail.height});
+        out.width += m.width;
+        out.height = std::max(out.height, m.height);
+    }
+    return out;
+}
+
 class Label : public CCtlDialog {
 public:
     GmNameProfLabel state;
@@ -97,32 +125,6 @@ public:
             if (const FrameId c = Child(id)) FrameSendMessage(c, msg, w, 0);
     }
 
-    void Place(float width, float height) {
-        FrameRect q{0, -1, width, height - 1};
-        const FrameId prof = Child(GM_NAME_PROF_CHILD_PROF), name = Child(GM_NAME_PROF_CHILD_NAME);
-        if (prof && FrameIsEnabled(prof)) {
-            FramePlace(prof, kPlaceLeftCentred, &q, nullptr);
-            FrameRectTrim(kTrimLeft, &q, kGap);
-        }
-        if (name && FrameIsEnabled(name)) FramePlace(name, kPlaceLeftCentred, &q, nullptr);
-    }
-
-    FrameSize Measure(FrameSize avail) const {
-        FrameSize out{0, 0};
-        const FrameId prof = Child(GM_NAME_PROF_CHILD_PROF), name = Child(GM_NAME_PROF_CHILD_NAME);
-        if (prof && FrameIsEnabled(prof)) {
-            const FrameSize m = FrameMeasure(prof, avail);
-            out.width += m.width + kGap;
-            out.height = std::max(out.height, m.height);
-        }
-        if (name && FrameIsEnabled(name)) {
-            const FrameSize m = FrameMeasure(name, {std::max(avail.width - out.width, 0.0f), avail.height});
-            out.width += m.width;
-            out.height = std::max(out.height, m.height);
-        }
-        return out;
-    }
-
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
         *result = 0;
         const auto* words = reinterpret_cast<const uint32_t*>(w);
@@ -176,20 +178,6 @@ public:
             case kMsgName:
                 if (words && state.agent && words[0] == state.agent) UpdateName();
                 return true;
-            case FRAME_MSG_CLIENT_RECT:
-                if (w) {
-                    const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
-                    Place(info->width, info->height);
-                }
-                return true;
-            case FRAME_MSG_SIZE_QUERY:
-                if (w) {
-                    const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
-                    const FrameSize s = Measure({q->availWidth, q->availHeight});
-                    q->answer[0] = s.width;
-                    q->answer[1] = s.height;
-                }
-                return true;
             default:
                 return false;
         }
@@ -197,7 +185,21 @@ public:
 };
 }  // namespace
 
-uint32_t GmNameProfLabelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<Label>::Proc(rec, w, l); }
+uint32_t GmNameProfLabelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_CLIENT_RECT && w) {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+        Place(rec->frame, info->width, info->height);
+        return 0;
+    }
+    if (rec->msg == FRAME_MSG_SIZE_QUERY && w) {
+        const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
+        const FrameSize s = Measure(rec->frame, {q->availWidth, q->availHeight});
+        q->answer[0] = s.width;
+        q->answer[1] = s.height;
+        return 0;
+    }
+    return CtlInstance<Label>::Proc(rec, w, l);
+}
 
 const TextWord* GmProfessionText(uint32_t primary, uint32_t secondary, int32_t level) {
     const TextWord* p = primary ? TextEncodeId(ConstCharGetProfessionShortNameId(primary)) : nullptr;
