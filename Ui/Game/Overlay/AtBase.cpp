@@ -43,6 +43,18 @@ void AtBaseAttach(FrameId frame, AtBase* overlay) {
     FrameSetUserData(frame, reinterpret_cast<uintptr_t>(overlay));
 }
 
+void AtBaseRelease(FrameId frame) {
+    AtBase* o = AtBaseFromFrame(frame);
+    AtBaseAttach(frame, nullptr);
+    delete o;
+}
+
+void AtBaseAnswerSize(uintptr_t w, FrameSize size) {
+    const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
+    q->answer[0] = size.width;
+    q->answer[1] = size.height;
+}
+
 // ---------------------------------------------------------------- placement
 bool AtBaseProject(AtBase* o) {
     if (!AvIsAgentValid(o->agent)) {

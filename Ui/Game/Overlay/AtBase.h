@@ -75,6 +75,19 @@ AtBase* AtBaseFromFrame(FrameId frame);
 // Keeps the object as the frame's user data.
 void    AtBaseAttach(FrameId frame, AtBase* overlay);
 
+// What every overlay kind's procedure does alike: on creation a new object
+// of its kind on the frame (then the kind's own set-up), on destruction the
+// object deleted and the frame left without one, and the answer to a size
+// query (message 52).
+template <class T>
+T* AtBaseMake(FrameId frame) {
+    auto* o = new T;
+    AtBaseAttach(frame, o);
+    return o;
+}
+void AtBaseRelease(FrameId frame);
+void AtBaseAnswerSize(uintptr_t sizeQuery, FrameSize size);
+
 // Projection: false (not on screen) when the agent is not valid, behind the
 // camera or outside -1..1 on either axis (bounds included); hides the
 // overlay on the way off screen and shows it on the way back.

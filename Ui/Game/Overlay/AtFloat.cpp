@@ -457,9 +457,7 @@ void AtModelInit() {
 namespace {
 template <class T>
 uint32_t Build(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    auto* o = new T;
-    AtBaseAttach(rec->frame, o);
-    o->Create(w);
+    AtBaseMake<T>(rec->frame)->Create(w);
     return FrameCallNext(rec, w, l);
 }
 
@@ -472,15 +470,12 @@ uint32_t AtFloatFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_CREATE:
             return Build<AtFloat>(rec, w, l);
         case FRAME_MSG_DESTROY:
-            AtBaseAttach(rec->frame, nullptr);
-            delete o;
+            AtBaseRelease(rec->frame);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_SIZE_QUERY:
             if (o && w) {
                 const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
-                const FrameSize s = o->Measure({q->availWidth, q->availHeight});
-                q->answer[0] = s.width;
-                q->answer[1] = s.height;
+                AtBaseAnswerSize(w, o->Measure({q->availWidth, q->availHeight}));
             }
             return 0;
         case FRAME_MSG_FRAME_UPDATE:

@@ -199,15 +199,11 @@ void AtNameUpdateFade(AtName* o) {
 uint32_t AtNameFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     auto* o = rec->frame ? static_cast<AtName*>(AtBaseFromFrame(rec->frame)) : nullptr;
     switch (rec->msg) {
-        case FRAME_MSG_CREATE: {
-            auto* made = new AtName;
-            AtBaseAttach(rec->frame, made);
-            AtNameCreate(made, reinterpret_cast<const AtNameRecord*>(w));
+        case FRAME_MSG_CREATE:
+            AtNameCreate(AtBaseMake<AtName>(rec->frame), reinterpret_cast<const AtNameRecord*>(w));
             return FrameCallNext(rec, w, l);
-        }
         case FRAME_MSG_DESTROY:
-            AtBaseAttach(rec->frame, nullptr);
-            delete o;
+            AtBaseRelease(rec->frame);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_PAINT:
             if (o && w) AtNameDraw(o, reinterpret_cast<const FrameContentRecord*>(w));
@@ -227,9 +223,7 @@ uint32_t AtNameFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_SIZE_QUERY:
             if (o && w) {
                 const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
-                const FrameSize s = AtNameMeasure(o, {q->availWidth, q->availHeight});
-                q->answer[0] = s.width;
-                q->answer[1] = s.height;
+                AtBaseAnswerSize(w, AtNameMeasure(o, {q->availWidth, q->availHeight}));
             }
             return 0;
         case FRAME_MSG_TIME_ADVANCED:

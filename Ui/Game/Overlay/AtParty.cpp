@@ -89,15 +89,11 @@ FrameSize AtPartyMeasure(AtParty* o, FrameSize available) {
 uint32_t AtPartyFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     auto* o = rec->frame ? static_cast<AtParty*>(AtBaseFromFrame(rec->frame)) : nullptr;
     switch (rec->msg) {
-        case FRAME_MSG_CREATE: {
-            auto* made = new AtParty;
-            AtBaseAttach(rec->frame, made);
-            AtPartyCreate(made, reinterpret_cast<const AtPartyRecord*>(w));
+        case FRAME_MSG_CREATE:
+            AtPartyCreate(AtBaseMake<AtParty>(rec->frame), reinterpret_cast<const AtPartyRecord*>(w));
             return FrameCallNext(rec, w, l);
-        }
         case FRAME_MSG_DESTROY:
-            AtBaseAttach(rec->frame, nullptr);
-            delete o;
+            AtBaseRelease(rec->frame);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_PAINT:
             return 0;  // a tag draws nothing of its own
@@ -110,9 +106,7 @@ uint32_t AtPartyFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_SIZE_QUERY:
             if (o && w) {
                 const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
-                const FrameSize s = AtPartyMeasure(o, {q->availWidth, q->availHeight});
-                q->answer[0] = s.width;
-                q->answer[1] = s.height;
+                AtBaseAnswerSize(w, AtPartyMeasure(o, {q->availWidth, q->availHeight}));
             }
             return 0;
         default:

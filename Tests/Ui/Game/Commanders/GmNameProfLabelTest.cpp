@@ -13,6 +13,7 @@
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Commanders/GmNameProfLabel.h"
 #include "Ui/Game/Overlay/AtParty.h"
+#include "Tests/Ui/Game/GameDataTexts.h"
 
 namespace {
 
@@ -129,14 +130,8 @@ TEST_F(GmNameProfLabelTest, APlayerWithoutAnAgentHasAnEmptyProfessionText) {
 
 // The texts the label and the party tags show are in the game data.
 TEST(GmNameProfLabelTexts, EveryTextOfTheLabelAndThePartyTagsIsInTheGameData) {
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
-    ASSERT_TRUE(in);
-    std::map<uint32_t, std::string> texts;
-    for (std::string line; std::getline(in, line);) {
-        const size_t tab = line.find('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
-    }
+    std::map<uint32_t, std::string> texts = GameDataTexts();
+    ASSERT_FALSE(texts.empty());
     for (uint32_t id : {uint32_t(GM_PROF_TEXT_EMPTY), uint32_t(GM_PROF_TEXT_LEVEL), uint32_t(GM_PROF_TEXT_ONE),
                         uint32_t(GM_PROF_TEXT_TWO), uint32_t(AT_PARTY_COUNT_TEXT)})
         EXPECT_FALSE(texts[id].empty()) << id;
