@@ -15,7 +15,7 @@
 #include "Tests/Engine/AgentView/AvTestContext.h"
 #include "Tests/Ui/Game/GmWalkFixture.h"
 #include "Ui/Game/GmCoreAction.h"
-#include "Tests/Ui/Game/GameDataTexts.h"
+#include "Tests/Ui/Game/GameData.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
-#include "Tests/Ui/Game/GameDataTexts.h"
+#include "Tests/Ui/Game/GameData.h"
 
 using namespace gmwindowtest;
 using namespace frtest;

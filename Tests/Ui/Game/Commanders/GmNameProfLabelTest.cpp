@@ -13,7 +13,7 @@
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Commanders/GmNameProfLabel.h"
 #include "Ui/Game/Overlay/AtParty.h"
-#include "Tests/Ui/Game/GameDataTexts.h"
+#include "Tests/Ui/Game/GameData.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 // state flags when those changed; icons right-aligned in child order and
 // the size of the shown ones.
 #include "Engine/Controls/CtlImageList.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Hud/GmAgentStatusDot.h"
 
@@ -102,6 +103,12 @@ TEST_F(GmAgentStatusDotTest, ShownIconsLineUpFromTheRightEdge) {
         EXPECT_FLOAT_EQ(c.right - c.left, 16) << shown[i];
         EXPECT_FLOAT_EQ(c.bottom - r.bottom, 2) << shown[i];
     }
+}
+
+TEST(GmAgentStatusDotData, BothIconSheetsAreInTheGameData) {
+    const std::set<uint32_t> images = GameDataImageIds();
+    for (uint32_t id : {uint32_t(GM_STATUS_DOT_CONDITION_FILE), uint32_t(GM_STATUS_DOT_STATUS_FILE)})
+        EXPECT_TRUE(images.count(id)) << id;
 }
 
 }  // namespace

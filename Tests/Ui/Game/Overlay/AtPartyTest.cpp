@@ -6,7 +6,10 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
+#include "Ui/Game/Overlay/AtFloat.h"
+#include "Ui/Game/Overlay/AtName.h"
 #include "Ui/Game/Overlay/AtAvoid.h"
 #include "Ui/Game/Overlay/AtParty.h"
 
@@ -87,6 +90,15 @@ TEST_F(AtPartyTest, NoTagForTheOwnPlayerOutsideOutpostsOrOnMapsWithoutTags) {
         Changed(7);
         EXPECT_EQ(Tag(5), 0u) << c.what;
     }
+}
+
+// Every image the overlays draw is in the game data.
+TEST(AtGameData, EveryImageOfTheOverlaysIsInTheGameData) {
+    const std::set<uint32_t> images = GameDataImageIds();
+    ASSERT_FALSE(images.empty());
+    std::vector<uint32_t> wanted = {AT_PARTY_ICON_FILE, AT_NAME_MARKER_FILE, AT_NAME_BORDER_FILE};
+    wanted.insert(wanted.end(), std::begin(AT_DIGIT_FILES), std::end(AT_DIGIT_FILES));
+    for (uint32_t id : wanted) EXPECT_TRUE(images.count(id)) << id;
 }
 
 }  // namespace
