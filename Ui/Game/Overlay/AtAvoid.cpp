@@ -123,24 +123,23 @@ void AtAvoidUpdate() {
     // never moves sideways), and one whose upper edge it has passed never
     // again: the scan keeps those that still can, nearest first.
     const AtRect* r = s.rects.data();
+    s.candidates.resize(s.entries.size());
+    uint32_t* near = s.candidates.data();
     for (size_t i = 0; i < s.entries.size(); ++i) {
         AtRect e = r[i];
-        std::vector<uint32_t>& near = s.candidates;
-        near.resize(i);
         size_t n = 0;
         for (size_t j = i; j-- > 0;) {
             near[n] = uint32_t(j);  // kept only when it shares columns and reaches above
             n += (r[j].left < e.right) & (e.left < r[j].right) & (r[j].upper > e.lower);
         }
-        near.resize(n);
-        for (size_t k = 0; k < near.size();) {
+        for (size_t k = 0; k < n;) {
             const AtRect& p = r[near[k]];
             if (p.lower < e.upper && e.lower < p.upper) {
                 e.upper += p.upper - e.lower;
                 e.lower = p.upper;
                 // Those it has now passed drop out; the scan starts again
                 // from the nearest.
-                std::erase_if(near, [&](uint32_t j) { return r[j].upper <= e.lower; });
+                n = size_t(std::remove_if(near, near + n, [&](uint32_t j) { return r[j].upper <= e.lower; }) - near);
                 k = 0;
                 continue;
             }
