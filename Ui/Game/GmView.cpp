@@ -35,6 +35,8 @@
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
+#include "Ui/Game/Overlay/AtBase.h"
+#include "Ui/Game/Overlay/GmViewOverlays.h"
 
 namespace {
 
@@ -128,6 +130,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(run));
     FrameSetInputExempt(rec->frame, false);
     Reset(st);
+    AtInit();
     if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
     if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
     if (Explorable() && (MapFlags() & kMapFlagShadowList)) st.flags |= GM_VIEW_FLAG_SHADOW_LIST;
@@ -149,6 +152,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
+    GmViewOverlaySubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -164,8 +168,10 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
+    GmViewOverlaySubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
+    AtShutdown();
     GmSceneLists* lists = GmGetSceneLists();
     ArrayTruncate(&lists->world, 0);
     ArrayTruncate(&lists->overlay, 0);
@@ -221,6 +227,7 @@ void Update(ViewRun& run, const FrameTimeRecord& t) {
         GmViewRefreshProjection(st.frame, st.eye, st.target, st.fov);
         AvSetCamera(st.eye, st.target);
     }
+    AtUpdate(t.smoothedSeconds);
 }
 
 // A cinematic starts: the world shows again, the cinematic camera takes
@@ -617,6 +624,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             uint32_t result = 0;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
+            if (GmViewOverlayMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

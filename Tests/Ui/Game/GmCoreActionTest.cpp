@@ -15,6 +15,7 @@
 #include "Tests/Engine/AgentView/AvTestContext.h"
 #include "Tests/Ui/Game/GmWalkFixture.h"
 #include "Ui/Game/GmCoreAction.h"
+#include "Tests/Ui/Game/GameData.h"
 
 namespace {
 
@@ -281,14 +282,8 @@ TEST_F(GmCoreActionTest, TheMenuListsTheSubjectsEntriesAndPerformsTheChosenOne) 
 
 // Every entry text of the menu, and its empty entry, is in the game data.
 TEST(GmCoreActionTexts, EveryMenuTextIsInTheGameData) {
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
-    ASSERT_TRUE(in);
-    std::map<uint32_t, std::string> texts;
-    for (std::string line; std::getline(in, line);) {
-        const size_t tab = line.find('\t');
-        if (line.empty() || line[0] == '#' || tab == std::string::npos) continue;
-        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
-    }
+    std::map<uint32_t, std::string> texts = GameDataTexts();
+    ASSERT_FALSE(texts.empty());
     for (uint32_t id = GM_CORE_TEXT_ATTACK; id <= GM_CORE_TEXT_GADGET; ++id) EXPECT_FALSE(texts[id].empty()) << id;
 }
 

@@ -17,6 +17,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
+#include "Tests/Ui/Game/GameData.h"
 
 using namespace gmwindowtest;
 using namespace frtest;
@@ -66,15 +67,8 @@ TEST(GmWindowRegistryDeath, KindsPastTheTableAreCallerErrors) {
 
 // Every title a registry window shows has its English text in the game data.
 TEST(GmWindowRegistry, EveryTitleHasItsTextInTheGameData) {
-    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
-    ASSERT_TRUE(in) << "the game data's text list";
-    std::map<uint32_t, std::string> texts;
-    for (std::string line; std::getline(in, line);) {
-        if (line.empty() || line[0] == '#') continue;
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        texts[uint32_t(std::stoul(line.substr(0, tab)))] = line.substr(tab + 1);
-    }
+    std::map<uint32_t, std::string> texts = GameDataTexts();
+    ASSERT_FALSE(texts.empty()) << "the game data's text list";
     for (uint32_t kind = 0; kind < GM_WINDOW_COUNT; ++kind) {
         const GmWindowDef& row = GmWindowGetDef(kind);
         uint32_t title = row.titleTextId;
