@@ -1,5 +1,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Client/Const/ConstSkill.h"
+
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
@@ -110,12 +112,6 @@ MissionDef s_missions[MISSION_MAP_COUNT];
 ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_cinematicRunning = 0;
 int s_stateFlag1 = 0;
-std::map<uint32_t, ConstSkillDef> s_skills;
-// The defined skills of ids up to CONST_SKILL_MAX_ID by id (null for none):
-// the lists look skills up by the thousand when they regroup. A plain array,
-// so that it is ready before the reset run at start-up.
-const ConstSkillDef* s_skillById[CONST_SKILL_MAX_ID + 1];
-uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
 struct Look {
@@ -238,9 +234,7 @@ void ConstPlaceholderReset() {
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
     s_adrenaline.clear();
-    s_skills.clear();
-    std::fill(std::begin(s_skillById), std::end(s_skillById), nullptr);
-    for (uint32_t& c : s_energyCosts) c = 0;
+    ConstSkillReset();
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
@@ -251,28 +245,6 @@ void ConstPlaceholderReset() {
     s_partyPlayers.clear();
     s_partyAgents.clear();
     GadgetAndTeamReset();
-}
-const ConstSkillDef* ConstSkillGet(uint32_t skill) {
-    static const ConstSkillDef plain;
-    if (skill <= CONST_SKILL_MAX_ID) {
-        const ConstSkillDef* d = s_skillById[skill];
-        return d ? d : &plain;
-    }
-    auto it = s_skills.find(skill);
-    return it == s_skills.end() ? &plain : &it->second;
-}
-void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) {
-    ConstSkillDef& d = s_skills[skill];
-    d = def;
-    if (skill <= CONST_SKILL_MAX_ID) s_skillById[skill] = &d;
-}
-const uint32_t& ConstSkillGetEnergyCost(uint32_t code) {
-    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
-    return s_energyCosts[code];
-}
-void ConstPlaceholderSetEnergyCost(uint32_t code, uint32_t cost) {
-    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
-    s_energyCosts[code] = cost;
 }
 int  ConstSkillTypeAllowsMoving(uint32_t type) { return type == 3 || type == 15 || type == 16 || type == 20; }
 int  ConstSealedDeckIsAllSkillsMap(uint32_t map) { return map >= 721 && map <= 725; }

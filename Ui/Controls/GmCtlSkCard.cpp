@@ -14,6 +14,7 @@
 #include "Ui/Controls/GmCtlSkStat.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Controls/UiCtlPage.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -83,12 +84,12 @@ void SetSkill(Card* c, uint32_t skill) {
     for (uint32_t id : {GM_SK_CARD_CHILD_STAT1, GM_SK_CARD_CHILD_STAT4, GM_SK_CARD_CHILD_STAT3, GM_SK_CARD_CHILD_STAT2})
         if (const FrameId f = FrameGetChild(frame, id)) FrameDestroy(f);
     if (skill) {
-        const ConstSkillDef* d = ConstSkillGet(skill);
+        const SkillDef* d = ConstSkillGet(skill);
         const bool energy = ConstSkillGetEnergyCost(d->energyCostCode) != 0;
         // Skill data with two costs, or an upkeep with a byte 54 value, is
         // shown by its first reading and logged once.
         static bool logged = false;
-        if (!logged && ((energy && d->adrenaline) || (d->word68 == 0x20000u && d->byte54))) {
+        if (!logged && ((energy && d->adrenaline) || (d->values[2][0] == 0x20000 && d->byte54))) {
             logged = true;
             LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkCard: skill %u has conflicting statistics; the first is shown", skill);
         }
@@ -96,7 +97,7 @@ void SetSkill(Card* c, uint32_t skill) {
         else if (d->adrenaline) MakeStat(frame, GM_SK_CARD_CHILD_STAT2, u"SkillStat2", skill, 1);
         if (d->activationTime != 0) MakeStat(frame, GM_SK_CARD_CHILD_STAT3, u"SkillStat3", skill, 5);
         if (d->recharge != 0 && d->recharge != 0x7FFFFFFFu) MakeStat(frame, GM_SK_CARD_CHILD_STAT4, u"SkillStat4", skill, 6);
-        if (d->word68 == 0x20000u) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 7);
+        if (d->values[2][0] == 0x20000) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 7);
         else if (d->byte54) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 4);
         else if (d->byte52 && (d->flags & 1u)) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 9);
     }
@@ -176,7 +177,7 @@ uint32_t GmCtlSkCardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         return 0;
     }
     case GM_SK_CARD_NOTIFY_TITLE:
-        if (c->skill && uint32_t(wparam) == ConstSkillGet(c->skill)->title) RefreshTexts(c);
+        if (c->skill && uint32_t(wparam) == ConstSkillGet(c->skill)->titleTrack) RefreshTexts(c);
         return 0;
     case GM_SK_CARD_NOTIFY_PREF_FLAG: {
         const auto* w = reinterpret_cast<const uint32_t*>(wparam);

@@ -24,6 +24,7 @@
 #include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -598,7 +599,7 @@ void BuildChildren(Entry* e) {
         FrameSetLayer(hl, -1);
         const FrameId name = FrameCreate(frame, 0x80100, GM_SKLIST_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr);
         FrameSendMessage(name, CTL_TEXT_SET_STYLE, 0, 0);
-        const ConstSkillDef* def = ConstSkillGet(e->skill);
+        const SkillDef* def = ConstSkillGet(e->skill);
         uint32_t colour = 0;
         if (def->flags & 0x2000000u) colour = 0xFFB932E6u;
         else if (def->flags & 4u) colour = 0xFFE6B932u;
@@ -618,7 +619,7 @@ void BuildChildren(Entry* e) {
             if (def->activationTime != 0) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_ACTIVATION, e->skill, 5);
             if (def->recharge != 0 && def->recharge != 0x7FFFFFFFu)
                 MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_RECHARGE, e->skill, 6);
-            if (def->word68 == 0x20000u) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 7);
+            if (def->values[2][0] == 0x20000) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 7);
             else if (def->byte54) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 4);
             else if (def->byte52 && (def->flags & 1u)) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 9);
         } else {

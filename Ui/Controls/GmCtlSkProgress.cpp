@@ -13,6 +13,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 

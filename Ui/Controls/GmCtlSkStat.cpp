@@ -12,6 +12,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Controls/UiTip.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ uint32_t GmCtlSkStatLabelText(uint32_t type) { return type < GM_SK_STAT_TYPES ? 
 const uint16_t* GmCtlSkStatValueText(uint32_t skill, uint32_t type) {
     // Skill ids come from the game server: one beyond the skill table has no values.
     if (skill > CONST_SKILL_MAX_ID) return TextEncodeId(kTextNone);
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     switch (type) {
     case 1: {
         // Adrenaline in strikes: 25 units a strike, rounded up in single precision.

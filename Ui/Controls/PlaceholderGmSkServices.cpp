@@ -15,12 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kSkillCount = GM_SK_IMAGE_SKILL_MAX + 1;
-
-std::map<uint32_t, GmSkPlaceholderSkillBytes>& Skills() {
-    static std::map<uint32_t, GmSkPlaceholderSkillBytes> m;
-    return m;
-}
 std::map<uint32_t, GmSkPlaceholderAgent>& Agents() {
     static std::map<uint32_t, GmSkPlaceholderAgent> m;
     return m;
@@ -32,17 +26,6 @@ constexpr uint32_t kEquipmentRecords = 64;
 uint8_t g_equipment[kEquipmentRecords];
 
 }  // namespace
-
-const GmSkPlaceholderSkillBytes* GmSkPlaceholderSkillGet(uint32_t skill) {
-    static const GmSkPlaceholderSkillBytes none{};
-    const auto it = Skills().find(skill);
-    return it == Skills().end() ? &none : &it->second;
-}
-void GmSkPlaceholderSkillSet(uint32_t skill, const GmSkPlaceholderSkillBytes& bytes) {
-    ASSERT(skill < kSkillCount);
-    Skills()[skill] = bytes;
-}
-void GmSkPlaceholderSkillReset() { Skills().clear(); }
 
 namespace {
 const GmSkPlaceholderAgent& Described(uint32_t agent) {

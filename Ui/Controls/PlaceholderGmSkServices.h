@@ -10,17 +10,6 @@
 
 struct HandleRecord;
 
-// ---- game constants: the skill definition bytes the icon reads beyond
-// ConstSkillGet's (kind byte 48, condition word at 20, weapon bits at 36).
-struct GmSkPlaceholderSkillBytes {
-    uint8_t  kind = 0;
-    uint32_t conditions = 0;
-    uint32_t weapons = 0;
-};
-const GmSkPlaceholderSkillBytes* GmSkPlaceholderSkillGet(uint32_t skill);
-void                             GmSkPlaceholderSkillSet(uint32_t skill, const GmSkPlaceholderSkillBytes& bytes);
-void                             GmSkPlaceholderSkillReset();
-
 // ---- agent views' selection: target and hover. Tests describe an agent
 // (whether it is valid, its relation, status and state) here too, for the
 // icon's target source (GmSkPlaceholderTargetSource).

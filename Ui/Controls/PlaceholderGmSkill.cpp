@@ -10,6 +10,7 @@
 
 #include <set>
 #include <unordered_map>
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 bool s_record = false;

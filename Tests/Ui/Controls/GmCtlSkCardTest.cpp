@@ -8,6 +8,7 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/GmCtlSkStat.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skilllisttest;
 
@@ -38,7 +39,7 @@ protected:
         FrameSetRect(host, {0, 0}, {400, 300});
         card = FrameCreate(host, 0, 2, GmCtlSkCardProc, 0, nullptr);
         FrameSetRect(card, {10, 10}, {300, 145});
-        ConstPlaceholderSetEnergyCost(4, 10);
+        ConstSkillSetEnergyCost(4, 10);
     }
     std::u16string Description() {
         Array<char16_t> source(16);
@@ -83,12 +84,12 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheSkillsData) {
     uint32_t skill = 500;
     for (const Case& c : kCases) {
         SCOPED_TRACE(skill);
-        ConstSkillDef d;
+        SkillDef d;
         d.energyCostCode = c.code;
         d.adrenaline = c.adrenaline;
         d.activationTime = c.activation;
         d.recharge = c.recharge;
-        d.word68 = c.word68;
+        d.values[2][0] = int32_t(c.word68);
         d.byte54 = c.byte54;
         d.byte52 = c.byte52;
         d.flags = c.flags;
@@ -111,7 +112,7 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheSkillsData) {
 // name, the description filling the rest; the tag moves the statistics and
 // the description down.
 TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
-    ConstSkillDef d;
+    SkillDef d;
     d.energyCostCode = 4;
     d.activationTime = 1;
     d.recharge = 10;
@@ -148,7 +149,7 @@ TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
 }
 
 TEST_F(GmCtlSkCardTest, TextsFollowTheAgentTheFlagsAndTheirNotices) {
-    ConstSkillDef d;
+    SkillDef d;
     d.attribute = 7;
     Skill(600, u"Ward", d);
     FrameSendMessage(card, GM_SK_CARD_MSG_SET_SKILL, 600, 0);

@@ -30,6 +30,8 @@
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Client/Const/ConstSkill.h"
+#include "Tests/Ui/Controls/SkillIconBytes.h"
 
 using namespace skintest;
 
@@ -46,11 +48,11 @@ constexpr uint32_t kIconBase = 700000;  // skill n shows archive file kIconBase 
 uint32_t TestIconFile(uint32_t skill) { return skill == 13 ? 0 : kIconBase + skill; }
 
 void SetSkillDef(uint32_t skill, uint32_t type, uint32_t profession = 0, bool marked = false) {
-    ConstSkillDef def;
+    SkillDef def;
     def.type = type;
     def.byte40 = uint8_t(profession);
     def.flags = marked ? 4 : 0;
-    ConstPlaceholderSetSkill(skill, def);
+    ConstSkillSet(skill, def);
 }
 
 // ---------------------------------------------------------------- rules
@@ -234,7 +236,7 @@ protected:
     void SetUp() override {
         SkinTest::SetUp();  // the archive is set before the context exists
         GmCtlSkImageSetIconFileProc(TestIconFile);
-        GmSkPlaceholderSkillReset();
+        ConstSkillReset();
         AvPlaceholderResetAgents();
         for (uint32_t id : {GM_SK_FILE_BORDER_SHEET, GM_SK_FILE_EMPTY_ICON}) Put(id, 64);
         for (uint32_t skill = 1; skill <= 8; ++skill) Put(kIconBase + skill, 64);
@@ -805,8 +807,8 @@ TEST_F(SkImageTest, RechargeSweepRemovesItselfWhenItCompletes) {
 }
 
 TEST_F(SkImageTest, LiveIconsMarkKindAndUnmetWeaponAndFollowTheirNotifications) {
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{1, 0, 0});       // kind 1
-    GmSkPlaceholderSkillSet(4, GmSkPlaceholderSkillBytes{0, 0, 0x01});    // needs weapon bit 0x01
+    SetSkillIconBytes(3, 1, 0, 0);       // kind 1
+    SetSkillIconBytes(4, 0, 0, 0x01);    // needs weapon bit 0x01
     SetSkillDef(5, 6);                                                    // type 6: kind 3
     const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
     GmSkStateCodes codes{};
@@ -869,7 +871,7 @@ TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {
     CharCliGet()->players.Grow(7)->agent = 77;
     MsCliTestSetPlayerNumber(7);
     ASSERT_EQ(CharCliGetControlledAgent(), 77u);
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 2, 0});  // needs condition bit 2 (status 1)
+    SetSkillIconBytes(3, 0, 2, 0);  // needs condition bit 2 (status 1)
     const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
     const DescribedTargets described;
     AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, 0, 0});
@@ -921,8 +923,8 @@ TEST_F(SkImageTest, TheAgentsEquippedWeaponMeetsTheRequirementOfItsType) {
     ASSERT_EQ(ItemCliAgentGetEquipped(77, 0, &state), 21u);
     ASSERT_NE(state, 0u);
 
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 0, 0xB9});  // met by type 2
-    GmSkPlaceholderSkillSet(4, GmSkPlaceholderSkillBytes{0, 0, 0x02});  // needs type 5
+    SetSkillIconBytes(3, 0, 0, 0xB9);  // met by type 2
+    SetSkillIconBytes(4, 0, 0, 0x02);  // needs type 5
     const FrameId f = Icon(GM_SK_IMAGE_STYLE_LIVE);
     Send(f, GM_SK_IMAGE_MSG_SET_AGENT, 77);
     Send(f, GM_SK_IMAGE_MSG_SET_SKILL, 3);

@@ -11,6 +11,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace icontest;
 
@@ -28,9 +29,9 @@ class GmCtlSkProgressTest : public IconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
-        ConstSkillDef def;
+        SkillDef def;
         def.nameText = kName;
-        ConstPlaceholderSetSkill(kSkill, def);
+        ConstSkillSet(kSkill, def);
         PlaceholderGmSkillRecord(true);
         // The parent records the notifications it gets.
         heard.clear();

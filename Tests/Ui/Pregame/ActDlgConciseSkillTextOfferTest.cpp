@@ -16,6 +16,7 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
 #include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace frtest;
 
@@ -39,15 +40,15 @@ protected:
         DialogTest::SetUp();
         PrResetForTest();
         PrLoad();
-        ConstSkillDef def;
+        SkillDef def;
         def.nameText = kName;
-        ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, def);
+        ConstSkillSet(ACT_SKILL_OFFER_SKILL, def);
         GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 1, kConcise);
         GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 0, kFull);
         owner = Box("owner", root, 0, 0, 1000, 700);
     }
     void TearDown() override {
-        ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, ConstSkillDef{});
+        ConstSkillSet(ACT_SKILL_OFFER_SKILL, SkillDef{});
         PrResetForTest();
         DialogTest::TearDown();
     }
