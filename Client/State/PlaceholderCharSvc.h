@@ -217,6 +217,7 @@ struct MissionDef {
     uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
     uint32_t nameTextId;
     uint32_t imageFileId = 0;  // the mission's picture (0: none made)
+    uint32_t word13 = 0;       // word 13 of the map record: 20 lets one-per-bar skills onto maps of type 1
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

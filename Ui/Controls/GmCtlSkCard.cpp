@@ -12,7 +12,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlPage.h"
 #include "Client/Const/ConstSkill.h"
 
@@ -58,8 +58,8 @@ void MakeStat(FrameId frame, uint32_t childId, const char16_t* name, uint32_t sk
 void RefreshTexts(Card* c) {
     const FrameId frame = c->frame;
     const uint16_t* desc = !c->skill  ? TextEncodeId(1)
-                           : c->agent ? GmSkDescriptionAtRank(c->skill, GmSkGetAttributeRank(c->skill, c->agent))
-                                      : GmSkDescriptionText(c->skill);
+                           : c->agent ? GmCtlSkGetServices().descriptionAtRank(c->skill, GmCtlSkGetServices().attributeRank(c->skill, c->agent))
+                                      : GmCtlSkGetServices().description(c->skill);
     CtlTextMlSetText(FrameGetChild(frame, GM_SK_CARD_CHILD_DESC), desc);
     CtlTextSetText(FrameGetChild(frame, GM_SK_CARD_CHILD_NAME),
                    TextEncodeId(c->skill ? ConstSkillGet(c->skill)->nameText : 1));
@@ -80,7 +80,7 @@ void SetSkill(Card* c, uint32_t skill) {
     c->skill = skill;
     const FrameId icon = FrameGetChild(frame, GM_SK_CARD_CHILD_ICON);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, skill, 0);
-    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(skill) ? 0 : 1, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(skill) ? 0 : 1, 0);
     for (uint32_t id : {GM_SK_CARD_CHILD_STAT1, GM_SK_CARD_CHILD_STAT4, GM_SK_CARD_CHILD_STAT3, GM_SK_CARD_CHILD_STAT2})
         if (const FrameId f = FrameGetChild(frame, id)) FrameDestroy(f);
     if (skill) {

@@ -28,7 +28,8 @@
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
+#include "Ui/Controls/UiCtlSize.h"
 #include "Ui/Controls/UiCtlDropMenu.h"
 #include "Ui/Controls/UiCtlDropMenuEntry.h"
 #include "Ui/Controls/UiCtlPage.h"
@@ -55,7 +56,7 @@ GmSkListGroupInfo ByAttribute(uint32_t skill, uint32_t, bool labelled) {
         static bool logged = false;
         LogOnce(&logged, skill, "has both an attribute and a title; it is grouped by its attribute");
     }
-    if (attribute) return {d->attribute, 0, labelled ? GmSkAttributeNameText(skill) : nullptr};
+    if (attribute) return {d->attribute, 0, labelled ? GmCtlSkGetServices().attributeText(skill) : nullptr};
     if (title) return {52u + d->titleTrack, 1, labelled ? TextEncodeId(ConstTitleGetNameId(d->titleTrack)) : nullptr};
     return {51, 2, labelled ? TextEncodeId(886) : nullptr};
 }
@@ -121,14 +122,14 @@ GmSkListGroupInfo ByType(uint32_t skill, uint32_t, bool labelled) {
     default: break;
     }
     const uint32_t key = ((t + (dd << 20) + e * 256u) << 8) | c;
-    return {key, 0, labelled ? GmSkTypeNameText(skill) : nullptr};
+    return {key, 0, labelled ? GmCtlSkGetServices().typeText(skill) : nullptr};
 }
 
 GmSkListGroupInfo ByActivation(uint32_t skill, uint32_t, bool labelled) {
-    const float    seconds = GmSkGetActivationTime(skill);
+    const float    seconds = GmCtlSkGetServices().activationTime(skill);
     const uint32_t key = MathRoundToUnsigned(seconds * 1000.0f);
     if (!labelled) return {key, int32_t(key), nullptr};
-    const uint16_t* label = key > 0 ? TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmSkFormatSeconds(seconds), TEXT_PARAM_END)
+    const uint16_t* label = key > 0 ? TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmCtlSkGetServices().formatSeconds(seconds), TEXT_PARAM_END)
                                     : TextEncodeId(58920);
     return {key, int32_t(key), label};
 }

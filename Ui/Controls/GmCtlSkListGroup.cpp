@@ -22,7 +22,7 @@
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Client/Const/ConstSkill.h"
 
@@ -552,8 +552,11 @@ bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) !=
 uint32_t TagText(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_TAG903) ? 903 : 904; }
 
 void SetTooltip(const Entry* e) {
+    const FrameProc tip = GmCtlSkGetServices().tipSkill;
+    if (!tip) return;
+    // At the owner's rank, or over the whole range for a list of no one.
     const GmTipSkillData d = e->owner ? GmTipSkillData{e->skill, 0, 0, e->owner, 0} : GmTipSkillData{e->skill, 0, 1, 0, 0};
-    FrameSetTooltip(e->frame, 0, GmTipSkillProc, &d, sizeof d);
+    FrameSetTooltip(e->frame, 0, tip, &d, sizeof d);
 }
 
 void SetTooltipPlacement(const Entry* e) {
@@ -629,7 +632,7 @@ void BuildChildren(Entry* e) {
         }
         RefreshName(e);
     }
-    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(e->skill) ? 0 : 1, 0);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
 }
@@ -689,7 +692,7 @@ void DragStart(Entry* e, const FrameMouseRecord* m) {
     const FrameId cursor = FrameAttachCursorFrame(0, GmCtlSkImageProc, 0, size.width, size.height, size.width / 2,
                                                   size.height / 2);
     if (cursor) {
-        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(e->skill) ? 0 : 1, 0);
         FrameSendMessage(cursor, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
         FrameSendMessage(cursor, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
     }

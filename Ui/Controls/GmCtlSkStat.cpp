@@ -10,7 +10,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiTip.h"
 #include "Client/Const/ConstSkill.h"
 
@@ -104,7 +104,7 @@ const uint16_t* GmCtlSkStatValueText(uint32_t skill, uint32_t type) {
     case 2: return Nested(Number(5));
     case 3: return Number(ConstSkillGetEnergyCost(def->energyCostCode));
     case 4: return Nested(Number(def->byte54));
-    case 5: return GmSkFormatSeconds(def->activationTime > 0 ? def->activationTime : 0.0f);
+    case 5: return GmCtlSkGetServices().formatSeconds(def->activationTime > 0 ? def->activationTime : 0.0f);
     case 6: return Number(def->recharge);
     case 7: return TextEncodeIdArgs(kTextCount, TEXT_PARAM_NUM1, 1u, TEXT_PARAM_END);
     case 9: return Number(def->byte52);

@@ -151,17 +151,19 @@ TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
 TEST_F(GmCtlSkCardTest, TextsFollowTheAgentTheFlagsAndTheirNotices) {
     SkillDef d;
     d.attribute = 7;
+    d.values[0][0] = 2, d.values[0][1] = 17;  // worded differently at each rank
     Skill(600, u"Ward", d);
+    ASSERT_NE(Words(GmSkGetDescriptionAtRank(600, 0)), Words(GmSkGetDescriptionAtRank(600, 9)));
     FrameSendMessage(card, GM_SK_CARD_MSG_SET_SKILL, 600, 0);
     EXPECT_EQ(Source(GM_SK_CARD_CHILD_NAME), Words(TextEncodeId(60600)));
-    EXPECT_EQ(Description(), Words(GmSkDescriptionText(600))) << "no agent: the plain description";
+    EXPECT_EQ(Description(), Words(GmSkGetDescription(600))) << "no agent: the plain description";
     FrameSendMessage(card, GM_SK_CARD_MSG_SET_AGENT, 77, 0);
-    EXPECT_EQ(Description(), Words(GmSkDescriptionAtRank(600, 0)));
+    EXPECT_EQ(Description(), Words(GmSkGetDescriptionAtRank(600, 0)));
     ASSERT_EQ(CharCliGet()->attribs->AddSet(77, 0, 0), nullptr);
     ASSERT_EQ(CharCliGet()->attribs->SetOne(77, 7, 9, 9), nullptr);
     const uint32_t notice[2] = {77, 7};
     FrameBroadcast(GM_SK_CARD_NOTIFY_ATTRIBUTE, reinterpret_cast<uintptr_t>(notice), 0);
-    EXPECT_EQ(Description(), Words(GmSkDescriptionAtRank(600, 9))) << "worded for the new rank";
+    EXPECT_EQ(Description(), Words(GmSkGetDescriptionAtRank(600, 9))) << "worded for the new rank";
     const FrameId tag = FrameGetChild(card, GM_SK_CARD_CHILD_TAG);
     EXPECT_FALSE(FrameIsEnabled(tag));
     EXPECT_EQ(FrameFormGetDesignSize(card).width, 300);

@@ -44,7 +44,19 @@ void ExpectBucketOrder(const std::vector<uint32_t>& shown, const std::vector<T>&
     }
 }
 
-class GmCtlSkListModelTest : public SkListTest {};
+// The model names each skill type by itself (text 900500 + type): the list
+// is checked with those names in place of the game's type names, which also
+// hang on qualifier flags and weapon bits the model does not vary.
+class GmCtlSkListModelTest : public SkListTest {
+protected:
+    void SetUp() override {
+        SkListTest::SetUp();
+        static GmCtlSkServices services;
+        services = GmCtlSkGetServices();
+        services.typeText = [](uint32_t skill) { return TextEncodeId(900500 + ConstSkillGet(skill)->type); };
+        GmCtlSkSetServices(&services);
+    }
+};
 
 TEST_F(GmCtlSkListModelTest, CTEST_EveryGroupingOrdersAsTheModel) {
     const char* dir = std::getenv("VY_SKILL_LIST_MODEL");

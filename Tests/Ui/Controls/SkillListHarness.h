@@ -17,7 +17,7 @@
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Client/Const/ConstSkill.h"
 
 namespace skilllisttest {

@@ -7,7 +7,7 @@
 // text shows ink in its own place.
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 #include "Tests/Ui/Pregame/OfferShotScene.h"
 #include "Ui/Controls/UiCtlArt.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
@@ -27,9 +27,9 @@ protected:
     void StartServices() override {
         SkillDef def;
         def.nameText = kName;
+        def.conciseText = kConcise;
+        def.descriptionText = kFull;
         ConstSkillSet(ACT_SKILL_OFFER_SKILL, def);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 1, kConcise);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 0, kFull);
     }
     void StopServices() override { ConstSkillSet(ACT_SKILL_OFFER_SKILL, SkillDef{}); }
     // The full description comes in three lines, as a long one would.

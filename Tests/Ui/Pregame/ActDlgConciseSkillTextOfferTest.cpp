@@ -15,7 +15,7 @@
 #include "Shell/Text.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 #include "Client/Const/ConstSkill.h"
 
 using namespace frtest;
@@ -42,9 +42,9 @@ protected:
         PrLoad();
         SkillDef def;
         def.nameText = kName;
+        def.conciseText = kConcise;
+        def.descriptionText = kFull;
         ConstSkillSet(ACT_SKILL_OFFER_SKILL, def);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 1, kConcise);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 0, kFull);
         owner = Box("owner", root, 0, 0, 1000, 700);
     }
     void TearDown() override {

@@ -51,3 +51,7 @@ const uint16_t* GmSkFormatSeconds(float seconds);
 // The skill description the game frame hands to the pre-game screens:
 // concise (1) or full (0), over the skill's rank range.
 const uint16_t* GmSkillGetDescription(uint32_t skill, uint32_t concise);
+
+// Binds the helpers (and the skill tooltip) to the skill controls, which
+// sit below the game view (Ui/Controls/GmCtlSkServices.h).
+void GmSkBindControlServices();

@@ -6,18 +6,9 @@
 #include <cstdint>
 
 #include "Engine/Frame/Frame.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 
-// The skill tooltip's block: hint flags bit 0 the skill sits on an enabled
-// hero slot, bit 1 on a disabled one; description mode 0 at the agent's
-// rank, 1 over the whole range, 2 at `rank`.
-struct GmTipSkillData {
-    uint32_t skill;  // not 0
-    uint32_t hintFlags;
-    uint32_t mode;
-    uint32_t agent;
-    uint32_t rank;
-};
-static_assert(sizeof(GmTipSkillData) == 20, "skill tooltip block");
+// The skill tooltip's block is GmTipSkillData (Ui/Controls/GmCtlSkServices.h).
 enum : uint32_t {
     GM_TIP_SKILL_HINT_HERO_ENABLED = 0x1,
     GM_TIP_SKILL_HINT_HERO_DISABLED = 0x2,
