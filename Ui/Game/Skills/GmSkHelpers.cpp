@@ -25,6 +25,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Game/GmCoreAction.h"
+#include "Ui/Game/Skills/GmTipSkill.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ void GmSkBindControlServices() {
     static const GmCtlSkServices kServices{
         GmSkFormatSeconds,      GmSkGetAttributeText,  GmSkGetTypeText,        GmSkGetDescription,
         GmSkGetDescriptionAtRank, GmSkGetActivationTime, GmSkGetAttributeRank, GmSkIsSkillAvailable,
-        nullptr,
+        GmTipSkillProc,
     };
     GmCtlSkSetServices(&kServices);
 }
