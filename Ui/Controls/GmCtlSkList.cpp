@@ -27,7 +27,6 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlSize.h"
 #include "Ui/Controls/UiCtlDropMenu.h"

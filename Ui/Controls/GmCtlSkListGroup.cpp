@@ -21,7 +21,6 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Client/Const/ConstSkill.h"

@@ -14,7 +14,6 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkCard.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Client/Const/ConstSkill.h"
 #include "Tests/Ui/Controls/SkillIconBytes.h"

@@ -16,7 +16,6 @@
 #include "Tests/Ui/Controls/IconControlsHarness.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/GmCtlSkServices.h"
 #include "Client/Const/ConstSkill.h"
 
