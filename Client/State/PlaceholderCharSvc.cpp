@@ -100,7 +100,6 @@ void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 namespace {
 uint32_t                     s_attribProf[51];
 uint32_t                     s_profChapter[16];
-std::map<uint32_t, uint32_t> s_adrenaline;
 bool                         s_constInit = [] {
     ConstPlaceholderReset();
     return true;
@@ -233,7 +232,6 @@ void ConstPlaceholderReset() {
     s_effects.clear();
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
-    s_adrenaline.clear();
     ConstSkillReset();
     s_noncombat.clear();
     s_costumes.clear();
@@ -294,17 +292,12 @@ uint32_t ConstProfessionNextAttrib(uint32_t profession, uint32_t* cursor) {
     return 51;
 }
 uint32_t ConstCharGetProfessionChapter(uint32_t p) { return p < 16 ? s_profChapter[p] : 0; }
-uint32_t ConstSkillGetAdrenaline(uint32_t skill) {
-    auto it = s_adrenaline.find(skill);
-    return it == s_adrenaline.end() ? 0 : it->second;
-}
 void ConstPlaceholderSetAttribProfession(uint32_t a, uint32_t p) {
     if (a < 51) s_attribProf[a] = p;
 }
 void ConstPlaceholderSetProfessionChapter(uint32_t p, uint32_t c) {
     if (p < 16) s_profChapter[p] = c;
 }
-void ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost) { s_adrenaline[skill] = cost; }
 void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
 
 namespace {

@@ -35,16 +35,13 @@ std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
 void CharCliTextSetGender(uint32_t female);
 
 // Constant tables: attributes belong to no profession (11) until a test
-// gives them one; professions open with chapter 0; skills cost no
-// adrenaline unless set; effects have no models.
+// gives them one; professions open with chapter 0; effects have no models.
 uint32_t ConstAttribGetProfession(uint32_t attribute);
 int      ConstAttribIsPrimaryOnly(uint32_t attribute);
 uint32_t ConstProfessionNextAttrib(uint32_t profession, uint32_t* cursor);
 uint32_t ConstCharGetProfessionChapter(uint32_t profession);
-uint32_t ConstSkillGetAdrenaline(uint32_t skill);
 void     ConstPlaceholderSetAttribProfession(uint32_t attribute, uint32_t profession);
 void     ConstPlaceholderSetProfessionChapter(uint32_t profession, uint32_t chapter);
-void     ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost);
 void     ConstPlaceholderReset();
 // Models: preloading a skill's visual effects (recorded as "Preload <skill>").
 void     CharCliPreloadSkillEffects(uint32_t skill);

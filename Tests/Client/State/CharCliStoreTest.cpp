@@ -61,6 +61,7 @@
 #include "Tests/Net/Msg/NetFixtures.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Client/Const/ConstSkill.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 namespace {
 
@@ -652,7 +653,7 @@ protected:
 TEST_F(CharCliSkills, AdrenalineFollowsTheIndependentSimulation) {
     const uint32_t skills[8] = {11, 12, 13, 14, 0, 16, 17, 18};
     const uint32_t costs[8] = {0, 50, 100, 250, 0, 75, 150, 30};
-    for (uint32_t i = 0; i < 8; ++i) ConstPlaceholderSetSkillAdrenaline(skills[i], costs[i]);
+    for (uint32_t i = 0; i < 8; ++i) SetSkillAdrenaline(skills[i], costs[i]);
     LoadBar(4, std::vector<uint32_t>(skills, skills + 8), std::vector<uint32_t>(8, 0));
     auto steps = Table("adr");
     ASSERT_EQ(steps.size(), 13u);
@@ -674,7 +675,7 @@ TEST_F(CharCliSkills, AdrenalineFollowsTheIndependentSimulation) {
 }
 
 TEST_F(CharCliSkills, AddingAdrenalineNotifiesOnlyWhenASlotQualifies) {
-    ConstPlaceholderSetSkillAdrenaline(12, 50);
+    SetSkillAdrenaline(12, 50);
     LoadBar(4, {11, 12}, {0, 0});
     g_notes.clear();
     Send(R(208).U(4).U(10));

@@ -33,7 +33,7 @@
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Client/Const/ConstSkill.h"
-#include "Tests/Ui/Controls/SkillIconBytes.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skintest;
 

@@ -10,7 +10,7 @@
 #include "Client/State/CharCliProfession.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Client/Const/ConstSkill.h"
-#include "Tests/Ui/Controls/SkillIconBytes.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skilllisttest;
 

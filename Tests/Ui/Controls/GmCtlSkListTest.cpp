@@ -16,7 +16,7 @@
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Client/Const/ConstSkill.h"
-#include "Tests/Ui/Controls/SkillIconBytes.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skilllisttest;
 

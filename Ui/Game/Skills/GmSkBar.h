@@ -23,24 +23,14 @@ enum : uint32_t {
     // Slot messages: set the agent; set {variant, locked state}.
     GM_SK_SLOT_MSG_SET_AGENT = 70,
     GM_SK_SLOT_MSG_SET_LOOK = 71,
-    // The drag kind of a skill and the drop answers: accepted into a slot,
-    // taken off the bar.
-    GM_SK_DRAG_KIND = 8,
+    // The answers to a skill's drag (GM_SK_DRAG_TYPE with a GmSkDragBlock,
+    // Ui/Controls/GmCtlSkList.h): accepted into a slot, taken off the bar.
     GM_SK_DROP_ACCEPT = 3,
     GM_SK_DROP_REMOVE = 5,
-    GM_SK_DRAG_NO_SLOT = 8,
     // The game view's children.
     GM_SK_BAR_CHILD_ID = 101,
     GM_SK_WARMUP_CHILD_ID = 104,
 };
-
-// The drag record of a skill.
-struct GmSkDragRecord {
-    uint32_t skill;
-    uint32_t agent;
-    uint32_t sourceSlot;  // 0..7, or GM_SK_DRAG_NO_SLOT
-};
-static_assert(sizeof(GmSkDragRecord) == 12, "skill drag record");
 
 uint32_t GmSkBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmSkSlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
