@@ -59,3 +59,23 @@ int32_t ConstSkillScaleByRank(uint32_t rank, int32_t value0, int32_t value15) {
     const int64_t v = int64_t(value0) + step;
     return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
+
+uint32_t ConstSkillGetConflicts(uint32_t skill, uint32_t targetSlot, const uint32_t bar[8]) {
+    ASSERT(targetSlot < 8);
+    const SkillDef* d = ConstSkillGet(skill);
+    uint32_t        mask = 0, pveOthers = 0;
+    for (uint32_t i = 8; i-- > 0;) {
+        const uint32_t other = bar[i];
+        if (i == targetSlot || !other) continue;
+        const SkillDef* o = ConstSkillGet(other);
+        bool            clash = false;
+        if (other == skill) clash = !(d->flags & 0x10);
+        else {
+            if ((d->flags & 0x4) && (o->flags & 0x4)) clash = true;
+            if ((d->flags & 0x80000) && (o->flags & 0x80000) && ++pveOthers >= 3) clash = true;
+            if ((d->titleTrack == 5 && o->titleTrack == 6) || (d->titleTrack == 6 && o->titleTrack == 5)) clash = true;
+        }
+        if (clash) mask |= 1u << i;
+    }
+    return mask;
+}

@@ -74,3 +74,11 @@ void            ConstSkillSetEnergyCost(uint32_t code, uint32_t cost);
 // (fifteenths never fall on a half); ranks past 15 continue the line,
 // clamped to the signed 32-bit range.
 int32_t ConstSkillScaleByRank(uint32_t rank, int32_t value0, int32_t value15);
+
+// The slots of a bar (its eight skill ids) that placing the skill into the
+// target slot clears, as a mask: a slot holding the skill again (unless it
+// has flag 0x10); with flag 0x4, any other skill of flag 0x4; with flag
+// 0x80000, the third and later other skills of that flag counted from slot
+// 7 down; and title tracks 5 and 6 against each other. The target slot
+// itself is never in the mask.
+uint32_t ConstSkillGetConflicts(uint32_t skill, uint32_t targetSlot, const uint32_t bar[8]);

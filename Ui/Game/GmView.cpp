@@ -35,6 +35,7 @@
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
+#include "Ui/Game/Skills/GmSkBar.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     GmViewReopenWindows(rec->frame);
+    GmViewCreateSkillBar(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

@@ -39,3 +39,8 @@ struct GmSkSlot;
 void     GmSkBarPlaceSkill(GmSkSlot* slot, uint32_t skill);
 // The warm-up display (mouse-transparent).
 uint32_t GmSkWarmupProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The game view's skill bar ("SkillBar", child 101: usable in an explorable
+// instance, the outpost bar in an outpost) of the controlled character and
+// its warm-up display ("SkillWarmup", child 104, layer 1).
+void GmViewCreateSkillBar(FrameId view);
