@@ -572,7 +572,9 @@ uint32_t GmSkBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 }
 
 void GmViewCreateSkillBar(FrameId view) {
-    const uint32_t style = GM_SK_BAR_STYLE_BORDER | GM_SK_BAR_STYLE_USABLE |
+    // Without its border (0x8000): the game data holds no border art for the
+    // bar yet, and a missing image draws black round it.
+    const uint32_t style = GM_SK_BAR_STYLE_USABLE |
                            (MsCliGetInstanceType() == 0 ? uint32_t(GM_SK_BAR_STYLE_OUTPOST) : 0u);
     if (const FrameId bar = GmViewCreateChild(view, style, GM_SK_BAR_CHILD_ID, 0, GmSkBarProc, 0, u"SkillBar")) {
         FrameSetTitle(bar, TextEncodeId(745));
