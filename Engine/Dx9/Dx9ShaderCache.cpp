@@ -164,8 +164,9 @@ GfxShader* Dx9ShaderCacheGet(Dx9ShaderCache* c, const std::vector<Dx9ConstantBin
     uint32_t current = lighting;
     for (;;) {
         e->bindings.clear();
-        Dx9ShaderGenerate(&c->tokens, &e->bindings, current, fvf, wordCount, words, boneCount);
-        if (!c->device->CreateVertexShader(c->tokens.data(), &e->shader)) return e->shader;
+        if (Dx9ShaderGenerate(&c->tokens, &e->bindings, current, fvf, wordCount, words, boneCount) &&
+            !c->device->CreateVertexShader(c->tokens.data(), &e->shader))
+            return e->shader;
         e->shader = nullptr;
         ++c->simplifications;
         LogMsgA(LOG_LEVEL_ERROR, "Failed to create vertex shader, reducing complexity.\n");

@@ -62,6 +62,9 @@ struct Gen {
 
     int32_t slot[Dx9ConstantCount];
     uint32_t counter = 0;
+    // False once the shader needs more constant registers than the device
+    // has: texture matrices, lights and literals together can outgrow them.
+    bool fits = true;
     std::vector<float> literals;
     std::vector<size_t> literalUses;   // token positions of literal sources
     uint32_t temps = 0;
@@ -101,11 +104,11 @@ struct Gen {
             if (id == grBones) {
                 first = 53;
                 count = bones * 3;
-                ASSERT_AT(53 + count <= 512, kSrc, 111);
+                fits = fits && 53 + count <= 512;
             } else {
                 first = counter;
                 counter += count;
-                ASSERT_AT(counter <= 53, kSrc, 115);
+                fits = fits && counter <= 53;
             }
             slot[id] = int32_t(first);
             bindings.push_back({id, first | count << 16});
@@ -117,8 +120,11 @@ struct Gen {
             const float v = literals[i];
             if (v == f || std::isnan(v) || std::isnan(f)) return Cst(kLiteralBase + uint32_t(i));
         }
+        if (kLiteralBase + literals.size() + 1 >= 2048) {
+            fits = false;
+            return Cst(kLiteralBase);
+        }
         literals.push_back(f);
-        ASSERT_AT(kLiteralBase + literals.size() < 2048, kSrc, 127);
         return Cst(kLiteralBase + uint32_t(literals.size() - 1));
     }
 
@@ -650,7 +656,7 @@ struct Gen {
         const uint32_t regs = uint32_t(literals.size() / 4);
         const uint32_t base = counter;
         counter += regs;
-        ASSERT_AT(counter <= 512, kSrc, 540);
+        fits = fits && counter <= 512;
         for (size_t pos : literalUses) {
             const uint32_t tok = t[pos];
             const uint32_t index = (tok & 0x7FF) - kLiteralBase;
@@ -688,11 +694,12 @@ struct Gen {
 
 }  // namespace
 
-void Dx9ShaderGenerate(std::vector<uint32_t>* tokens, std::vector<Dx9ConstantBinding>* bindings, uint32_t lighting,
+bool Dx9ShaderGenerate(std::vector<uint32_t>* tokens, std::vector<Dx9ConstantBinding>* bindings, uint32_t lighting,
                        uint32_t fvf, uint32_t wordCount, const uint32_t* words, uint32_t boneCount) {
     ASSERT_AT(wordCount <= 7, kSrc, 581);
     tokens->clear();
     tokens->reserve(512);
     Gen g(*tokens, *bindings, lighting, fvf, wordCount, words, boneCount);
     g.Run();
+    return g.fits;
 }

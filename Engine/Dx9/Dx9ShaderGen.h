@@ -21,7 +21,9 @@ constexpr uint32_t Four = 0x100, Three = 0x200, ScaleBias = 0x400, Reflect = 0x2
 constexpr uint32_t MatrixXy = 0x8000, MatrixXyz = 0x10000, ToColour = 0x20000, Wyzx = 0x40000;
 }  // namespace Dx9TexCoordWord
 
-void Dx9ShaderGenerate(std::vector<uint32_t>* tokens, std::vector<Dx9ConstantBinding>* bindings, uint32_t lighting,
+// False when the shader would need more constant registers than a vertex
+// shader has (the tokens are then of no use): fewer lights may fit.
+bool Dx9ShaderGenerate(std::vector<uint32_t>* tokens, std::vector<Dx9ConstantBinding>* bindings, uint32_t lighting,
                        uint32_t fvf, uint32_t wordCount, const uint32_t* words, uint32_t boneCount);
 
 // Whether the generator takes a texture-coordinate word (words from files

@@ -50,18 +50,27 @@ TEST_F(Dx9ShaderTest, KeysBeyondTheShaderModelAreSimplifiedUntilTheDeviceTakesTh
     struct Case {
         uint32_t lighting, fvf;
         std::vector<uint32_t> words;
+        bool outgrowsConstants;
     };
     // 7 + 7 lights with height haze pass the 128 instruction slots; a packed
     // frame with tangent-space vectors and height haze passes the 12
-    // temporaries.
-    const Case cases[] = {{0x100 | 0x40 | 7 << 3 | 7, kXyzNormal, {}}, {0x141, 0x40002 | 0x70000 | 0x100, {0x218, 0x1A}}};
+    // temporaries; seven texture matrices beside 7 + 7 lights need more
+    // than the 53 constant registers below the bones (the generator says
+    // so itself, the device never sees it).
+    const uint32_t matrixFromPosition = 0x10000 | 12;
+    const Case cases[] = {{0x100 | 0x40 | 7 << 3 | 7, kXyzNormal, {}, false},
+                          {0x141, 0x40002 | 0x70000 | 0x100, {0x218, 0x1A}, false},
+                          {0x100 | 7 << 3 | 7, kXyzNormal, std::vector<uint32_t>(7, matrixFromPosition), true}};
     for (const Case& c : cases) {
         LogCapture::Lines().clear();
         std::vector<uint32_t> t;
         std::vector<Dx9ConstantBinding> direct;
-        Dx9ShaderGenerate(&t, &direct, c.lighting, c.fvf, uint32_t(c.words.size()), c.words.data(), 0);
+        const bool fits = Dx9ShaderGenerate(&t, &direct, c.lighting, c.fvf, uint32_t(c.words.size()), c.words.data(), 0);
+        EXPECT_EQ(fits, !c.outgrowsConstants) << std::hex << c.lighting;
         GfxShader* refused = nullptr;
-        ASSERT_NE(state->env.d3d->CreateVertexShader(t.data(), &refused), D3D_OK);
+        if (fits) {
+            ASSERT_NE(state->env.d3d->CreateVertexShader(t.data(), &refused), D3D_OK);
+        }
         const std::vector<Dx9ConstantBinding>* b = nullptr;
         EXPECT_NE(Dx9ShaderCacheGet(state->cache, &b, -1, c.lighting, c.fvf, uint32_t(c.words.size()),
                                     c.words.data(), 0),

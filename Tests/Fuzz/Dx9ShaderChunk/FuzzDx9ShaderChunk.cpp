@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const Dx9ChunkPass& p : t.passes) {
             if (p.vertex < chunk.shaders.size()) continue;
             bindings.clear();
-            Dx9ShaderGenerate(&tokens, &bindings, (p.lighting & 0x1F) << 8 | 0x80 | 0x3F, 0x40312 | 0x6,
+            (void)Dx9ShaderGenerate(&tokens, &bindings, (p.lighting & 0x1F) << 8 | 0x80 | 0x3F, 0x40312 | 0x6,
                               uint32_t(p.words.size()), p.words.data(), 4);
         }
     return 0;
