@@ -15,6 +15,7 @@
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -484,7 +485,7 @@ int CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key, uint
     while (*cursor + 1 < 3422) {
         const uint32_t id = ++*cursor;
         *skill = id;
-        const ConstSkillDef* d = ConstSkillGet(id);
+        const SkillDef* d = ConstSkillGet(id);
         if (d->byte51 == 1 && d->campaign == campaign && d->byte40 == key) return 1;
     }
     *cursor = 3422;

@@ -22,6 +22,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDesc.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace chcli;
 
@@ -345,7 +346,7 @@ int CharCliSkillUseSlot(AgentId agent, uint32_t slot, AgentId target, uint32_t f
     bars.GetSlotSkill(agent, slot, &skill, &copy);
     if (!skill) return 0;
     if (uint32_t left = bars.GetRechargeRemaining(agent, slot)) return (int)left;
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     const uint32_t map = MsCliGetMapId();
     if (!ConstSealedDeckIsAllSkillsMap(map) && !ConstSealedDeckIsSealedMap(map)) {
         const uint32_t mask = CharCliIsPvpCharacter() ? MsCliGetPvpChapterMask() : MsCliGetChapterMask();

@@ -12,6 +12,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Time.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/Const/ConstSkill.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgChannel.h"
@@ -221,7 +222,7 @@ void CharCliSkillBarStore::AddAdrenaline(AgentId agent, uint32_t amount) {
     bool any = false;
     for (CharCliSkillSlot& s : b->slots) {
         if (s.rechargeEnd != 0 || s.skill == 0) continue;
-        uint32_t cost = ConstSkillGetAdrenaline(s.skill);
+        uint32_t cost = ConstSkillGet(s.skill)->adrenaline;
         if (!cost) continue;
         any = true;
         // The sum may wrap; a wrapped sum would read small, so it caps first.

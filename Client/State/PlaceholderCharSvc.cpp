@@ -1,5 +1,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Client/Const/ConstSkill.h"
+
 #include "Base/Exe/ExeAddr.h"
 #include "Base/Os/OsPath.h"
 #include "Base/rtl/Assert.h"
@@ -98,7 +100,6 @@ void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 namespace {
 uint32_t                     s_attribProf[51];
 uint32_t                     s_profChapter[16];
-std::map<uint32_t, uint32_t> s_adrenaline;
 bool                         s_constInit = [] {
     ConstPlaceholderReset();
     return true;
@@ -110,12 +111,6 @@ MissionDef s_missions[MISSION_MAP_COUNT];
 ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_cinematicRunning = 0;
 int s_stateFlag1 = 0;
-std::map<uint32_t, ConstSkillDef> s_skills;
-// The defined skills of ids up to CONST_SKILL_MAX_ID by id (null for none):
-// the lists look skills up by the thousand when they regroup. A plain array,
-// so that it is ready before the reset run at start-up.
-const ConstSkillDef* s_skillById[CONST_SKILL_MAX_ID + 1];
-uint32_t s_energyCosts[CONST_SKILL_ENERGY_COST_CODES];
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
 struct Look {
@@ -237,10 +232,7 @@ void ConstPlaceholderReset() {
     s_effects.clear();
     for (uint32_t& p : s_attribProf) p = 11;
     for (uint32_t& c : s_profChapter) c = 0;
-    s_adrenaline.clear();
-    s_skills.clear();
-    std::fill(std::begin(s_skillById), std::end(s_skillById), nullptr);
-    for (uint32_t& c : s_energyCosts) c = 0;
+    ConstSkillReset();
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
@@ -251,28 +243,6 @@ void ConstPlaceholderReset() {
     s_partyPlayers.clear();
     s_partyAgents.clear();
     GadgetAndTeamReset();
-}
-const ConstSkillDef* ConstSkillGet(uint32_t skill) {
-    static const ConstSkillDef plain;
-    if (skill <= CONST_SKILL_MAX_ID) {
-        const ConstSkillDef* d = s_skillById[skill];
-        return d ? d : &plain;
-    }
-    auto it = s_skills.find(skill);
-    return it == s_skills.end() ? &plain : &it->second;
-}
-void ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def) {
-    ConstSkillDef& d = s_skills[skill];
-    d = def;
-    if (skill <= CONST_SKILL_MAX_ID) s_skillById[skill] = &d;
-}
-const uint32_t& ConstSkillGetEnergyCost(uint32_t code) {
-    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
-    return s_energyCosts[code];
-}
-void ConstPlaceholderSetEnergyCost(uint32_t code, uint32_t cost) {
-    ASSERT(code < CONST_SKILL_ENERGY_COST_CODES);
-    s_energyCosts[code] = cost;
 }
 int  ConstSkillTypeAllowsMoving(uint32_t type) { return type == 3 || type == 15 || type == 16 || type == 20; }
 int  ConstSealedDeckIsAllSkillsMap(uint32_t map) { return map >= 721 && map <= 725; }
@@ -322,17 +292,12 @@ uint32_t ConstProfessionNextAttrib(uint32_t profession, uint32_t* cursor) {
     return 51;
 }
 uint32_t ConstCharGetProfessionChapter(uint32_t p) { return p < 16 ? s_profChapter[p] : 0; }
-uint32_t ConstSkillGetAdrenaline(uint32_t skill) {
-    auto it = s_adrenaline.find(skill);
-    return it == s_adrenaline.end() ? 0 : it->second;
-}
 void ConstPlaceholderSetAttribProfession(uint32_t a, uint32_t p) {
     if (a < 51) s_attribProf[a] = p;
 }
 void ConstPlaceholderSetProfessionChapter(uint32_t p, uint32_t c) {
     if (p < 16) s_profChapter[p] = c;
 }
-void ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost) { s_adrenaline[skill] = cost; }
 void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
 
 namespace {

@@ -35,16 +35,13 @@ std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
 void CharCliTextSetGender(uint32_t female);
 
 // Constant tables: attributes belong to no profession (11) until a test
-// gives them one; professions open with chapter 0; skills cost no
-// adrenaline unless set; effects have no models.
+// gives them one; professions open with chapter 0; effects have no models.
 uint32_t ConstAttribGetProfession(uint32_t attribute);
 int      ConstAttribIsPrimaryOnly(uint32_t attribute);
 uint32_t ConstProfessionNextAttrib(uint32_t profession, uint32_t* cursor);
 uint32_t ConstCharGetProfessionChapter(uint32_t profession);
-uint32_t ConstSkillGetAdrenaline(uint32_t skill);
 void     ConstPlaceholderSetAttribProfession(uint32_t attribute, uint32_t profession);
 void     ConstPlaceholderSetProfessionChapter(uint32_t profession, uint32_t chapter);
-void     ConstPlaceholderSetSkillAdrenaline(uint32_t skill, uint32_t cost);
 void     ConstPlaceholderReset();
 // Models: preloading a skill's visual effects (recorded as "Preload <skill>").
 void     CharCliPreloadSkillEffects(uint32_t skill);
@@ -57,46 +54,8 @@ void     PyCliPlaceholderSetOwnParty(const std::vector<uint32_t>& players, const
 // "PySetPlayerAgent <player> <agent>").
 void     PyCliSetPlayerAgent(uint32_t player, uint32_t agent);
 
-// Skill definitions: the fields the character client reads (campaign byte,
-// type word, flags word, the bytes at positions 40 and 51). A skill nobody
-// set reads as campaign 0, type 1, no flags.
-struct ConstSkillDef {
-    uint8_t  campaign = 0;
-    uint32_t type = 1;
-    uint32_t flags = 0;
-    uint8_t  byte40 = 0;
-    uint8_t  attribute = 51;  // byte 41: the governing attribute (51 none)
-    uint8_t  title = 48;      // byte 42: the title track (48 none)
-    uint8_t  profession = 0;  // 0 none
-    uint8_t  byte51 = 0;
-    uint32_t nameText = 0;  // the text id of the skill's name
-    uint32_t iconFile = 0;     // archive file of the skill's icon (0 none)
-    uint32_t iconFileAlt = 0;  // its alternative (territory) icon (0 none)
-    // The statistics the skill controls show.
-    uint8_t  byte52 = 0;
-    uint8_t  energyCostCode = 0;  // byte 53: an index of the energy cost table (0..18)
-    uint8_t  byte54 = 0;
-    uint16_t adrenaline = 0;      // byte 56
-    float    activationTime = 0;  // byte 60: seconds
-    uint32_t word68 = 0;          // byte 68: 0x20000 for skills whose cost is an upkeep
-    uint32_t recharge = 0;        // byte 76: seconds (0x7FFFFFFF none)
-    // What the views play the skill with: two weapon-specific sequence
-    // numbers (0 none), the weapon trail kind of a skill swing, effect ids
-    // (2077 none).
-    uint32_t weaponSequence[2] = {0, 0};
-    uint8_t  trail = 0;
-    uint32_t effects[5] = {2077, 2077, 2077, 2077, 2077};
-};
-// Skill ids run from 0 to CONST_SKILL_MAX_ID.
-constexpr uint32_t CONST_SKILL_MAX_ID = 3421;
-const ConstSkillDef* ConstSkillGet(uint32_t skill);
-// The energy cost table: 19 costs by cost code (0 unless a test sets one;
-// a code above 18 is asserted).
-constexpr uint32_t CONST_SKILL_ENERGY_COST_CODES = 19;
-const uint32_t&      ConstSkillGetEnergyCost(uint32_t code);
-void                 ConstPlaceholderSetEnergyCost(uint32_t code, uint32_t cost);
-void                 ConstPlaceholderSetSkill(uint32_t skill, const ConstSkillDef& def);
-int                  ConstSkillTypeAllowsMoving(uint32_t type);
+// Skill types and maps (the skill table itself is Client/Const/ConstSkill.h).
+int ConstSkillTypeAllowsMoving(uint32_t type);
 int                  ConstSealedDeckIsAllSkillsMap(uint32_t map);
 int                  ConstSealedDeckIsSealedMap(uint32_t map);
 // Allegiance tags of the non-combat kinds (none unless set).
@@ -255,6 +214,7 @@ struct MissionDef {
     uint32_t mapType;  // 2 explorable; 19 a map kind with a fixed district; 21 never a start
     uint32_t nameTextId;
     uint32_t imageFileId = 0;  // the mission's picture (0: none made)
+    uint32_t word13 = 0;       // word 13 of the map record: 20 lets one-per-bar skills onto maps of type 1
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

@@ -19,6 +19,7 @@
 #include "Engine/Map/MapTerrainQuery.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Services/Partition.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Path/PathPoint.h"
+#include "Client/Const/ConstSkill.h"
 
 using IAgentView::CCharData;
 using IAgentView::CMeter;
@@ -116,7 +117,7 @@ bool SwingTimingSet(const CharView* v, const char* what) {
 
 // The action catalogue has actions 0..62; 63 stands for none.
 bool SkillActionsKnown(const CharView* v, uint32_t skill, const char* what) {
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     for (uint8_t action : def->weaponSequence)
         if (action > 63) {
             LogMsgA(LOG_LEVEL_ERROR, "Agent views: %s of agent %u refused: skill %u names action %u", what,

@@ -27,6 +27,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Path/PathPoint.h"
+#include "Client/Const/ConstSkill.h"
 
 using IAgentView::ActionChar;
 using IAgentView::CTrigger;
@@ -239,14 +240,14 @@ void HandleSwing(CharView* v, ActionChar* a) {
     TargetEntersCombat(a->p[0]);
 }
 
-void ShowSkillEffects(CharView* v, const ConstSkillDef* s) {
+void ShowSkillEffects(CharView* v, const SkillDef* s) {
     if (s->type == 27 && (v->playerNumber != 0 || (CharViewRecordFlags(v->characterId) & 0x30)))
         CharViewShowEffect(v, s->activationTime >= 1.5f ? 1588 : 1587, 0);
     if (s->effects[0] < 2077) CharViewShowEffect(v, s->effects[0], 0);
     if (s->type == 14) CharViewShowEffect(v, 620, 0);
 }
 
-int32_t WeaponSequence(CharView* v, const ConstSkillDef* s) {
+int32_t WeaponSequence(CharView* v, const SkillDef* s) {
     AnimSet* set = CharViewCurrentSet(v);
     int32_t index = -1;
     if (!set) return -1;
@@ -258,7 +259,7 @@ int32_t WeaponSequence(CharView* v, const ConstSkillDef* s) {
 void HandleSkillSwing(CharView* v, ActionChar* a) {
     const uint32_t skill = a->p[2];
     v->castingSkill = uint16_t(skill);
-    const ConstSkillDef* s = ConstSkillGet(skill);
+    const SkillDef* s = ConstSkillGet(skill);
     ShowSkillEffects(v, s);
     float t1 = s->activationTime, t2 = s->activationTime;
     if (s->type == 14) {
@@ -287,7 +288,7 @@ void HandleSkillSwing(CharView* v, ActionChar* a) {
 void HandleSkillActivation(CharView* v, ActionChar* a) {
     const uint32_t skill = a->p[1];
     v->castingSkill = uint16_t(skill);
-    const ConstSkillDef* s = ConstSkillGet(skill);
+    const SkillDef* s = ConstSkillGet(skill);
     float c = s->activationTime;
     if (std::isfinite(Q().activationOverride)) {
         c = Q().activationOverride;

@@ -25,6 +25,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Path/PathPoint.h"
 #include "Shell/Text.h"
+#include "Client/Const/ConstSkill.h"
 
 using IAgentView::ActionChar;
 using IAgentView::CMeter;

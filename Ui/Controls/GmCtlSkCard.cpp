@@ -12,8 +12,9 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlPage.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ void MakeStat(FrameId frame, uint32_t childId, const char16_t* name, uint32_t sk
 void RefreshTexts(Card* c) {
     const FrameId frame = c->frame;
     const uint16_t* desc = !c->skill  ? TextEncodeId(1)
-                           : c->agent ? GmSkDescriptionAtRank(c->skill, GmSkGetAttributeRank(c->skill, c->agent))
-                                      : GmSkDescriptionText(c->skill);
+                           : c->agent ? GmCtlSkGetServices().descriptionAtRank(c->skill, GmCtlSkGetServices().attributeRank(c->skill, c->agent))
+                                      : GmCtlSkGetServices().description(c->skill);
     CtlTextMlSetText(FrameGetChild(frame, GM_SK_CARD_CHILD_DESC), desc);
     CtlTextSetText(FrameGetChild(frame, GM_SK_CARD_CHILD_NAME),
                    TextEncodeId(c->skill ? ConstSkillGet(c->skill)->nameText : 1));
@@ -79,16 +80,16 @@ void SetSkill(Card* c, uint32_t skill) {
     c->skill = skill;
     const FrameId icon = FrameGetChild(frame, GM_SK_CARD_CHILD_ICON);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, skill, 0);
-    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(skill) ? 0 : 1, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(skill) ? 0 : 1, 0);
     for (uint32_t id : {GM_SK_CARD_CHILD_STAT1, GM_SK_CARD_CHILD_STAT4, GM_SK_CARD_CHILD_STAT3, GM_SK_CARD_CHILD_STAT2})
         if (const FrameId f = FrameGetChild(frame, id)) FrameDestroy(f);
     if (skill) {
-        const ConstSkillDef* d = ConstSkillGet(skill);
+        const SkillDef* d = ConstSkillGet(skill);
         const bool energy = ConstSkillGetEnergyCost(d->energyCostCode) != 0;
         // Skill data with two costs, or an upkeep with a byte 54 value, is
         // shown by its first reading and logged once.
         static bool logged = false;
-        if (!logged && ((energy && d->adrenaline) || (d->word68 == 0x20000u && d->byte54))) {
+        if (!logged && ((energy && d->adrenaline) || (d->values[2][0] == 0x20000 && d->byte54))) {
             logged = true;
             LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkCard: skill %u has conflicting statistics; the first is shown", skill);
         }
@@ -96,7 +97,7 @@ void SetSkill(Card* c, uint32_t skill) {
         else if (d->adrenaline) MakeStat(frame, GM_SK_CARD_CHILD_STAT2, u"SkillStat2", skill, 1);
         if (d->activationTime != 0) MakeStat(frame, GM_SK_CARD_CHILD_STAT3, u"SkillStat3", skill, 5);
         if (d->recharge != 0 && d->recharge != 0x7FFFFFFFu) MakeStat(frame, GM_SK_CARD_CHILD_STAT4, u"SkillStat4", skill, 6);
-        if (d->word68 == 0x20000u) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 7);
+        if (d->values[2][0] == 0x20000) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 7);
         else if (d->byte54) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 4);
         else if (d->byte52 && (d->flags & 1u)) MakeStat(frame, GM_SK_CARD_CHILD_STAT1, u"SkillStat1", skill, 9);
     }
@@ -176,7 +177,7 @@ uint32_t GmCtlSkCardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         return 0;
     }
     case GM_SK_CARD_NOTIFY_TITLE:
-        if (c->skill && uint32_t(wparam) == ConstSkillGet(c->skill)->title) RefreshTexts(c);
+        if (c->skill && uint32_t(wparam) == ConstSkillGet(c->skill)->titleTrack) RefreshTexts(c);
         return 0;
     case GM_SK_CARD_NOTIFY_PREF_FLAG: {
         const auto* w = reinterpret_cast<const uint32_t*>(wparam);

@@ -24,6 +24,7 @@
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Client/Const/ConstSkill.h"
 
 // Where the icon reads its target: the views' selection and character
 // facade, or a test's stand-in.
@@ -221,7 +222,7 @@ bool Known(uint32_t skill) { return skill && skill <= GM_SK_IMAGE_SKILL_MAX; }
 
 uint32_t KindCode(uint32_t skill) {
     if (!Known(skill)) return GM_SK_KIND_NONE;
-    switch (GmSkPlaceholderSkillGet(skill)->kind) {
+    switch (ConstSkillGet(skill)->kind) {
     case 1: return 1;
     case 2: return 2;
     case 3: return 0;
@@ -250,7 +251,7 @@ struct Requirement {
 
 Requirement Condition(const CSkImage* c) {
     if (!Known(c->skill) || !c->agent || c->agent != CharCliGetControlledAgent()) return {GM_SK_CONDITION_NONE, false};
-    const uint32_t bits = GmSkPlaceholderSkillGet(c->skill)->conditions & 0x1F;
+    const uint32_t bits = ConstSkillGet(c->skill)->conditions & 0x1F;
     if (!bits) return {GM_SK_CONDITION_NONE, false};
     bool           unmet = false;
     const uint32_t code = GmCtlSkImageConditionCode(bits, g_target->target(), &unmet);
@@ -259,7 +260,7 @@ Requirement Condition(const CSkImage* c) {
 
 Requirement Weapon(const CSkImage* c) {
     if (!c->agent || !Known(c->skill)) return {GM_SK_WEAPON_NONE, false};
-    const uint32_t bits = GmSkPlaceholderSkillGet(c->skill)->weapons;
+    const uint32_t bits = ConstSkillGet(c->skill)->weapons;
     if (!bits) return {GM_SK_WEAPON_NONE, false};
     const uint32_t code = GmCtlSkImageWeaponCode(bits);
     if (code == GM_SK_WEAPON_NONE || MsCliIsObserving()) return {code, false};
@@ -585,7 +586,7 @@ uint32_t GmCtlSkImageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t) {
 
 uint32_t GmCtlSkImageQuadIndex(uint32_t skill, bool typed) {
     if (!Known(skill)) return 8;
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     const uint32_t       marked = (def->flags & 4) ? 1 : 0;
     if (!typed) return 8 + marked;
     switch (def->type) {
@@ -617,7 +618,7 @@ uint32_t GmCtlSkImageActivationColour(uint32_t skill, bool typed) {
     if (!Known(skill)) rgb = 0xFFFFFF;
     else if (!typed) rgb = 0xC3C1BB;
     else {
-        const ConstSkillDef* def = ConstSkillGet(skill);
+        const SkillDef* def = ConstSkillGet(skill);
         switch (def->type) {
         case 4: rgb = 0xE93DB5; break;
         case 6: rgb = def->byte40 == 10 ? 0xBE9F49 : 0xA8D438; break;

@@ -17,7 +17,6 @@
 #include "Engine/Gr/GrView.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmClock.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
 
 namespace {

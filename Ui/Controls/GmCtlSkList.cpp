@@ -27,13 +27,14 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
+#include "Ui/Controls/UiCtlSize.h"
 #include "Ui/Controls/UiCtlDropMenu.h"
 #include "Ui/Controls/UiCtlDropMenuEntry.h"
 #include "Ui/Controls/UiCtlPage.h"
 #include "Ui/Controls/UiCtlPanel.h"
 #include "Ui/Controls/UiTip.h"
+#include "Client/Const/ConstSkill.h"
 
 // ---------------------------------------------------------------- groupings
 
@@ -48,14 +49,14 @@ void LogOnce(bool* done, uint32_t skill, const char* what) {
 }
 
 GmSkListGroupInfo ByAttribute(uint32_t skill, uint32_t, bool labelled) {
-    const ConstSkillDef* d = ConstSkillGet(skill);
-    const bool attribute = d->attribute <= 50, title = d->title < 48;
+    const SkillDef* d = ConstSkillGet(skill);
+    const bool attribute = d->attribute <= 50, title = d->titleTrack < 48;
     if (attribute && title) {
         static bool logged = false;
         LogOnce(&logged, skill, "has both an attribute and a title; it is grouped by its attribute");
     }
-    if (attribute) return {d->attribute, 0, labelled ? GmSkAttributeNameText(skill) : nullptr};
-    if (title) return {52u + d->title, 1, labelled ? TextEncodeId(ConstTitleGetNameId(d->title)) : nullptr};
+    if (attribute) return {d->attribute, 0, labelled ? GmCtlSkGetServices().attributeText(skill) : nullptr};
+    if (title) return {52u + d->titleTrack, 1, labelled ? TextEncodeId(ConstTitleGetNameId(d->titleTrack)) : nullptr};
     return {51, 2, labelled ? TextEncodeId(886) : nullptr};
 }
 
@@ -67,7 +68,7 @@ GmSkListGroupInfo ByCampaign(uint32_t skill, uint32_t, bool labelled) {
 }
 
 GmSkListGroupInfo ByCost(uint32_t skill, uint32_t, bool labelled) {
-    const ConstSkillDef* d = ConstSkillGet(skill);
+    const SkillDef* d = ConstSkillGet(skill);
     if (const uint32_t energy = ConstSkillGetEnergyCost(d->energyCostCode)) {
         const uint32_t key = 0x20000u + energy;
         return {key, int32_t(key), labelled ? Num(58916, energy) : nullptr};
@@ -110,25 +111,24 @@ GmSkListGroupInfo ByRecharge(uint32_t skill, uint32_t, bool labelled) {
 }
 
 GmSkListGroupInfo ByType(uint32_t skill, uint32_t, bool labelled) {
-    const ConstSkillDef* d = ConstSkillGet(skill);
-    const GmSkPlaceholderSkillBytes* bytes = GmSkPlaceholderSkillGet(skill);
-    uint32_t t = d->type, dd = 4, e = 0, c = 11;
+    const SkillDef* d = ConstSkillGet(skill);
+        uint32_t t = d->type, dd = 4, e = 0, c = 11;
     switch (d->type) {
     case 16: t = 10; break;
     case 6: e = (d->flags >> 23) & 1u; break;
-    case 14: dd = bytes->kind; e = bytes->weapons; break;
+    case 14: dd = d->kind; e = d->weapons; break;
     case 22: c = d->profession; break;
     default: break;
     }
     const uint32_t key = ((t + (dd << 20) + e * 256u) << 8) | c;
-    return {key, 0, labelled ? GmSkTypeNameText(skill) : nullptr};
+    return {key, 0, labelled ? GmCtlSkGetServices().typeText(skill) : nullptr};
 }
 
 GmSkListGroupInfo ByActivation(uint32_t skill, uint32_t, bool labelled) {
-    const float    seconds = GmSkGetActivationTime(skill);
+    const float    seconds = GmCtlSkGetServices().activationTime(skill);
     const uint32_t key = MathRoundToUnsigned(seconds * 1000.0f);
     if (!labelled) return {key, int32_t(key), nullptr};
-    const uint16_t* label = key > 0 ? TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmSkFormatSeconds(seconds), TEXT_PARAM_END)
+    const uint16_t* label = key > 0 ? TextEncodeIdArgs(58921, TEXT_PARAM_SEG1, GmCtlSkGetServices().formatSeconds(seconds), TEXT_PARAM_END)
                                     : TextEncodeId(58920);
     return {key, int32_t(key), label};
 }

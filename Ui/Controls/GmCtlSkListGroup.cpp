@@ -21,9 +21,9 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkStat.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -551,8 +551,11 @@ bool Dimmed(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_DIMMED) !=
 uint32_t TagText(const Entry* e) { return (e->value & GM_SKLIST_ENTRY_FLAG_TAG903) ? 903 : 904; }
 
 void SetTooltip(const Entry* e) {
+    const FrameProc tip = GmCtlSkGetServices().tipSkill;
+    if (!tip) return;
+    // At the owner's rank, or over the whole range for a list of no one.
     const GmTipSkillData d = e->owner ? GmTipSkillData{e->skill, 0, 0, e->owner, 0} : GmTipSkillData{e->skill, 0, 1, 0, 0};
-    FrameSetTooltip(e->frame, 0, GmTipSkillProc, &d, sizeof d);
+    FrameSetTooltip(e->frame, 0, tip, &d, sizeof d);
 }
 
 void SetTooltipPlacement(const Entry* e) {
@@ -598,7 +601,7 @@ void BuildChildren(Entry* e) {
         FrameSetLayer(hl, -1);
         const FrameId name = FrameCreate(frame, 0x80100, GM_SKLIST_ENTRY_CHILD_NAME, CtlTextProc, 0, nullptr);
         FrameSendMessage(name, CTL_TEXT_SET_STYLE, 0, 0);
-        const ConstSkillDef* def = ConstSkillGet(e->skill);
+        const SkillDef* def = ConstSkillGet(e->skill);
         uint32_t colour = 0;
         if (def->flags & 0x2000000u) colour = 0xFFB932E6u;
         else if (def->flags & 4u) colour = 0xFFE6B932u;
@@ -618,7 +621,7 @@ void BuildChildren(Entry* e) {
             if (def->activationTime != 0) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_ACTIVATION, e->skill, 5);
             if (def->recharge != 0 && def->recharge != 0x7FFFFFFFu)
                 MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_RECHARGE, e->skill, 6);
-            if (def->word68 == 0x20000u) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 7);
+            if (def->values[2][0] == 0x20000) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 7);
             else if (def->byte54) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 4);
             else if (def->byte52 && (def->flags & 1u)) MakeStat(frame, GM_SKLIST_ENTRY_CHILD_STAT_OTHER, e->skill, 9);
         } else {
@@ -628,7 +631,7 @@ void BuildChildren(Entry* e) {
         }
         RefreshName(e);
     }
-    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+    FrameSendMessage(icon, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(e->skill) ? 0 : 1, 0);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
     FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
 }
@@ -688,7 +691,7 @@ void DragStart(Entry* e, const FrameMouseRecord* m) {
     const FrameId cursor = FrameAttachCursorFrame(0, GmCtlSkImageProc, 0, size.width, size.height, size.width / 2,
                                                   size.height / 2);
     if (cursor) {
-        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_OVERLAY4, GmSkIsAvailable(e->skill) ? 0 : 1, 0);
+        FrameSendMessage(cursor, GM_SK_IMAGE_MSG_OVERLAY4, GmCtlSkGetServices().isAvailable(e->skill) ? 0 : 1, 0);
         FrameSendMessage(cursor, GM_SK_IMAGE_MSG_DIMMED, Dimmed(e) ? 1 : 0, 0);
         FrameSendMessage(cursor, GM_SK_IMAGE_MSG_SET_SKILL, e->skill, 0);
     }

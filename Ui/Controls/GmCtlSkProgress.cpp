@@ -11,8 +11,9 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkImage.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -74,9 +75,9 @@ void SetSkill(CSkillProgress* p, uint32_t skill) {
     if (!known) LogMsgA(LOG_LEVEL_ERROR, "GmCtlSkProgress: unknown skill %u", skill);
     if (const FrameId icon = Icon(p)) {
         FrameSendMessage(icon, GM_SK_IMAGE_MSG_SET_SKILL, skill, 0);
-        if (known) {
+        if (const FrameProc proc = GmCtlSkGetServices().tipSkill; known && proc) {
             const GmTipSkillData tip{skill, 0, 1, 0, 0};
-            FrameSetTooltip(icon, 0, GmTipSkillProc, &tip, sizeof tip);
+            FrameSetTooltip(icon, 0, proc, &tip, sizeof tip);
         } else {
             FrameClearTooltip(icon);
         }

@@ -10,8 +10,9 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/UiTip.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ uint32_t GmCtlSkStatLabelText(uint32_t type) { return type < GM_SK_STAT_TYPES ? 
 const uint16_t* GmCtlSkStatValueText(uint32_t skill, uint32_t type) {
     // Skill ids come from the game server: one beyond the skill table has no values.
     if (skill > CONST_SKILL_MAX_ID) return TextEncodeId(kTextNone);
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     switch (type) {
     case 1: {
         // Adrenaline in strikes: 25 units a strike, rounded up in single precision.
@@ -103,7 +104,7 @@ const uint16_t* GmCtlSkStatValueText(uint32_t skill, uint32_t type) {
     case 2: return Nested(Number(5));
     case 3: return Number(ConstSkillGetEnergyCost(def->energyCostCode));
     case 4: return Nested(Number(def->byte54));
-    case 5: return GmSkFormatSeconds(def->activationTime > 0 ? def->activationTime : 0.0f);
+    case 5: return GmCtlSkGetServices().formatSeconds(def->activationTime > 0 ? def->activationTime : 0.0f);
     case 6: return Number(def->recharge);
     case 7: return TextEncodeIdArgs(kTextCount, TEXT_PARAM_NUM1, 1u, TEXT_PARAM_END);
     case 9: return Number(def->byte52);

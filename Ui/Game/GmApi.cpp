@@ -8,8 +8,8 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 
 void GmApiCameraDefaultEye(Vec3* eye, Vec3* target, const Vec3& point, float yaw) {
     GmCamDefaultEye(point.x, point.y, yaw, eye, target);

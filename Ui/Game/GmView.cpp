@@ -37,6 +37,7 @@
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
+#include "Ui/Game/Skills/GmSkBar.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     GmViewReopenWindows(rec->frame);
+    GmViewCreateSkillBar(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

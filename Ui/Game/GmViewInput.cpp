@@ -29,6 +29,7 @@
 #include "Ui/Game/PlaceholderGmHud.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/PlaceholderGmViewDev.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace {
 

@@ -1,13 +1,8 @@
-// Placeholders of what the input actions use of HUD parts that later work
-// builds: the skill use of the controlled character with its automatic
-// target (the skill module), and the hero commander registry (no hero has
-// a commander record until that registry exists). UI thread only.
+// Placeholder of what the input actions use of a HUD part that later work
+// builds: the hero commander registry (no hero has a commander record until
+// that registry exists). UI thread only.
 #pragma once
 #include <cstdint>
-
-// Uses skill slot 0..7 of the controlled agent on the target or the
-// agent under the pointer; the character client's result.
-uint32_t GmSkUseSkill(uint32_t agent, uint32_t slot);
 
 // A hero commander record: the hero and its commander slot 0..6.
 struct GmHeroCommander {

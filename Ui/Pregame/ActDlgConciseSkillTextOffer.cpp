@@ -11,7 +11,8 @@
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Controls/UiCtlInstance.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ public:
         Button(ACT_SKILL_OFFER_CHILD_CONCISE, kTextConcise);
         Button(ACT_SKILL_OFFER_CHILD_FULL, kTextFull);
         Text(ACT_SKILL_OFFER_CHILD_QUESTION, TextEncodeId(kTextQuestion));
-        const ConstSkillDef* skill = ConstSkillGet(ACT_SKILL_OFFER_SKILL);
+        const SkillDef* skill = ConstSkillGet(ACT_SKILL_OFFER_SKILL);
         const TextWord* name = TextEncodeId(skill->nameText);
         Text(ACT_SKILL_OFFER_CHILD_CONCISE_TEXT,
              TextEncodeIdArgs(kTextConciseExample, TEXT_PARAM_SEG1, name, TEXT_PARAM_SEG2,

@@ -50,6 +50,7 @@
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
 #include "Ui/Pregame/UiServices.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace {
 
@@ -438,6 +439,8 @@ void UiStart() {
     UiCtlUrlSetOpener(UiOpenUrlById);
     static const UiCtlWebLinkServices kWebLinks{UiOpenUrl, UiUrlIsWiki};
     UiCtlWebLinkSetServices(&kWebLinks);
+    // The skill controls describe skills through the game view's helpers.
+    GmSkBindControlServices();
     // Skill icons take their icon files from the pre-game rule (the
     // alternative icons of some maps).
     GmCtlSkImageSetIconFileProc(UiSkillIconFile);

@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Ui/Pregame/PlaceholderUiTexture.h"
 #include "Ui/Pregame/UiServices.h"
+#include "Client/Const/ConstSkill.h"
 
 // ------------------------------------------------------------------ cache
 
@@ -273,7 +274,7 @@ void UiIconDrawSkill(HFrameImageList list, uint32_t cell, uint32_t skill, uint32
         FrameImageListBlit(list, cell, s.special, 0, 0, 0, 0);
         LayAtlasCell(list, cell, 0, 2);
     } else if (skill) {
-        const ConstSkillDef* def = ConstSkillGet(skill);
+        const SkillDef* def = ConstSkillGet(skill);
         // Our own reference for the copy: a notice handled meanwhile may
         // make the cache let go of the icon.
         HGrTexture icon = UiIconGetSkill(skill);

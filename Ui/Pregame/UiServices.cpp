@@ -11,6 +11,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Sound/Snd.h"
 #include "Shell/Url.h"
+#include "Client/Const/ConstSkill.h"
 
 HSound UiSoundPlay(const char16_t* fileName, uint32_t single) {
     return SndPlay(fileName, single ? UI_SOUND_FLAGS_SINGLE : UI_SOUND_FLAGS);
@@ -48,7 +49,7 @@ uint32_t UiUrlIsWiki(const char* address) {
 }
 
 uint32_t UiSkillIconFile(uint32_t skill) {
-    const ConstSkillDef* def = ConstSkillGet(skill);
+    const SkillDef* def = ConstSkillGet(skill);
     if (MsCliUseTerritoryVariant() && def->iconFileAlt) return def->iconFileAlt;
     return def->iconFile;
 }

@@ -60,6 +60,8 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 #include "Tests/Client/State/CharCliFixture.h"
+#include "Client/Const/ConstSkill.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 namespace {
 
@@ -651,7 +653,7 @@ protected:
 TEST_F(CharCliSkills, AdrenalineFollowsTheIndependentSimulation) {
     const uint32_t skills[8] = {11, 12, 13, 14, 0, 16, 17, 18};
     const uint32_t costs[8] = {0, 50, 100, 250, 0, 75, 150, 30};
-    for (uint32_t i = 0; i < 8; ++i) ConstPlaceholderSetSkillAdrenaline(skills[i], costs[i]);
+    for (uint32_t i = 0; i < 8; ++i) SetSkillAdrenaline(skills[i], costs[i]);
     LoadBar(4, std::vector<uint32_t>(skills, skills + 8), std::vector<uint32_t>(8, 0));
     auto steps = Table("adr");
     ASSERT_EQ(steps.size(), 13u);
@@ -673,7 +675,7 @@ TEST_F(CharCliSkills, AdrenalineFollowsTheIndependentSimulation) {
 }
 
 TEST_F(CharCliSkills, AddingAdrenalineNotifiesOnlyWhenASlotQualifies) {
-    ConstPlaceholderSetSkillAdrenaline(12, 50);
+    SetSkillAdrenaline(12, 50);
     LoadBar(4, {11, 12}, {0, 0});
     g_notes.clear();
     Send(R(208).U(4).U(10));
@@ -1993,15 +1995,15 @@ TEST_F(CharCliStores, ALoopbackCharacterSessionSendsRequestsLaidOutByteForByte) 
     lb.Send(R(80).U(5).U(0x40).S(u"Wolves", 8).S(u"", 8).S(u"", 8).U(1));
     lb.Send(R(219).U(5).L({30, 31, 32, 33}, 8).L({0, 0, 0, 0}, 8).U(1));
     lb.Send(R(56).U(5).U(20).U(20));
-    ConstSkillDef t14;
+    SkillDef t14;
     t14.type = 14;
-    ConstPlaceholderSetSkill(30, t14);
-    ConstSkillDef c3;
+    ConstSkillSet(30, t14);
+    SkillDef c3;
     c3.campaign = 3;
-    ConstPlaceholderSetSkill(31, c3);
-    ConstSkillDef t17;
+    ConstSkillSet(31, c3);
+    SkillDef t17;
     t17.type = 17;
-    ConstPlaceholderSetSkill(33, t17);
+    ConstSkillSet(33, t17);
     // A 6144 x 6144 map: extents (-3072, -3072, 3072, 3072).
     MsProgress progress;
     MsProgressInit(&progress, nullptr, 0);
@@ -2964,16 +2966,16 @@ namespace {
 
 TEST_F(CharCliQueries, IteratorsSkipWhatIsEmptyAndEndWithTheirEndValues) {
     // Skills the store may list: byte 51 = 1, campaign and key as asked.
-    ConstSkillDef listed;
+    SkillDef listed;
     listed.byte51 = 1;
     listed.campaign = 2;
     listed.byte40 = 3;
-    ConstSkillDef hidden = listed;
+    SkillDef hidden = listed;
     hidden.byte51 = 0;
-    ConstPlaceholderSetSkill(10, listed);
-    ConstPlaceholderSetSkill(20, hidden);
-    ConstPlaceholderSetSkill(30, listed);
-    ConstPlaceholderSetSkill(3421, listed);
+    ConstSkillSet(10, listed);
+    ConstSkillSet(20, hidden);
+    ConstSkillSet(30, listed);
+    ConstSkillSet(3421, listed);
     uint32_t cursor = 0, skill = 0;
     std::vector<uint32_t> found;
     while (CharCliSkillFindNext(&cursor, 2, 3, &skill)) found.push_back(skill);

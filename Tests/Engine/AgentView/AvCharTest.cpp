@@ -24,6 +24,7 @@
 #include "Engine/AgentView/CharView.h"
 #include "Engine/AgentView/CharViewQueue.h"
 #include "Engine/Path/PathPoint.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -255,13 +256,13 @@ TEST_F(AvCharFacade, CauseOperationsSetThePendingCauseAndOthersKeepOrClearIt) {
 TEST_F(AvCharFacade, SwingsWithoutAttackTimingAndSkillsNamingUnknownActionsAreRefused) {
     CharView* v = Npc(9);
     ASSERT_NE(v, nullptr);
-    ConstSkillDef known, unknown, none;
+    SkillDef known, unknown, none;
     known.weaponSequence[0] = 41;
     known.weaponSequence[1] = 62;
     unknown.weaponSequence[1] = 64;  // past the catalogue (63 is none)
-    ConstPlaceholderSetSkill(30, known);
-    ConstPlaceholderSetSkill(31, unknown);
-    ConstPlaceholderSetSkill(32, none);
+    ConstSkillSet(30, known);
+    ConstSkillSet(31, unknown);
+    ConstSkillSet(32, none);
 
     // A fresh view has no attack delay: the server has not timed it yet.
     g_log.clear();

@@ -23,6 +23,7 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Controls/SkillShot.h"
 #include "Ui/Controls/GmCtlSkCard.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skillshot;
 
@@ -46,9 +47,9 @@ protected:
 
 // Run by CTest as Ui.SkillCardShots (see CMakeLists.txt).
 TEST_P(SkCardShot, CTEST_TheCardPlacesIconNameTagAndDescriptionByItsForm) {
-    ConstSkillDef d;
+    SkillDef d;
     d.nameText = 60002;
-    ConstPlaceholderSetSkill(2, d);
+    ConstSkillSet(2, d);
     Texts::Name(d.nameText, u"Aegis");
     Texts::Name(903, u"Elite");
     const FrameId card = FrameCreate(root, 0, 1, GmCtlSkCardProc, 0, nullptr);

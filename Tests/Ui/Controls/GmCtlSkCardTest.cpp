@@ -8,6 +8,7 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkCard.h"
 #include "Ui/Controls/GmCtlSkStat.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skilllisttest;
 
@@ -38,7 +39,7 @@ protected:
         FrameSetRect(host, {0, 0}, {400, 300});
         card = FrameCreate(host, 0, 2, GmCtlSkCardProc, 0, nullptr);
         FrameSetRect(card, {10, 10}, {300, 145});
-        ConstPlaceholderSetEnergyCost(4, 10);
+        ConstSkillSetEnergyCost(4, 10);
     }
     std::u16string Description() {
         Array<char16_t> source(16);
@@ -83,12 +84,12 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheSkillsData) {
     uint32_t skill = 500;
     for (const Case& c : kCases) {
         SCOPED_TRACE(skill);
-        ConstSkillDef d;
+        SkillDef d;
         d.energyCostCode = c.code;
         d.adrenaline = c.adrenaline;
         d.activationTime = c.activation;
         d.recharge = c.recharge;
-        d.word68 = c.word68;
+        d.values[2][0] = int32_t(c.word68);
         d.byte54 = c.byte54;
         d.byte52 = c.byte52;
         d.flags = c.flags;
@@ -111,7 +112,7 @@ TEST_F(GmCtlSkCardTest, StatisticsFollowTheSkillsData) {
 // name, the description filling the rest; the tag moves the statistics and
 // the description down.
 TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
-    ConstSkillDef d;
+    SkillDef d;
     d.energyCostCode = 4;
     d.activationTime = 1;
     d.recharge = 10;
@@ -148,19 +149,21 @@ TEST_F(GmCtlSkCardTest, TheFormPlacesEveryChildInItsPlace) {
 }
 
 TEST_F(GmCtlSkCardTest, TextsFollowTheAgentTheFlagsAndTheirNotices) {
-    ConstSkillDef d;
+    SkillDef d;
     d.attribute = 7;
+    d.values[0][0] = 2, d.values[0][1] = 17;  // worded differently at each rank
     Skill(600, u"Ward", d);
+    ASSERT_NE(Words(GmSkGetDescriptionAtRank(600, 0)), Words(GmSkGetDescriptionAtRank(600, 9)));
     FrameSendMessage(card, GM_SK_CARD_MSG_SET_SKILL, 600, 0);
     EXPECT_EQ(Source(GM_SK_CARD_CHILD_NAME), Words(TextEncodeId(60600)));
-    EXPECT_EQ(Description(), Words(GmSkDescriptionText(600))) << "no agent: the plain description";
+    EXPECT_EQ(Description(), Words(GmSkGetDescription(600))) << "no agent: the plain description";
     FrameSendMessage(card, GM_SK_CARD_MSG_SET_AGENT, 77, 0);
-    EXPECT_EQ(Description(), Words(GmSkDescriptionAtRank(600, 0)));
+    EXPECT_EQ(Description(), Words(GmSkGetDescriptionAtRank(600, 0)));
     ASSERT_EQ(CharCliGet()->attribs->AddSet(77, 0, 0), nullptr);
     ASSERT_EQ(CharCliGet()->attribs->SetOne(77, 7, 9, 9), nullptr);
     const uint32_t notice[2] = {77, 7};
     FrameBroadcast(GM_SK_CARD_NOTIFY_ATTRIBUTE, reinterpret_cast<uintptr_t>(notice), 0);
-    EXPECT_EQ(Description(), Words(GmSkDescriptionAtRank(600, 9))) << "worded for the new rank";
+    EXPECT_EQ(Description(), Words(GmSkGetDescriptionAtRank(600, 9))) << "worded for the new rank";
     const FrameId tag = FrameGetChild(card, GM_SK_CARD_CHILD_TAG);
     EXPECT_FALSE(FrameIsEnabled(tag));
     EXPECT_EQ(FrameFormGetDesignSize(card).width, 300);

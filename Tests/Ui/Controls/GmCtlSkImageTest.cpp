@@ -6,6 +6,8 @@
 // bar, key label, download placeholder, recharge sweep, state markers,
 // capture animation), with the refusals of outside values.
 #include "Ui/Controls/GmCtlSkImage.h"
+
+#include <map>
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
 
 #include <cmath>
@@ -30,14 +32,43 @@
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Controls/PlaceholderGmSkServices.h"
+#include "Client/Const/ConstSkill.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skintest;
 
 namespace {
 
+// Agents the test describes (whether they are valid, their relation, status
+// and state) and the target, in place of the agent views.
+struct DescribedAgent {
+    uint32_t relation = 0, status = 0, stateFlags = 0;
+};
+std::map<uint32_t, DescribedAgent>& Agents() {
+    static std::map<uint32_t, DescribedAgent> m;
+    return m;
+}
+uint32_t g_targetOrHover = 0;
+const DescribedAgent& Described(uint32_t agent) {
+    static const DescribedAgent none{};
+    const auto it = Agents().find(agent);
+    return it == Agents().end() ? none : it->second;
+}
+void SetTargetOrHover(uint32_t agent) { g_targetOrHover = agent; }
+void Describe(uint32_t agent, const DescribedAgent& view) { Agents()[agent] = view; }
+void ResetDescribed() {
+    Agents().clear();
+    g_targetOrHover = 0;
+}
+const GmSkTargetSource kDescribed{[] { return g_targetOrHover; },
+                                  [](uint32_t a) { return a && Agents().count(a) ? 1 : 0; },
+                                  [](uint32_t a) { return Described(a).relation; },
+                                  [](uint32_t a) { return Described(a).status; },
+                                  [](uint32_t a) { return Described(a).stateFlags; }};
+
 // The icon reads its targets from the agents the test describes.
 struct DescribedTargets {
-    DescribedTargets() { GmCtlSkImageSetTargetSource(GmSkPlaceholderTargetSource()); }
+    DescribedTargets() { GmCtlSkImageSetTargetSource(&kDescribed); }
     ~DescribedTargets() { GmCtlSkImageSetTargetSource(nullptr); }
 };
 
@@ -46,11 +77,11 @@ constexpr uint32_t kIconBase = 700000;  // skill n shows archive file kIconBase 
 uint32_t TestIconFile(uint32_t skill) { return skill == 13 ? 0 : kIconBase + skill; }
 
 void SetSkillDef(uint32_t skill, uint32_t type, uint32_t profession = 0, bool marked = false) {
-    ConstSkillDef def;
+    SkillDef def;
     def.type = type;
     def.byte40 = uint8_t(profession);
     def.flags = marked ? 4 : 0;
-    ConstPlaceholderSetSkill(skill, def);
+    ConstSkillSet(skill, def);
 }
 
 // ---------------------------------------------------------------- rules
@@ -135,7 +166,7 @@ TEST_F(SkImageRules, WeaponCodesAndTheItemTypesThatMeetThem) {
 }
 
 TEST_F(SkImageRules, ConditionCodeByBitOrderAndTheTargetThatMeetsIt) {
-    AvPlaceholderResetAgents();
+    ResetDescribed();
     const std::pair<uint32_t, uint32_t> kOrder[] = {{2, 1}, {4, 2}, {1, 0}, {8, 3}, {16, 4}, {3, 1},
                                                     {5, 2}, {9, 0}, {24, 3}, {0, 6}};
     for (const auto& [bits, code] : kOrder) {
@@ -154,12 +185,12 @@ TEST_F(SkImageRules, ConditionCodeByBitOrderAndTheTargetThatMeetsIt) {
     const DescribedTargets described;
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "bits " << c.bits << " relation " << c.relation);
-        AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{c.relation, c.status, c.flags});
+        Describe(40, DescribedAgent{c.relation, c.status, c.flags});
         bool unmet = false;
         GmCtlSkImageConditionCode(c.bits, 40, &unmet);
         EXPECT_EQ(unmet, c.unmet);
     }
-    AvPlaceholderResetAgents();
+    ResetDescribed();
 }
 
 TEST_F(SkImageRules, KeyCellsAndIndexPairs) {
@@ -234,8 +265,8 @@ protected:
     void SetUp() override {
         SkinTest::SetUp();  // the archive is set before the context exists
         GmCtlSkImageSetIconFileProc(TestIconFile);
-        GmSkPlaceholderSkillReset();
-        AvPlaceholderResetAgents();
+        ConstSkillReset();
+        ResetDescribed();
         for (uint32_t id : {GM_SK_FILE_BORDER_SHEET, GM_SK_FILE_EMPTY_ICON}) Put(id, 64);
         for (uint32_t skill = 1; skill <= 8; ++skill) Put(kIconBase + skill, 64);
         ExeSetContext(block);
@@ -805,8 +836,8 @@ TEST_F(SkImageTest, RechargeSweepRemovesItselfWhenItCompletes) {
 }
 
 TEST_F(SkImageTest, LiveIconsMarkKindAndUnmetWeaponAndFollowTheirNotifications) {
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{1, 0, 0});       // kind 1
-    GmSkPlaceholderSkillSet(4, GmSkPlaceholderSkillBytes{0, 0, 0x01});    // needs weapon bit 0x01
+    SetSkillIconBytes(3, 1, 0, 0);       // kind 1
+    SetSkillIconBytes(4, 0, 0, 0x01);    // needs weapon bit 0x01
     SetSkillDef(5, 6);                                                    // type 6: kind 3
     const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
     GmSkStateCodes codes{};
@@ -869,11 +900,11 @@ TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {
     CharCliGet()->players.Grow(7)->agent = 77;
     MsCliTestSetPlayerNumber(7);
     ASSERT_EQ(CharCliGetControlledAgent(), 77u);
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 2, 0});  // needs condition bit 2 (status 1)
+    SetSkillIconBytes(3, 0, 2, 0);  // needs condition bit 2 (status 1)
     const FrameId live = Icon(GM_SK_IMAGE_STYLE_LIVE), plain = Icon();
     const DescribedTargets described;
-    AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, 0, 0});
-    AvPlaceholderSetTargetOrHover(40);
+    Describe(40, DescribedAgent{3, 0, 0});
+    SetTargetOrHover(40);
     struct Step {
         uint32_t status;
         bool     liveMarker;
@@ -884,7 +915,7 @@ TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {
     }
     for (const Step& s : kSteps) {
         SCOPED_TRACE(s.status);
-        AvPlaceholderSetAgent(40, GmSkPlaceholderAgent{3, s.status, 0});
+        Describe(40, DescribedAgent{3, s.status, 0});
         FrameBroadcast(GM_SK_NOTIFY_TARGET, 0, 0);
         const FrameId marker = Child(live, GM_SK_CHILD_STATE);
         ASSERT_EQ(marker != 0, s.liveMarker);
@@ -921,8 +952,8 @@ TEST_F(SkImageTest, TheAgentsEquippedWeaponMeetsTheRequirementOfItsType) {
     ASSERT_EQ(ItemCliAgentGetEquipped(77, 0, &state), 21u);
     ASSERT_NE(state, 0u);
 
-    GmSkPlaceholderSkillSet(3, GmSkPlaceholderSkillBytes{0, 0, 0xB9});  // met by type 2
-    GmSkPlaceholderSkillSet(4, GmSkPlaceholderSkillBytes{0, 0, 0x02});  // needs type 5
+    SetSkillIconBytes(3, 0, 0, 0xB9);  // met by type 2
+    SetSkillIconBytes(4, 0, 0, 0x02);  // needs type 5
     const FrameId f = Icon(GM_SK_IMAGE_STYLE_LIVE);
     Send(f, GM_SK_IMAGE_MSG_SET_AGENT, 77);
     Send(f, GM_SK_IMAGE_MSG_SET_SKILL, 3);

@@ -25,6 +25,7 @@
 #include "Tests/Ui/Controls/SkillShot.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkStat.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skillshot;
 
@@ -70,8 +71,8 @@ protected:
 
 // Run by CTest as Ui.SkillDetailShots (see CMakeLists.txt).
 TEST_P(SkListDetailShot, CTEST_TheDetailedLookDrawsRowsOfHighlightIconAndName) {
-    ConstPlaceholderSetEnergyCost(4, 10);
-    NameSixSkills([](uint32_t s, ConstSkillDef& d) {
+    ConstSkillSetEnergyCost(4, 10);
+    NameSixSkills([](uint32_t s, SkillDef& d) {
         if (s == 4) d.recharge = 10;
         if (s == 6) {
             d.energyCostCode = 4;

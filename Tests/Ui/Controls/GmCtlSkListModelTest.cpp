@@ -9,6 +9,8 @@
 
 #include "Client/State/CharCliProfession.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Client/Const/ConstSkill.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skilllisttest;
 
@@ -42,7 +44,19 @@ void ExpectBucketOrder(const std::vector<uint32_t>& shown, const std::vector<T>&
     }
 }
 
-class GmCtlSkListModelTest : public SkListTest {};
+// The model names each skill type by itself (text 900500 + type): the list
+// is checked with those names in place of the game's type names, which also
+// hang on qualifier flags and weapon bits the model does not vary.
+class GmCtlSkListModelTest : public SkListTest {
+protected:
+    void SetUp() override {
+        SkListTest::SetUp();
+        static GmCtlSkServices services;
+        services = GmCtlSkGetServices();
+        services.typeText = [](uint32_t skill) { return TextEncodeId(900500 + ConstSkillGet(skill)->type); };
+        GmCtlSkSetServices(&services);
+    }
+};
 
 TEST_F(GmCtlSkListModelTest, CTEST_EveryGroupingOrdersAsTheModel) {
     const char* dir = std::getenv("VY_SKILL_LIST_MODEL");
@@ -57,7 +71,7 @@ TEST_F(GmCtlSkListModelTest, CTEST_EveryGroupingOrdersAsTheModel) {
         in >> tag;
         if (tag == "energy") {
             uint32_t c = 0;
-            for (uint32_t code = 0; in >> c; ++code) ConstPlaceholderSetEnergyCost(code, c);
+            for (uint32_t code = 0; in >> c; ++code) ConstSkillSetEnergyCost(code, c);
         } else if (tag == "owner") {
             in >> primary >> secondary;
         } else if (tag == "name") {
@@ -73,19 +87,19 @@ TEST_F(GmCtlSkListModelTest, CTEST_EveryGroupingOrdersAsTheModel) {
             in >> id >> campaign >> type >> flags >> attribute >> title >> profession >> kind >> weapons >> code >>
                 adrenaline >> activation >> recharge >> name;
             ASSERT_TRUE(in) << line;
-            ConstSkillDef d;
+            SkillDef d;
             d.campaign = uint8_t(campaign);
             d.type = type;
             d.flags = flags;
             d.attribute = uint8_t(attribute);
-            d.title = uint8_t(title);
+            d.titleTrack = uint8_t(title);
             d.profession = uint8_t(profession);
             d.energyCostCode = uint8_t(code);
             d.adrenaline = uint16_t(adrenaline);
             d.activationTime = activation;
             d.recharge = recharge;
             Skill(id, std::u16string(name.begin(), name.end()), d);
-            GmSkPlaceholderSkillSet(id, GmSkPlaceholderSkillBytes{uint8_t(kind), 0, weapons});
+            SetSkillIconBytes(id, uint8_t(kind), 0, weapons);
             skills.push_back(id);
         }
     }

@@ -14,17 +14,18 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Controls/GmCtlSkCard.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
+#include "Client/Const/ConstSkill.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 using namespace skilllisttest;
 
 namespace {
 
-ConstSkillDef Def(uint8_t attribute, uint8_t title = 48) {
-    ConstSkillDef d;
+SkillDef Def(uint8_t attribute, uint8_t title = 48) {
+    SkillDef d;
     d.attribute = attribute;
-    d.title = title;
+    d.titleTrack = title;
     return d;
 }
 
@@ -52,8 +53,8 @@ TEST_F(GmCtlSkListTest, AddingToAnEmptyListSelectsTheFirstGroupAndAttributesCome
 }
 
 TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
-    ConstPlaceholderSetEnergyCost(2, 5);
-    ConstPlaceholderSetEnergyCost(3, 10);
+    ConstSkillSetEnergyCost(2, 5);
+    ConstSkillSetEnergyCost(3, 10);
     struct Case {
         uint32_t skill;
         uint8_t  code;
@@ -68,7 +69,7 @@ TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
     const FrameId list = List();
     PrefSet(PR_VALUE_SKILL_LIST_SORT, GM_SKLIST_BY_COST);
     for (const Case& c : kCases) {
-        ConstSkillDef d;
+        SkillDef d;
         d.energyCostCode = c.code;
         d.adrenaline = c.adrenaline;
         Skill(c.skill, u"S" + std::u16string(1, char16_t('a' + c.skill - 21)), d);
@@ -83,7 +84,7 @@ TEST_F(GmCtlSkListTest, CostGroupsRunFromNoCostThroughAdrenalineToEnergy) {
 // The key alone, as a regrouping reads it, is the key of the whole answer
 // under every grouping, for skills of each kind of group.
 TEST_F(GmCtlSkListTest, TheKeyAloneIsTheKeyOfEveryGrouping) {
-    ConstPlaceholderSetEnergyCost(2, 5);
+    ConstSkillSetEnergyCost(2, 5);
     struct Case {
         uint8_t  attribute, title, code, campaign, profession;
         uint16_t adrenaline;
@@ -95,7 +96,7 @@ TEST_F(GmCtlSkListTest, TheKeyAloneIsTheKeyOfEveryGrouping) {
     };
     uint32_t skill = 41;
     for (const Case& c : kCases) {
-        ConstSkillDef d = Def(c.attribute, c.title);
+        SkillDef d = Def(c.attribute, c.title);
         d.energyCostCode = c.code;
         d.adrenaline = c.adrenaline;
         d.campaign = c.campaign;
@@ -118,7 +119,7 @@ TEST_F(GmCtlSkListTest, TheKeyAloneIsTheKeyOfEveryGrouping) {
 // theirs find their places when the names come, and each header counts its
 // entries.
 TEST_F(GmCtlSkListTest, RegroupingKeepsTheNamesTheOrderAndTheCounts) {
-    ConstPlaceholderSetEnergyCost(2, 5);
+    ConstSkillSetEnergyCost(2, 5);
     struct Skl {
         uint32_t       skill;
         const char16_t* name;
@@ -128,7 +129,7 @@ TEST_F(GmCtlSkListTest, RegroupingKeepsTheNamesTheOrderAndTheCounts) {
         {36, u"Aegis", 7, 0},  // two skills of one name
     };
     for (const Skl& k : kSkills) {
-        ConstSkillDef d = Def(k.attribute);
+        SkillDef d = Def(k.attribute);
         d.energyCostCode = k.code;
         Skill(k.skill, k.name, d);
     }
@@ -220,8 +221,8 @@ std::string TreeOf(FrameId frame) {
 // selection are those of a list filled afresh in that grouping, and every
 // entry is still the frame it was.
 TEST_F(GmCtlSkListTest, RegroupingTwiceAndBackLeavesTheTreeOfAFreshListWithTheSameEntryFrames) {
-    ConstPlaceholderSetEnergyCost(2, 5);
-    ConstPlaceholderSetEnergyCost(3, 10);
+    ConstSkillSetEnergyCost(2, 5);
+    ConstSkillSetEnergyCost(3, 10);
     struct Skl {
         uint32_t        skill;
         const char16_t* name;
@@ -232,7 +233,7 @@ TEST_F(GmCtlSkListTest, RegroupingTwiceAndBackLeavesTheTreeOfAFreshListWithTheSa
         {75, u"Bolt", 2, 2, 16}, {76, u"Gust", 7, 0, 3},  {77, u"Flare", 51, 3, 5}, {78, u"Haste", 51, 2, 16},
     };
     for (const Skl& k : kSkills) {
-        ConstSkillDef d = Def(k.attribute);
+        SkillDef d = Def(k.attribute);
         d.energyCostCode = k.code;
         d.type = k.type;
         Skill(k.skill, k.name, d);
@@ -316,12 +317,12 @@ TEST_F(GmCtlSkListTest, TypeAndActivationKeysFollowTheirRules) {
     };
     uint32_t skill = 40;
     for (const Case& c : kCases) {
-        ConstSkillDef d;
+        SkillDef d;
         d.type = c.type;
         d.flags = c.flags;
         d.profession = uint8_t(c.profession);
         Skill(++skill, u"T", d);
-        GmSkPlaceholderSkillSet(skill, GmSkPlaceholderSkillBytes{c.kind, 0, c.weapons});
+        SetSkillIconBytes(skill, c.kind, 0, c.weapons);
         const GmSkListGroupInfo info = GmSkListGroupOf(GM_SKLIST_BY_TYPE, skill, 0);
         EXPECT_EQ(info.key, c.key) << c.type;
         EXPECT_EQ(info.sortKey, 0);
@@ -331,7 +332,7 @@ TEST_F(GmCtlSkListTest, TypeAndActivationKeysFollowTheirRules) {
         uint32_t key;
     } const kTimes[] = {{0, 0}, {0.25f, 250}, {0.75f, 750}, {1, 1000}, {59.5f, 59500}, {3600, 3600000}};
     for (const Time& t : kTimes) {
-        ConstSkillDef d;
+        SkillDef d;
         d.activationTime = t.seconds;
         Skill(50, u"A", d);
         const GmSkListGroupInfo info = GmSkListGroupOf(GM_SKLIST_BY_ACTIVATION, 50, 0);
@@ -350,7 +351,7 @@ TEST_F(GmCtlSkListTest, ProfessionGroupsFollowTheOwnersProfessions) {
     CharCliProfessionSet(owner, 3, 5, 0);
     CharCliProfessionSet(other, 5, 1, 0);
     for (uint32_t p : {0u, 1u, 3u, 5u}) {
-        ConstSkillDef d;
+        SkillDef d;
         d.profession = uint8_t(p);
         Skill(60 + p, u"P", d);
     }
@@ -510,8 +511,8 @@ TEST_F(GmCtlSkListTest, SwitchingIconLooksLaysTheGridOutAgain) {
 }
 
 TEST_F(GmCtlSkListTest, TheDetailedRowShowsStatisticsOrTheTagText) {
-    ConstPlaceholderSetEnergyCost(3, 10);
-    ConstSkillDef d = Def(3);
+    ConstSkillSetEnergyCost(3, 10);
+    SkillDef d = Def(3);
     d.energyCostCode = 3;
     d.activationTime = 1.5f;
     d.recharge = 0x7FFFFFFF;
@@ -804,8 +805,8 @@ TEST_F(GmCtlSkListHostTest, ListsOfOneOwnerFollowEachOthersOpenGroups) {
 TEST_F(GmCtlSkListHostTest, HeadersHandedOnInARegroupingShowTheirNewGroupsOpenOrClosed) {
     CharCliGet()->players.Grow(7)->agent = 77;
     MsCliTestSetPlayerNumber(7);
-    ConstPlaceholderSetEnergyCost(2, 5);
-    ConstPlaceholderSetEnergyCost(3, 10);
+    ConstSkillSetEnergyCost(2, 5);
+    ConstSkillSetEnergyCost(3, 10);
     const struct {
         uint32_t        skill;
         const char16_t* name;
@@ -813,7 +814,7 @@ TEST_F(GmCtlSkListHostTest, HeadersHandedOnInARegroupingShowTheirNewGroupsOpenOr
         uint32_t        type;
     } kSkills[] = {{11, u"Aegis", 3, 0, 3}, {12, u"Bolt", 51, 2, 5}, {13, u"Charge", 5, 3, 3}, {14, u"Dash", 3, 2, 16}};
     for (const auto& k : kSkills) {
-        ConstSkillDef d = Def(k.attribute);
+        SkillDef d = Def(k.attribute);
         d.energyCostCode = k.code;
         d.type = k.type;
         Skill(k.skill, k.name, d);

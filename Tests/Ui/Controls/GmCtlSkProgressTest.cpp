@@ -9,8 +9,9 @@
 #include "Shell/Text.h"
 #include "Tests/Ui/Controls/IconControlsHarness.h"
 #include "Ui/Controls/GmCtlSkImage.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace icontest;
 
@@ -24,14 +25,30 @@ int64_t ShownSkill(FrameId icon) {
 
 constexpr uint32_t kSkill = 812, kName = 4711;
 
+// The blocks of the skill tooltips made, through a tooltip procedure that
+// records them in place of the game view's.
+std::vector<GmTipSkillData>& Tips() {
+    static std::vector<GmTipSkillData> v;
+    return v;
+}
+uint32_t RecordingTip(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->frame && rec->msg == FRAME_MSG_CREATE && wparam)
+        Tips().push_back(*reinterpret_cast<const GmTipSkillData*>(wparam));
+    return FrameCallNext(rec, wparam, lparam);
+}
+
 class GmCtlSkProgressTest : public IconTest {
 protected:
     void SetUp() override {
         IconTest::SetUp();
-        ConstSkillDef def;
+        SkillDef def;
         def.nameText = kName;
-        ConstPlaceholderSetSkill(kSkill, def);
-        PlaceholderGmSkillRecord(true);
+        ConstSkillSet(kSkill, def);
+        static GmCtlSkServices services;
+        services = GmCtlSkGetServices();
+        services.tipSkill = RecordingTip;
+        GmCtlSkSetServices(&services);
+        Tips().clear();
         // The parent records the notifications it gets.
         heard.clear();
         parent = FrameCreate(root, 0, 9, [](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
@@ -44,7 +61,7 @@ protected:
         FrameSetRect(parent, {0, 0}, {1024, 768});
     }
     void TearDown() override {
-        PlaceholderGmSkillRecord(false);
+        Tips().clear();
         IconTest::TearDown();
     }
     FrameId Make(FramePoint at, FrameSize size, uint32_t style = 0) {
@@ -123,9 +140,9 @@ TEST_F(GmCtlSkProgressTest, SettingTheSkillGivesTheIconItsSkillAndTooltipAndTheB
     EXPECT_EQ(got, kSkill);
     // The skill tooltip on the icon.
     IFrame::FrTipSetCurrent(icon);
-    ASSERT_EQ(PlaceholderGmSkillTips().size(), 1u);
-    const GmTipSkillData& tip = PlaceholderGmSkillTips()[0];
-    EXPECT_EQ((std::vector<uint32_t>{tip.skill, tip.zero0, tip.flag, tip.agent, tip.zero1}),
+    ASSERT_EQ(Tips().size(), 1u);
+    const GmTipSkillData& tip = Tips()[0];
+    EXPECT_EQ((std::vector<uint32_t>{tip.skill, tip.hintFlags, tip.mode, tip.agent, tip.rank}),
               (std::vector<uint32_t>{kSkill, 0, 1, 0, 0}));
     IFrame::FrTipSetCurrent(0);
     // The same skill again changes nothing.

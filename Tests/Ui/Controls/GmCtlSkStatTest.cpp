@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Shell/Text.h"
 #include "Tests/Ui/Controls/IconControlsHarness.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace icontest;
 
@@ -22,15 +23,15 @@ protected:
     void SetUp() override {
         IconTest::SetUp();
         art->Put(GM_SK_STAT_ICON_FILE, SolidTga(128, 32, 0x405060));
-        ConstSkillDef def;
+        SkillDef def;
         def.byte52 = 7;
         def.energyCostCode = 3;
         def.byte54 = 9;
         def.adrenaline = 75;
         def.activationTime = 2.75f;
         def.recharge = 20;
-        ConstPlaceholderSetSkill(kSkill, def);
-        ConstPlaceholderSetEnergyCost(3, 15);
+        ConstSkillSet(kSkill, def);
+        ConstSkillSetEnergyCost(3, 15);
     }
     FrameId Make(uint32_t type, uint32_t skill = kSkill) {
         const GmCtlSkStatParams p{skill, type};
@@ -98,9 +99,9 @@ TEST_F(GmCtlSkStatTest, AdrenalineRoundsUpInSinglePrecision) {
     } const kCases[] = {{75, 3}, {76, 4}, {0, 0}, {25, 1}, {26, 2}, {250, 10}, {65535, 2622}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.adrenaline);
-        ConstSkillDef def;
+        SkillDef def;
         def.adrenaline = c.adrenaline;
-        ConstPlaceholderSetSkill(kSkill, def);
+        ConstSkillSet(kSkill, def);
         EXPECT_EQ(Words(GmCtlSkStatValueText(kSkill, 1)), Words(Num(4, c.shown)));
     }
 }
@@ -123,9 +124,9 @@ TEST_F(GmCtlSkStatTest, TheTimeShowsInQuartersOfASecond) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.seconds);
-        ConstSkillDef def;
+        SkillDef def;
         def.activationTime = c.seconds;
-        ConstPlaceholderSetSkill(kSkill, def);
+        ConstSkillSet(kSkill, def);
         EXPECT_EQ(Words(GmCtlSkStatValueText(kSkill, 5)), c.text);
     }
 }

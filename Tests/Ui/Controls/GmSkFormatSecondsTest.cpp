@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Tests/Ui/Controls/SkillListHarness.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skilllisttest;
 
@@ -36,7 +37,7 @@ TEST_F(GmSkFormatSecondsTest, CTEST_TimesFormatAsThePythonModel) {
         }
         EXPECT_EQ(Words(GmSkFormatSeconds(float(seconds))), want);
         // The activation grouping labels its groups with the same text.
-        ConstSkillDef d;
+        SkillDef d;
         d.activationTime = float(seconds);
         Skill(9, u"T", d);
         const GmSkListGroupInfo g = GmSkListGroupOf(GM_SKLIST_BY_ACTIVATION, 9, 0);

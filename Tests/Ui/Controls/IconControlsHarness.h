@@ -13,6 +13,8 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Gr/GrMatrix.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
+#include "Ui/Controls/GmCtlSkServices.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace icontest {
 
@@ -54,6 +56,8 @@ protected:
     PropBlock* block = nullptr;
     void SetUp() override {
         SkinTest::SetUp();
+        // The controls describe skills through the game view's helpers.
+        GmSkBindControlServices();
         block = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block);
         if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
@@ -68,6 +72,7 @@ protected:
         ConstPlaceholderReset();
         ExeSetContext(nullptr);
         PropDestroy(block);
+        GmCtlSkSetServices(nullptr);
         SkinTest::TearDown();
     }
     // A frame's position and size in its parent.

@@ -45,6 +45,7 @@
 #include "Ui/Controls/GmCtlSkProgress.h"
 #include "Ui/Controls/GmCtlSkStat.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace frtest;
 using charclitest::R;
@@ -172,17 +173,17 @@ protected:
     void Serve(charclitest::Loopback& lb) {
         for (uint32_t s : kBar) {
             if (s > CONST_SKILL_MAX_ID) continue;
-            ConstSkillDef d;
+            SkillDef d;
             d.iconFile = IconFile(s);
-            ConstPlaceholderSetSkill(s, d);
+            ConstSkillSet(s, d);
         }
         for (uint32_t k = 0; k < kListCount; ++k) {
-            ConstSkillDef d;
+            SkillDef d;
             d.iconFile = IconFile(kListFirst + k);
             d.energyCostCode = uint8_t(1 + k % 5);
-            ConstPlaceholderSetSkill(kListFirst + k, d);
+            ConstSkillSet(kListFirst + k, d);
         }
-        for (uint32_t c = 1; c <= 5; ++c) ConstPlaceholderSetEnergyCost(c, 5 * c);
+        for (uint32_t c = 1; c <= 5; ++c) ConstSkillSetEnergyCost(c, 5 * c);
         lb.Send(R(219).U(kPlayer).L(std::vector<uint32_t>(kBar, kBar + 8), 8).L(std::vector<uint32_t>(8, 0), 8).U(1));
         lb.Send(R(230).U(kPlayer).U(kBar[2]).U(0).U(20));  // slot 2 recharges for 20 s
         lb.Send(R(327).U(kPlayer).U(0));

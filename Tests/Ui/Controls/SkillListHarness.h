@@ -16,8 +16,8 @@
 #include "Tests/Ui/Controls/IconControlsHarness.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Controls/GmCtlSkListContext.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Controls/GmCtlSkServices.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace skilllisttest {
 
@@ -84,20 +84,20 @@ protected:
         Prefs().clear();
         static const CtlServices ctl{nullptr, nullptr, nullptr, PrefValue, PrefSet, PrefFlagOf, nullptr};
         CtlSetServices(&ctl);
-        GmSkPlaceholderSkillReset();
+        ConstSkillReset();
     }
     void TearDown() override {
         FrameDestroyChildren(root);
         SkListMemReset();
         Texts::Get() = Texts{};
         Prefs().clear();
-        GmSkPlaceholderSkillReset();
+        ConstSkillReset();
         IconTest::TearDown();
     }
     // A skill with a readable name.
-    static void Skill(uint32_t skill, const std::u16string& name, ConstSkillDef def = {}) {
+    static void Skill(uint32_t skill, const std::u16string& name, SkillDef def = {}) {
         def.nameText = 60000 + skill;
-        ConstPlaceholderSetSkill(skill, def);
+        ConstSkillSet(skill, def);
         Texts::Name(def.nameText, name);
     }
     FrameId List(uint32_t style = 0, float w = 400, float h = 600) {

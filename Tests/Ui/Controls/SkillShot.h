@@ -11,6 +11,7 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace skillshot {
 
@@ -44,12 +45,12 @@ inline void DefineBodyFont(std::initializer_list<uint32_t> styles) {
 
 // The skill services with the painters' icons, for the fixture's start and stop.
 inline void StartSkills() {
-    GmSkPlaceholderSkillReset();
+    ConstSkillReset();
     GmCtlSkImageSetIconFileProc(IconFile);
 }
 inline void StopSkills() {
     GmCtlSkImageSetIconFileProc(nullptr);
-    GmSkPlaceholderSkillReset();
+    ConstSkillReset();
     Texts::Get() = Texts{};
 }
 
@@ -58,15 +59,15 @@ template <class Shape>
 void NameSixSkills(Shape shape) {
     const char16_t* const kNames[] = {u"Frost", u"Aegis", u"Echo", u"Bolt", u"Dash", u"Charge"};
     for (uint32_t s = 1; s <= 6; ++s) {
-        ConstSkillDef d;
+        SkillDef d;
         d.nameText = 60000 + s;
         shape(s, d);
-        ConstPlaceholderSetSkill(s, d);
+        ConstSkillSet(s, d);
         Texts::Name(d.nameText, kNames[s - 1]);
     }
 }
 inline void NameSixSkills() {
-    NameSixSkills([](uint32_t, ConstSkillDef&) {});
+    NameSixSkills([](uint32_t, SkillDef&) {});
 }
 
 // An open group of skills 1 to 6 at (100, 200), 400 units square, in `view`.

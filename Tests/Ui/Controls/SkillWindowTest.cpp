@@ -16,6 +16,7 @@
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlColorPick.h"
 #include "Ui/Controls/GmCtlSkCard.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace skilllisttest;
 
@@ -100,12 +101,12 @@ protected:
             ASSERT_EQ(HeroActivate(hero, agent, 0, 0), nullptr);
         }
         // Skills of the three owners: attributes 1..4, costs, types and times apart.
-        ConstPlaceholderSetEnergyCost(1, 5);
-        ConstPlaceholderSetEnergyCost(2, 10);
+        ConstSkillSetEnergyCost(1, 5);
+        ConstSkillSetEnergyCost(2, 10);
         uint32_t n = 0;
         for (const auto& [owner, skills] : owned)
             for (uint32_t s : skills) {
-                ConstSkillDef d;
+                SkillDef d;
                 d.attribute = uint8_t(1 + n % 4);
                 d.campaign = uint8_t(n % 3);
                 d.energyCostCode = uint8_t(n % 3);

@@ -510,6 +510,8 @@ TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
             ASSERT_NE(MapGetInstalled()->terrain, nullptr);
         }
         Open(c.pending ? GM_VIEW_CREATE_CINEMATIC_PENDING : 0);
+        // Only the view's own drawing counts: its HUD children go.
+        FrameDestroyChildren(GmViewGetState()->frame);
         float rect[4] = {-6144, -4608, 6144, 4608};
         if (c.map) MapGetExtents(rect);
         GmViewState* st = GmViewGetState();

@@ -7,10 +7,11 @@
 // text shows ink in its own place.
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
 #include "Tests/Ui/Pregame/OfferShotScene.h"
 #include "Ui/Controls/UiCtlArt.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace offershot;
 
@@ -24,13 +25,13 @@ protected:
         : OfferShotTest("skillofferShot", {UI_ART_DLG_CLOSE, UI_ART_DLG_BORDER, UI_ART_BTN_NORMAL, UI_ART_BTN_HIGHLIGHT,
                                            UI_ART_BTN_CHECK}) {}
     void StartServices() override {
-        ConstSkillDef def;
+        SkillDef def;
         def.nameText = kName;
-        ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, def);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 1, kConcise);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 0, kFull);
+        def.conciseText = kConcise;
+        def.descriptionText = kFull;
+        ConstSkillSet(ACT_SKILL_OFFER_SKILL, def);
     }
-    void StopServices() override { ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, ConstSkillDef{}); }
+    void StopServices() override { ConstSkillSet(ACT_SKILL_OFFER_SKILL, SkillDef{}); }
     // The full description comes in three lines, as a long one would.
     void Shape(std::u16string& text) override {
         std::u16string full;

@@ -15,7 +15,8 @@
 #include "Shell/Text.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Pregame/ActDlgConciseSkillTextOffer.h"
-#include "Ui/Controls/PlaceholderGmSkill.h"
+#include "Ui/Game/Skills/GmSkHelpers.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace frtest;
 
@@ -39,15 +40,15 @@ protected:
         DialogTest::SetUp();
         PrResetForTest();
         PrLoad();
-        ConstSkillDef def;
+        SkillDef def;
         def.nameText = kName;
-        ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, def);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 1, kConcise);
-        GmSkillPlaceholderSetDescription(ACT_SKILL_OFFER_SKILL, 0, kFull);
+        def.conciseText = kConcise;
+        def.descriptionText = kFull;
+        ConstSkillSet(ACT_SKILL_OFFER_SKILL, def);
         owner = Box("owner", root, 0, 0, 1000, 700);
     }
     void TearDown() override {
-        ConstPlaceholderSetSkill(ACT_SKILL_OFFER_SKILL, ConstSkillDef{});
+        ConstSkillSet(ACT_SKILL_OFFER_SKILL, SkillDef{});
         PrResetForTest();
         DialogTest::TearDown();
     }

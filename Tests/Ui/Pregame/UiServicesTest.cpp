@@ -9,6 +9,7 @@
 #include "Shell/Url.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Ui/Pregame/UiServices.h"
+#include "Client/Const/ConstSkill.h"
 
 using namespace frtest;
 
@@ -80,12 +81,12 @@ TEST(UiServices, WikiAddressesAndTerritoryNames) {
 
 TEST(UiServices, ASkillsIconIsItsAlternativeOnlyWhileTheVariantsApplyAndItHasOne) {
     ConstPlaceholderReset();
-    ConstSkillDef both, plainOnly;
+    SkillDef both, plainOnly;
     both.iconFile = 0x1A2B3;
     both.iconFileAlt = 0x1A2B4;
     plainOnly.iconFile = 0x2C001;
-    ConstPlaceholderSetSkill(12, both);
-    ConstPlaceholderSetSkill(3421, plainOnly);
+    ConstSkillSet(12, both);
+    ConstSkillSet(3421, plainOnly);
     struct Case {
         uint32_t skill;
         int      variant;

@@ -18,6 +18,7 @@
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Tests/Client/Const/SkillEdit.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ struct Context {
         ExeSetContext(block);
         CharCliGet();
         FrameRootCreate();
-        for (uint32_t s = 1; s <= 8; ++s) ConstPlaceholderSetSkillAdrenaline(s, 100 + s);
+        for (uint32_t s = 1; s <= 8; ++s) SetSkillAdrenaline(s, 100 + s);
     }
     void Fill() {
         CharCliReset();

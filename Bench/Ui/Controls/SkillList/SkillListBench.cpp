@@ -32,6 +32,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Tests/Support/TestScratch.h"
+#include "Client/Const/ConstSkill.h"
 
 namespace {
 
@@ -106,20 +107,20 @@ struct World {
         block = PropCreate(PROP_FLAG_INTERACTIVE);
         ExeSetContext(block);
         if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(1000, TIME_FILETIME_2001);
-        for (uint32_t code = 1; code < 19; ++code) ConstPlaceholderSetEnergyCost(code, 5 * (code % 5));
+        for (uint32_t code = 1; code < 19; ++code) ConstSkillSetEnergyCost(code, 5 * (code % 5));
         uint32_t seed = 64;
         for (uint32_t i = 0; i < kSkills; ++i) {
             seed = seed * 1664525u + 1013904223u;
-            ConstSkillDef d;
+            SkillDef d;
             d.attribute = uint8_t((seed >> 8) % 60);  // 51 and above: no attribute
             if (d.attribute > 51) d.attribute = 51;
-            d.title = uint8_t(d.attribute == 51 ? (seed >> 16) % 49 : 48);
+            d.titleTrack = uint8_t(d.attribute == 51 ? (seed >> 16) % 49 : 48);
             d.energyCostCode = uint8_t((seed >> 12) % 19);
             d.adrenaline = uint16_t(d.energyCostCode ? 0 : (seed >> 20) % 200);
             d.type = (seed >> 4) % 24;
             d.nameText = 1000 + (seed >> 9) % 50000;
             const uint32_t skill = 1 + i * 3;
-            ConstPlaceholderSetSkill(skill, d);
+            ConstSkillSet(skill, d);
             skills.push_back(skill);
         }
         list = FrameCreate(FrameGetRoot(), 0, 1, GmCtlSkListProc, 0, nullptr);
