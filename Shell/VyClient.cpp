@@ -13,10 +13,13 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CommCli.h"
+#include "Client/State/CtChat.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Shell/Pr.h"
 #include "Shell/ClientMain.h"
 #include "Shell/VyClient.h"
 #include "Shell/DnHooks.h"
@@ -46,12 +49,13 @@ struct TimerPeriodScope {
 // The game link hands its connection to the agent world and answers the
 // server's frame-rate query from the graphics engine's frame count.
 uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
-// The game connection carries the agent world's, the character client's
-// and the item client's client messages.
+// The game connection carries the agent world's, the character client's,
+// the item client's and the chat client's client messages.
 void SetGameConnection(MsgConn* conn) {
     AgSetConnection(conn);
     CharCliSetConnection(conn);
     ItemCliSetConnection(conn);
+    CommCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 const ItemCliDownloadHooks kItemFiles = {DnRequestFiles, DnAddCompletionCallback, DnRemoveCompletionCallback};
@@ -69,6 +73,8 @@ uint32_t NetInit(uint32_t serverPort) {
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();
     CharCliBindClient(DnRequestFiles);
+    // The chat channels' hide flags are preference flags.
+    CtChatLogSetFlagQuery(PrGetFlag);
     // With the UI the start-up block's e-mail, password and character sign
     // in through the pre-game screens; the command-line sign-in runs only
     // without them, so that two sign-ins never race.

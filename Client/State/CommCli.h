@@ -29,14 +29,15 @@ const char16_t* CommCliGetSentLine(uint32_t back);
 // registration and the loopback server).
 struct MsgSendEntry;
 const MsgSendEntry* CommCliMsgSendTable(uint32_t* count);
+void                CommCliMsgRegister(uint32_t channel);
 
-// Test seams: where the notifications go (the frame system's broadcast
-// unless a test takes them; null restores it; `data` is valid during the
-// call only), and the game connection the sends go to (null: none; the
-// mission client's game connection otherwise).
+// The game connection the sends go to (null: none), set with the other
+// client modules' connections.
+struct MsgConn;
+void CommCliSetConnection(MsgConn* connection);
+// Test seam: where the notifications go (the frame system's broadcast unless
+// a test takes them; null restores it; `data` is valid during the call only).
 using CommCliNotifyFn = void (*)(uint32_t msg, const void* data, uint32_t size);
 void CommCliSetNotify(CommCliNotifyFn notify);
-struct MsgConn;
-void CommCliSetConnection(MsgConn* (*connection)());
 // Empties the sent-history ring.
 void CommCliReset();

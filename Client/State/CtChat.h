@@ -102,8 +102,6 @@ uint32_t CtChatLogKeepsChannel(uint32_t channel);
 // next line's encoded text (zero-terminated) with its channel and time, null
 // at the end. The ring must not change during an enumeration.
 const uint16_t* CtChatLogEnumLines(uint32_t* iterator, uint32_t* channel, uint64_t* fileTime);
-// Writes the stored lines of shown channels (decoded, two line breaks after
-// each) to the next numbered file "ChatDumps/ChatNNNN.txt" of the user's
-// folder and reports on channel 10 (text 37650 with the file name; 37651
-// when no file could be made). 1 when a file was written.
-int CtChatLogDump();
+// The preference flags the hide flags are read from, bound at start-up by
+// the shell that keeps them (unbound: every flag reads 0).
+void CtChatLogSetFlagQuery(uint32_t (*getFlag)(uint32_t index));

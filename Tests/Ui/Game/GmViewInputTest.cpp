@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Client/State/CtChat.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
 #include "Client/State/CharCli.h"
@@ -74,6 +75,7 @@ protected:
         MsCliPlaceholderSetInstanceFlag8(0);
         CiCliPlaceholderSetCinematicRunning(0);
         GameInputPlaceholderReset();
+        CtChatEditSetRecentName(nullptr);
         CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
         PropSetSlot(CHARCLI_SLOT, nullptr);
         AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
@@ -254,7 +256,7 @@ TEST_F(GmInput, ActionsReachTheChildrenTheyCommand) {
     EXPECT_EQ(chat[0].first, 72u);
     EXPECT_EQ(chat[1].first, 70u);
     chat.clear();
-    CtChatEditPlaceholderSetRecentName(u"Mira Vale");
+    CtChatEditSetRecentName(u"Mira Vale");
     Tap(190);
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[1].first, 75u);
