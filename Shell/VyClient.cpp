@@ -19,7 +19,9 @@
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Shell/InInstall.h"
 #include "Shell/Pr.h"
+#include "Shell/Text.h"
 #include "Shell/ClientMain.h"
 #include "Shell/VyClient.h"
 #include "Shell/DnHooks.h"
@@ -58,6 +60,13 @@ void SetGameConnection(MsgConn* conn) {
     CommCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
+void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {
+    TextDecodeAsync(text, done, user);
+}
+const uint16_t* ChatEncodeIdLiteral(uint32_t id, const char16_t* literal) {
+    return TextEncodeIdArgs(id, (uint32_t)TEXT_PARAM_STR1, literal, (uint32_t)TEXT_PARAM_END);
+}
+const CtChatLogDumpHooks kChatDump = {ChatDecode, InGetUserDir, ChatEncodeIdLiteral};
 const ItemCliDownloadHooks kItemFiles = {DnRequestFiles, DnAddCompletionCallback, DnRemoveCompletionCallback};
 
 // The login layer's start, then (without the UI) the sign-in the command
@@ -73,8 +82,10 @@ uint32_t NetInit(uint32_t serverPort) {
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();
     CharCliBindClient(DnRequestFiles);
-    // The chat channels' hide flags are preference flags.
+    // The chat channels' hide flags are preference flags; the chat dump
+    // decodes through the text system into the user's folder.
     CtChatLogSetFlagQuery(PrGetFlag);
+    CtChatLogSetDumpHooks(&kChatDump);
     // With the UI the start-up block's e-mail, password and character sign
     // in through the pre-game screens; the command-line sign-in runs only
     // without them, so that two sign-ins never race.

@@ -3,6 +3,11 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Time.h"
+#include "Base/Os/OsPath.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Base/rtl/Str.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/CtChatFilter.h"
 #include "Engine/Frame/Frame.h"
 
@@ -222,3 +227,87 @@ const uint16_t* CtChatLogEnumLines(uint32_t* iterator, uint32_t* channel, uint64
 }
 
 void CtChatLogSetFlagQuery(uint32_t (*getFlag)(uint32_t index)) { s_log.getFlag = getFlag; }
+
+// ------------------------------------------------------------ dump
+namespace {
+struct Dump {
+    const CtChatLogDumpHooks*   hooks = nullptr;
+    bool                        running = false;
+    uint32_t                    waiting = 0;
+    std::vector<std::u16string> lines;
+    // Copies of the encoded lines: the ring may change while they decode.
+    std::vector<std::vector<uint16_t>> encoded;
+} s_dump;
+
+void Report(uint32_t id, const char16_t* name) {
+    const uint16_t* text = s_dump.hooks->encodeIdLiteral(id, name ? name : u"");
+    if (text) CommCliPostText(CT_CHAT_DUMP_CHANNEL, text);
+}
+
+void WriteDump() {
+    s_dump.running = false;
+    s_dump.encoded.clear();
+    char16_t dir[512];
+    s_dump.hooks->userDir(dir, 512);
+    std::u16string folder = std::u16string(dir) + u"/ChatDumps";
+    PathCreateDirectory(folder.c_str(), PATH_CREATE_PARENTS);
+    std::u16string path, name;
+    for (uint32_t n = 0; n < 10000 && path.empty(); ++n) {
+        char16_t file[16];
+        StrPrintf(file, 16, u"Chat%04u.txt", n);
+        const std::u16string candidate = folder + u"/" + file;
+        if (!OsFileExists(candidate.c_str())) path = candidate, name = file;
+    }
+    uint32_t error = 0;
+    HFile f = path.empty() ? nullptr : FileOpen(path.c_str(), FILE_FLAG_WRITE | FILE_FLAG_SAFE, &error);
+    if (!f) {
+        LogMsgA(LOG_LEVEL_ERROR, "Chat log: no dump file could be made (error %u)", error);
+        s_dump.lines.clear();
+        return Report(CT_CHAT_TEXT_DUMP_FAILED, nullptr);
+    }
+    std::u16string all(1, u'\uFEFF');
+    for (const std::u16string& l : s_dump.lines) all += l + u"\r\n\r\n";
+    s_dump.lines.clear();
+    FileWrite(f, all.data(), uint32_t(all.size() * sizeof(char16_t)));
+    HandleClose(f);
+    Report(CT_CHAT_TEXT_DUMPED, name.c_str());
+}
+
+void OnDecoded(uintptr_t index, const char16_t* decoded) {
+    if (!s_dump.running || index >= s_dump.lines.size()) return;
+    s_dump.lines[index] = decoded ? decoded : u"";
+    if (--s_dump.waiting == 0) WriteDump();
+}
+}  // namespace
+
+void CtChatLogSetDumpHooks(const CtChatLogDumpHooks* hooks) { s_dump.hooks = hooks; }
+
+int CtChatLogDump() {
+    if (!s_dump.hooks || !s_dump.hooks->decode || !s_dump.hooks->userDir || !s_dump.hooks->encodeIdLiteral) {
+        LogMsgA(LOG_LEVEL_ERROR, "Chat log: no dump without the text system");
+        return 0;
+    }
+    if (s_dump.running) {
+        LogMsgA(LOG_LEVEL_ERROR, "Chat log: a dump is already being written");
+        return 0;
+    }
+    std::vector<std::vector<uint16_t>>& shown = s_dump.encoded;
+    shown.clear();
+    uint32_t it = 0, channel = 0;
+    while (const uint16_t* t = CtChatLogEnumLines(&it, &channel, nullptr)) {
+        if (CtChatLogIsChannelHidden(channel)) continue;
+        const uint16_t* e = t;
+        while (*e) ++e;
+        shown.emplace_back(t, e + 1);
+    }
+    s_dump.running = true;
+    s_dump.lines.assign(shown.size(), std::u16string());
+    s_dump.waiting = uint32_t(shown.size());
+    if (shown.empty()) {
+        WriteDump();
+        return 1;
+    }
+    // The callbacks may come at once: the count is set before the first.
+    for (size_t i = 0; i < shown.size() && s_dump.running; ++i) s_dump.hooks->decode(shown[i].data(), OnDecoded, i);
+    return 1;
+}

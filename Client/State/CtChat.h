@@ -102,6 +102,28 @@ uint32_t CtChatLogKeepsChannel(uint32_t channel);
 // next line's encoded text (zero-terminated) with its channel and time, null
 // at the end. The ring must not change during an enumeration.
 const uint16_t* CtChatLogEnumLines(uint32_t* iterator, uint32_t* channel, uint64_t* fileTime);
+// Writes the stored lines of shown channels (decoded, two line breaks after
+// each) to the next free numbered file "ChatDumps/Chat0000.txt" ..
+// "Chat9999.txt" of the user's folder (UTF-16 text, U+FEFF first) and
+// reports on channel 10: text 37650 with the file name, 37651 when no file
+// could be made. The decoding runs through the text system: the file is
+// written once every line is decoded. 0 (logged) while the hooks are
+// unbound or a dump is already running, else 1.
+struct CtChatLogDumpHooks {
+    // Decodes an encoded text; calls back once with the words (null when the
+    // text cannot be decoded).
+    void (*decode)(const uint16_t* text, void (*done)(uintptr_t user, const char16_t* decoded), uintptr_t user);
+    void (*userDir)(char16_t* out, uint32_t capacity);
+    // The encoded text id with one literal argument.
+    const uint16_t* (*encodeIdLiteral)(uint32_t id, const char16_t* literal);
+};
+void CtChatLogSetDumpHooks(const CtChatLogDumpHooks* hooks);
+int  CtChatLogDump();
+enum : uint32_t {
+    CT_CHAT_DUMP_CHANNEL = 10,
+    CT_CHAT_TEXT_DUMPED = 37650,
+    CT_CHAT_TEXT_DUMP_FAILED = 37651,
+};
 // The preference flags the hide flags are read from, bound at start-up by
 // the shell that keeps them (unbound: every flag reads 0).
 void CtChatLogSetFlagQuery(uint32_t (*getFlag)(uint32_t index));

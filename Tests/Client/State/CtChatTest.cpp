@@ -4,11 +4,15 @@
 // chat filter's word list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
+#include "Base/Exe/ExeFile.h"
 #include "Base/Exe/ExeTime.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/CtChat.h"
@@ -377,6 +381,98 @@ TEST_F(CtChatFilterWords, AMalformedListIsRefusedAndFiltersNothing) {
     CtChatFilterSetText(p.data(), uint32_t(p.size()));
     EXPECT_EQ(Filtered(longWord + u" ok heck", 1), longWord + u" ok h");
     EXPECT_EQ(g_errors.size(), 3u);
+}
+
+// ---------------------------------------------------------------- dump
+std::string g_dumpDir;
+std::vector<std::pair<const uint16_t*, uintptr_t>> g_pendingDecodes;
+void (*g_decodeDone)(uintptr_t, const char16_t*) = nullptr;
+// Decoding is later, as the text system's is: the test hands the words back.
+void DumpDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {
+    g_decodeDone = done;
+    g_pendingDecodes.push_back({text, user});
+}
+void DumpDir(char16_t* out, uint32_t n) {
+    std::u16string d(g_dumpDir.begin(), g_dumpDir.end());
+    d.resize(std::min<size_t>(d.size(), n - 1));
+    std::copy(d.begin(), d.end(), out);
+    out[d.size()] = 0;
+}
+std::vector<uint16_t> g_report;
+const uint16_t* DumpEncode(uint32_t id, const char16_t* literal) {
+    g_report.assign(1, uint16_t(id));
+    for (; *literal; ++literal) g_report.push_back(*literal);
+    g_report.push_back(0);
+    return g_report.data();
+}
+const CtChatLogDumpHooks kDumpHooks = {DumpDecode, DumpDir, DumpEncode};
+
+// Once the disk thread has finished with the file.
+std::u16string ReadUtf16(const std::string& path) {
+    const std::u16string wide(path.begin(), path.end());
+    if (!ExeFileWaitClosed(wide.c_str(), 30000)) return u"(still open)";
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return u"(missing)";
+    std::u16string out;
+    char16_t c;
+    while (std::fread(&c, 2, 1, f) == 1) out.push_back(c);
+    std::fclose(f);
+    return out;
+}
+
+// The shown channels' lines go to the next free numbered file once every
+// line is decoded, even when the ring moves on meanwhile; the report names
+// the file on channel 10.
+TEST(CtChatLog, ADumpWritesTheShownLinesToTheNextNumberedFile) {
+    char tmpl[] = "/tmp/ctchatdumpXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    g_dumpDir = tmpl;
+    EXPECT_EQ(CtChatLogDump(), 0) << "unbound";
+    CtChatLogSetDumpHooks(&kDumpHooks);
+    CtChatLogSetFlagQuery(FlagOf);
+    std::fill(std::begin(g_flags), std::end(g_flags), 0);
+    g_flags[4] = 1;  // channel 0 hidden
+    CtChatLogOpen();
+    const uint16_t one[] = {'o', 'n', 'e', 0}, two[] = {'t', 'w', 'o', 0}, hidden[] = {'h', 0};
+    CtChatLogAppendAt(one, 3, 1);
+    CtChatLogAppendAt(hidden, 0, 2);
+    CtChatLogAppendAt(two, 5, 3);
+    CommCliCatch chat;
+    for (uint32_t round = 0; round < 2; ++round) {
+        g_pendingDecodes.clear();
+        ASSERT_EQ(CtChatLogDump(), 1);
+        EXPECT_EQ(CtChatLogDump(), 0) << "a dump is running";
+        ASSERT_EQ(g_pendingDecodes.size(), 2u);
+        for (uint32_t i = 0; i < CT_CHAT_LOG_RING; ++i) CtChatLogAppendAt(hidden, 0, 9);  // the ring moves on
+        for (auto [text, user] : g_pendingDecodes) {
+            std::u16string d;
+            for (const uint16_t* t = text; *t; ++t) d.push_back(char16_t(*t));
+            g_decodeDone(user, d.c_str());
+        }
+        const std::string name = round == 0 ? "Chat0000.txt" : "Chat0001.txt";
+        EXPECT_EQ(ReadUtf16(g_dumpDir + "/ChatDumps/" + name), u"\uFEFFone\r\n\r\ntwo\r\n\r\n");
+        ASSERT_EQ(CommCliCatch::Lines().size(), round + 1);
+        EXPECT_EQ(CommCliCatch::Lines()[round].channel, CT_CHAT_DUMP_CHANNEL);
+        std::vector<uint16_t> want{uint16_t(CT_CHAT_TEXT_DUMPED)};
+        want.insert(want.end(), name.begin(), name.end());
+        EXPECT_EQ(CommCliCatch::Lines()[round].text, want);
+        // The second round dumps the lines of the first again.
+        CtChatLogClose();
+        CtChatLogOpen();
+        CtChatLogAppendAt(one, 3, 1);
+        CtChatLogAppendAt(two, 5, 3);
+    }
+    // No folder can be made: the failure is reported.
+    g_dumpDir = "/proc/no-such-place";
+    g_pendingDecodes.clear();
+    ASSERT_EQ(CtChatLogDump(), 1);
+    for (auto [text, user] : g_pendingDecodes) g_decodeDone(user, u"x");
+    ASSERT_EQ(CommCliCatch::Lines().size(), 3u);
+    EXPECT_EQ(CommCliCatch::Lines()[2].text, std::vector<uint16_t>{uint16_t(CT_CHAT_TEXT_DUMP_FAILED)});
+    CtChatLogClose();
+    CtChatLogSetDumpHooks(nullptr);
+    CtChatLogSetFlagQuery(nullptr);
+    std::filesystem::remove_all(tmpl);
 }
 
 }  // namespace
