@@ -18,6 +18,7 @@ enum : uint32_t {
     GM_CHAT_LOG_TEXT_EQUIP_LABEL = 75647,
     // Messages of the log frame.
     GM_CHAT_LOG_MSG_SET_EXPANDED = 70,  // wparam 0 or 1
+    GM_CHAT_LOG_MSG_ADD_LINE     = 71,  // wparam: const GmChatLineContent*, lparam: restored
     // Messages of a line frame.
     GM_CHAT_LINE_MSG_RERENDER  = 70,
     GM_CHAT_LINE_MSG_GET_FADED = 71,
@@ -73,6 +74,11 @@ struct GmChatTemplateClick {
 
 uint32_t GmChatLogProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmChatLogLineProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The handler the log pushes on its list: a left inset of 12.
+uint32_t GmChatLogContentInsetProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// A line's bottom inset in a text language: 6 for languages 1, 6, 7 and 8,
+// else 2.
+uint32_t GmChatLineBottomInset(uint32_t language);
 
 // Adds a line to the log frame (restored: loaded from the log ring, shown
 // faded from the start).
