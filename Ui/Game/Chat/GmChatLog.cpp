@@ -344,6 +344,17 @@ std::u16string ClockText(uint64_t fileTime) {
 
 void SetContent(FrameMsgRecord* rec, GmChatLogLine* l, const GmChatLineContent* c) {
     l->empty = 0;
+    l->channel = c->channel;
+    // The text came from a server: one the text system cannot read shows
+    // nothing rather than reaching the encoder's checks.
+    if (!c->text || !TextIsValid(c->text)) {
+        LogMsgA(LOG_LEVEL_ERROR, "Chat log: a line of channel %u is not a valid encoded text; it is not shown",
+                c->channel);
+        l->empty = 1;
+        if (const FrameId markup = FrameGetChild(rec->frame, kTextChild)) CtlTextMlSetText(markup, TextEncodeId(kTextEmpty));
+        FrameNotifyParent(rec->frame, kBecameEmpty, 0, 0);
+        return;
+    }
     const TextWord* line;
     if (PrGetFlag(kFlagTimeStamps)) {
         char16_t colour[16];
@@ -376,6 +387,7 @@ uint32_t GmChatLogContentInsetProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l
 }
 
 uint32_t GmChatLogProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (!rec->frame || !rec->userData) return 0;  // the class-wide messages 4 to 6
     if (rec->msg == FRAME_MSG_CREATE) {
         OnCreate(rec);
         return 0;
@@ -426,6 +438,7 @@ uint32_t GmChatLogProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t GmChatLogLineProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (!rec->frame || !rec->userData) return 0;  // the class-wide messages 4 to 6
     if (rec->msg == FRAME_MSG_CREATE) {
         ASSERT(*rec->userData == 0);
         auto* line = new GmChatLogLine{rec->frame, nullptr, kInitialChannel, 0, 0, {}};
