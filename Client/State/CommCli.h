@@ -11,6 +11,17 @@ enum : uint32_t {
     COMMCLI_MSG_SEND_CHAT = 106,
     COMMCLI_CHAT_MAX      = 138,  // characters of a sent line; longer lines are cut
     COMMCLI_SENT_KEPT     = 16,   // lines in the sent-history ring
+    // Server messages of the chat client (Client/State/MsCliInvented.md):
+    // 470 {channel, sender name, words} a line a sender said (no sender:
+    // a line of text), 471 {channel, player number, words} a line of a
+    // player in the instance. They reach the screens as 0x1000007F,
+    // 0x1000007E and 0x10000081; a whisper's sender becomes the whisper
+    // partner.
+    COMMCLI_MSG_CHAT_LINE   = 470,
+    COMMCLI_MSG_PLAYER_LINE = 471,
+    COMMCLI_NAME_UNITS      = 20,
+    COMMCLI_CHAT_UNITS      = 140,
+    COMMCLI_WHISPER_CHANNEL = 14,
 };
 
 // Shows an encoded line on a chat channel: broadcast as 0x1000007E
@@ -35,7 +46,8 @@ void                CommCliMsgRegister(uint32_t channel);
 // client modules' connections.
 struct MsgConn;
 void CommCliSetConnection(MsgConn* connection);
-// Test seam: where the notifications go (the frame system's broadcast unless
+// Test seam: where the notifications (the posted lines and the server's
+// chat lines) go (the frame system's broadcast unless
 // a test takes them; null restores it; `data` is valid during the call only).
 using CommCliNotifyFn = void (*)(uint32_t msg, const void* data, uint32_t size);
 void CommCliSetNotify(CommCliNotifyFn notify);

@@ -20,6 +20,8 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
 #include "Tests/Client/State/CommCliCatch.h"
+#include "Shell/CharCliTextBinding.h"
+#include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
 
 namespace {
@@ -99,6 +101,69 @@ TEST_F(CommCliSend, NothingGoesOutWithoutALineOrAConnection) {
     EXPECT_TRUE(lb.Sent().empty());
     EXPECT_EQ(CommCliGetSentLine(0), nullptr);
     EXPECT_EQ(g_errors.size(), 3u);
+}
+
+// The server's chat lines reach the screens with their channel and sender
+// as encoded literals; a whisper's sender becomes the whisper partner; a
+// line on a channel past 14, or without words, is dropped with a log.
+struct Heard {
+    uint32_t              msg, channel;
+    std::u16string        sender;
+    uint32_t              player;
+    std::vector<uint16_t> text;
+};
+std::vector<Heard> g_heard;
+void Hear(uint32_t msg, const void* data, uint32_t) {
+    Heard h{msg, 0, {}, 0, {}};
+    const uint16_t* text = nullptr;
+    if (msg == CT_UI_CHAT_TEXT) {
+        const auto* r = static_cast<const ChatLineRecord*>(data);
+        h.channel = r->channel, text = r->text;
+    } else if (msg == CT_UI_CHAT_SENDER) {
+        const auto* r = static_cast<const ChatSenderRecord*>(data);
+        h.channel = r->channel, text = r->text, h.sender = r->sender;
+    } else if (msg == CT_UI_CHAT_PLAYER) {
+        const auto* r = static_cast<const ChatPlayerRecord*>(data);
+        h.channel = r->channel, text = r->text, h.player = r->player;
+    }
+    for (; text && *text; ++text) h.text.push_back(*text);
+    g_heard.push_back(h);
+}
+std::vector<uint16_t> Literal(const std::u16string& s) {
+    std::vector<uint16_t> w;
+    for (const TextWord* t = TextEncodeIdArgs(8, TEXT_PARAM_STR1, s.c_str(), TEXT_PARAM_END); *t; ++t) w.push_back(*t);
+    return w;
+}
+
+TEST_F(CommCliSend, TheServersChatLinesReachTheScreens) {
+    CharCliBindTextSystem();
+    charclitest::Loopback lb(kChan, channel_);
+    CommCliSetNotify(Hear);
+    CtChatEditSetRecentName(nullptr);
+    g_heard.clear();
+    using charclitest::R;
+    lb.Send(R(COMMCLI_MSG_CHAT_LINE).U(3).S(u"Ada", 20).S(u"hello <c=1>all</c>", 140));
+    lb.Send(R(COMMCLI_MSG_CHAT_LINE).U(10).S(u"", 20).S(u"a notice", 140));
+    lb.Send(R(COMMCLI_MSG_CHAT_LINE).U(COMMCLI_WHISPER_CHANNEL).S(u"Mira Vale", 20).S(u"psst", 140));
+    lb.Send(R(COMMCLI_MSG_PLAYER_LINE).U(11).U(42).S(u"gg", 140));
+    lb.Send(R(COMMCLI_MSG_CHAT_LINE).U(15).S(u"Ada", 20).S(u"no such channel", 140));
+    lb.Send(R(COMMCLI_MSG_PLAYER_LINE).U(3).U(42).S(u"", 140));
+    CommCliSetNotify(nullptr);
+    ASSERT_EQ(g_heard.size(), 4u);
+    EXPECT_EQ(g_heard[0].msg, CT_UI_CHAT_SENDER);
+    EXPECT_EQ(g_heard[0].channel, 3u);
+    EXPECT_EQ(g_heard[0].sender, u"Ada");
+    EXPECT_EQ(g_heard[0].text, Literal(u"hello <c=1>all</c>"));
+    EXPECT_EQ(g_heard[1].msg, CT_UI_CHAT_TEXT);
+    EXPECT_EQ(g_heard[1].text, Literal(u"a notice"));
+    EXPECT_EQ(g_heard[2].sender, u"Mira Vale");
+    ASSERT_NE(CtChatEditRecentName(), nullptr);
+    EXPECT_EQ(std::u16string(CtChatEditRecentName()), u"Mira Vale");
+    EXPECT_EQ(g_heard[3].msg, CT_UI_CHAT_PLAYER);
+    EXPECT_EQ(g_heard[3].player, 42u);
+    EXPECT_EQ(g_heard[3].text, Literal(u"gg"));
+    EXPECT_EQ(g_errors.size(), 2u);
+    CtChatEditSetRecentName(nullptr);
 }
 
 TEST(CommCliPost, APostedLineReachesTheListenersWithItsChannel) {
