@@ -136,7 +136,8 @@ TEST_F(GmChatLogTest, LinesFromTheRingAndTheNotificationsAreShownAndChannel7IsNo
 TEST_F(GmChatLogTest, The513thLineReusesTheFrameOfTheFirst) {
     MakeLog();
     for (uint32_t i = 0; i < GM_CHAT_LOG_LINES + 1; ++i) {
-        const std::u16string n = u"line " + std::u16string(std::to_string(i).begin(), std::to_string(i).end()) + u"x";
+        const std::string    number = std::to_string(i);
+        const std::u16string n = u"line " + std::u16string(number.begin(), number.end()) + u"x";
         const ChatLineRecord r{3, Said(u"<quote>" + n)};
         FrameBroadcast(CT_UI_CHAT_TEXT, reinterpret_cast<uintptr_t>(&r), 0);
     }
