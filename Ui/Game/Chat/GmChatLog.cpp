@@ -186,10 +186,6 @@ void ShowByChannel(FrameId log) {
     });
 }
 
-const TextWord* NameSegment(const char16_t* name) {
-    return TextEncodeIdArgs(kTextLiteral, TEXT_PARAM_STR1, name ? name : u"", TEXT_PARAM_END);
-}
-
 void OnChatNotice(FrameId log, GmChatLog* r, uint32_t msg, uintptr_t w) {
     if (!w) return;
     const uint64_t now = TimeGetFileTime();
@@ -204,9 +200,10 @@ void OnChatNotice(FrameId log, GmChatLog* r, uint32_t msg, uintptr_t w) {
         const auto* c = reinterpret_cast<const ChatSenderRecord*>(w);
         if (!c->text || c->channel == kNeverLogged) return;
         const TextWord* sender = msg == CT_UI_CHAT_GUILD && c->guildTag && c->guildTag[0]
-                                     ? TextEncodeIdArgs(kTextTagged, TEXT_PARAM_STR1, c->sender ? c->sender : u"",
-                                                        TEXT_PARAM_STR2, c->guildTag, TEXT_PARAM_END)
-                                     : NameSegment(c->sender);
+                                     ? TextEncodeIdArgs(kTextTagged, TEXT_PARAM_STR1, GmChatSenderRun(c->sender).c_str(),
+                                                        TEXT_PARAM_STR2, GmChatSenderRun(c->guildTag).c_str(),
+                                                        TEXT_PARAM_END)
+                                     : GmChatSenderSegment(c->sender);
         AddLine(log, r, c->channel,
                 TextEncodeIdArgs(kTextLine, TEXT_PARAM_SEG1, sender, TEXT_PARAM_SEG2, c->text, TEXT_PARAM_END), now,
                 0);
@@ -218,7 +215,7 @@ void OnChatNotice(FrameId log, GmChatLog* r, uint32_t msg, uintptr_t w) {
         const TextWord* name = CharCliPlayerGetNameText(c->player);
         if (!name) {
             LogMsgA(LOG_LEVEL_NOTICE, "Chat log: a line of unknown player %u is shown without a name", c->player);
-            name = NameSegment(u"");
+            name = GmChatSenderSegment(u"");
         }
         const uint32_t id = c->channel == kChannelObserver && MsCliIsObserving() ? kTextObserved
                             : c->channel == kChannelParty                          ? kTextPartyLine
@@ -500,6 +497,19 @@ uint32_t GmChatLogLineProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case GM_CHAT_LINE_MSG_HAS_TEXT: return line->empty ? 0 : 1;
     default: return FrameCallNext(rec, w, l);
     }
+}
+
+std::u16string GmChatSenderRun(const char16_t* name) {
+    std::u16string n(name ? name : u"");
+    if (n.size() > GM_CHAT_SENDER_MAX) n.resize(GM_CHAT_SENDER_MAX);
+    if (n.empty()) return n;
+    char16_t tag[24];
+    StrPrintf(tag, 24, u"<quote=%u>", uint32_t(n.size()));
+    return tag + n;
+}
+
+const uint16_t* GmChatSenderSegment(const char16_t* name) {
+    return TextEncodeIdArgs(kTextLiteral, TEXT_PARAM_STR1, GmChatSenderRun(name).c_str(), TEXT_PARAM_END);
 }
 
 uint32_t GmChatLineBottomInset(uint32_t language) {

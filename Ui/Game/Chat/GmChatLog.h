@@ -86,6 +86,15 @@ void GmChatLogAddLine(FrameId log, uint32_t channel, const uint16_t* text, uint6
 // Expands (the chat window's mode 1) or collapses the log.
 void GmChatLogSetExpanded(FrameId log, uint32_t flag);
 
+// The encoded text of a sender's name (or guild tag) as a line's text puts
+// it before the sender's words: a literal run of its own (at most
+// GM_CHAT_SENDER_MAX units), so that a name from outside never reads as
+// markup nor as the mark where the sender's words begin.
+constexpr uint32_t GM_CHAT_SENDER_MAX = 64;
+const uint16_t* GmChatSenderSegment(const char16_t* name);
+// The same run as plain text, for a text argument that takes a literal.
+std::u16string GmChatSenderRun(const char16_t* name);
+
 // ---------------------------------------------------------------- line rebuild
 // The decoded text of a line (a zero-terminated string held in the array)
 // is rewritten before it is shown. The sender's text begins after the first

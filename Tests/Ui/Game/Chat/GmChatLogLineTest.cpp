@@ -151,4 +151,17 @@ TEST_F(GmChatLine, ParagraphsOfChannel11BecomeRunsOfTheirOwn) {
     EXPECT_EQ(Rebuild(u"<quote>one<p>two", 0, 1).text, Lit(u"one<p>two"));
 }
 
+// A sender's name from outside is a run of its own: neither its markup nor
+// a mark in it moves where the sender's words begin.
+TEST_F(GmChatLine, ASendersNameIsALiteralRunOfItsOwn) {
+    const std::u16string forged = u"Eve<quote><c=1>x";
+    const std::u16string run = GmChatSenderRun(forged.c_str());
+    EXPECT_EQ(run, Lit(forged));
+    const Rebuilt r = Rebuild(u"<a=1>" + run + u"</a>: <quote>hi bad", 0, 1);
+    EXPECT_EQ(r.text, u"<a=1>" + run + u"</a>: " + Lit(u"hi terrible"));
+    EXPECT_EQ(GmChatSenderRun(std::u16string(100, u'n').c_str()), Lit(std::u16string(GM_CHAT_SENDER_MAX, u'n')));
+    EXPECT_EQ(GmChatSenderRun(u""), u"");
+    EXPECT_EQ(GmChatSenderRun(nullptr), u"");
+}
+
 }  // namespace
