@@ -619,19 +619,32 @@ void Destroy(FrameId frame) {
     s_chat = nullptr;
 }
 
-void InsertNotify(const char16_t* text) { GmChatInsertText(text); }
 
 // ---------------------------------------------------------------- mode button, tabs
-struct ButtonRecord {
+// The mode the window last told the mode button or the tabs, kept from
+// the child's message 9 to its message 11.
+struct ModeRecord {
     FrameId frame = 0;
     int32_t mode = GM_CHAT_MODE_NONE;
 };
-struct TabsRecord {
-    FrameId frame = 0;
-    int32_t mode = GM_CHAT_MODE_NONE;
-};
+// The record of the handler entry; made on message 9, freed on 11 (null
+// then and outside a frame).
+ModeRecord* ModeRecordOf(FrameMsgRecord* rec) {
+    if (!rec->frame || !rec->userData) return nullptr;
+    if (rec->msg == FRAME_MSG_CREATE) {
+        auto* r = new ModeRecord{rec->frame, GM_CHAT_MODE_NONE};
+        *rec->userData = reinterpret_cast<uintptr_t>(r);
+        return r;
+    }
+    auto* r = reinterpret_cast<ModeRecord*>(*rec->userData);
+    if (rec->msg == FRAME_MSG_DESTROY) {
+        delete r;
+        *rec->userData = 0;
+        return nullptr;
+    }
+    return r;
+}
 
-void ImageFileName(uint32_t id, char16_t out[4]) { FileNameFromId(id, out); }
 
 }  // namespace
 
@@ -758,7 +771,7 @@ uint32_t GmChatFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (index == 4 || index == 7 || index == 8 || index == 9 || index == 10) BuildTabs();
         return 0;
     }
-    case GM_CHAT_NOTIFY_INSERT: InsertNotify(reinterpret_cast<const char16_t*>(w)); return 0;
+    case GM_CHAT_NOTIFY_INSERT: GmChatInsertText(reinterpret_cast<const char16_t*>(w)); return 0;
     default: return FrameCallNext(rec, w, l);
     }
 }
@@ -865,26 +878,16 @@ uint32_t GmChatFiltersProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t GmChatBtnProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    auto* b = reinterpret_cast<ButtonRecord*>(rec->userData ? *rec->userData : 0);
+    ModeRecord* b = ModeRecordOf(rec);
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = UiCtlBtnProc; break;
-    case FRAME_MSG_CREATE: {
-        b = new ButtonRecord;
-        b->frame = rec->frame;
-        *rec->userData = reinterpret_cast<uintptr_t>(b);
-        return FrameCallNext(rec, w, l);
-    }
-    case FRAME_MSG_DESTROY:
-        delete b;
-        *rec->userData = 0;
-        return FrameCallNext(rec, w, l);
     case FRAME_MSG_PAINT_LAYER:
     case FRAME_MSG_INSETS_QUERY: return 0;
     case FRAME_MSG_PAINT: {
         const auto* content = reinterpret_cast<const FrameContentRecord*>(w);
         if (b && b->mode != GM_CHAT_MODE_NONE && (content->layers & 0x20)) {
             char16_t file[4];
-            ImageFileName(kModeButtonFile, file);
+            FileNameFromId(kModeButtonFile, file);
             const uint32_t cell = b->mode == GM_CHAT_COLLAPSED ? 0 : 1;
             const uint32_t source[4] = {0, cell * 32, 40, 32};
             FrameAddImageFile(rec->frame, {0, 0, content->width, content->height}, file, {64, 64}, source, 0, 0, 5,
@@ -904,19 +907,9 @@ uint32_t GmChatBtnProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t GmChatTabsProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    auto* t = reinterpret_cast<TabsRecord*>(rec->userData ? *rec->userData : 0);
+    ModeRecord* t = ModeRecordOf(rec);
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = UiCtlPageSkinProc; break;
-    case FRAME_MSG_CREATE: {
-        t = new TabsRecord;
-        t->frame = rec->frame;
-        *rec->userData = reinterpret_cast<uintptr_t>(t);
-        return FrameCallNext(rec, w, l);
-    }
-    case FRAME_MSG_DESTROY:
-        delete t;
-        *rec->userData = 0;
-        return FrameCallNext(rec, w, l);
     case FRAME_MSG_HIT_CLIENT:
     case FRAME_MSG_HIT_OUTER:
         // The strip itself lets the mouse through; its tabs take it.
@@ -946,7 +939,7 @@ uint32_t GmChatTabButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         const auto* content = reinterpret_cast<const FrameContentRecord*>(w);
         if (content->layers & 0x1) {
             char16_t file[4];
-            ImageFileName(kTabBorderFile, file);
+            FileNameFromId(kTabBorderFile, file);
             FrameAddBorderImageThirds(rec->frame, {content->outer[0], content->outer[1], content->outer[2], content->outer[3]},
                                       file, {32, 32}, 0, 0, 7, nullptr);
         }
