@@ -70,7 +70,7 @@ enum : int32_t { GM_CHAT_COLLAPSED = 0, GM_CHAT_OPEN = 1, GM_CHAT_ONE_LINE = 2, 
 enum : uint32_t {
     GM_CHAT_MSG_COLLAPSE = 70,
     GM_CHAT_MSG_FOCUS = 71,         // the empty enabled name line, else the enabled message line
-    GM_CHAT_MSG_IS_COLLAPSED = 72,  // wparam uint32_t* receiving 1 when collapsed
+    GM_CHAT_MSG_IS_COLLAPSED = 72,  // lparam uint32_t* receiving 1 when collapsed
     GM_CHAT_MSG_OPEN = 73,          // collapsed: open (mode 1)
     GM_CHAT_MSG_OPEN_LINE = 74,     // collapsed: open for one line (mode 2)
     GM_CHAT_MSG_WHISPER = 75,       // wparam const char16_t* name or null
