@@ -217,4 +217,39 @@ TEST_F(GmChatLogTest, ALineWhoseTextCannotBeReadIsShownEmpty) {
     EXPECT_TRUE(FrameIsShown(Item(1)));
 }
 
+// A speaker's name clicked without the extra word goes to the chat window
+// (the log's parent) to be whispered to.
+TEST_F(GmChatLogTest, ASpeakerNameClickedGoesToTheChatWindow) {
+    MakeLog();
+    Post(0, u"<quote>a line");
+    const FrameId markup = FrameGetChild(Item(0), 0);
+    // The words of the tests' text service are the characters they show.
+    const std::u16string shown = u"<a=1>Ada Vale</a>: <quote>hi";
+    std::vector<uint16_t> words(shown.begin(), shown.end());
+    words.push_back(0);
+    CtlTextMlSetText(markup, words.data());
+    Settle();
+    FrameNotifyParent(markup, 7, 1, 0);
+    ASSERT_EQ(g_toWindow.size(), 1u);
+    EXPECT_EQ(g_toWindow[0], u"Ada Vale");
+}
+
+// Turning the time stamps on gives every kept line its stamp at once (text
+// 100270 with the stamp's colour as a decimal number), and off again.
+TEST_F(GmChatLogTest, TimeStampsComeAndGoOnEveryKeptLine) {
+    CtChatLogAppendAt(Said(u"<quote>one"), 3, 1);
+    CtChatLogAppendAt(Said(u"<quote>two"), 3, 2);
+    MakeLog();
+    const std::u16string colour = u"337222041";  // 0xC8FFFFFF, its last digit the service's end mark
+    ASSERT_EQ(Shown(0).find(colour), std::u16string::npos);
+    PrSetFlag(86, 1);
+    Settle();
+    EXPECT_NE(Shown(0).find(colour), std::u16string::npos);
+    EXPECT_NE(Shown(1).find(colour), std::u16string::npos);
+    EXPECT_NE(Shown(1).find(u"two"), std::u16string::npos);
+    PrSetFlag(86, 0);
+    Settle();
+    EXPECT_EQ(Shown(0).find(colour), std::u16string::npos);
+}
+
 }  // namespace
