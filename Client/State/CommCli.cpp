@@ -119,6 +119,10 @@ const MsgSendEntry* CommCliMsgSendTable(uint32_t* count) {
     *count = uint32_t(sizeof kSend / sizeof kSend[0]);
     return kSend;
 }
+const MsgRecvEntry* CommCliMsgRecvTable(uint32_t* count) {
+    *count = uint32_t(sizeof kRecv / sizeof kRecv[0]);
+    return kRecv;
+}
 void CommCliSetConnection(MsgConn* connection) { s_conn = connection; }
 void CommCliSetNotify(CommCliNotifyFn notify) { s_notify = notify; }
 void CommCliReset() {

@@ -40,6 +40,8 @@ const char16_t* CommCliGetSentLine(uint32_t back);
 // registration and the loopback server).
 struct MsgSendEntry;
 const MsgSendEntry* CommCliMsgSendTable(uint32_t* count);
+struct MsgRecvEntry;
+const MsgRecvEntry* CommCliMsgRecvTable(uint32_t* count);
 void                CommCliMsgRegister(uint32_t channel);
 
 // The game connection the sends go to (null: none), set with the other
