@@ -20,12 +20,7 @@ constexpr uint32_t kNameMax = 20;
 // An encoded line longer than this is cut (a line of chat is far shorter).
 constexpr size_t kMaxWords = 4096;
 
-void CopyOut(Array<char16_t>* out, const std::u16string& s) {
-    ArrayTruncate(out, 0);
-    char16_t* o = ArrayAppend(out, uint32_t(s.size()) + 1);
-    for (size_t i = 0; i < s.size(); ++i) o[i] = s[i];
-    o[s.size()] = 0;
-}
+void CopyOut(Array<char16_t>* out, const std::u16string& s) { CtTextAssign(out, s.data(), uint32_t(s.size())); }
 
 // ------------------------------------------------------------ chat edit
 struct Saved {
@@ -66,12 +61,7 @@ void            CtChatEditSetRecentName(const char16_t* name) {
     s_edit.recent = name ? std::u16string(name).substr(0, kNameMax) : std::u16string();
 }
 
-void CtChatEditGetNameList(Array<char16_t>* out) {
-    ArrayTruncate(out, 0);
-    char16_t* o = ArrayAppend(out, uint32_t(s_edit.names.size()) + 1);
-    for (size_t i = 0; i < s_edit.names.size(); ++i) o[i] = s_edit.names[i];
-    o[s_edit.names.size()] = 0;
-}
+void CtChatEditGetNameList(Array<char16_t>* out) { CopyOut(out, s_edit.names); }
 
 void CtChatEditSetSocialNames(const char16_t* const* names, uint32_t count) {
     s_edit.social.clear();

@@ -131,9 +131,12 @@ void CtFilterText(Array<char16_t>* text, uint32_t mode) {
             out.push_back(in[i++]);
         }
     }
-    if (!changed) return;
-    ArrayTruncate(text, 0);
-    char16_t* o = ArrayAppend(text, uint32_t(out.size()) + 1);
-    std::copy(out.begin(), out.end(), o);
-    o[out.size()] = 0;
+    if (changed) CtTextAssign(text, out.data(), uint32_t(out.size()));
+}
+
+void CtTextAssign(Array<char16_t>* out, const char16_t* text, uint32_t length) {
+    ArrayTruncate(out, 0);
+    char16_t* o = ArrayAppend(out, length + 1);
+    std::copy(text, text + length, o);
+    o[length] = 0;
 }

@@ -21,6 +21,10 @@ enum : uint32_t {
 // Filters the zero-terminated text held in the array in place (it may grow
 // or shrink); an empty array stays empty.
 void CtFilterText(Array<char16_t>* text, uint32_t mode);
+// Makes the array hold the `length` characters of text and a terminating
+// zero (the form the filter and the chat log's rebuild work on; the text
+// may hold zeros of its own, as a name list does).
+void CtTextAssign(Array<char16_t>* out, const char16_t* text, uint32_t length);
 // Reads the filter file again (the chat log's opening does it too): a
 // missing file filters nothing; a malformed one is logged and refused, and
 // the words read before stay.

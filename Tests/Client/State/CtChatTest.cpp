@@ -388,9 +388,7 @@ std::u16string Profile(const char16_t* body) { return u"\uFEFF" + std::u16string
 
 std::u16string Filtered(const std::u16string& in, uint32_t mode) {
     Array<char16_t> a;
-    char16_t* o = ArrayAppend(&a, uint32_t(in.size()) + 1);
-    std::copy(in.begin(), in.end(), o);
-    o[in.size()] = 0;
+    CtTextAssign(&a, in.data(), uint32_t(in.size()));
     CtFilterText(&a, mode);
     std::u16string out = Text(a);
     ArrayDestroy(&a);

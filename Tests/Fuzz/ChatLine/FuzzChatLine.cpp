@@ -40,9 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         in.push_back(c);
     }
     Array<char16_t> a;
-    char16_t* o = ArrayAppend(&a, uint32_t(in.size()) + 1);
-    std::copy(in.begin(), in.end(), o);
-    o[in.size()] = 0;
+    CtTextAssign(&a, in.data(), uint32_t(in.size()));
     GmChatLineQuoteParagraphs(&a, channel, mode);
     std::vector<GmChatLogLink> links;
     const GmChatLineLinkEnv env{channel, 0xFF00FF00u, mode, Label, nullptr};
@@ -61,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The runs hide every character of the sender's text: a second pass
     // finds no sender's mark left outside them and changes nothing.
     Array<char16_t> again;
-    char16_t* g = ArrayAppend(&again, uint32_t(out.size()) + 1);
-    std::copy(out.begin(), out.end(), g);
-    g[out.size()] = 0;
+    CtTextAssign(&again, out.data(), uint32_t(out.size()));
     std::vector<GmChatLogLink> none;
     GmChatLineParseLinks(&again, env, &none);
     if (std::u16string(again.data) != out || !none.empty()) abort();

@@ -49,9 +49,7 @@ size_t SenderStart(View t) {
 // The sender's piece, chat-filtered.
 std::u16string Filtered(View piece, uint32_t mode) {
     Array<char16_t> a;
-    char16_t* o = ArrayAppend(&a, uint32_t(piece.size()) + 1);
-    for (size_t i = 0; i < piece.size(); ++i) o[i] = piece[i];
-    o[piece.size()] = 0;
+    CtTextAssign(&a, piece.data(), uint32_t(piece.size()));
     CtFilterText(&a, mode);
     std::u16string out(Whole(&a));
     ArrayDestroy(&a);
@@ -66,12 +64,7 @@ void AppendRun(std::u16string* out, View literal) {
     *out += literal;
 }
 
-void Replace(Array<char16_t>* text, const std::u16string& s) {
-    ArrayTruncate(text, 0);
-    char16_t* o = ArrayAppend(text, uint32_t(s.size()) + 1);
-    for (size_t i = 0; i < s.size(); ++i) o[i] = s[i];
-    o[s.size()] = 0;
-}
+void Replace(Array<char16_t>* text, const std::u16string& s) { CtTextAssign(text, s.data(), uint32_t(s.size())); }
 
 // A template link "[name;code]" at t[open]: the positions of ";" and "]",
 // or false when none starts there.

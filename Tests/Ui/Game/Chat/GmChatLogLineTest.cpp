@@ -25,9 +25,7 @@ struct Rebuilt {
 
 Rebuilt Rebuild(const std::u16string& in, uint32_t channel, uint32_t mode) {
     Array<char16_t> a;
-    char16_t* o = ArrayAppend(&a, uint32_t(in.size()) + 1);
-    std::copy(in.begin(), in.end(), o);
-    o[in.size()] = 0;
+    CtTextAssign(&a, in.data(), uint32_t(in.size()));
     GmChatLineQuoteParagraphs(&a, channel, mode);
     Rebuilt r;
     const GmChatLineLinkEnv env{channel, kColour, mode, Label, nullptr};

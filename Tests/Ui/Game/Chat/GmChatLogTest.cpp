@@ -187,9 +187,7 @@ TEST_F(GmChatLogTest, ATemplateLinkClickBroadcastsItsKindCodeAndName) {
     const FrameId markup = FrameGetChild(Item(0), 0);
     const std::u16string decoded = u"<a=1>Ada</a>: <quote>try [bad build;" + std::u16string(kSkillCode) + u"] now";
     Array<char16_t> text;
-    char16_t* o = ArrayAppend(&text, uint32_t(decoded.size()) + 1);
-    std::copy(decoded.begin(), decoded.end(), o);
-    o[decoded.size()] = 0;
+    CtTextAssign(&text, decoded.data(), uint32_t(decoded.size()));
     FrameNotifyParent(markup, 8, 0, reinterpret_cast<uintptr_t>(&text));
     EXPECT_NE(std::u16string(text.data).find(u"<quote=14>terrible build</a>"), std::u16string::npos);
     ArrayDestroy(&text);

@@ -63,9 +63,7 @@ int main(int argc, char** argv) {
         in >> channel >> mode >> hex;
         const std::u16string text = FromHex(hex == "-" ? "" : hex);
         Array<char16_t> a;
-        char16_t* o = ArrayAppend(&a, uint32_t(text.size()) + 1);
-        std::copy(text.begin(), text.end(), o);
-        o[text.size()] = 0;
+        CtTextAssign(&a, text.data(), uint32_t(text.size()));
         GmChatLineQuoteParagraphs(&a, channel, mode);
         std::vector<GmChatLogLink> links;
         const GmChatLineLinkEnv env{channel, 0xFF102030u, mode, Label, nullptr};
