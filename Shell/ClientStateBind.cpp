@@ -3,6 +3,7 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
@@ -57,4 +58,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     ItemCliMsgRegister(channel);
     AcctCliMsgRegister(channel);
     MsCliMsgRegister(channel);
+    CommCliMsgRegister(channel);
 }

@@ -13,10 +13,15 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CommCli.h"
+#include "Client/State/CtChat.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
+#include "Shell/InInstall.h"
+#include "Shell/Pr.h"
+#include "Shell/Text.h"
 #include "Shell/ClientMain.h"
 #include "Shell/VyClient.h"
 #include "Shell/DnHooks.h"
@@ -46,14 +51,22 @@ struct TimerPeriodScope {
 // The game link hands its connection to the agent world and answers the
 // server's frame-rate query from the graphics engine's frame count.
 uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
-// The game connection carries the agent world's, the character client's
-// and the item client's client messages.
+// The game connection carries the agent world's, the character client's,
+// the item client's and the chat client's client messages.
 void SetGameConnection(MsgConn* conn) {
     AgSetConnection(conn);
     CharCliSetConnection(conn);
     ItemCliSetConnection(conn);
+    CommCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
+void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {
+    TextDecodeAsync(text, done, user);
+}
+const uint16_t* ChatEncodeIdLiteral(uint32_t id, const char16_t* literal) {
+    return TextEncodeIdArgs(id, (uint32_t)TEXT_PARAM_STR1, literal, (uint32_t)TEXT_PARAM_END);
+}
+const CtChatLogDumpHooks kChatDump = {ChatDecode, InGetUserDir, ChatEncodeIdLiteral};
 const ItemCliDownloadHooks kItemFiles = {DnRequestFiles, DnAddCompletionCallback, DnRemoveCompletionCallback};
 
 // The login layer's start, then (without the UI) the sign-in the command
@@ -69,6 +82,10 @@ uint32_t NetInit(uint32_t serverPort) {
     ItemCliBindTextSystem();
     AcctCliBindUserFolder();
     CharCliBindClient(DnRequestFiles);
+    // The chat channels' hide flags are preference flags; the chat dump
+    // decodes through the text system into the user's folder.
+    CtChatLogSetFlagQuery(PrGetFlag);
+    CtChatLogSetDumpHooks(&kChatDump);
     // With the UI the start-up block's e-mail, password and character sign
     // in through the pre-game screens; the command-line sign-in runs only
     // without them, so that two sign-ins never race.

@@ -8,6 +8,7 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliDialog.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Net/Msg/MsgChannel.h"
 

@@ -22,9 +22,8 @@
 namespace {
 std::vector<std::u16string> s_ignored;
 
-// The calls and chat lines are kept only while a test records them, and
-// only the newest kPlaceholderKept of each, so a client that runs for hours
-// keeps nothing.
+// The calls are kept only while a test records them, and only the newest
+// kPlaceholderKept, so a client that runs for hours keeps nothing.
 constexpr size_t kPlaceholderKept = 4096;
 std::atomic<bool> s_recording{false};
 
@@ -49,7 +48,6 @@ void Call(const char* what, uint32_t a, int64_t b = -1, int64_t c = -1) {
 void AvPlaceholderRecord(bool on) {
     s_recording.store(on);
     AvPlaceholderCalls().clear();
-    CommCliPlaceholderLines().clear();
 }
 
 namespace {
@@ -85,16 +83,6 @@ std::vector<std::string>& AvPlaceholderCalls() {
     return calls;
 }
 void ModelPreloadAura(uint32_t aura) { Call("PreloadAura", aura); }
-std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines() {
-    static std::vector<CommCliPlaceholderLine> lines;
-    return lines;
-}
-void CommCliPostText(uint32_t channel, const uint16_t* text) {
-    if (!Recording()) return;
-    CommCliPlaceholderLine line{channel, {}};
-    for (; text && *text; ++text) line.text.push_back(*text);
-    Keep(CommCliPlaceholderLines(), std::move(line));
-}
 void CharCliTextSetGender(uint32_t female) { Call("TextGender", female); }
 
 namespace {

@@ -22,15 +22,6 @@ int      FriendIsIgnored(const char16_t* name);
 void     FriendPlaceholderSetIgnored(const std::vector<std::u16string>& names);
 
 
-// Chat client: the lines posted while a test records (AvPlaceholderRecord),
-// one per call, for checks.
-void CommCliPostText(uint32_t channel, const uint16_t* text);
-struct CommCliPlaceholderLine {
-    uint32_t              channel;
-    std::vector<uint16_t> text;
-};
-std::vector<CommCliPlaceholderLine>& CommCliPlaceholderLines();
-
 // Text system: the gender of the current character's texts.
 void CharCliTextSetGender(uint32_t female);
 
@@ -190,8 +181,7 @@ void ConstItemColorGetTint(uint32_t colourWord, uint32_t flags, uint32_t colourB
 
 // The calls made while a test records, one line each ("DropPending 5"), for
 // checks. Recording is off unless a test switches it on; on or off, the
-// switch empties the calls and the chat lines. While on, only the newest
-// 4096 calls and 4096 chat lines are kept.
+// switch empties the calls. While on, only the newest 4096 calls are kept.
 void AvPlaceholderRecord(bool on);
 std::vector<std::string>& AvPlaceholderCalls();
 

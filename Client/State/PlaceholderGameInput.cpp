@@ -13,7 +13,6 @@ struct Party {
 };
 Party          g_party;
 int            g_chapter5 = 0;
-std::u16string g_recent;
 
 }  // namespace
 
@@ -49,11 +48,7 @@ void PyCliPlaceholderSetParty(uint32_t party, const std::vector<PyCliMember>& me
 int  MsCliIsChapter5Map() { return g_chapter5; }
 void MsCliPlaceholderSetChapter5Map(int on) { g_chapter5 = on ? 1 : 0; }
 
-const char16_t* CtChatEditRecentName() { return g_recent.empty() ? nullptr : g_recent.c_str(); }
-void            CtChatEditPlaceholderSetRecentName(const std::u16string& name) { g_recent = name; }
-
 void GameInputPlaceholderReset() {
     g_party = Party{};
     g_chapter5 = 0;
-    g_recent.clear();
 }

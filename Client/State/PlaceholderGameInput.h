@@ -1,9 +1,8 @@
-// Placeholders of the party, mission and chat-edit queries that the game
-// view's input actions use, until the party client, the chapter data of the
-// mission table and the chat edit module exist: the own party holds the
-// members a test gives it (none otherwise), no map is a chapter-5 map
-// unless a test says so, and there is no whisper partner unless a test
-// names one. UI thread only.
+// Placeholders of the party and mission queries that the game view's input
+// actions use, until the party client and the chapter data of the mission
+// table exist: the own party holds the members a test gives it (none
+// otherwise), and no map is a chapter-5 map unless a test says so. UI
+// thread only.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -34,10 +33,6 @@ void PyCliPlaceholderSetParty(uint32_t party, const std::vector<PyCliMember>& me
 // Mission client: whether the current map's record belongs to chapter 5.
 int  MsCliIsChapter5Map();
 void MsCliPlaceholderSetChapter5Map(int on);
-
-// Chat edit: the most recent whisper partner, null when none.
-const char16_t* CtChatEditRecentName();
-void            CtChatEditPlaceholderSetRecentName(const std::u16string& name);  // empty: none
 
 // Everything above back to its start.
 void GameInputPlaceholderReset();

@@ -21,6 +21,7 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Controls/CtlDropList.h"
 #include "Shell/Text.h"
+#include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmWalk.h"
 
 namespace {
@@ -176,9 +177,9 @@ void GmCoreActionChoose(uint32_t code, uint32_t agent) {
     CharCliSendTeamPing(dead ? kPingDead : kPingAgent, agent);
 }
 
-bool GmCoreActionCallKeyDown() {
-    return !MsCliIsObserving() && GmWalkIsActionKeyDown(GM_CORE_CALL_ACTION);
-}
+// The call key is the chat module's query; this name stays for the view's
+// own callers.
+bool GmCoreActionCallKeyDown() { return GmChatIsCallKeyDown(); }
 
 // ---------------------------------------------------------------- action menu
 namespace {

@@ -45,6 +45,7 @@ enum : uint32_t {
     GM_VIEW_CHILD_CINEMATIC      = 1,
     GM_VIEW_CHILD_ERROR          = 4,
     GM_VIEW_CHILD_PERF           = 7,
+    GM_VIEW_CHILD_CHAT           = 12,
     GM_VIEW_CHILD_WINDOW_FIRST   = 18,  // child id = window kind + 18
     GM_VIEW_CHILD_WINDOW_LAST    = 74,
     GM_VIEW_CHILD_PARTY          = 89,

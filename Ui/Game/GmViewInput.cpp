@@ -9,6 +9,7 @@
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CtChat.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"

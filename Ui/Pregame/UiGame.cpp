@@ -42,7 +42,7 @@
 #include "Ui/Controls/GmCtlTextureCache.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/PlaceholderStoreFrame.h"
-#include "Client/State/PlaceholderChatLog.h"
+#include "Client/State/CtChat.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChSummary.h"

@@ -28,7 +28,7 @@
 #include "Engine/Sound/Snd.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiGame.h"
-#include "Client/State/PlaceholderChatLog.h"
+#include "Client/State/CtChat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiGame.h"

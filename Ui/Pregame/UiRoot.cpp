@@ -18,7 +18,8 @@
 #include "Client/Net/GcAccount.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/CharCli.h"
-#include "Client/State/PlaceholderChatLog.h"
+#include "Client/State/CommCli.h"
+#include "Client/State/CtChat.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrCursor.h"
@@ -39,6 +40,7 @@
 #include "Ui/Controls/DlgOptions.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Ui/Game/Chat/GmChatLog.h"
 #include "Ui/Pregame/PlaceholderOptions.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiGame.h"
@@ -183,10 +185,6 @@ void OnWorldState(FrameId root, uintptr_t world, uintptr_t second) {
     FrameSetTimer(root, kTimerPlayTime, kPlayTimeCheck);
 }
 
-const TextWord* NameSegment(const char16_t* name) {
-    return TextEncodeIdArgs(kTextLiteral, TEXT_PARAM_STR1, name ? name : u"", TEXT_PARAM_END);
-}
-
 void OnChatLine(uint32_t msg, uintptr_t wparam) {
     if (!wparam) return;
     switch (msg) {
@@ -198,7 +196,7 @@ void OnChatLine(uint32_t msg, uintptr_t wparam) {
         case UI_MSG_CHAT_SENDER: {
             const auto* r = reinterpret_cast<const ChatSenderRecord*>(wparam);
             if (!r->text) return;
-            CtChatLogAppend(TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_SEG1, NameSegment(r->sender), TEXT_PARAM_SEG2,
+            CtChatLogAppend(TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_SEG1, GmChatSenderSegment(r->sender), TEXT_PARAM_SEG2,
                                              r->text, TEXT_PARAM_END),
                             r->channel);
             return;
@@ -206,14 +204,16 @@ void OnChatLine(uint32_t msg, uintptr_t wparam) {
         case UI_MSG_CHAT_GUILD: {
             const auto* r = reinterpret_cast<const ChatSenderRecord*>(wparam);
             if (!r->text) return;
-            const char16_t* sender = r->sender ? r->sender : u"";
+            // Names and tags come from outside: each is a literal run.
+            const std::u16string sender = GmChatSenderRun(r->sender);
             const TextWord* line =
                 r->guildTag && r->guildTag[0]
                     ? TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_SEG1,
-                                       TextEncodeIdArgs(kTextSenderWithTag, TEXT_PARAM_STR1, sender, TEXT_PARAM_STR2,
-                                                        r->guildTag, TEXT_PARAM_END),
+                                       TextEncodeIdArgs(kTextSenderWithTag, TEXT_PARAM_STR1, sender.c_str(),
+                                                        TEXT_PARAM_STR2, GmChatSenderRun(r->guildTag).c_str(),
+                                                        TEXT_PARAM_END),
                                        TEXT_PARAM_SEG2, r->text, TEXT_PARAM_END)
-                    : TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_STR1, sender, TEXT_PARAM_SEG2, r->text,
+                    : TextEncodeIdArgs(kTextChatLine, TEXT_PARAM_STR1, sender.c_str(), TEXT_PARAM_SEG2, r->text,
                                        TEXT_PARAM_END);
             CtChatLogAppend(line, r->channel);
             return;
@@ -226,7 +226,7 @@ void OnChatLine(uint32_t msg, uintptr_t wparam) {
                 // The server named a player the character client does not
                 // know: the line is logged without a sender.
                 LogMsgA(LOG_LEVEL_NOTICE, "Ui: chat line of unknown player %u logged without a name", r->player);
-                name = NameSegment(u"");
+                name = GmChatSenderSegment(u"");
             }
             const uint32_t id = r->channel == kChannelObserver && MsCliIsObserving() ? kTextChatObserved : kTextChatLine;
             CtChatLogAppend(TextEncodeIdArgs(id, TEXT_PARAM_SEG1, name, TEXT_PARAM_SEG2, r->text, TEXT_PARAM_END),

@@ -7,6 +7,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Path.h"
 #include "Base/rtl/Str.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrCursor.h"

@@ -57,6 +57,7 @@
 #include "Shell/CharCliTextBinding.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Client/State/CommCliCatch.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Net/Msg/NetFixtures.h"
 #include "Tests/Client/State/CharCliFixture.h"
@@ -1665,16 +1666,17 @@ TEST_F(CharCliStores, StatGainsAreShownAndNotifiedOnceWhenTheViewsCatchUp) {
 
     // Stat 9 also posts a chat line on channel 10 with its value and its band.
     struct { int32_t value; uint32_t band; } bands[] = {{10, 5}, {11, 10}, {15, 10}, {16, 15}};
+    CommCliCatch chat;
     for (auto [value, band] : bands) {
-        CommCliPlaceholderLines().clear();
+        CommCliCatch::Lines().clear();
         Send(R(239).U(9).U((uint32_t)(value - CharCliGetStat(9))));
-        ASSERT_EQ(CommCliPlaceholderLines().size(), 1u) << value;
-        EXPECT_EQ(CommCliPlaceholderLines()[0].channel, 10u);
+        ASSERT_EQ(CommCliCatch::Lines().size(), 1u) << value;
+        EXPECT_EQ(CommCliCatch::Lines()[0].channel, 10u);
         const TextWord* want = TextEncodeIdArgs(84410, (uint32_t)TEXT_PARAM_NUM1, (uint32_t)value,
                                                 (uint32_t)TEXT_PARAM_NUM2, band, (uint32_t)TEXT_PARAM_END);
         std::vector<uint16_t> w;
         for (; *want; ++want) w.push_back(*want);
-        EXPECT_EQ(CommCliPlaceholderLines()[0].text, w) << value;
+        EXPECT_EQ(CommCliCatch::Lines()[0].text, w) << value;
     }
     CharCliReset();
     EXPECT_EQ(CharCliGetStat(9), 0);

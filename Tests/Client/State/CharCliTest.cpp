@@ -483,33 +483,22 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     AgSetConnection(nullptr);
 }
 
-// The placeholders (party calls, chat) stand in for the whole client run:
-// nothing may pile up in them unless a test records, and a recording keeps
-// only the newest calls.
+// The placeholders (party calls) stand in for the whole client run: nothing
+// may pile up in them unless a test records, and a recording keeps only the
+// newest calls.
 TEST(CharCliPlaceholders, KeepNothingUnlessRecordingAndThenOnlyTheNewest) {
     AvPlaceholderRecord(false);
-    const uint16_t hello[] = {'h', 'i', 0};
-    for (uint32_t i = 0; i < 10000; ++i) {
-        CommCliPostText(10, hello);
-        PyCliSetPlayerAgent(i, 1);
-    }
+    for (uint32_t i = 0; i < 10000; ++i) PyCliSetPlayerAgent(i, 1);
     EXPECT_TRUE(AvPlaceholderCalls().empty());
-    EXPECT_TRUE(CommCliPlaceholderLines().empty());
 
     AvPlaceholderRecord(true);
-    for (uint32_t i = 0; i < 10000; ++i) {
-        PyCliSetPlayerAgent(i, 2);
-        CommCliPostText(i, hello);
-    }
+    for (uint32_t i = 0; i < 10000; ++i) PyCliSetPlayerAgent(i, 2);
     ASSERT_EQ(AvPlaceholderCalls().size(), 4096u);
     EXPECT_EQ(AvPlaceholderCalls().front(), "PySetPlayerAgent 5904 2");
     EXPECT_EQ(AvPlaceholderCalls().back(), "PySetPlayerAgent 9999 2");
-    ASSERT_EQ(CommCliPlaceholderLines().size(), 4096u);
-    EXPECT_EQ(CommCliPlaceholderLines().back().channel, 9999u);
     // Switching off empties them.
     AvPlaceholderRecord(false);
     EXPECT_TRUE(AvPlaceholderCalls().empty());
-    EXPECT_TRUE(CommCliPlaceholderLines().empty());
 }
 
 }  // namespace

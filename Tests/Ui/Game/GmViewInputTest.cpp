@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Client/State/CtChat.h"
 #include "Base/rtl/Prop.h"
 #include "Engine/Agent/agint.h"
 #include "Client/State/CharCli.h"
@@ -74,6 +75,7 @@ protected:
         MsCliPlaceholderSetInstanceFlag8(0);
         CiCliPlaceholderSetCinematicRunning(0);
         GameInputPlaceholderReset();
+        CtChatEditSetRecentName(nullptr);
         CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
         PropSetSlot(CHARCLI_SLOT, nullptr);
         AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
@@ -110,6 +112,8 @@ protected:
     bool Open(uint32_t kind) const { return FrameGetChild(view, GmWindowChildId(kind)) != 0; }
     // A child of the view that records the user messages it gets.
     FrameId Recorder(uint32_t childId, std::vector<std::pair<uint32_t, uintptr_t>>* got) {
+        // A child the view made with that id (the chat window) gives way.
+        if (const FrameId own = FrameGetChild(view, childId)) FrameDestroy(own);
         const FrameId f = Make("child" + std::to_string(childId), view, 0, 0, childId);
         for (uint32_t msg = 70; msg <= 75; ++msg)
             On(f, msg, [got, msg](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
@@ -254,7 +258,7 @@ TEST_F(GmInput, ActionsReachTheChildrenTheyCommand) {
     EXPECT_EQ(chat[0].first, 72u);
     EXPECT_EQ(chat[1].first, 70u);
     chat.clear();
-    CtChatEditPlaceholderSetRecentName(u"Mira Vale");
+    CtChatEditSetRecentName(u"Mira Vale");
     Tap(190);
     ASSERT_EQ(chat.size(), 2u);
     EXPECT_EQ(chat[1].first, 75u);

@@ -13,7 +13,8 @@
 #include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderChatLog.h"
+#include "Client/State/CtChat.h"
+#include "Tests/Client/State/CommCliCatch.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Dx/DxDdiTestHook.h"
 #include "Engine/Gr/GrDevice.h"
@@ -74,13 +75,31 @@ std::vector<uint16_t> Words(const TextWord* t) {
 
 const TextWord* Literal(const char16_t* s) { return TextEncodeIdArgs(8, TEXT_PARAM_STR1, s, TEXT_PARAM_END); }
 
+// The chat client's log ring, oldest first (texts with their final zero).
+struct LoggedLine {
+    uint32_t              channel;
+    std::vector<uint16_t> text;
+};
+std::vector<LoggedLine> LoggedLines() {
+    std::vector<LoggedLine> out;
+    uint32_t it = 0, channel = 0;
+    uint64_t time = 0;
+    while (const uint16_t* t = CtChatLogEnumLines(&it, &channel, &time)) {
+        LoggedLine l{channel, {}};
+        for (; *t; ++t) l.text.push_back(*t);
+        l.text.push_back(0);
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
 // ---------------------------------------------------------------- chat log
 void ChatInit(const EvtDispatchInfo*, const void*) {
     const FrameId root = UiRootCreate();
     const TextWord* hello = Literal(u"hello");
     const ChatLineRecord early{3, hello};
     FrameBroadcast(UI_MSG_CHAT_TEXT, reinterpret_cast<uintptr_t>(&early), 0);
-    if (CtChatLogIsOpen() || !CtChatLogLines().empty()) Fail("a line was logged before a character played");
+    if (CtChatLogIsOpen() || !LoggedLines().empty()) Fail("a line was logged before a character played");
 
     // In the world (either flag): the log opens and every kind of line
     // goes in with its channel; channel 7 never does.
@@ -104,20 +123,21 @@ void ChatInit(const EvtDispatchInfo*, const void*) {
         {"channel 7", UI_MSG_CHAT_TEXT, &never, 0, {}},
         {"no text", UI_MSG_CHAT_TEXT, &none, 0, {}},
         {"a sender's line", UI_MSG_CHAT_SENDER, &said, 4,
-         Words(TextEncodeIdArgs(1643, TEXT_PARAM_SEG1, Literal(u"Ada"), TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
+         Words(TextEncodeIdArgs(1643, TEXT_PARAM_SEG1, Literal(u"<quote=3>Ada"), TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
         {"a guild line without a tag", UI_MSG_CHAT_GUILD, &guildNoTag, 5,
-         Words(TextEncodeIdArgs(1643, TEXT_PARAM_STR1, u"Bea", TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
+         Words(TextEncodeIdArgs(1643, TEXT_PARAM_STR1, u"<quote=3>Bea", TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
         {"a guild line with a tag", UI_MSG_CHAT_GUILD, &guildTag, 5,
          Words(TextEncodeIdArgs(1643, TEXT_PARAM_SEG1,
-                                TextEncodeIdArgs(2067, TEXT_PARAM_STR1, u"Cleo", TEXT_PARAM_STR2, u"VEL", TEXT_PARAM_END),
+                                TextEncodeIdArgs(2067, TEXT_PARAM_STR1, u"<quote=4>Cleo", TEXT_PARAM_STR2, u"<quote=3>VEL",
+                                                 TEXT_PARAM_END),
                                 TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
         {"a player the client does not know", UI_MSG_CHAT_PLAYER, &unknownPlayer, 6,
          Words(TextEncodeIdArgs(1643, TEXT_PARAM_SEG1, Literal(u""), TEXT_PARAM_SEG2, hello, TEXT_PARAM_END))},
     };
     for (const Case& c : cases) {
-        const size_t before = CtChatLogLines().size();
+        const size_t before = LoggedLines().size();
         FrameBroadcast(c.msg, reinterpret_cast<uintptr_t>(c.record), 0);
-        const auto& lines = CtChatLogLines();
+        const std::vector<LoggedLine> lines = LoggedLines();
         if (c.text.empty()) {
             if (lines.size() != before) Fail(std::string(c.what) + ": logged");
             continue;
@@ -138,7 +158,7 @@ void ChatInit(const EvtDispatchInfo*, const void*) {
     FrameBroadcast(UI_MSG_WORLD_STATE, 0, 0);
     if (CtChatLogIsOpen()) Fail("the log stays open out of the world");
     FrameBroadcast(UI_MSG_CHAT_TEXT, reinterpret_cast<uintptr_t>(&plain), 0);
-    if (!CtChatLogLines().empty()) Fail("a line was logged out of the world");
+    if (!LoggedLines().empty()) Fail("a line was logged out of the world");
     // The root's end closes a log that is open.
     FrameBroadcast(UI_MSG_WORLD_STATE, 1, 0);
     FrameDestroy(root);
@@ -151,7 +171,7 @@ void PlayTimeInit(const EvtDispatchInfo*, const void*) {
     UiContext ctx{};
     UiTestSetContext(&ctx);
     const FrameId root = UiRootCreate();
-    AvPlaceholderRecord(true);
+    CommCliCatch chat;
     FrameBroadcast(UI_MSG_WORLD_STATE, 1, 0);
     // Minutes before now of the play start and the last notice; margins
     // keep each case on its side should the minute turn during it.
@@ -167,12 +187,12 @@ void PlayTimeInit(const EvtDispatchInfo*, const void*) {
         {"past two hours", 200, 61, 31477},
     };
     for (const Case& c : cases) {
-        CommCliPlaceholderLines().clear();
+        CommCliCatch::Lines().clear();
         const uint32_t now = TimeGetMinutes2001();
         ctx.playStartMinute = now - c.played;
         ctx.lastNoticeMinute = now - c.sinceNotice;
         UiRootCheckPlayTime(root);  // the root's check every 300 s
-        const auto& lines = CommCliPlaceholderLines();
+        const auto& lines = CommCliCatch::Lines();
         if (!c.text) {
             if (!lines.empty()) Fail(std::string(c.what) + ": a notice");
             if (ctx.lastNoticeMinute != now - c.sinceNotice) Fail(std::string(c.what) + ": the minute moved");
@@ -192,11 +212,10 @@ void PlayTimeInit(const EvtDispatchInfo*, const void*) {
         if (lines[0].channel != 2) Fail(std::string(c.what) + ": channel");
         if (got != want) Fail(std::string(c.what) + ": text");
         // The next check within the hour says nothing.
-        CommCliPlaceholderLines().clear();
+        CommCliCatch::Lines().clear();
         UiRootCheckPlayTime(root);
-        if (!CommCliPlaceholderLines().empty()) Fail(std::string(c.what) + ": a second notice in the hour");
+        if (!CommCliCatch::Lines().empty()) Fail(std::string(c.what) + ": a second notice in the hour");
     }
-    AvPlaceholderRecord(false);
     FrameDestroy(root);
     UiTestSetContext(nullptr);
     EvtQuitContext();
@@ -232,12 +251,22 @@ void KeysInit(const EvtDispatchInfo*, const void*) {
     table[kKeyOptionsAlt] = UI_ACTION_OPTIONS_ALT;
     FrameSetKeyTable(117, table);
     const FrameId root = UiRootCreate();
-    // The list notices of guild, friends and party rebuild the names.
-    const uint32_t before = CtChatEditRebuildCount();
+    // The list notices of guild, friends and party rebuild the names: each
+    // one finds the social lists changed since the notice before.
     const uint32_t lists[] = {0x100000C8, 0x100000C9, 0x100000D5, 0x100000D6,
                               0x100000D7, 0x10000111, 0x10000120, 0x10000125};
-    for (uint32_t n : lists) FrameBroadcast(n, 0, 0);
-    if (CtChatEditRebuildCount() != before + 8) Fail("the name lists were not rebuilt on every list notice");
+    for (uint32_t n : lists) {
+        const std::u16string name = u"Name" + std::u16string(1, char16_t(u'A' + (n & 0xF)));
+        const char16_t* names[] = {name.c_str()};
+        CtChatEditSetSocialNames(names, 1);
+        FrameBroadcast(n, 0, 0);
+        Array<char16_t> list;
+        CtChatEditGetNameList(&list);
+        if (name != list.data) Fail("the name lists were not rebuilt on every list notice");
+        ArrayDestroy(&list);
+    }
+    CtChatEditSetSocialNames(nullptr, 0);
+    CtChatEditRebuildNames();
 
     // The screen query is answered by a frame of the test alone.
     FrameDestroy(FrameGetChild(root, UI_ROOT_CHILD_GAME));

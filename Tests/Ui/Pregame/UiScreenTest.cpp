@@ -25,6 +25,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Shell/Options.h"
 #include "Shell/Text.h"
+#include "Tests/Client/State/CommCliCatch.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
@@ -101,13 +102,14 @@ protected:
         GrDeviceSetProp(device->handle, 2, 11, h);
         GrDeviceSetActivePropSet(device->handle, 2);
     }
+    CommCliCatch chat;
     // The chat lines of the shots, as "<channel> <text id> <literal>".
     std::vector<std::string> Chat() {
         std::vector<std::string> out;
-        for (const CommCliPlaceholderLine& l : CommCliPlaceholderLines()) {
+        for (const CommCliCaughtLine& l : CommCliCatch::Lines()) {
             out.push_back(std::to_string(l.channel) + " " + Narrow(l.text));
         }
-        CommCliPlaceholderLines().clear();
+        CommCliCatch::Lines().clear();
         return out;
     }
     // Pillow's reading of a written file against the picture.

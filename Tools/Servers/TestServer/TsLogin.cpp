@@ -7,6 +7,7 @@
 #include "Client/Net/GcRec.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
@@ -156,7 +157,7 @@ const MsgSendEntry* FindClientGameSend(uint32_t code) {
     const MsgSendEntry* m = MsCliMsgSendTable(&n);
     for (uint32_t i = 0; i < n; ++i)
         if (m[i].desc[0] == code) return &m[i];
-    for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+    for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable}) {
         const MsgSendEntry* t = table(&n);
         for (uint32_t i = 0; i < n; ++i)
             if (t[i].desc[0] == code) return &t[i];
@@ -236,7 +237,7 @@ const GameShare& GameServerShare() {
         for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i) g.recv.push_back({as[i].desc, as[i].words, OnRecord});
         // The character and item clients' requests are read and recorded
         // too (codes the tables above already give are left to them).
-        for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable}) {
+        for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable}) {
             const MsgSendEntry* t = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -255,6 +256,9 @@ const GameShare& GameServerShare() {
                 if (!known) g.send.push_back({cr[i].desc, cr[i].words});
             }
         }
+        // The chat client's lines the server sends (the echo of typed lines).
+        const MsgRecvEntry* chat = CommCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({chat[i].desc, chat[i].words});
         return g;
     }();
     return share;
@@ -1056,7 +1060,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         }
         if (n == 0) continue;
         bool answered = false, loaded = false;
-        std::vector<std::u16string> creates;
+        std::vector<std::u16string> creates, chats;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1066,6 +1070,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 answered |= q.code == 11;
                 loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
+                if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A walk in a direction {x, y, plane, dx, dy, type} or to a
                 // point {x, y, plane} (a stop names where the agent stands).
@@ -1092,6 +1097,20 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             // The player's agent takes the chosen profession (no second one).
             const std::vector<uint8_t> set = Encode(GC_CHANNEL_GAME, {184, agent, profession, 0, 0});
             if (!conn.Write(set.data(), set.size())) return "cannot send";
+        }
+        for (const std::u16string& line : chats) {
+            // A typed line comes back as said by the world's chat sender on
+            // the channel its prefix names; commands ("/...") are not said.
+            static const std::pair<char16_t, uint32_t> kPrefixes[] = {
+                {u'!', 3}, {u'%', 0}, {u'@', 9}, {u'#', 11}, {u'$', 12}, {u'"', 14}};
+            uint32_t channel = 3;
+            std::u16string words = line;
+            for (auto [prefix, c] : kPrefixes)
+                if (!words.empty() && words[0] == prefix) channel = c, words.erase(0, 1);
+            if (words.empty() || words[0] == u'/') continue;
+            const std::vector<uint8_t> said = Encode(
+                GC_CHANNEL_GAME, {COMMCLI_MSG_CHAT_LINE, channel, Ptr(world->chatSender.c_str()), Ptr(words.c_str())});
+            if (!conn.Write(said.data(), said.size())) return "cannot send";
         }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end; its id is

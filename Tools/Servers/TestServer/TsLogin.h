@@ -178,6 +178,9 @@ struct LoginWorld {
     // keeps its link.
     uint32_t    gameIdleMs = 60000;
     uint32_t    frameQueryMs = 20000;
+    // Every chat line the client types (client message 106) comes back as
+    // said by this sender on the channel its prefix names (message 470).
+    std::u16string chatSender = u"Loopback Echo";
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

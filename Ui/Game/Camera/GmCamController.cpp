@@ -9,6 +9,7 @@
 #include "Client/State/CharCliAgentState.h"
 #include "Client/State/CharCliCamera.h"
 #include "Client/State/CharCliQuery.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/AgentView/AvChar.h"

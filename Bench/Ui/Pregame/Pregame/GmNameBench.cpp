@@ -12,7 +12,7 @@
 
 #include "Base/rtl/CharClass.h"
 #include "Bench/BenchRatio.h"
-#include "Ui/Pregame/GmChatText.h"
+#include "Ui/Game/Chat/GmChatText.h"
 #include "Ui/Pregame/GmName.h"
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Tests/Client/State/CommCliCatch.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Map/MapTerrainGrid.h"
@@ -208,8 +209,7 @@ TEST_F(GmCamControllerTest, TheFreeCameraFliesByItsKeys) {
 // Key 0 prints the view once per press on chat channel 10, as text 8 with
 // the numbers.
 TEST_F(GmCamControllerTest, TheFreeCameraPrintsItsViewOncePerPress) {
-    AvPlaceholderRecord(true);
-    CommCliPlaceholderLines().clear();
+    CommCliCatch chat;
     GmCamSetRequest(GM_CAM_REQUEST_FREE_FLY, 1);
     Run(10);
     bool handled = true;
@@ -221,8 +221,7 @@ TEST_F(GmCamControllerTest, TheFreeCameraPrintsItsViewOncePerPress) {
     GmCamFreeFlyKeyDown(0, &handled);
     Run(2);
     GmCamFreeFlyKeyUp(0, &handled);
-    const auto lines = CommCliPlaceholderLines();
-    AvPlaceholderRecord(false);
+    const auto lines = CommCliCatch::Lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].channel, 10u);
     std::u16string text(lines[0].text.begin(), lines[0].text.end());

@@ -1,6 +1,6 @@
 // The chat text filter: scripts allowed per district region, the reasons,
 // the cut at the capacity, and the script-range cache.
-#include "Ui/Pregame/GmChatText.h"
+#include "Ui/Game/Chat/GmChatText.h"
 
 #include <algorithm>
 #include <random>

@@ -1,5 +1,5 @@
 // The chat text filter.
-#include "Ui/Pregame/GmChatText.h"
+#include "Ui/Game/Chat/GmChatText.h"
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/CharClass.h"
