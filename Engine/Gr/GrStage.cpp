@@ -305,10 +305,19 @@ public:
     OpsProgram() : GrStageProgram(OPS) {}
     Array<int32_t>  ops{8}, texCoords{8}, transforms{8};
     Array<uint32_t> stageFlags{8};
+    bool            refusedLogged = false;
 
     uint32_t GetPassStages(uint32_t p, uint32_t* caps, GrStageRecord* out, uint32_t* isLast) override {
         const int32_t r = GrStageLayout(ops.count, ops.data, stageFlags.data, p, caps, out, isLast);
-        ASSERT_AT(r >= 0, kSrc, 330);
+        if (r < 0) {
+            // Ops a material file gives may break the stages' rules: the
+            // pass is drawn plain (the caller's default stages), once said.
+            if (!refusedLogged)
+                LogMsgA(LOG_LEVEL_ERROR, "Stage program: the %u ops of pass %u break the stage rules; drawn plain",
+                        ops.count, p);
+            refusedLogged = true;
+            return 0;
+        }
         if (r == 0) return 0;
         GrStagePostProcess(caps[p], out);
         for (uint32_t i = 0; i + 1 < caps[p]; ++i) {

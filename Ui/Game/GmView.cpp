@@ -270,7 +270,7 @@ void PreRender(ViewRun& run, float seconds) {
     if ((st.renderPass++ & 3) == 0 && (st.flags & GM_VIEW_FLAG_POINTER_INSIDE)) {
         const uint32_t base = (st.flags & GM_VIEW_FLAG_DRAG_HELD) ? 0 : 0x40026DBu;
         const uint32_t query = base | (MsCliIsObserving() ? 0 : 0x2000000u);
-        const uint32_t agent = AvPickAgent(query, GmViewMouseToScreen(st.frame, st.pointer[0], st.pointer[1]));
+        const uint32_t agent = AvPickAgent(query, Vec2{st.pointer[0], st.pointer[1]});
         if ((st.flags & GM_VIEW_FLAG_POINTER_MOVED) && !(st.flags & GM_VIEW_FLAG_HOVER_FORCED) &&
             !EvtIsMouseButtonDown(0) && !EvtIsMouseButtonDown(1) && !EvtIsMouseButtonDown(2))
             AvSelectSetHover(agent);

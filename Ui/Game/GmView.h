@@ -98,7 +98,7 @@ struct GmViewState {
     GmViewSize  size{0, 0};
     Vec3        eye{0, 0, 0}, target{0, 0, 0};  // filled by the camera every frame
     float       fov = 0;
-    float       pointer[2] = {0, 0};  // the last pointer position over the view
+    float       pointer[2] = {0, 0};  // the last pointer position over the view (-1..1, y upwards)
     uint32_t    cursorViewType = 0;   // the view type of the agent under the pointer's cursor
     float       interaction = 0;      // interaction counter (seconds, never below 0)
     uint32_t    lastDestroyTick = 0;  // the last item-destroy confirmation (ms)

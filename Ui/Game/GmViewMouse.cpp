@@ -59,7 +59,7 @@ void Click(FrameId view, const FrameMouseRecord& m) {
     if (!std::isfinite(m.x) || !std::isfinite(m.y)) return;
     GmViewCloseTransient(view);
     FrameSetFocus(0);
-    const Vec2 screen = GmViewMouseToScreen(view, m.x, m.y);
+    const Vec2 screen{m.x, m.y};
     const bool observing = Observing();
     if ((m.modifiers & kDevClickModifiers) == kDevClickModifiers && MsCliTestInstanceFlag4()) {
         const uint32_t agent = AvPickAgent(GM_VIEW_PICK_CHARACTER, screen);
@@ -103,13 +103,6 @@ bool ItemIsBag(uint32_t item) {
 
 }  // namespace
 
-Vec2 GmViewMouseToScreen(FrameId view, float x, float y) {
-    const FrameRect r = FrameGetClientRect(view);
-    const float w = r.right - r.left, h = r.top - r.bottom;
-    if (!(w > 0) || !(h > 0)) return {0, 0};
-    return {x / w * 2 - 1, y / h * 2 - 1};
-}
-
 void GmViewMouseDown(FrameId view, const FrameMouseRecord& m) {
     if (Blocked()) return;
     const bool observing = Observing();
@@ -133,7 +126,7 @@ void GmViewMouseDown(FrameId view, const FrameMouseRecord& m) {
     if (!observing) GmWalkMouseButtons(m.held, true);
 }
 
-void GmViewMouseMove(FrameId view, const FrameMouseRecord& m) {
+void GmViewMouseMove(FrameId, const FrameMouseRecord& m) {
     if (GmViewState* s = GmViewGetState(); s && (s->pointer[0] != m.x || s->pointer[1] != m.y)) {
         s->pointer[0] = m.x;
         s->pointer[1] = m.y;
@@ -141,7 +134,7 @@ void GmViewMouseMove(FrameId view, const FrameMouseRecord& m) {
     }
     const uint32_t inside = GM_VIEW_FLAG_POINTER_INSIDE;
     GmViewSetFlags(m.over ? inside : 0u, GM_VIEW_FLAG_DRAG_HELD | (m.over ? 0u : inside));
-    if (!Observing()) GmWalkMouseMove(GmViewMouseToScreen(view, m.x, m.y));
+    if (!Observing()) GmWalkMouseMove(Vec2{m.x, m.y});
 }
 
 void GmViewMouseDelta(FrameId, const FrameMouseRecord& m) { GmCamDrag(m.held, m.x, m.y); }

@@ -40,10 +40,9 @@ enum : uint32_t {
     GM_VIEW_DROP_REFUSE = 0, GM_VIEW_DROP_RADAR = 1, GM_VIEW_DROP_ACCEPT = 5, GM_VIEW_DROP_AGENT = 15,
 };
 
-// The frame's point (view coordinates of the mouse records, y upwards) in
-// the view's normalised screen coordinates (-1..1).
-Vec2 GmViewMouseToScreen(FrameId view, float x, float y);
-
+// The view clips its children, so the frame system gives the points of its
+// mouse records in the view's normalised screen coordinates (-1..1 across
+// the view, y upwards), as picking and walking read them.
 // The mouse messages of GmViewProc (34 down, 42 move, 43 captured motion,
 // 44 up, 45 wheel, 40 drop query, 38 drop) and the agent-click requests it
 // subscribes to (GM_VIEW_MSG_AGENT_CLICK, GM_VIEW_MSG_PLAYER_CLICK): true

@@ -543,3 +543,28 @@ TEST_F(GrMaterialTest, EmbeddedDamagedDataIsRefused) {
 
 }  // namespace
 
+
+// Two blends on one constant colour (ops a material gives the agent views'
+// highlight) break the stage rules in their second pass: that pass is drawn
+// with the default stages, never an assertion.
+TEST(GrStageProgram, APassTheStageRulesRefuseIsDrawnPlain) {
+    const int32_t ops[2] = {7, 7}, tex[2] = {-1, -1}, xf[2] = {0, 0};
+    const uint32_t sf[2] = {0x99a, 0x99a};
+    GrStageProgram* p = GrStageProgramOps(2, ops, sf, tex, xf, 0);
+    uint32_t plain = 0, built = 0;
+    for (uint32_t pass = 0; pass < 4; ++pass) {
+        uint32_t caps[4] = {7, 7, 7, 7}, flags = 0, last = 0;
+        GrStageRecord rec[8];
+        if (DdiStageProgramGetPass(p->id, pass, caps, rec, &flags, &last)) {
+            ++built;
+        } else {
+            ++plain;
+            EXPECT_EQ(caps[pass], 2u);
+            EXPECT_EQ(rec[1].alphaOp, 24);
+        }
+        if (last) break;
+    }
+    EXPECT_GE(built, 1u);
+    EXPECT_GE(plain, 1u);
+    HandleObjectRelease(p);
+}

@@ -25,7 +25,13 @@ const FrameEventServices kServices{
     [](HandleRecord*) {}, [](uint32_t b) { g_captured.push_back(b); },
 };
 
+// Clips its children as the game view does, which makes the frame system
+// give its mouse records in -1..1.
 uint32_t ViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_CLASS_QUERY) {
+        *reinterpret_cast<FrameClassInfo*>(w)->style |= FRAME_STYLE_CLIP_CHILDREN;
+        return FrameCallNext(rec, w, l);
+    }
     uint32_t result;
     if (GmViewMouseMessage(rec, w, l, &result)) return result;
     return FrameCallNext(rec, w, l);
@@ -81,7 +87,9 @@ protected:
         FrameOnEvent(type, sizeof e, &e);
     }
     static void Move(float x, float y, uint32_t mask) { Event(FRAME_EVT_MOUSE_MOVE, FRAME_BUTTON_NONE, x, y, mask); }
-    static void Down(uint32_t button, uint32_t mask) { Event(FRAME_EVT_MOUSE_DOWN, button, 0.5f, 0.5f, mask); }
+    static void Down(uint32_t button, uint32_t mask, float x = 0.5f, float y = 0.5f) {
+        Event(FRAME_EVT_MOUSE_DOWN, button, x, y, mask);
+    }
     static void Up(uint32_t button, uint32_t mask) { Event(FRAME_EVT_MOUSE_UP, button, 0.5f, 0.5f, mask); }
     // Relative motion in fractions of the window while `mask` is held.
     static void Drag(float dx, float dy, uint32_t mask) {
@@ -164,18 +172,32 @@ TEST_F(GmViewMouseTest, TheWheelZoomsByWholeNotches) {
     EXPECT_EQ(rig->wantedDistance, 600) << "no zoom while a cinematic runs";
 }
 
-// A click on the ground walks the character to the point under the pointer.
+// A click on the ground walks the character to the point under the pointer:
+// the middle of the view is the camera's target; a point above the middle
+// lies farther along the view, one to the left of it on the camera's left
+// (+y: the camera looks along +x with up -z).
 TEST_F(GmViewMouseTest, AClickOnTheGroundWalksThere) {
-    g_sent.clear();
-    Down(FRAME_BUTTON_LEFT, FRAME_MOUSE_LEFT);
-    Up(FRAME_BUTTON_LEFT, 0);
-    const auto* walk = Sent(68);
-    ASSERT_NE(walk, nullptr);
-    float x, y;
-    std::memcpy(&x, &(*walk)[1], 4);
-    std::memcpy(&y, &(*walk)[2], 4);
-    EXPECT_NEAR(x, kTarget.x, 2.0f);
-    EXPECT_NEAR(y, kTarget.y, 2.0f);
+    const auto walkedTo = [&](float fx, float fy) {
+        g_sent.clear();
+        Move(fx, fy, 0);
+        Down(FRAME_BUTTON_LEFT, FRAME_MOUSE_LEFT, fx, fy);
+        Up(FRAME_BUTTON_LEFT, 0);
+        const auto* walk = Sent(68);
+        Vec2 p{NAN, NAN};
+        if (!walk) return p;
+        std::memcpy(&p.x, &(*walk)[1], 4);
+        std::memcpy(&p.y, &(*walk)[2], 4);
+        return p;
+    };
+    const Vec2 middle = walkedTo(0.5f, 0.5f);
+    EXPECT_NEAR(middle.x, kTarget.x, 2.0f);
+    EXPECT_NEAR(middle.y, kTarget.y, 2.0f);
+    const Vec2 farther = walkedTo(0.5f, 0.6f);
+    EXPECT_GT(farther.x, kTarget.x + 50);
+    EXPECT_NEAR(farther.y, 0.0f, 2.0f);
+    const Vec2 left = walkedTo(0.3f, 0.5f);
+    EXPECT_GT(left.y, 50.0f);
+    Move(0.5f, 0.5f, 0);
     struct Case {
         const char* what;
         void (*set)(bool on);
