@@ -12,6 +12,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Controls/CtlServices.h"
