@@ -60,11 +60,7 @@ protected:
         return view;
     }
     static uint32_t Plain(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
-    // A plain child of that id, in place of one the view made (the chat window).
-    FrameId Child(uint32_t id) {
-        if (const FrameId own = FrameGetChild(view, id); own && !FrameHasHandler(own, Plain)) FrameDestroy(own);
-        return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr);
-    }
+    FrameId Child(uint32_t id) { return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr); }
     static bool Enabled(FrameId f) { return FrameIsEnabled(f); }
 };
 
@@ -514,8 +510,6 @@ TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
             ASSERT_NE(MapGetInstalled()->terrain, nullptr);
         }
         Open(c.pending ? GM_VIEW_CREATE_CINEMATIC_PENDING : 0);
-        // The HUD children's draws are theirs, not the render pass's.
-        FrameDestroy(FrameGetChild(view, GM_VIEW_CHILD_CHAT));
         float rect[4] = {-6144, -4608, 6144, 4608};
         if (c.map) MapGetExtents(rect);
         GmViewState* st = GmViewGetState();
