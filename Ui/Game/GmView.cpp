@@ -29,7 +29,6 @@
 #include "Engine/Map/MapMission.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
-#include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
@@ -149,8 +148,6 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmCamSetInvertY(PrGetFlag(22) != 0);
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
-    // The HUD children made at creation.
-    GmViewCreateChild(rec->frame, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat");
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
