@@ -62,7 +62,14 @@ TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
     ASSERT_TRUE(in.good());
     Codes table;
     std::map<uint32_t, size_t> fields;
+    bool inMission = false;
     for (std::string line; std::getline(in, line);) {
+        // The mission client's section; the other clients' follow it.
+        if (line.rfind("# ", 0) == 0) {
+            if (inMission) break;
+            inMission = line.rfind("# Mission client", 0) == 0;
+        }
+        if (!inMission) continue;
         // Rows: | code | direction | message | fields |
         std::vector<std::string> cells;
         for (size_t at = 0; (at = line.find('|', at)) != std::string::npos;) {
