@@ -22,6 +22,7 @@
 #include "Shell/Evt.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
+#include "Tests/Integration/GameLinkChild.h"
 #include "Tests/Support/LoginLoopback.h"
 #include "Tools/Servers/TestServer/TestServer.h"
 #include "Tools/Servers/TestServer/TsLogin.h"
@@ -136,26 +137,7 @@ void Init(const EvtDispatchInfo*, const void*) {
 }
 
 int RunChild(const std::string& dir, const std::string& out) {
-    alarm(90);
-    const std::string accounts = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    setenv("VELMORA_PORTAL_ACCOUNTS", accounts.c_str(), 1);
-    HArchive a = loginloop::OpenHome(dir);
-    if (!a) return 10;
-    if (!loginloop::StorePortal(a, VY_PORTAL_LIB)) return 11;
-    g_world = std::make_shared<ts::LoginWorld>();
-    g_world->accountsPath = accounts;
-    g_world->instanceMap = 12;
-    g_world->instanceMapFile = 65281 + 7;
-    g_world->playerAgent = 5;
-    ts::TestServer server;
-    server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));
-    server.SetHandler(ts::Kind::Game, ts::GameHandler(g_world));
-    if (!server.Start()) return 12;
-    g_port = server.Port();
-    if (!EvtCreateMainContext(Init, 0, nullptr, nullptr)) return 13;
-    ExeWaitForExit();
-    for (size_t i = 0; i < server.ConnectionCount(); ++i) server.WaitDone(i, 10000);
-    server.Stop();
+    if (const int failed = gamelink::ServeOneClient(dir, &g_world, &g_port, Init)) return failed;
     std::ofstream o(out);
     for (const std::string& e : g_events) o << e << "\n";
     std::lock_guard<std::mutex> g(g_world->lock);
