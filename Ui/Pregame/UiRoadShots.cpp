@@ -53,6 +53,7 @@ std::string s_current;      // the step of the last finished frame
 uint32_t    s_treesWritten;  // trees written on request
 FrameId     s_focusLogged;  // the edit box whose keyboard focus was logged last
 uint32_t    s_focusLength;  // and its text's length then
+FrameRect   s_focusRect;    // and its place then (the layout may move it later)
 uint32_t    s_laidOut[2];   // the picture's size in pixels at the last frame drawn
 float       s_laidOutUnits[2];  // and the screen's in the frames' units
 uint32_t    s_stableFrames;
@@ -252,11 +253,16 @@ std::string CurrentStep() {
 // either changes: what a click and typing did, for a driver outside.
 void LogFocus() {
     const FrameId f = CtlEditGetFocused();
-    const uint32_t length = f && Alive(f) ? CtlEditGetTextLength(f) : 0;
-    if (f == s_focusLogged && length == s_focusLength) return;
+    const bool alive = f && Alive(f);
+    const uint32_t length = alive ? CtlEditGetTextLength(f) : 0;
+    const FrameRect r = alive ? FrameGetOuterRect(f) : FrameRect{};
+    const bool moved = r.left != s_focusRect.left || r.bottom != s_focusRect.bottom || r.right != s_focusRect.right ||
+                       r.top != s_focusRect.top;
+    if (f == s_focusLogged && length == s_focusLength && !moved) return;
     s_focusLogged = f;
     s_focusLength = length;
-    if (!f || !Alive(f)) {
+    s_focusRect = r;
+    if (!alive) {
         std::fprintf(stderr, "Vy: road focus on no edit box\n");
         return;
     }
@@ -264,7 +270,6 @@ void LogFocus() {
     const uint32_t width = GrDeviceGetActiveProp(nullptr, 10), height = GrDeviceGetActiveProp(nullptr, 11);
     const float sx = screen.width > 0 ? float(width) / screen.width : 1.0f;
     const float sy = screen.height > 0 ? float(height) / screen.height : 1.0f;
-    const FrameRect r = FrameGetOuterRect(f);
     std::fprintf(stderr, "Vy: road focus on the edit box at %.0f %.0f %.0f %.0f with %u characters\n",
                  double(r.left * sx), double((screen.height - r.top) * sy), double((r.right - r.left) * sx),
                  double((r.top - r.bottom) * sy), length);
