@@ -180,9 +180,11 @@ bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
     case PLAT_EVENT_KEY_DOWN:
     case PLAT_EVENT_KEY_UP: {
         if (!e.key) return false;
-        // The scan code and the 0xE0 prefix (bit 24) in the message word.
+        // The scan code and the 0xE0 prefix (bit 24) in the message word;
+        // bit 30 says the key was down before (a repeat, and every release).
         const uint32_t vk = OsInputUsVkFromScan(e.key & 0xFF);
-        const uint32_t l = 1 | (e.key & 0x1FF) << 16 | (e.kind == PLAT_EVENT_KEY_UP ? 0xC0000000u : 0);
+        const uint32_t l = 1 | (e.key & 0x1FF) << 16 | (e.kind == PLAT_EVENT_KEY_UP ? 0xC0000000u : 0) |
+                           (e.kind == PLAT_EVENT_KEY_DOWN && e.button ? 0x40000000u : 0);
         m = OsInputMsg{e.window, e.kind == PLAT_EVENT_KEY_DOWN ? WM_KEYDOWN : WM_KEYUP, vk, l, 0};
         break;
     }

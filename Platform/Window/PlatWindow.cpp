@@ -465,8 +465,11 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
         case SDL_KEYUP: {
             const uint32_t key = PlatWindowScanFromUsb(uint32_t(e.key.keysym.scancode));
             if (!key) continue;  // a key the keyboard layer has no code for
-            *out = PlatEvent{e.type == SDL_KEYDOWN ? PLAT_EVENT_KEY_DOWN : PLAT_EVENT_KEY_UP, e.key.windowID, 0, 0, 0,
-                             key, {}};
+            // A held key repeats as presses without releases between them;
+            // they are marked, so that a repeat is never taken for a new
+            // press (walking would take a quick second press for autorun).
+            *out = PlatEvent{e.type == SDL_KEYDOWN ? PLAT_EVENT_KEY_DOWN : PLAT_EVENT_KEY_UP, e.key.windowID, 0, 0,
+                             e.type == SDL_KEYDOWN && e.key.repeat ? 1u : 0u, key, {}};
             return true;
         }
         case SDL_TEXTEDITING:

@@ -92,7 +92,7 @@ enum PlatEventKind : uint32_t {
     PLAT_EVENT_MOUSE_MOVE,
     PLAT_EVENT_BUTTON_DOWN,  // button: 1 left, 2 middle, 3 right
     PLAT_EVENT_BUTTON_UP,
-    PLAT_EVENT_KEY_DOWN,     // key: scan code (set 1), 0x100 for the keys with the 0xE0 prefix
+    PLAT_EVENT_KEY_DOWN,     // key: scan code (set 1), 0x100 for the keys with the 0xE0 prefix; button 1: a repeat of a held key
     PLAT_EVENT_KEY_UP,
     PLAT_EVENT_FOCUS_GAINED,
     PLAT_EVENT_FOCUS_LOST,

@@ -386,7 +386,8 @@ TEST(OsWindow, OnlyAWindowOnARealDisplayCountsAsSeen) {
 // The game window (any window that is not a simple one) takes the desktop's
 // keys, buttons and close through the main loop's pump alone: the keys as
 // their set-1 scan codes with the 0xE0 prefix in bit 24 and the US virtual
-// keys, the close as the client's close request (the thread's WM_CLOSE).
+// keys (a held key's repeats with bit 30, the key down before), the close as
+// the client's close request (the thread's WM_CLOSE).
 TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     ASSERT_TRUE(PlatWindowInit());
     OsInputClearThreadQueue();
@@ -394,14 +395,16 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     ASSERT_NE(game, nullptr);
     const uint32_t id = PlatWindowId(game);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);  // its own showing
-    auto key = [id](SDL_Scancode code, bool down) {
+    auto key = [id](SDL_Scancode code, bool down, bool repeat = false) {
         SDL_Event e{};
         e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         e.key.windowID = id;
         e.key.keysym.scancode = code;
+        e.key.repeat = repeat ? 1 : 0;
         ASSERT_EQ(1, SDL_PushEvent(&e));
     };
     key(SDL_SCANCODE_W, true);
+    key(SDL_SCANCODE_W, true, true);  // held: the desktop repeats it
     key(SDL_SCANCODE_LEFT, true);
     key(SDL_SCANCODE_RCTRL, true);
     key(SDL_SCANCODE_F12, true);
@@ -421,8 +424,9 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     got.clear();
     OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
     uint32_t quit = 0;
-    for (int i = 0; i < 64 && got.size() < 6 && OsInputPumpMessage(&quit); ++i) {}
+    for (int i = 0; i < 64 && got.size() < 7 && OsInputPumpMessage(&quit); ++i) {}
     EXPECT_EQ((std::vector<Got>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
+                                {WM_KEYDOWN, 'W', 1u | 0x11u << 16 | 0x40000000u},  // a repeat: down before
                                 {WM_KEYDOWN, 0x25, 1u | 0x14Bu << 16},  // left arrow: prefixed
                                 {WM_KEYDOWN, 0x11, 1u | 0x11Du << 16},  // right control
                                 {WM_KEYDOWN, 0x7B, 1u | 0x58u << 16},
