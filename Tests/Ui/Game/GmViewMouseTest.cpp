@@ -9,6 +9,7 @@
 #include "Client/State/ItemCli.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Frame/FrSystem.h"
@@ -74,6 +75,10 @@ protected:
         Move(0.5f, 0.5f, 0);
     }
     void TearDown() override {
+        // A click on the ground leaves its walk marker, as the agent views'
+        // end would release it.
+        AvGhostShutdown();
+        AvSelectShutdown();
         FrameDestroy(view_);
         FrameResetRouting();
         FrameSetEventServices(nullptr);
