@@ -705,6 +705,9 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
     }, [](roadrun::Options* o) {
         o->salt = 67;
         o->quitBySignal = false;
+        // The whole road by hand, from the sign-in through the creation
+        // screen's steps into the world (slow under the sanitizers).
+        o->limitMs = 240000;
     });
     if (wm > 0) kill(wm, SIGTERM);
     const XRun& x = p.x;

@@ -83,6 +83,8 @@ struct Options {
     // standard error so far and the shots folder at least every 100 ms, it
     // drives the client and returns true once the client may be asked to quit.
     std::function<bool(const std::string&, const std::string&)> drive;
+    // How long the client may run before it is stopped (ms).
+    int                      limitMs = 120000;
 };
 
 // Runs the road; waits for the shot of `until`, calls `atUntil` while the
@@ -126,7 +128,7 @@ Result Run(const Options& o, AtUntil atUntil) {
     if (!pid) return r;
     const std::string line = "Vy: road shot " + o.until + " written";
     bool seen = false;
-    r.err = childrun::ReadAndStopWhen(pid, errFd, 120000, [&](const std::string& e) {
+    r.err = childrun::ReadAndStopWhen(pid, errFd, o.limitMs, [&](const std::string& e) {
         if (o.watch) o.watch(e);
         if (!seen) {
             if (e.find(line) == std::string::npos) return false;

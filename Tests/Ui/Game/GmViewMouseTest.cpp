@@ -79,6 +79,7 @@ protected:
         // end would release it.
         AvGhostShutdown();
         AvSelectShutdown();
+        AvReleaseModels();
         FrameDestroy(view_);
         FrameResetRouting();
         FrameSetEventServices(nullptr);
