@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Bench/BenchFrameSystem.h"
+#include "Bench/BenchScratchHome.h"
 #include "Bench/BenchRatio.h"
 #include "Base/rtl/File.h"
 #include "Engine/Dx/DxDdiTestHook.h"
@@ -44,17 +45,10 @@ void Feed(uint32_t type, uint32_t ms) { FrameOnEvent(type, 4, &ms); }
 void Ensure() {
     if (g_device) return;
     g_device = BenchStartFrameSystem();
-    // The preferences the view reads at creation, in a scratch store.
+    // The preferences the view reads at creation, in a scratch store; the
+    // forms the view applies come from the data archive: an empty one.
     static char home[] = "/tmp/vy-bench-gameview-XXXXXX";
-    if (mkdtemp(home)) setenv("XDG_CONFIG_HOME", home, 1);
-    // The forms the view applies come from the data archive: an empty one.
-    const std::string dat = std::string(home) + "/Vy.dat";
-    const std::u16string wide(dat.begin(), dat.end());
-    uint32_t error = 0;
-    if (HArchive archive = FileOpenArchive(wide.c_str(), 3, &error, nullptr)) FileSetDefaultArchive(archive);
-    InTestEnsureInit();
-    PrResetForTest();
-    PrLoad();
+    BenchUseScratchHome(home);
     g_view = FrameCreate(FrameGetRoot(), GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
     FrameSetRect(g_view, {0, 0}, {1024, 768});
     Feed(FRAME_EVT_TIME, 16);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Bench/BenchFrameSystem.h"
+#include "Bench/BenchScratchHome.h"
 #include "Bench/BenchRatio.h"
 #include "Base/rtl/File.h"
 #include "Client/State/CtChat.h"
@@ -57,14 +58,7 @@ void Ensure() {
     if (g_log) return;
     BenchStartFrameSystem();
     static char home[] = "/tmp/vy-bench-chatlog-XXXXXX";
-    if (mkdtemp(home)) setenv("XDG_CONFIG_HOME", home, 1);
-    const std::string dat = std::string(home) + "/Vy.dat";
-    const std::u16string wide(dat.begin(), dat.end());
-    uint32_t error = 0;
-    if (HArchive archive = FileOpenArchive(wide.c_str(), 3, &error, nullptr)) FileSetDefaultArchive(archive);
-    InTestEnsureInit();
-    PrResetForTest();
-    PrLoad();
+    BenchUseScratchHome(home);
     PrSetChatFilterMode(1);
     frtest::TextStub::Bind();
     const std::u16string words = u"\uFEFF[Words]\r\nbad=terrible\r\ndarn=d\r\n";
