@@ -686,6 +686,22 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
                            [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot map written"); }});
         d.steps.push_back({"the map", [&p] { return Shot(p.window, p.shots + "/5-map.png"); },
                            [](const std::string&, size_t) { return true; }});
+        // In the world: W held walks the character (the loopback server's
+        // agent 5) ahead, let go it stops.
+        d.steps.push_back({"hold W", [] {
+                               std::string o;
+                               return Command("xdotool keydown w", &o) == 0;
+                           },
+                           [](const std::string& err, size_t mark) {
+                               return Holds(err, mark, "the game view sees agent 5 walk from (");
+                           }});
+        d.steps.push_back({"let W go", [] {
+                               std::string o;
+                               return Command("xdotool keyup w", &o) == 0;
+                           },
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "agent 5 come to a stop at ("); }});
+        d.steps.push_back({"the character after its walk", [&p] { return Shot(p.window, p.shots + "/6-walked.png"); },
+                           [](const std::string&, size_t) { return true; }});
         // A window manager comes (it takes the windows there are) and is
         // asked to close the window, as its close button does. The last
         // step's end is the client's own: the run ends when it does.
@@ -705,8 +721,7 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
     }, [](roadrun::Options* o) {
         o->salt = 67;
         o->quitBySignal = false;
-        // The whole road by hand, from the sign-in through the creation
-        // screen's steps into the world (slow under the sanitizers).
+        // The whole road by hand, from the sign-in to walking in the world.
         o->limitMs = 240000;
     });
     if (wm > 0) kill(wm, SIGTERM);

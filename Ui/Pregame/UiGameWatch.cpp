@@ -5,6 +5,7 @@
 
 #include "Engine/Agent/Agent.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/Path/PathPoint.h"
 #include "Ui/Pregame/UiServices.h"
 
@@ -23,6 +24,7 @@ struct Watch {
     std::map<AgentId, PathPoint> first;  // where each agent was first seen
     std::map<AgentId, bool>      walked;
     std::map<AgentId, Track>     tracks;
+    uint32_t                     target = 0;  // the target agent last said
 };
 Watch* s_watch = nullptr;
 
@@ -59,6 +61,10 @@ void Step(Watch& w, float seconds) {
     if (count != w.seen) {
         w.seen = count;
         UiSay("the game view sees %u agents", count);
+    }
+    if (const uint32_t target = AvGetTargetAgent(); target != w.target) {
+        w.target = target;
+        UiSay("the game view sees agent %u as the target", target);
     }
 }
 
