@@ -316,22 +316,28 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
         return std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
                                          "i.paste(" + colour + "," + box + ");i.save(sys.argv[1],'PPM')\" " + mapPpm;
     };
+    // The game camera follows the player's agent from behind: the hill's
+    // snow and the hut stand beyond the wall ahead, the lake is out of view.
     const char* grass = "(70,120,45)";
+    const std::string mapCamera = Quoted(map.shots + "/map.camera");
+    std::system(("cp " + mapCamera + " " + mapCamera + ".good").c_str());
     const Fault worldFaults[] = {
         {"grass over the sky", paint("(0,30,1024,150)", grass), "not the sky's"},
-        {"grass over the lake", paint("(200,350,620,400)", grass), "not water"},
-        {"grass over the hut", paint("(662,377,812,467)", grass), "not the hut's"},
-        {"the hill's snow gone", paint("(570,247,870,307)", grass), "no snow"},
+        {"grass over the hut", paint("(790,215,890,265)", grass), "not the hut's"},
+        {"the hill's snow gone", paint("(690,150,790,190)", grass), "no snow"},
         {"the ground not drawn", paint("(0,400,1024,768)", "(90,110,150)"), "the terrain is not drawn"},
-        {"the view moved down",
+        {"the view moved up",
          std::string(VY_PYTHON3) + " -c \"import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
-                                   "i.paste(i.crop((0,0,1024,668)),(0,100));i.save(sys.argv[1],'PPM')\" " + mapPpm,
+                                   "i.paste(i.crop((0,100,1024,768)),(0,0));i.save(sys.argv[1],'PPM')\" " + mapPpm,
          "no snow"},
         {"the bare black clear", blacken, "the ground is not drawn"},
+        {"a camera that does not follow the player",
+         "printf 'eye 0 -9000 -1500\\ntarget 0 -4000 -300\\nfov 1.309\\n' > " + mapCamera,
+         "is not at the player's agent"},
     };
     for (const Fault& f : worldFaults) {
         SCOPED_TRACE(f.name);
-        std::system(("cp " + mapPpm + ".good " + mapPpm).c_str());
+        std::system(("cp " + mapPpm + ".good " + mapPpm + "; cp " + mapCamera + ".good " + mapCamera).c_str());
         ASSERT_EQ(std::system(f.edit.c_str()), 0);
         EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
         EXPECT_NE(out.find(f.said), std::string::npos) << out;

@@ -238,6 +238,8 @@ int RunChild(const std::string& dir, const std::string& out) {
     g_world->accountsPath = Accounts();
     g_world->instanceMap = 12;
     g_world->instanceMapFile = 65281 + 7;
+    // This client reads the mission and agent messages only.
+    g_world->playerRecord = false;
     g_world->playerAgent = 5;
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(g_world));

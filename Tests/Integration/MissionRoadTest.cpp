@@ -132,7 +132,10 @@ void Init(const EvtDispatchInfo*, const void*) {
 }
 
 int RunChild(const std::string& dir, const std::string& out) {
-    if (const int failed = gamelink::ServeOneClient(dir, &g_world, &g_port, Init)) return failed;
+    if (const int failed = gamelink::ServeOneClient(dir, &g_world, &g_port, Init, [](ts::LoginWorld& w) {
+        // This client reads the mission and agent messages only.
+        w.playerRecord = false;
+    })) return failed;
     std::ofstream o(out);
     for (const std::string& e : g_events) o << e << "\n";
     o << g_travel << "\n";

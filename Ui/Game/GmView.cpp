@@ -55,10 +55,13 @@ constexpr uint32_t kNotifyCinematicStart = FRAME_MSG_UI_NOTIFY + 0x75;
 constexpr uint32_t kNotifyCinematicEnd = FRAME_MSG_UI_NOTIFY + 0x79;
 constexpr uint32_t kNotifyViewGone = FRAME_MSG_UI_NOTIFY + 0x9a;
 constexpr uint32_t kNotifyWalkSuspend = FRAME_MSG_UI_NOTIFY + 0x4f;
+// The character client names the player's number once the server has made
+// one of its characters the controlled one (often after the view is up).
+constexpr uint32_t kNotifyPlayerNumber = FRAME_MSG_UI_NOTIFY + 0x21;
 constexpr uint32_t kBroadcasts[] = {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER,
                                     FRAME_MSG_KEY_TABLE,    kNotifyCinematicStart,   kNotifyCinematicEnd,
                                     AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED,     GM_VIEW_MSG_AGENT_CLICK,
-                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend};
+                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend,    kNotifyPlayerNumber};
 
 GmViewState*     s_view = nullptr;
 GmViewChildAvail s_avail{};
@@ -603,6 +606,9 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             return 0;
         case AV_MSG_FOCUS_AGENT:
             GmCamSetAgent(uint32_t(w));
+            return 0;
+        case kNotifyPlayerNumber:
+            if (!MsCliIsObserving()) GmWalkSetPlayer(uint32_t(w));
             return 0;
         case kNotifyWalkSuspend:
             GmWalkSuspend();

@@ -17,6 +17,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Engine/Img/ImgFmt.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/CharCreate.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiPregame.h"
@@ -170,6 +171,18 @@ void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t 
         std::fclose(f);
     }
     WriteTree(base + ".txt", width, height);
+    if (step == "map") {
+        // The world's picture with the game camera it was seen from, so that
+        // a check can work out where the map's places lie on it.
+        Vec3 eye{}, target{};
+        float fov = 0;
+        GmCamGetView(&eye, &target, &fov);
+        if (std::FILE* f = CreateNew(base + ".camera")) {
+            std::fprintf(f, "eye %.3f %.3f %.3f\ntarget %.3f %.3f %.3f\nfov %.6f\n", double(eye.x), double(eye.y),
+                         double(eye.z), double(target.x), double(target.y), double(target.z), double(fov));
+            std::fclose(f);
+        }
+    }
     std::fprintf(stderr, "Vy: road shot %s written\n", base.c_str());
 }
 

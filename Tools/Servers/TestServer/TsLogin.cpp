@@ -246,12 +246,15 @@ const GameShare& GameServerShare() {
             }
         }
         // The character client's messages the server sends: the creation
-        // instance answers a profession choice with the agent's professions.
-        const MsgRecvEntry* cr = CharCliProfessionMsgRecvTable(&n);
-        for (uint32_t i = 0; i < n; ++i) {
-            bool known = false;
-            for (const MsgSendEntry& e : g.send) known |= e.desc[0] == cr[i].desc[0];
-            if (!known) g.send.push_back({cr[i].desc, cr[i].words});
+        // instance answers a profession choice with the agent's professions,
+        // and the map names the player's record.
+        for (const MsgRecvEntry* (*table)(uint32_t*) : {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable}) {
+            const MsgRecvEntry* cr = table(&n);
+            for (uint32_t i = 0; i < n; ++i) {
+                bool known = false;
+                for (const MsgSendEntry& e : g.send) known |= e.desc[0] == cr[i].desc[0];
+                if (!known) g.send.push_back({cr[i].desc, cr[i].words});
+            }
         }
         // The chat client's lines the server sends (the echo of typed lines).
         const MsgRecvEntry* chat = CommCliMsgRecvTable(&n);
@@ -364,6 +367,15 @@ MsgWord Bits(float f) {
     std::memcpy(&v, &f, 4);
     return v;
 }
+float Float(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// The player of a game link: number 1, whose character's id is the player
+// id base (0x30000000) and its number.
+constexpr uint32_t kPlayerNumber = 1, kPlayerCharacterId = 0x30000000u + kPlayerNumber;
 
 struct Session {
     Conn&                       conn;
@@ -879,9 +891,11 @@ namespace {
 // An agent as the server adds it: id and key, the kind, no flags, at (x, y)
 // on plane 0 facing +y, standing, radius 20, walking at `speed` units a
 // second.
-std::vector<uint8_t> AgentAdd(uint32_t id, uint32_t kind, float x, float y, float speed) {
+// An agent add: the agent `id` of client kind `kind` with the client key
+// `key` (for a character, its character id), standing at (x, y).
+std::vector<uint8_t> AgentAdd(uint32_t id, uint32_t key, uint32_t kind, float x, float y, float speed) {
     return Encode(GC_CHANNEL_GAME,
-                  {33,         id,         id,         kind,       0,          Bits(x),    Bits(y),
+                  {33,         id,         key,        kind,       0,          Bits(x),    Bits(y),
                    0,          Bits(0.0f), Bits(1.0f), 0,          Bits(speed), Bits(1.0f),
                    Bits(20.0f), 0,         Bits(0.0f), 0,          0,          0,
                    0,          Bits(0.0f), Bits(0.0f), Bits(0.0f), Bits(0.0f), 0,
@@ -910,6 +924,20 @@ std::chrono::milliseconds LegTime(std::pair<float, float> a, std::pair<float, fl
     return std::chrono::milliseconds(500 + int64_t(1000.0f * d / std::max(speed, 1.0f)));
 }
 
+// The name of the character the login server handed out last (empty when
+// the account has no such character).
+std::u16string PlayedName(LoginWorld& w) {
+    std::lock_guard<std::mutex> g(w.lock);
+    auto it = w.characters.find(w.handedEmail);
+    if (it == w.characters.end()) return {};
+    for (const LoginCharacter& c : it->second) {
+        uint8_t id[16];
+        LoginCharacterId(c.name, id);
+        if (std::memcmp(id, w.handedCharacter, 16) == 0) return c.name;
+    }
+    return {};
+}
+
 // A game link once its key agreement is done: the frame-rate queries, the
 // instance, the agents and the answers to the client's requests. Returns why
 // the link ends ("" the client closed it).
@@ -927,7 +955,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     float spawnX, spawnY, walkSpeed;
     std::vector<WorldAgent> agents;
     std::vector<std::pair<float, float>> playerWalk;
-    bool creation, hold;
+    bool creation, hold, playerRecord;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -943,6 +971,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         playerWalk = world->playerWalk;
         walkSpeed = world->walkSpeed;
         hold = world->holdEntry;
+        playerRecord = world->playerRecord;
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
     }
@@ -1033,6 +1062,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
         std::vector<uint32_t>       professions;
+        std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
         {
             std::lock_guard<std::mutex> g(world->lock);
@@ -1042,10 +1072,26 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
+                // A walk in a direction {x, y, plane, dx, dy, type} or to a
+                // point {x, y, plane} (a stop names where the agent stands).
+                if (inMap && playerRecord && !creation && q.code == 67 && q.numbers.size() >= 5)
+                    walksTo.push_back({Float(q.numbers[0]) + Float(q.numbers[3]), Float(q.numbers[1]) + Float(q.numbers[4])});
+                if (inMap && playerRecord && !creation && q.code == 68 && q.numbers.size() >= 2)
+                    walksTo.push_back({Float(q.numbers[0]), Float(q.numbers[1])});
                 Remember(world->game, world->unrecorded, q);
             }
             in.dec.peer.got.clear();
             refusal = world->createRefusal;
+        }
+        if (!walksTo.empty()) {
+            // The server walks the player's agent where the client asks; a
+            // scripted walk of the player's ends there.
+            const auto [x, y] = walksTo.back();
+            const std::vector<uint8_t> move = Encode(GC_CHANNEL_GAME, {42, agent, Bits(x), Bits(y), 0, 0});
+            if (!conn.Write(move.data(), move.size())) return "cannot send";
+            player.at = player.points.size() - 1;
+            std::lock_guard<std::mutex> g(world->lock);
+            world->playerWalksAnswered += uint32_t(walksTo.size());
         }
         for (uint32_t profession : professions) {
             // The player's agent takes the chosen profession (no second one).
@@ -1088,17 +1134,30 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             // The player's agent at the spawn point, the others at their
             // places (the walkers at their routes' starts), then the player's
             // agent id. The player's walk, when scripted, starts at once.
-            std::vector<uint8_t> out = AgentAdd(agent, 1, spawnX, spawnY, walkSpeed);
+            std::vector<uint8_t> out = AgentAdd(agent, kPlayerCharacterId, 1, spawnX, spawnY, walkSpeed);
             for (size_t k = 0; k < agents.size(); ++k) {
                 const WorldAgent& a = agents[k];
-                const std::vector<uint8_t> add = AgentAdd(agent + 1 + uint32_t(k), a.kind, a.x, a.y, a.speed);
+                const uint32_t id = agent + 1 + uint32_t(k);
+                const std::vector<uint8_t> add = AgentAdd(id, id, a.kind, a.x, a.y, a.speed);
                 out.insert(out.end(), add.begin(), add.end());
                 walkers[k].points.assign(1, {a.x, a.y});
                 walkers[k].points.insert(walkers[k].points.end(), a.route.begin(), a.route.end());
                 walkers[k].next = Clock::now() + std::chrono::seconds(2);
             }
-            const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, 1});
+            // The player's agent id and number, the player's record (its
+            // agent and name) and the server value that makes the agent the
+            // one the client controls.
+            const std::vector<uint8_t> me = Encode(GC_CHANNEL_GAME, {461, agent, kPlayerNumber});
             out.insert(out.end(), me.begin(), me.end());
+            // (The creation instance's agent is the doll the creation screen
+            // dresses: it is no one's to control.)
+            if (playerRecord && !creation) {
+                const std::u16string name = PlayedName(*world);
+                for (const std::vector<uint8_t>& m :
+                     {Encode(GC_CHANNEL_GAME, {89, kPlayerNumber, agent, 0, 0, 0, 0, Ptr(name.c_str())}),
+                      Encode(GC_CHANNEL_GAME, {35, agent, 3})})
+                    out.insert(out.end(), m.begin(), m.end());
+            }
             if (creation) {
                 const std::vector<uint8_t> ask = Encode(GC_CHANNEL_GAME, {465, agent});
                 out.insert(out.end(), ask.begin(), ask.end());

@@ -165,6 +165,11 @@ struct LoginWorld {
     // the one before at `walkSpeed` (none: the player's agent stands).
     std::vector<std::pair<float, float>> playerWalk;
     float                                walkSpeed = 300.0f;
+    // Whether the map names the player's record (its agent and name) and
+    // makes the player's agent the one the client controls, which walks
+    // where the client asks; a client without the character client's
+    // messages cannot read the record.
+    bool                                 playerRecord = true;
     // A login connection with no client data for this long ends; the
     // client's keep-alive comes every two minutes, so the limit is longer.
     uint32_t    loginIdleMs = 300000;
@@ -200,6 +205,7 @@ struct LoginWorld {
     uint32_t             walks = 0;         // destinations sent to the walkers
     uint32_t             turns = 0;         // turns sent to the turning agents
     uint32_t             playerLegs = 0;    // points of the player's walk sent
+    uint32_t             playerWalksAnswered = 0;  // the client's walking requests the player's agent was moved for
     std::string          gameEnded;         // why the last game link ended ("" the client closed it)
 };
 
