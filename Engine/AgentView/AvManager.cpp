@@ -292,6 +292,8 @@ void AvShutdown() {
     AvPickGridDestroy();
 }
 
+bool AvIsRunning() { return g_av.partition != nullptr; }
+
 void AvMapChanged() {
     // The partition covers the map's extents: a new map starts the views
     // afresh (the old map's agents and views go with the old partition).

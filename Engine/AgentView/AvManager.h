@@ -72,6 +72,8 @@ void       AvManagerReset();
 // The manager's life and the per-frame update.
 void AvInit();
 void AvShutdown();
+// True between AvInit and AvShutdown.
+bool AvIsRunning();
 // A newly loaded map: the views start again over its extents.
 void AvMapChanged();
 void AvUpdate(float elapsed);

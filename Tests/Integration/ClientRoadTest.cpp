@@ -67,13 +67,13 @@ TEST(ClientRoad, TheStartUpSignInPlaysTheCharacterIntoTheArchivesMap) {
           "Vy: load screen up for map 12",
           "Vy: map 12 loaded (file 65288)",
           "Vy: map 12 entered as \"Ada Prime\"; the game view is up",
-          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped"}},
+          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped, agent views stopped"}},
         {"a character the account lacks", "Nobody", "waits for a choice",
          {"Vy: login frame shows its dialog of kind 1 (\"Login\")",
           "Vy: login frame drawn with its login dialog",
           "Vy: login frame: signed in, 2 characters listed; handing over to character select",
           "Vy: the start-up character \"Nobody\" is not on this account; character select waits for a choice",
-          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped"}},
+          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped, agent views stopped"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,7 +43,7 @@ TEST_F(UiStartSettings, TheUiComesUpWithItsContextsFontsAndSettingsAndTakesThemD
          {"Vy: UI settings: game view context up, 1 help guide, 1 tournament, 1 guild, 1 observer contexts; "
           "120 fonts and 15 text styles (text style 0 \"Body\");",
           "camera field of view 75, rotation speed 1;", "impostors running, model effects file 206255\n",
-          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped\n"})
+          "Vy: UI shut down; frame system stopped, game view context gone, impostors stopped, agent views stopped\n"})
         EXPECT_NE(err.find(part), std::string::npos) << part << "\n" << err;
 }
 

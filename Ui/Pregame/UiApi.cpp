@@ -492,8 +492,12 @@ void UiShutdown() {
     if (s_device) HandleClose(s_device);
     s_device = nullptr;
     DestroyContext();
+    // The agent views the game started over its map end with the interface,
+    // as the map does: the views, their animation sets and pools go now,
+    // not at the process's exit with nobody to free them.
+    if (AvIsRunning()) AvShutdown();
     explicit_bzero(&s_block, sizeof s_block);
-    std::fprintf(stderr, "Vy: UI shut down; frame system %s, game view context %s, impostors %s\n",
+    std::fprintf(stderr, "Vy: UI shut down; frame system %s, game view context %s, impostors %s, agent views %s\n",
                  FrameIsInitialized() ? "still running" : "stopped", GmContextExists() ? "still up" : "gone",
-                 ModelImpostorsRunning() ? "still running" : "stopped");
+                 ModelImpostorsRunning() ? "still running" : "stopped", AvIsRunning() ? "still running" : "stopped");
 }
