@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ std::vector<Record>   s_records;
 std::vector<uint32_t> s_free;
 uint32_t              s_current;
 std::deque<OsInputMsg> s_posted;
+// Desktop input a driver pushed, waiting for the next poll of the desktop.
+std::mutex             s_pushedLock;
+std::deque<PlatEvent>  s_pushed;
 
 // The button-face colour of the dialogs (blue, green, red).
 constexpr uint8_t kButtonFace[3] = {240, 240, 240};
@@ -337,10 +341,29 @@ uint32_t OsWindowDestroy(OsSimpleWindow* self) {
     return 1;
 }
 
+void OsWindowPushDesktopInput(uint32_t window, OsDesktopInputKind kind, int32_t x, int32_t y, uint32_t button,
+                              uint32_t key) {
+    static constexpr PlatEventKind kKinds[] = {PLAT_EVENT_MOUSE_MOVE, PLAT_EVENT_BUTTON_DOWN, PLAT_EVENT_BUTTON_UP,
+                                               PLAT_EVENT_KEY_DOWN,   PLAT_EVENT_KEY_UP,      PLAT_EVENT_WHEEL};
+    ASSERT(kind <= OS_DESKTOP_WHEEL);
+    std::lock_guard<std::mutex> g(s_pushedLock);
+    s_pushed.push_back(PlatEvent{kKinds[kind], window, x, y, button, key, {}});
+}
+
 void OsWindowPollDesktop() {
+    OsInputMsg msg;
+    for (;;) {
+        PlatEvent e;
+        {
+            std::lock_guard<std::mutex> g(s_pushedLock);
+            if (s_pushed.empty()) break;
+            e = s_pushed.front();
+            s_pushed.pop_front();
+        }
+        if (FromDesktop(e, &msg)) s_posted.push_back(msg);
+    }
     if (!PlatWindowAnyOpen()) return;
     PlatEvent e;
-    OsInputMsg msg;
     while (PlatWindowPollEvent(&e, 0))
         if (FromDesktop(e, &msg)) s_posted.push_back(msg);
 }
@@ -528,6 +551,9 @@ uint32_t OsWindowOnDisplay() { return PlatWindowOnDisplay() ? 1 : 0; }
 void     OsWindowUseNoDisplay() { PlatWindowUseNoDisplay(); }
 
 uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point) {
+    // A run with no window (a headless device) has its picture at the
+    // screen's origin: its points are the screen's.
+    if (window == 0) return 1;
     PlatWindow* w = PlatWindowFromId(window);
     if (!w) return 0;
     int x = 0, y = 0;

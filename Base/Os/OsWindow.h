@@ -54,6 +54,23 @@ uint32_t OsWindowPump(uint32_t wait);
 // become messages in the input layer's ring, a simple window's wait for its
 // dialog's pump. The main loop's message pump calls it.
 void     OsWindowPollDesktop();
+// Desktop input from a driver outside the program (the road shots' scripted
+// input): each event is queued from any thread and taken by the next poll of
+// the desktop as the window layer's own event for the game window `window`
+// (0 in a run with no window), before the events the desktop has. x and y
+// are the window's pixels; button 1 left, 2 middle, 3 right; key a set-1
+// scan code (0x100: the 0xE0 prefix); a wheel's notches ride in `key`
+// (signed, away from the user positive).
+enum OsDesktopInputKind : uint32_t {
+    OS_DESKTOP_MOVE,
+    OS_DESKTOP_BUTTON_DOWN,
+    OS_DESKTOP_BUTTON_UP,
+    OS_DESKTOP_KEY_DOWN,
+    OS_DESKTOP_KEY_UP,
+    OS_DESKTOP_WHEEL,
+};
+void     OsWindowPushDesktopInput(uint32_t window, OsDesktopInputKind kind, int32_t x, int32_t y, uint32_t button,
+                                  uint32_t key);
 // 1 once the display the windows were on went away (the program was asked to
 // quit then, and every simple window closes).
 uint32_t OsWindowDisplayLost();

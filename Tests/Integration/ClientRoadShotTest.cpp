@@ -18,10 +18,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -53,11 +56,102 @@ struct Leg {
     const char*              character;  // null: no start-up sign-in, the login screen waits
     const char*              until;
     std::vector<std::string> steps;      // the steps whose shots are checked
+    bool                     world = false;  // the player's input in the world follows `until`
 };
+// The player's input in the world, step by step after the map's shot: W held
+// walks, the wheel zooms out, a click
+// on the ground walks there, K opens the skills window and K again closes
+// it. Each step's shot is asked for once its input is in.
 const Leg kLegs[] = {
     {"the login screen", nullptr, "login", {"login"}},
     {"character select", "Nobody", "select", {"select"}},
-    {"the load screen and the map", "Ada Prime", "map", {"load", "map"}},
+    {"the load screen and the map", "Ada Prime", "map", {"load", "map", "walk", "zoom", "ground", "window", "closed"},
+     true},
+};
+
+// Set-1 scan codes of the keys the world road presses.
+constexpr uint32_t kScanW = 0x11, kScanK = 0x25;
+
+// Drives the world steps through the road shots' input requests.
+struct WorldRoad {
+    std::shared_ptr<ts::LoginWorld> world;
+    size_t      at = 0;        // the next phase
+    int         cx = 0, cy = 0;  // the picture's middle, in pixels
+    int         w = 0, h = 0;
+    // Hands the client the lines as one request, once the last was taken.
+    bool Send(const std::string& shots, const std::string& lines) {
+        const std::string request = shots + "/input.request", tmp = shots + "/input.tmp";
+        if (access(request.c_str(), F_OK) == 0) return false;
+        std::FILE* f = std::fopen(tmp.c_str(), "w");
+        if (!f) return false;
+        std::fputs(lines.c_str(), f);
+        std::fclose(f);
+        return std::rename(tmp.c_str(), request.c_str()) == 0;
+    }
+    uint32_t Requests(uint32_t code) {
+        std::lock_guard<std::mutex> g(world->lock);
+        uint32_t n = 0;
+        for (const ts::Request& q : world->game) n += q.code == code;
+        return n;
+    }
+    static bool Written(const std::string& err, const std::string& step) {
+        return err.find("Vy: road shot " + step + " written") != std::string::npos;
+    }
+    // Lines of an input request.
+    static std::string Key(const char* upOrDown, uint32_t code) {
+        return std::string("key-") + upOrDown + " " + std::to_string(code) + "\n";
+    }
+    static std::string Press(uint32_t code) { return Key("down", code) + Key("up", code); }
+    static std::string Click(int x, int y) {
+        const std::string at = std::to_string(x) + " " + std::to_string(y) + "\n";
+        return "move " + at + "down 1 " + at + "up 1 " + at;
+    }
+    static std::string Wheel(int notches, int x, int y) {
+        return "wheel " + std::to_string(notches) + " " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    }
+    // True once every step is written and the client may be asked to quit.
+    bool Drive(const std::string& err, const std::string& shots) {
+        switch (at) {
+        case 0: {
+            // The picture's size from the map's tree ("screen N pixels W H").
+            std::istringstream tree(roadrun::ReadFile(shots + "/map.txt"));
+            std::string word;
+            uint32_t screen = 0;
+            if (!(tree >> word >> screen >> word >> w >> h) || w <= 0 || h <= 0) return false;
+            cx = w / 2;
+            cy = h / 2;
+            if (Send(shots, Key("down", kScanW))) ++at;
+            return false;
+        }
+        case 1: {
+            // W stays down until the server has walked the agent for it.
+            uint32_t answered;
+            {
+                std::lock_guard<std::mutex> g(world->lock);
+                answered = world->playerWalksAnswered;
+            }
+            if (answered >= 2 && Send(shots, Key("up", kScanW) + "shot walk\n")) ++at;
+            return false;
+        }
+        case 2:
+            if (Written(err, "walk") && Send(shots, Wheel(-2, cx, cy) + "shot zoom\n")) ++at;
+            return false;
+        case 3: {
+            // The ground below the middle, short of the player's agent.
+            const int x = cx + w / 6, y = cy + h / 3;
+            if (Written(err, "zoom") && Send(shots, Click(x, y) + "shot ground\n")) ++at;
+            return false;
+        }
+        case 4:
+            if (Written(err, "ground") && Send(shots, Press(kScanK) + "shot window\n")) ++at;
+            return false;
+        case 5:
+            if (Written(err, "window") && Send(shots, Press(kScanK) + "shot closed\n")) ++at;
+            return false;
+        default:
+            return Written(err, "closed");
+        }
+    }
 };
 
 struct BackEnd {
@@ -69,6 +163,42 @@ const BackEnd kBackEnds[] = {
     {"Direct3D 9", {}, "(back end 3)"},
     {"Direct3D 8", {"-dx8"}, "(back end 2)"},
 };
+
+// The game camera and the player's agent a world step's shot was taken
+// with (its ".camera" file).
+struct ShotCamera {
+    bool  ok = false;
+    float eye[3] = {}, target[3] = {}, agent[2] = {}, facing[2] = {};
+    float FacingAngle() const { return std::atan2(facing[1], facing[0]) * 57.29578f; }
+    float Distance() const { return std::hypot(target[0] - eye[0], target[1] - eye[1], target[2] - eye[2]); }
+};
+ShotCamera ReadCamera(const std::string& path) {
+    ShotCamera c;
+    std::istringstream in(roadrun::ReadFile(path));
+    std::string word;
+    int got = 0;
+    while (in >> word) {
+        if (word == "eye" && in >> c.eye[0] >> c.eye[1] >> c.eye[2]) got |= 1;
+        else if (word == "target" && in >> c.target[0] >> c.target[1] >> c.target[2]) got |= 2;
+        else if (word == "agent" && in >> c.agent[0] >> c.agent[1]) got |= 4;
+        else if (word == "facing" && in >> c.facing[0] >> c.facing[1]) got |= 8;
+    }
+    c.ok = got == 15;
+    return c;
+}
+
+// What each world step did, read from the cameras of its shot and the one
+// before: W walked the agent ahead, the wheel took the camera farther back,
+// the click on the ground walked the agent again.
+void WorldStepsMoved(const std::string& shots) {
+    const ShotCamera map = ReadCamera(shots + "/map.camera"), walk = ReadCamera(shots + "/walk.camera"),
+                     zoom = ReadCamera(shots + "/zoom.camera"), ground = ReadCamera(shots + "/ground.camera");
+    ASSERT_TRUE(map.ok && walk.ok && zoom.ok && ground.ok);
+    EXPECT_GT(std::hypot(walk.agent[0] - map.agent[0], walk.agent[1] - map.agent[1]), 100.0f) << "W walked nowhere";
+    EXPECT_GT(zoom.Distance(), walk.Distance() + 20.0f) << "the wheel did not take the camera farther";
+    EXPECT_GT(std::hypot(ground.agent[0] - zoom.agent[0], ground.agent[1] - zoom.agent[1]), 50.0f)
+        << "the click on the ground walked nowhere";
+}
 
 // Runs every leg on both back ends; `check` is given each leg's result and
 // the back end (0 Direct3D 9, 1 Direct3D 8) while the shots are there.
@@ -83,7 +213,21 @@ void EveryLegOnBothBackEnds(Check check) {
             o.character = leg.character;
             o.until = leg.until;
             o.env = {"VELMORA_GFX=headless"};
+            auto road = std::make_shared<WorldRoad>();
+            if (leg.world) {
+                road->world = o.world = std::make_shared<ts::LoginWorld>();
+                o.drive = [road](const std::string& err, const std::string& shots) { return road->Drive(err, shots); };
+                o.limitMs = 240000;
+            }
             const roadrun::Result r = roadrun::Run(o);
+            if (leg.world) {
+                EXPECT_EQ(road->at, 6u) << "the world road stopped at its phase " << road->at << "\n" << r.err;
+                // W walked the agent ahead (requests in a direction), the
+                // click on the ground walked it to a point.
+                EXPECT_GE(road->Requests(67), 1u) << r.err;
+                EXPECT_GE(road->Requests(68), 1u) << r.err;
+                WorldStepsMoved(r.shots);
+            }
             EXPECT_TRUE(r.ok) << r.err;
             EXPECT_NE(r.err.find(backEnd.line), std::string::npos) << r.err;
             std::string steps;
@@ -332,8 +476,14 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
          "no snow"},
         {"the bare black clear", blacken, "the ground is not drawn"},
         {"a camera that does not follow the player",
-         "printf 'eye 0 -9000 -1500\\ntarget 0 -4000 -300\\nfov 1.309\\n' > " + mapCamera,
+         "printf 'eye 0 -9000 -1500\\ntarget 0 -4000 -300\\nfov 1.309\\nagent 0 -6000\\n' > " + mapCamera,
          "is not at the player's agent"},
+        {"the map's first picture with the agent away from its spawn point",
+         "printf 'eye 500 -6380 -365\\ntarget 500 -6000 -261\\nfov 1.309\\nagent 500 -6000\\n' > " + mapCamera,
+         "not at its spawn point"},
+        {"a camera file that does not say where the agent stands",
+         "printf 'eye 0 -6386 -365\\ntarget 0 -6000 -261\\nfov 1.309\\n' > " + mapCamera,
+         "does not say where the player's agent stands"},
     };
     for (const Fault& f : worldFaults) {
         SCOPED_TRACE(f.name);

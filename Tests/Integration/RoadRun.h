@@ -85,6 +85,9 @@ struct Options {
     std::function<bool(const std::string&, const std::string&)> drive;
     // How long the client may run before it is stopped (ms).
     int                      limitMs = 120000;
+    // The loopback servers' world, when the caller reads what the servers
+    // saw while the client runs (null: the run makes its own).
+    std::shared_ptr<ts::LoginWorld> world;
 };
 
 // Runs the road; waits for the shot of `until`, calls `atUntil` while the
@@ -102,7 +105,7 @@ Result Run(const Options& o, AtUntil atUntil) {
     r.shots = r.home + "/shots";
     if (mkdir(r.shots.c_str(), 0700) != 0) return r;
 
-    auto world = std::make_shared<ts::LoginWorld>();
+    const std::shared_ptr<ts::LoginWorld> world = o.world ? o.world : std::make_shared<ts::LoginWorld>();
     world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
     // The instance the program form of the server describes: map 12 of the
     // archive's map file.

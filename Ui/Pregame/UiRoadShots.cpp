@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "Base/rtl/Array.h"
+#include "Base/Os/OsWindow.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/CharCliQuery.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrSystem.h"
@@ -60,6 +63,11 @@ uint32_t    s_stableFrames;
 std::vector<uint32_t> s_lastPicture;  // the last picture read while waiting for stillness
 uint32_t    s_stillPictures;  // still frames in a row
 std::vector<std::string> s_taken;
+std::string s_worldStep;    // the name a driver gave the world's next shot (empty: "map")
+uint32_t    s_inputsTaken;  // input requests taken
+
+// The world's steps: the map's first picture, and each one a driver named.
+bool IsWorldStep(const std::string& step) { return step == "map" || (!s_worldStep.empty() && step == s_worldStep); }
 
 bool Alive(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f); }
 
@@ -171,7 +179,7 @@ void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t 
         std::fclose(f);
     }
     WriteTree(base + ".txt", width, height);
-    if (step == "map") {
+    if (IsWorldStep(step)) {
         // The world's picture with the game camera it was seen from, so that
         // a check can work out where the map's places lie on it.
         Vec3 eye{}, target{};
@@ -180,6 +188,16 @@ void Write(const std::string& step, const std::vector<uint32_t>& argb, uint32_t 
         if (std::FILE* f = CreateNew(base + ".camera")) {
             std::fprintf(f, "eye %.3f %.3f %.3f\ntarget %.3f %.3f %.3f\nfov %.6f\n", double(eye.x), double(eye.y),
                          double(eye.z), double(target.x), double(target.y), double(target.z), double(fov));
+            // And where the player's agent stands, which the camera follows, and
+            // which way it faces.
+            const AgentId agent = CharCliGetControlledAgent();
+            if (agent && AgIsAgentValid(agent)) {
+                const PathPoint at = AgGetAgentPosition(agent);
+                float fx = 0, fy = 0;
+                AgGetAgentFacing(agent, &fx, &fy);
+                std::fprintf(f, "agent %.3f %.3f\nfacing %.4f %.4f\n", double(at.x), double(at.y), double(fx),
+                             double(fy));
+            }
             std::fclose(f);
         }
     }
@@ -198,6 +216,53 @@ void AnswerTreeRequest() {
     const std::string name = "tree-" + std::to_string(++s_treesWritten) + ".txt";
     WriteTree(name, GrDeviceGetActiveProp(nullptr, 10), GrDeviceGetActiveProp(nullptr, 11));
     std::fprintf(stderr, "Vy: road tree %s written\n", name.c_str());
+}
+
+// A driver outside plays desktop input into the world by making the file
+// "input.request" in the folder (written elsewhere and renamed into place),
+// one event a line:
+//   move X Y            the pointer moved to the window's pixel (X, Y)
+//   down B X Y, up B X Y    button B (1 left, 2 middle, 3 right) at (X, Y)
+//   key-down K, key-up K    the key of set-1 scan code K (0x100: 0xE0 prefix)
+//   wheel N X Y         N notches (away from the user positive) at (X, Y)
+//   shot NAME           the world's next settled picture is the step NAME
+// The next drawn frame takes the events, in order, as the window layer's
+// own, removes the request and says how many it took; a line it cannot read
+// ends the request there, with a log line.
+void AnswerInputRequest() {
+    const std::string request = s_folder + "/input.request";
+    std::FILE* f = std::fopen(request.c_str(), "r");
+    if (!f) return;
+    uint32_t taken = 0;
+    char line[160];
+    while (std::fgets(line, sizeof line, f)) {
+        char word[16] = {}, name[64] = {};
+        int a = 0, b = 0, c = 0;
+        unsigned key = 0;
+        bool ok = true;
+        if (std::sscanf(line, "%15s", word) != 1) continue;
+        const std::string w = word;
+        if (w == "move" && std::sscanf(line, "%*s %d %d", &a, &b) == 2)
+            OsWindowPushDesktopInput(0, OS_DESKTOP_MOVE, a, b, 0, 0);
+        else if ((w == "down" || w == "up") && std::sscanf(line, "%*s %d %d %d", &c, &a, &b) == 3 && c >= 1 && c <= 3)
+            OsWindowPushDesktopInput(0, w == "down" ? OS_DESKTOP_BUTTON_DOWN : OS_DESKTOP_BUTTON_UP, a, b, uint32_t(c), 0);
+        else if ((w == "key-down" || w == "key-up") && std::sscanf(line, "%*s %i", &key) == 1 && key && key < 0x200)
+            OsWindowPushDesktopInput(0, w == "key-down" ? OS_DESKTOP_KEY_DOWN : OS_DESKTOP_KEY_UP, 0, 0, 0, key);
+        else if (w == "wheel" && std::sscanf(line, "%*s %d %d %d", &c, &a, &b) == 3 && c >= -100 && c <= 100)
+            OsWindowPushDesktopInput(0, OS_DESKTOP_WHEEL, a, b, 0, uint32_t(c));
+        else if (w == "shot" && std::sscanf(line, "%*s %63[a-z0-9-]", name) == 1)
+            s_worldStep = name;
+        else
+            ok = false;
+        if (!ok) {
+            LogMsgA(LOG_LEVEL_ERROR, "Ui: road input request: line %u is not an event; the rest is left out", taken + 1);
+            break;
+        }
+        ++taken;
+    }
+    std::fclose(f);
+    unlink(request.c_str());
+    std::fprintf(stderr, "Vy: road input %u taken (%u events)\n", ++s_inputsTaken, taken);
 }
 
 // The creation screen's steps: each state's own sub-frame, in state order,
@@ -226,7 +291,7 @@ const char* CreationStepName(FrameId create) {
 // screen is up, its step is the one it shows (`creation`, null between two).
 const char* StepName(bool pregameShown, bool selectUp, bool loadUp, bool viewUp, bool createUp, const char* creation) {
     if (createUp) return creation;
-    if (viewUp && !loadUp) return "map";
+    if (viewUp && !loadUp) return s_worldStep.empty() ? "map" : s_worldStep.c_str();
     if (loadUp) return "load";
     if (!pregameShown) return nullptr;
     return selectUp ? "select" : "login";
@@ -296,6 +361,7 @@ uint32_t WatcherProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         LogScreen();
         LogFocus();
         AnswerTreeRequest();
+        AnswerInputRequest();
         const std::string step = CurrentStep();
         if (step != s_current) {
             s_current = step;

@@ -445,3 +445,38 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     PlatWindowDestroy(game);
     OsInputClearThreadQueue();
 }
+
+// Input a driver pushes (the road shots' scripted input) comes out of the
+// pump as the desktop's would, in order, also in a run with no window at all
+// (a headless device): keys with their scan codes, buttons and moves at
+// their points, the wheel with 120 a notch at its point, which with no
+// window is the screen's.
+TEST(OsWindow, PushedDesktopInputReachesThePumpInOrderWithNoWindow) {
+    ASSERT_TRUE(PlatWindowInit());
+    OsInputClearThreadQueue();
+    ASSERT_FALSE(PlatWindowAnyOpen());
+    OsWindowPushDesktopInput(0, OS_DESKTOP_KEY_DOWN, 0, 0, 0, 0x11);
+    OsWindowPushDesktopInput(0, OS_DESKTOP_MOVE, 30, 40, 0, 0);
+    OsWindowPushDesktopInput(0, OS_DESKTOP_BUTTON_DOWN, 30, 40, 3, 0);
+    OsWindowPushDesktopInput(0, OS_DESKTOP_BUTTON_UP, 31, 41, 3, 0);
+    OsWindowPushDesktopInput(0, OS_DESKTOP_WHEEL, 50, 60, 0, uint32_t(-2));
+    OsWindowPushDesktopInput(0, OS_DESKTOP_KEY_UP, 0, 0, 0, 0x11);
+    struct Got {
+        uint32_t message, wParam, lParam;
+        bool operator==(const Got&) const = default;
+    };
+    static std::vector<Got> got;
+    got.clear();
+    OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
+    uint32_t quit = 0;
+    for (int i = 0; i < 64 && got.size() < 6 && OsInputPumpMessage(&quit); ++i) {}
+    EXPECT_EQ((std::vector<Got>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
+                                {WM_MOUSEMOVE, 0, 30u | 40u << 16},
+                                {WM_RBUTTONDOWN, 1, 30u | 40u << 16},
+                                {WM_RBUTTONUP, 0, 31u | 41u << 16},
+                                {WM_MOUSEWHEEL, uint32_t(uint16_t(-240)) << 16, 50u | 60u << 16},
+                                {WM_KEYUP, 'W', 1u | 0x11u << 16 | 0xC0000000u}}),
+              got);
+    OsInputSetWindowProc(nullptr);
+    OsInputClearThreadQueue();
+}
