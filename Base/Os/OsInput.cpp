@@ -30,10 +30,15 @@ int32_t  g_savedCursor[2] = {0, 0};
 int32_t  g_clipCentre[2] = {0, 0};
 
 // Without a platform of its own the translation takes the wheel's position
-// from the window layer.
+// and the desktop's pointer (a capture's recentring) from the window layer.
 OsInputPlatform DefaultPlatform() {
     OsInputPlatform p{};
     p.screenToClient = OsWindowScreenToClient;
+    p.clientToScreen = OsWindowClientToScreen;
+    p.getClipCursor = OsWindowPointerClip;
+    p.getCursorPos = OsWindowPointerGet;
+    p.setCursorPos = OsWindowPointerSet;
+    p.showCursor = OsWindowPointerShow;
     return p;
 }
 const OsInputPlatform kNoPlatform = DefaultPlatform();

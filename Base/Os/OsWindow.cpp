@@ -550,6 +550,37 @@ uint32_t OsWindowAvailable() { return PlatWindowInit() ? 1 : 0; }
 uint32_t OsWindowOnDisplay() { return PlatWindowOnDisplay() ? 1 : 0; }
 void     OsWindowUseNoDisplay() { PlatWindowUseNoDisplay(); }
 
+uint32_t OsWindowClientToScreen(uint32_t window, int32_t* point) {
+    if (window == 0) return 1;  // no window: the screen's points (as above)
+    PlatWindow* w = PlatWindowFromId(window);
+    if (!w) return 0;
+    int x = 0, y = 0;
+    PlatWindowGetPosition(w, &x, &y);
+    point[0] += x;
+    point[1] += y;
+    return 1;
+}
+
+uint32_t OsWindowPointerClip(int32_t* rect) {
+    int w = 0, h = 0;
+    if (!PlatWindowScreenSize(&w, &h) || w <= 0 || h <= 0) return 0;
+    rect[0] = rect[1] = 0;
+    rect[2] = w;
+    rect[3] = h;
+    return 1;
+}
+
+uint32_t OsWindowPointerGet(int32_t* point) {
+    int x = 0, y = 0;
+    if (!PlatPointerGet(&x, &y)) return 0;
+    point[0] = x;
+    point[1] = y;
+    return 1;
+}
+
+void OsWindowPointerSet(int32_t x, int32_t y) { PlatPointerWarp(x, y); }
+void OsWindowPointerShow(uint32_t show) { PlatPointerShow(show != 0); }
+
 uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point) {
     // A run with no window (a headless device) has its picture at the
     // screen's origin: its points are the screen's.

@@ -98,6 +98,16 @@ void     OsWindowUseNoDisplay();
 // A point in screen coordinates to the window's own (0 for a window that is
 // not open): the input translation's default for the wheel's position.
 uint32_t OsWindowScreenToClient(uint32_t window, int32_t* point);
+// And back: a window's point in screen coordinates.
+uint32_t OsWindowClientToScreen(uint32_t window, int32_t* point);
+// The desktop's pointer for the input translation's capture (a held button
+// turning the camera): the rectangle it may move in (the screen: left, top,
+// right, bottom), where it is, a move, and whether it shows. 0 when the
+// window layer cannot say or do it.
+uint32_t OsWindowPointerClip(int32_t* rect);
+uint32_t OsWindowPointerGet(int32_t* point);
+void     OsWindowPointerSet(int32_t x, int32_t y);
+void     OsWindowPointerShow(uint32_t show);
 
 // The window handle of a simple window (0 once destroyed), its size and
 // its picture (null before the first paint), for the owner and for tests.

@@ -173,6 +173,22 @@ bool PlatWindowScreenSize(int* width, int* height) {
     return true;
 }
 
+bool PlatPointerGet(int* x, int* y) {
+    *x = *y = 0;
+    if (!PlatWindowInit() || s_displayLost.load()) return false;
+    SDL_GetGlobalMouseState(x, y);
+    return true;
+}
+
+bool PlatPointerWarp(int x, int y) {
+    if (!PlatWindowInit() || s_displayLost.load()) return false;
+    return SDL_WarpMouseGlobal(x, y) == 0;
+}
+
+void PlatPointerShow(bool show) {
+    if (PlatWindowInit() && !s_displayLost.load()) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
+}
+
 namespace {
 
 void AskForGl33Core() {

@@ -61,6 +61,13 @@ void        PlatWindowSetFrame(PlatWindow* window, bool bordered, bool resizable
 void        PlatWindowShow(PlatWindow* window, bool show);
 void        PlatWindowSetTitle(PlatWindow* window, const char* titleUtf8);
 
+// The desktop's pointer, in screen pixels: where it is (false when the video
+// driver cannot say), a move to a place of the screen (false when the driver
+// cannot move it), and whether it shows over the program's windows.
+bool PlatPointerGet(int* x, int* y);
+bool PlatPointerWarp(int x, int y);
+void PlatPointerShow(bool show);
+
 // Colour cursors: 32-bit ARGB pixels, top row first, alpha 0 transparent.
 // Null when the video driver has no cursors (the reason is logged).
 struct PlatCursor;

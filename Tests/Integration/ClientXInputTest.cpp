@@ -584,6 +584,7 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
     Person p;
     p.shots = ShotsFolder();
     pid_t wm = 0;  // the window manager, once started
+    std::shared_ptr<ts::LoginWorld> server;  // what the loopback servers saw
     const std::string wrong = "wrong-password", right = "grün-Zoë-7";
     RunLogin(&p.x, true, [&](XRun* x, const std::string& window) {
         p.window = window;
@@ -718,7 +719,8 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
                                return up && Command("wmctrl -i -c " + window, &o) == 0;
                            },
                            [](const std::string&, size_t) { return false; }});
-    }, [](roadrun::Options* o) {
+    }, [&server](roadrun::Options* o) {
+        o->world = server = std::make_shared<ts::LoginWorld>();
         o->salt = 67;
         o->quitBySignal = false;
         // The whole road by hand, from the sign-in to walking in the world.
@@ -728,7 +730,13 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
     const XRun& x = p.x;
     EXPECT_TRUE(x.answered) << "the video card question was not answered";
     EXPECT_TRUE(x.drive.failure.empty()) << "could not act: " << x.drive.failure << "\n" << p.unread;
-    EXPECT_EQ(x.drive.Where(), "close through the window manager") << p.unread << "\n" << x.r.err;
+    std::string ended;
+    {
+        std::lock_guard<std::mutex> g(server->lock);
+        ended = server->gameEnded;
+    }
+    EXPECT_EQ(x.drive.Where(), "close through the window manager")
+        << p.unread << "\nthe last game link ended: \"" << ended << "\"\n" << x.r.err;
     EXPECT_TRUE(x.r.reaped) << x.r.err;
     EXPECT_TRUE(WIFEXITED(x.r.status) && WEXITSTATUS(x.r.status) == 0) << x.r.status << "\n" << x.r.err;
     EXPECT_NE(x.r.err.find("Vy: UI shut down"), std::string::npos) << x.r.err;

@@ -1,5 +1,6 @@
 #include "Ui/Pregame/UiGameWatch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -7,6 +8,7 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Path/PathPoint.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
@@ -25,6 +27,8 @@ struct Watch {
     std::map<AgentId, bool>      walked;
     std::map<AgentId, Track>     tracks;
     uint32_t                     target = 0;  // the target agent last said
+    bool                         cameraSaid = false;
+    float                        yaw = 0, distance = 0;  // the game camera last said (degrees, units)
 };
 Watch* s_watch = nullptr;
 
@@ -65,6 +69,24 @@ void Step(Watch& w, float seconds) {
     if (const uint32_t target = AvGetTargetAgent(); target != w.target) {
         w.target = target;
         UiSay("the game view sees agent %u as the target", target);
+    }
+    // The game camera each time it has turned by 15 degrees or moved 50
+    // units nearer or farther since it was last said: the way it looks
+    // (degrees from +x, counterclockwise) and its distance from its target.
+    Vec3 eye{}, aim{};
+    float fov = 0;
+    GmCamGetView(&eye, &aim, &fov);
+    const float dx = aim.x - eye.x, dy = aim.y - eye.y, dz = aim.z - eye.z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (distance <= 0 || !std::isfinite(distance)) return;
+    const float yaw = std::atan2(dy, dx) * 57.29578f;
+    float turned = std::fabs(yaw - w.yaw);
+    turned = std::min(turned, 360.0f - turned);
+    if (!w.cameraSaid || turned >= 15.0f || std::fabs(distance - w.distance) >= 50.0f) {
+        w.cameraSaid = true;
+        w.yaw = yaw;
+        w.distance = distance;
+        UiSay("the game camera looks along %.0f degrees from %.0f units", double(yaw), double(distance));
     }
 }
 

@@ -446,6 +446,25 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     OsInputClearThreadQueue();
 }
 
+// A held button that turns the camera captures the desktop's pointer: the
+// window layer gives the translation the screen to move in and the pointer
+// to recentre, so that each move after the capture is measured from the
+// screen's middle (on the old code the capture had no platform and failed,
+// and no drag turned anything).
+TEST(OsWindow, TheWindowLayerCapturesThePointerForARelativeDrag) {
+    ASSERT_TRUE(PlatWindowInit());
+    int w = 0, h = 0;
+    ASSERT_TRUE(PlatWindowScreenSize(&w, &h));
+    ASSERT_EQ(1u, OsCursorCapture());
+    OsInputMsg m{0, WM_MOUSEMOVE, 0, uint32_t(w / 2 + 30) | uint32_t(h / 2 - 20) << 16, 0};
+    OsInputRecord r{};
+    ASSERT_EQ(1u, OsInputTranslate(&m, &r));
+    EXPECT_EQ(OS_INPUT_MOUSE_MOVE, r.kind);
+    EXPECT_EQ(30, r.x);
+    EXPECT_EQ(-20, r.y);
+    OsCursorRelease();
+}
+
 // Input a driver pushes (the road shots' scripted input) comes out of the
 // pump as the desktop's would, in order, also in a run with no window at all
 // (a headless device): keys with their scan codes, buttons and moves at
