@@ -435,6 +435,38 @@ TEST_F(GmAgentStatusTest, TheBarsAndTheIconRowAreLaidOutAndSized) {
     FrameDestroy(w);
 }
 
+// With style 0x8000 both bars show the pointer's hover (80) and the
+// selection (83); without it they show neither. Disabled outside an
+// outpost, the widget lets the mouse through; in an outpost it keeps it.
+TEST_F(GmAgentStatusTest, HighlightsFollowHoverAndSelectionAndDisablingFreesTheMouse) {
+    const uint32_t kBoth = GM_STATUS_STYLE_HEALTH | GM_STATUS_STYLE_ENERGY;
+    for (bool highlights : {true, false}) {
+        SCOPED_TRACE(highlights);
+        const FrameId w = Open(kBoth | (highlights ? GM_STATUS_STYLE_HIGHLIGHTS : 0u), 21);
+        FrameDispatch(w, FRAME_MSG_HOVER, 1, 0);
+        FrameSendMessage(w, GM_STATUS_MSG_SET_SELECTED, 1, 0);
+        for (uint32_t bar : {GM_STATUS_CHILD_HEALTH, GM_STATUS_CHILD_ENERGY}) {
+            EXPECT_EQ(Last(w, bar, UI_METER_MSG_HIGHLIGHT), highlights ? 1 : -1);
+            EXPECT_EQ(Last(w, bar, UI_METER_MSG_HIGHLIGHT2), highlights ? 1 : -1);
+        }
+        FrameDispatch(w, FRAME_MSG_HOVER, 0, 0);
+        EXPECT_EQ(Last(w, GM_STATUS_CHILD_HEALTH, UI_METER_MSG_HIGHLIGHT), highlights ? 0 : -1);
+        EXPECT_EQ(State(w) & (GM_STATUS_HOVERED | GM_STATUS_SELECTED), GM_STATUS_SELECTED);
+        FrameDestroy(w);
+    }
+    for (uint32_t instance : {1u, 0u}) {
+        SCOPED_TRACE(instance);
+        MsCliTestSetInstanceType(instance);
+        const FrameId w = Open(kBoth, 21);
+        FrameSendMessage(w, GM_STATUS_MSG_SET_ENABLED, 0, 0);
+        const uint32_t mask = FrameSetMouseMask(w, 0, 0);  // reads the mask back
+        EXPECT_EQ(mask != 0, instance == 0);
+        FrameSendMessage(w, GM_STATUS_MSG_SET_ENABLED, 1, 0);
+        EXPECT_NE(FrameSetMouseMask(w, 0, 0), 0u);
+        FrameDestroy(w);
+    }
+}
+
 // The game view shows the controlled character's energy and health bars as
 // its children 108 and 109, numeric and without names or icons.
 TEST_F(GmAgentStatusTest, TheGameViewShowsTheControlledCharactersBars) {
