@@ -129,6 +129,7 @@ struct Slot {
     uint32_t variant = 0, locked = 0;
     GmSkImageCharge charge{};
     float    adrenalineTimer = 0;
+    int32_t  dragPointer = -1;  // during an own drag: 1 accepting, 0 refusing, -1 not set
     GmSkImageTimes recharge{};
 };
 Slot* SlotOf(const FrameMsgRecord* rec) { return reinterpret_cast<Slot*>(*rec->userData); }
@@ -320,6 +321,9 @@ void Drop(Slot* s, const FrameDragRecord* d) {
 // target takes the skill, else the refusing one under its overlay.
 void DragMoved(Slot* s, const FrameDragRecord* d) {
     if (!DragBlock(d)) return;
+    const int32_t accepting = d->result ? 1 : 0;
+    if (accepting == s->dragPointer) return;  // the pointer shows it already
+    s->dragPointer = accepting;
     char16_t name[4];
     FileNameFromId(d->result ? GM_SK_BAR_CURSOR_ACCEPT : GM_SK_BAR_CURSOR_REFUSE, name);
     FrameSetCursorFile(s->frame, name, 0, 0);
@@ -332,6 +336,7 @@ void DragEnded(Slot* s, const FrameDragRecord* d) {
     if (!DragBlock(d)) return;
     if (d->result == GM_SK_DROP_REMOVE) CharCliSkillbarRequestSetSlot(s->agent, s->index, 0, 0);
     FrameResetCursor(s->frame);
+    s->dragPointer = -1;
     FrameDetachCursorFrame();
 }
 

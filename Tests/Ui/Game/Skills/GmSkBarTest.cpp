@@ -575,6 +575,8 @@ TEST_F(GmSkBarLookTest, TheDragPointerSaysWhetherTheTargetTakesTheSkill) {
     EXPECT_EQ(TexelOf(FrameOwnCursorTexture(SlotFrame(0))), 0xFF000000u | kAccept) << "another drag kind";
     Ended(0, block, 0);
     EXPECT_EQ(FrameOwnCursorTexture(SlotFrame(0)), nullptr) << "the pointer is reset when the drag ends";
+    EXPECT_EQ(TexelOf(moved(GM_SK_DROP_ACCEPT)), 0xFF000000u | kAccept) << "the next drag sets it again";
+    Ended(0, block, 0);
 }
 
 // The bar's border art and pointer images are in the game data.
