@@ -516,7 +516,6 @@ uint32_t GmAgentStatusProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 void GmViewCreateStatusBars(FrameId view) {
-    const uint32_t agent = CharCliGetControlledAgent();
     const struct {
         uint32_t style, childId, title;
         const char16_t* name;
@@ -527,8 +526,12 @@ void GmViewCreateStatusBars(FrameId view) {
          GM_STATUS_HEALTH_TITLE, u"StatHealth"},
     };
     for (const auto& b : bars)
-        if (const FrameId bar = GmViewCreateChild(view, b.style, b.childId, 1, GmAgentStatusProc, 0, b.name)) {
+        if (const FrameId bar = GmViewCreateChild(view, b.style, b.childId, 1, GmAgentStatusProc, 0, b.name))
             FrameSetTitle(bar, TextEncodeId(b.title));
-            FrameSendMessage(bar, GM_STATUS_MSG_SET_AGENT, agent, 0);
-        }
+    GmViewBindStatusBars(view, CharCliGetControlledAgent());
+}
+
+void GmViewBindStatusBars(FrameId view, uint32_t agent) {
+    for (uint32_t id : {GM_VIEW_CHILD_STAT_ENERGY, GM_VIEW_CHILD_STAT_HEALTH})
+        if (const FrameId bar = FrameGetChild(view, id)) FrameSendMessage(bar, GM_STATUS_MSG_SET_AGENT, agent, 0);
 }

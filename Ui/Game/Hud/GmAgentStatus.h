@@ -94,5 +94,7 @@ bool GmAgentStatusGetInfo(FrameId frame, GmAgentStatusInfo* out);
 uint32_t GmAgentStatusProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
 // The game view's energy (108) and health (109) bars of the controlled
-// character.
+// character; binding gives both the agent (the controlled one may become
+// known after the view is up).
 void GmViewCreateStatusBars(FrameId view);
+void GmViewBindStatusBars(FrameId view, uint32_t agent);

@@ -468,7 +468,8 @@ TEST_F(GmAgentStatusTest, HighlightsFollowHoverAndSelectionAndDisablingFreesTheM
 }
 
 // The game view shows the controlled character's energy and health bars as
-// its children 108 and 109, numeric and without names or icons.
+// its children 108 and 109, numeric and without names or icons; binding
+// them gives both another agent.
 TEST_F(GmAgentStatusTest, TheGameViewShowsTheControlledCharactersBars) {
     FrameDestroy(view);
     CharCliGet()->players.Grow(7)->agent = 5;
@@ -485,6 +486,12 @@ TEST_F(GmAgentStatusTest, TheGameViewShowsTheControlledCharactersBars) {
         EXPECT_EQ(FrameGetChild(w, GM_STATUS_CHILD_HEALTH + GM_STATUS_CHILD_ENERGY - bar), 0u);
         EXPECT_EQ(FrameGetChild(w, GM_STATUS_CHILD_NAME), 0u);
         EXPECT_EQ(FrameGetChild(w, GM_STATUS_CHILD_DOTS), 0u);
+    }
+    GmViewBindStatusBars(view, 9);  // another controlled agent
+    for (uint32_t id : {108u, 109u}) {
+        GmAgentStatusInfo info{};
+        ASSERT_TRUE(GmAgentStatusGetInfo(FrameGetChild(view, id), &info));
+        EXPECT_EQ(info.agent, 9u) << id;
     }
     MsCliTestSetPlayerNumber(0);
 }
