@@ -561,3 +561,21 @@ void CharCliPlaceholderTakeDrop(uint32_t out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = s_lastDrop[i], s_lastDrop[i] = 0;
 }
 
+
+namespace {
+std::vector<std::pair<uint32_t, uint32_t>> s_readyMembers;  // {party, player}
+}  // namespace
+
+int PyCliIsMemberReady(uint32_t party, uint32_t player) {
+    return std::find(s_readyMembers.begin(), s_readyMembers.end(), std::make_pair(party, player)) !=
+                   s_readyMembers.end()
+               ? 1
+               : 0;
+}
+
+void PyCliPlaceholderSetMemberReady(uint32_t party, uint32_t player, int ready) {
+    const auto key = std::make_pair(party, player);
+    const auto at = std::find(s_readyMembers.begin(), s_readyMembers.end(), key);
+    if (ready && at == s_readyMembers.end()) s_readyMembers.push_back(key);
+    if (!ready && at != s_readyMembers.end()) s_readyMembers.erase(at);
+}

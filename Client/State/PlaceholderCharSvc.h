@@ -292,3 +292,8 @@ void MsCliPlaceholderSetInstanceFlag4(int set);
 void CharCliDropGold(uint32_t amount);
 void CharCliDropOnAgent(uint32_t agent, uint32_t value);
 void CharCliPlaceholderTakeDrop(uint32_t out[3]);
+// Party client: whether a member of a party (0 the own party) has said it
+// is ready, by player number; none is unless a test says so (the party
+// window's issue builds the party's member records).
+int  PyCliIsMemberReady(uint32_t party, uint32_t player);
+void PyCliPlaceholderSetMemberReady(uint32_t party, uint32_t player, int ready);

@@ -40,7 +40,7 @@
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChSelect.h"
 #include "Ui/Pregame/UiError.h"
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Pregame/UiPregame.h"
 #include "Ui/Pregame/UiServices.h"
 

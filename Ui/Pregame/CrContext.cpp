@@ -16,7 +16,7 @@
 #include "Ui/Pregame/CrAppearance.h"
 #include "Ui/Pregame/PlaceholderCrTables.h"
 #include "Ui/Pregame/UiError.h"
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 
 namespace {
 

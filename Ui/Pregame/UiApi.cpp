@@ -43,7 +43,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiDistrict.h"
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/PlaceholderWindows.h"

@@ -48,12 +48,6 @@ uint32_t UiUrlIsWiki(const char* address) {
     return std::strstr(address, "wiki.") ? 1 : 0;
 }
 
-uint32_t UiSkillIconFile(uint32_t skill) {
-    const SkillDef* def = ConstSkillGet(skill);
-    if (MsCliUseTerritoryVariant() && def->iconFileAlt) return def->iconFileAlt;
-    return def->iconFile;
-}
-
 uint32_t UiTerritoryTextId(int32_t territory) {
     switch (territory) {
     case 0: return 2576;

@@ -41,10 +41,6 @@ uint32_t UiOpenUrlW(const char16_t* address);
 // 1 when the address contains "wiki.".
 uint32_t UiUrlIsWiki(const char* address);
 
-// The archive file of a skill's icon (0 when it has none): its alternative
-// icon while the territory variants are in use and it has one.
-uint32_t UiSkillIconFile(uint32_t skill);
-
 // The name text id of a login territory (0..6, -2 international).
 uint32_t UiTerritoryTextId(int32_t territory);
 

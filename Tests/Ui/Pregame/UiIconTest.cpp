@@ -1,7 +1,7 @@
 // The icon caches: least-recently-used release order (also against an
 // OrderedDict model of the same operations), counts, and references that
 // outlive an eviction.
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
-#include "Ui/Pregame/PlaceholderUiTexture.h"
+#include "Ui/Controls/PlaceholderUiTexture.h"
 
 namespace {
 

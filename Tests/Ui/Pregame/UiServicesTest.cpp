@@ -8,6 +8,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Url.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Pregame/UiServices.h"
 #include "Client/Const/ConstSkill.h"
 

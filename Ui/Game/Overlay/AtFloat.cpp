@@ -20,6 +20,8 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Shell/Pr.h"
+#include "Engine/Frame/FrImgList.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/Camera/GmCam.h"
 
 namespace {
@@ -65,8 +67,10 @@ void ListUnlink(AtFloat* o) {
     --s_floats.count;
 }
 
-// Digit cells and materials, built once.
-Handle s_digits[5] = {};
+// Digit cells and materials, and the image list of the skill icons drawn
+// beside numbers, built once.
+Handle          s_digits[5] = {};
+HFrameImageList s_icons = nullptr;
 bool   s_curvesBuilt = false;
 
 // Curve keys of the three sets.
@@ -148,8 +152,8 @@ void Start(AtModelFloat* o) {
     FrameShow(o->frame, false);
 }
 
-// A model of quads {x0, y0, x1, y1, u0, v0, u1, v1} over one material.
-Handle QuadModel(const float (*quads)[8], uint32_t n, Handle material) {
+// A geoset of quads {x0, y0, x1, y1, u0, v0, u1, v1}, v1 at the lower edge.
+HGrGeoset QuadGeoset(const float (*quads)[8], uint32_t n) {
     struct Vertex {
         float x, y, z, u, v;
     };
@@ -168,10 +172,17 @@ Handle QuadModel(const float (*quads)[8], uint32_t n, Handle material) {
     Fvf fvf{};
     uint32_t size = 0;
     GrFvfCompose(false, 1, 0, &fvf, &size);
-    HGrGeoset geoset = GrGeosetCreate(4 * n, fvf, v, 6 * n, idx, 0);
-    if (!geoset) return nullptr;
-    HGrModel model = GrModelCreate(1, &geoset, &material, nullptr, nullptr);
-    HandleClose(geoset);
+    return GrGeosetCreate(4 * n, fvf, v, 6 * n, idx, 0);
+}
+
+// A frame model of parts, each a geoset over its material; the geosets go
+// with the call.
+Handle PartsModel(uint32_t n, HGrGeoset* geosets, const Handle* materials) {
+    HGrModel model = nullptr;
+    if (std::all_of(geosets, geosets + n, [](HGrGeoset g) { return g != nullptr; }))
+        model = GrModelCreate(n, geosets, materials, nullptr, nullptr);
+    for (uint32_t i = 0; i < n; ++i)
+        if (geosets[i]) HandleClose(geosets[i]);
     if (model) {
         GrModelSetTag(model, FRAME_MODEL_TAG);
         GrModelSetLayer(model, FRAME_MODEL_LAYER);
@@ -361,7 +372,9 @@ void AtModelFloat::Tick(float dt) {
     AtBaseCommitPos(this);
 }
 
-AtModelNumber::~AtModelNumber() = default;
+AtModelNumber::~AtModelNumber() {
+    if (iconCell >= 0 && s_icons) FrameImageListFreeCell(s_icons, uint32_t(iconCell));
+}
 
 void AtModelNumber::Create(uintptr_t record) {
     const auto* rec = reinterpret_cast<const AtNumberRecord*>(record);
@@ -389,7 +402,26 @@ void AtModelNumber::Create(uintptr_t record) {
         std::copy(q, q + 8, quads[i]);
     }
     const bool hostile = AvIsAgentValid(source) && AvCharGetRelation(source) != kRelationFriendly;
-    if (Handle material = s_digits[AtModelNumberMaterialIndex(kind, value, hostile)]) model = QuadModel(quads, c, material);
+    HGrGeoset geosets[2] = {};
+    Handle    materials[2] = {s_digits[AtModelNumberMaterialIndex(kind, value, hostile)], nullptr};
+    uint32_t  parts = 0;
+    if (materials[0]) geosets[parts++] = QuadGeoset(quads, c);
+    // The skill's icon as a second part, 10 units right of the digits.
+    if (iconMode == 1 && icon && s_icons && parts == 1) {
+        iconCell = int32_t(FrameImageListAllocCell(s_icons));
+        UiIconDrawSkill(s_icons, uint32_t(iconCell), icon, 0);
+        FrameCellCoords at{};
+        materials[1] = FrameImageListGetCell(s_icons, uint32_t(iconCell), &at);
+        if (materials[1]) {
+            const float x = x0 + modelSize.width + 10;
+            const float q[1][8] = {{x, 0, x + 32, 32, at.origin.x, at.origin.y, at.origin.x + at.extent.x,
+                                    at.origin.y + at.extent.y}};
+            geosets[parts++] = QuadGeoset(q, 1);
+            modelSize.width += 42;
+        }
+    }
+    if (parts) model = PartsModel(parts, geosets, materials);
+    if (materials[1]) HandleClose(materials[1]);
     if (iconMode == 2 && icon) {
         const uint32_t labelColour = hostile ? kYellow : kLightRed;
         const FrameId label = MakeText(frame, kLabelStyle, labelColour, rec->label, uint32_t(rec->labelStyle));
@@ -437,9 +469,12 @@ void AtModelText::OnText(const char16_t* decoded) {
 void AtModelNumberInit() {
     if (s_digits[0]) return;
     for (uint32_t i = 0; i < 5; ++i) s_digits[i] = DigitMaterial(AT_DIGIT_FILES[i]);
+    if (!s_icons) s_icons = UiIconCreateImageList(1, 0);
 }
 
 void AtModelNumberShutdown() {
+    if (s_icons) HandleClose(s_icons);
+    s_icons = nullptr;
     for (Handle& m : s_digits) {
         if (m) HandleClose(m);
         m = nullptr;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Client/Const/ConstSkill.h"
 #include "Client/Const/PlaceholderConstSealedDeck.h"
@@ -62,22 +63,20 @@ struct Bar {
 };
 Bar* BarOf(const FrameMsgRecord* rec) { return reinterpret_cast<Bar*>(*rec->userData); }
 
+// The border art by archive file id: one 64 x 64 image for each of the
+// horizontal and vertical bars, locked and unlocked.
 struct BorderRow {
-    const char16_t* art[2];  // locked, unlocked
-    float           border[4];  // left, bottom, right, top
-    uint32_t        anchors, align;
-    FramePoint      offset;
-    bool            mirrorX, mirrorY;
+    uint32_t   file[2];    // locked, unlocked
+    float      border[4];  // left, bottom, right, top
+    uint32_t   anchors, align;
+    FramePoint offset;
+    bool       mirrorX, mirrorY;
 };
 const BorderRow kBorders[4] = {
-    {{u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga", u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga"},
-     {16, 11, 16, 7}, 10, 3, {0, 18}, false, false},
-    {{u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga", u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga"},
-     {11, 16, 7, 16}, 12, 10, {18, 0}, false, false},
-    {{u"/Art/Ui/Game/SkillBar/SkillBarLockedVert.tga", u"/Art/Ui/Game/SkillBar/SkillBarUnlockedVert.tga"},
-     {7, 16, 11, 16}, 10, 12, {-18, 0}, true, false},
-    {{u"/Art/Ui/Game/SkillBar/SkillBarLockedHorz.tga", u"/Art/Ui/Game/SkillBar/SkillBarUnlockedHorz.tga"},
-     {16, 7, 16, 11}, 3, 10, {0, -18}, false, true},
+    {{GM_SK_BAR_ART_LOCKED_HORZ, GM_SK_BAR_ART_UNLOCKED_HORZ}, {16, 11, 16, 7}, 10, 3, {0, 18}, false, false},
+    {{GM_SK_BAR_ART_LOCKED_VERT, GM_SK_BAR_ART_UNLOCKED_VERT}, {11, 16, 7, 16}, 12, 10, {18, 0}, false, false},
+    {{GM_SK_BAR_ART_LOCKED_VERT, GM_SK_BAR_ART_UNLOCKED_VERT}, {7, 16, 11, 16}, 10, 12, {-18, 0}, true, false},
+    {{GM_SK_BAR_ART_LOCKED_HORZ, GM_SK_BAR_ART_UNLOCKED_HORZ}, {16, 7, 16, 11}, 3, 10, {0, -18}, false, true},
 };
 
 struct Grid {
@@ -115,7 +114,9 @@ void PaintBorder(const Bar* b, uint32_t style, const FrameContentRecord* c) {
     // Exchanged edges mirror the image.
     if (row.mirrorX) std::swap(r.left, r.right);
     if (row.mirrorY) std::swap(r.bottom, r.top);
-    FrameAddBorderImageThirds(b->frame, r, row.art[b->locked == 1 ? 1 : 0], {64, 64}, 0, 0, 0, nullptr);
+    char16_t name[4];
+    FileNameFromId(row.file[b->locked == 1 ? 1 : 0], name);
+    FrameAddBorderImageThirds(b->frame, r, name, {64, 64}, 0, 0, 0, nullptr);
 }
 
 // ---------------------------------------------------------------- slots
@@ -128,6 +129,7 @@ struct Slot {
     uint32_t variant = 0, locked = 0;
     GmSkImageCharge charge{};
     float    adrenalineTimer = 0;
+    int32_t  dragPointer = -1;  // during an own drag: 1 accepting, 0 refusing, -1 not set
     GmSkImageTimes recharge{};
 };
 Slot* SlotOf(const FrameMsgRecord* rec) { return reinterpret_cast<Slot*>(*rec->userData); }
@@ -315,10 +317,26 @@ void Drop(Slot* s, const FrameDragRecord* d) {
     ToIcon(s, GM_SK_IMAGE_MSG_OVERLAY14, 0);
 }
 
+// The pointer during the slot's own drag: the accepting image while a
+// target takes the skill, else the refusing one under its overlay.
+void DragMoved(Slot* s, const FrameDragRecord* d) {
+    if (!DragBlock(d)) return;
+    const int32_t accepting = d->result ? 1 : 0;
+    if (accepting == s->dragPointer) return;  // the pointer shows it already
+    s->dragPointer = accepting;
+    char16_t name[4];
+    FileNameFromId(d->result ? GM_SK_BAR_CURSOR_ACCEPT : GM_SK_BAR_CURSOR_REFUSE, name);
+    FrameSetCursorFile(s->frame, name, 0, 0);
+    if (d->result) return;
+    FileNameFromId(GM_SK_BAR_CURSOR_REFUSE_OVERLAY, name);
+    FrameAddCursorOverlay(s->frame, name);
+}
+
 void DragEnded(Slot* s, const FrameDragRecord* d) {
     if (!DragBlock(d)) return;
     if (d->result == GM_SK_DROP_REMOVE) CharCliSkillbarRequestSetSlot(s->agent, s->index, 0, 0);
     FrameResetCursor(s->frame);
+    s->dragPointer = -1;
     FrameDetachCursorFrame();
 }
 
@@ -477,6 +495,9 @@ uint32_t GmSkSlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     case FRAME_MSG_DRAG_END:
         if (s) DragEnded(s, reinterpret_cast<const FrameDragRecord*>(wparam));
         break;
+    case FRAME_MSG_DRAG_MOVE:
+        if (s) DragMoved(s, reinterpret_cast<const FrameDragRecord*>(wparam));
+        break;
     case FRAME_MSG_DROPPED:
         if (s) Drop(s, reinterpret_cast<const FrameDragRecord*>(wparam));
         break;
@@ -573,9 +594,7 @@ uint32_t GmSkBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
 }
 
 void GmViewCreateSkillBar(FrameId view) {
-    // Without its border (0x8000): the game data holds no border art for the
-    // bar yet, and a missing image draws black round it.
-    const uint32_t style = GM_SK_BAR_STYLE_USABLE |
+    const uint32_t style = GM_SK_BAR_STYLE_USABLE | GM_SK_BAR_STYLE_BORDER |
                            (MsCliGetInstanceType() == 0 ? uint32_t(GM_SK_BAR_STYLE_OUTPOST) : 0u);
     if (const FrameId bar = GmViewCreateChild(view, style, GM_SK_BAR_CHILD_ID, 0, GmSkBarProc, 0, u"SkillBar")) {
         FrameSetTitle(bar, TextEncodeId(745));

@@ -27,6 +27,15 @@ enum : uint32_t {
     // Ui/Controls/GmCtlSkList.h): accepted into a slot, taken off the bar.
     GM_SK_DROP_ACCEPT = 3,
     GM_SK_DROP_REMOVE = 5,
+    // Archive file ids of the border art (64 x 64, drawn in thirds) and of
+    // the pointer images of a slot's drag.
+    GM_SK_BAR_ART_LOCKED_HORZ = 301090,
+    GM_SK_BAR_ART_UNLOCKED_HORZ = 301091,
+    GM_SK_BAR_ART_LOCKED_VERT = 301092,
+    GM_SK_BAR_ART_UNLOCKED_VERT = 301093,
+    GM_SK_BAR_CURSOR_ACCEPT = 301094,
+    GM_SK_BAR_CURSOR_REFUSE = 301095,
+    GM_SK_BAR_CURSOR_REFUSE_OVERLAY = 301096,
     // The game view's children.
     GM_SK_BAR_CHILD_ID = 101,
     GM_SK_WARMUP_CHILD_ID = 104,

@@ -11,7 +11,7 @@
 
 #include "Base/rtl/Handle.h"
 #include "Bench/BenchRatio.h"
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 
 namespace {
 

@@ -3,11 +3,18 @@
 // fade of a floating text; and through the game view's notifications: a
 // float rises and destroys itself when its travel is done, two floats over
 // one agent spread sideways by turns, a number runs out its curve set, and
-// the agent's removal takes every float with it.
+// the agent's removal takes every float with it; a number with its skill's
+// icon beside it holds an icon cell while it lives.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrModel.h"
 #include "Shell/Text.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/Overlay/AtFloat.h"
 
 namespace {
@@ -189,6 +196,99 @@ TEST_F(AtFloatView, ANumberRunsItsCurveSetAndEndsAfterIt) {
         Step(f, 0.01f);
         EXPECT_FALSE(FrameIsValid(f));
     }
+}
+
+// A part's quads as {x0, y0, x1, y1, u0, v0, u1, v1} bounds of its vertices.
+std::vector<float> PartBounds(HandleRecord* m, uint32_t part) {
+    GrModel* gm = GrModelFromHandle(m);
+    if (part >= gm->parts.count) return {};
+    uint32_t gid = 0, vid = 0;
+    GrGeosetGetIds(gm->parts.data[part]->geoset, &gid, &vid);
+    uint32_t count = 0;
+    const uint8_t* bytes = nullptr;
+    Fvf fvf = 0;
+    DdiGeosetGetVertices(vid, &count, &bytes, &fvf);
+    struct V {
+        float x, y, z, u, v;
+    };
+    std::vector<float> b{1e9f, 1e9f, -1e9f, -1e9f, 1e9f, 1e9f, -1e9f, -1e9f};
+    for (uint32_t i = 0; i < count; ++i) {
+        V v{};
+        std::memcpy(&v, bytes + i * sizeof(V), sizeof(V));
+        b[0] = std::min(b[0], v.x), b[1] = std::min(b[1], v.y), b[2] = std::max(b[2], v.x), b[3] = std::max(b[3], v.y);
+        b[4] = std::min(b[4], v.u), b[5] = std::min(b[5], v.v), b[6] = std::max(b[6], v.u), b[7] = std::max(b[7], v.v);
+    }
+    return b;
+}
+
+// Icon mode 1 with a skill draws the skill's icon in a 32 x 32 quad 10 units
+// right of the digits, in a cell of the icon list taken for the number's
+// life; without a skill, or in the other modes, the number has its digits
+// only. The game view has no icon atlas (that is the creation screen's):
+// the icon is drawn without its frame.
+TEST_F(AtFloatView, IconModeOneDrawsTheSkillsIconBesideTheNumber) {
+    ASSERT_EQ(UiIconGetAtlas(), nullptr);
+    Agent(5, {0, 0, 40}, 20);
+    const struct {
+        const char* what;
+        uint32_t    icon, mode;
+        int32_t     number;
+        uint32_t    parts;
+    } cases[] = {
+        {"mode 1 with a skill", 401, 1, 250, 2},
+        {"a negative number", 401, 1, -7, 2},
+        {"mode 1 without a skill", 0, 1, 250, 1},
+        {"mode 0", 401, 0, 250, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Identity();
+        const AtNumberRecord rec{5, 0, nullptr, 0, 0, 0, c.icon, c.mode, 0, c.number};
+        FrameBroadcast(AT_MSG_FLOAT_NUMBER, reinterpret_cast<uintptr_t>(&rec), 0);
+        const FrameId f = FloatFrame(5);
+        ASSERT_NE(f, 0u);
+        auto* o = static_cast<AtModelNumber*>(AtBaseFromFrame(f));
+        ASSERT_NE(o->model, nullptr);
+        EXPECT_EQ(GrModelFromHandle(o->model)->parts.count, c.parts);
+        uint32_t cells[6];
+        const float digits = 16.0f * float(AtModelNumberGlyphs(c.number, cells));
+        EXPECT_FLOAT_EQ(o->modelSize.width, digits + (c.parts == 2 ? 42.0f : 0.0f));
+        EXPECT_EQ(o->iconCell >= 0, c.parts == 2);
+        if (c.parts == 2) {
+            EXPECT_TRUE(UiIconCache(UiIconCacheKind::Skills).Holds(c.icon)) << "the skill's icon was drawn";
+            const std::vector<float> b = PartBounds(o->model, 1);
+            const float x = -digits / 2 + digits + 10;
+            EXPECT_FLOAT_EQ(b[0], x);
+            EXPECT_FLOAT_EQ(b[2], x + 32);
+            EXPECT_FLOAT_EQ(b[1], 0);
+            EXPECT_FLOAT_EQ(b[3], 32);
+            EXPECT_GT(b[6], b[4]) << "the cell's texture window";
+            EXPECT_GT(b[7], b[5]);
+            const std::vector<float> d = PartBounds(o->model, 0);
+            EXPECT_LE(d[2], x - 10 + 16) << "the digits end before the gap (their quads overlap by half)";
+        }
+        FrameBroadcast(0x1000000Eu, 5, 0);  // the agent's floats go
+        ASSERT_EQ(FloatFrame(5), 0u);
+    }
+}
+
+// A number holds its icon cell while it lives and gives it back when it
+// goes: two live numbers use two cells, and a later one reuses a freed one.
+TEST_F(AtFloatView, ANumbersIconCellIsHeldWhileItLives) {
+    Agent(5, {0, 0, 40}, 20);
+    Agent(6, {10, 0, 40}, 20);
+    Identity();
+    const AtNumberRecord a{5, 0, nullptr, 0, 0, 0, 401, 1, 0, 12}, b{6, 0, nullptr, 0, 0, 0, 402, 1, 0, 12};
+    FrameBroadcast(AT_MSG_FLOAT_NUMBER, reinterpret_cast<uintptr_t>(&a), 0);
+    FrameBroadcast(AT_MSG_FLOAT_NUMBER, reinterpret_cast<uintptr_t>(&b), 0);
+    const int32_t first = static_cast<AtModelNumber*>(AtBaseFromFrame(FloatFrame(5)))->iconCell;
+    const int32_t second = static_cast<AtModelNumber*>(AtBaseFromFrame(FloatFrame(6)))->iconCell;
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_NE(first, second);
+    FrameBroadcast(0x1000000Eu, 5, 0);
+    FrameBroadcast(AT_MSG_FLOAT_NUMBER, reinterpret_cast<uintptr_t>(&a), 0);
+    EXPECT_EQ(static_cast<AtModelNumber*>(AtBaseFromFrame(FloatFrame(5)))->iconCell, first);
 }
 
 }  // namespace

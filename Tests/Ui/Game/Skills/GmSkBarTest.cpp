@@ -9,9 +9,15 @@
 #include <cstring>
 
 #include "Client/Const/ConstSkill.h"
+#include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/MsCli.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Gr/GrTexInternal.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Tests/Engine/Gr/GrTexTestUtil.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkList.h"
@@ -329,6 +335,256 @@ TEST_F(GmSkBarTest, TheWarmupShowsLongActivationsOfThePlayersCharacter) {
     const FrameSize s = FrameMeasure(warmup, {400, 100});
     EXPECT_FLOAT_EQ(s.height, 32);
     EXPECT_FLOAT_EQ(FrameMeasure(warmup, {100, 100}).height, 20) << "never below 20";
+}
+
+// ------------------------------------------------ placement, hotkeys, hero bars, hints, art
+
+// The icon messages each slot's icon received: {slot, message, value}.
+struct IconHeard {
+    uint32_t  slot, msg;
+    uintptr_t value;
+};
+std::vector<IconHeard> g_icons;
+uint32_t RecordIcon(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->frame && r->msg >= 70 && r->msg <= 87)
+        g_icons.push_back({FrameGetChildId(FrameGetParent(r->frame)), r->msg, w});
+    return FrameCallNext(r, w, l);
+}
+// The looks {variant, locked} slot 0 was given.
+std::vector<std::pair<uint32_t, uint32_t>> g_looks;
+uint32_t RecordLook(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->frame && r->msg == GM_SK_SLOT_MSG_SET_LOOK) g_looks.push_back({uint32_t(w), uint32_t(l)});
+    return FrameCallNext(r, w, l);
+}
+// The game view's answer to the hero-toggle query (input action 208 held).
+uint32_t g_toggleHeld = 0;
+uint32_t AnswerToggle(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
+    if (r->frame && r->msg == 0x1000019A && w) *reinterpret_cast<uint32_t*>(w) = g_toggleHeld;
+    return FrameCallNext(r, w, l);
+}
+
+// A pointer texture's colour at (10, 10), ARGB.
+uint32_t TexelOf(HGrTexture t) {
+    if (!t) return 0;
+    GrTexturePrepareForced(GrTextureIdObject(t));
+    auto* o = static_cast<CIGrTexture2dData*>(GrTextureFromHandle(t));
+    return grtex::ToArgb(o->storage[0], o->format, ImgSize{o->width, o->height})[10 * o->width + 10];
+}
+
+class GmSkBarLookTest : public GmSkBarTest {
+protected:
+    static constexpr uint32_t kHero = 6;
+    void SetUp() override {
+        GmSkBarTest::SetUp();
+        g_icons.clear();
+        g_looks.clear();
+        g_toggleHeld = 0;
+        const FrameId answer = FrameCreate(root, 0, 91, AnswerToggle, 0, nullptr);
+        FrameRegisterBroadcast(answer, 0x1000019A);
+        uint32_t s[8] = {404, 405, 0, 0, 0, 0, 0, 0}, c[8] = {};
+        CharCliGet()->skillBars->SetBar(kHero, 8, s, c, 1);
+        CharCliGet()->heroes->active.push_back(CharCliHeroRecord{3, kHero, 0, 0, 0, 0, 0, 0, 0});
+    }
+    void TearDown() override {
+        CharCliGet()->heroes->active.clear();
+        GmSkBarTest::TearDown();
+    }
+    FrameId OpenFor(uint32_t style, uint32_t agent) {
+        bar = FrameCreate(root, style, 101, GmSkBarProc, 0, u"SkillBar");
+        FrameSetRect(bar, {100, 100}, {400, 50});
+        for (uint32_t i = 0; i < 8; ++i) FrameAddHandler(FrameGetChild(SlotFrame(i), 2), RecordIcon, 0);
+        FrameAddHandler(SlotFrame(0), RecordLook, 0);
+        FrameSendMessage(bar, GM_SK_BAR_MSG_SET_AGENT, agent, 0);
+        Settle();
+        return bar;
+    }
+    // The last value of an icon message to a slot, -1 when none came.
+    static int64_t LastTo(uint32_t slot, uint32_t msg) {
+        for (auto it = g_icons.rbegin(); it != g_icons.rend(); ++it)
+            if (it->slot == slot && it->msg == msg) return int64_t(it->value);
+        return -1;
+    }
+    static uint32_t CountTo(uint32_t slot, uint32_t msg) {
+        uint32_t n = 0;
+        for (const IconHeard& h : g_icons) n += h.slot == slot && h.msg == msg ? 1 : 0;
+        return n;
+    }
+    static void KeyTable(std::initializer_list<std::pair<uint32_t, uint32_t>> bindings) {
+        uint32_t table[FRAME_KEY_COUNT] = {};
+        for (const auto& [key, action] : bindings) table[key] = action;
+        FrameSetKeyTable(FRAME_KEY_COUNT, table);
+    }
+    // The archive image the bar's border shows (0 none).
+    uint32_t BorderArt() {
+        Repaint(bar);
+        for (HandleRecord* m : Models(bar, 0))
+            for (uint32_t file : {uint32_t(GM_SK_BAR_ART_LOCKED_HORZ), uint32_t(GM_SK_BAR_ART_UNLOCKED_HORZ),
+                                  uint32_t(GM_SK_BAR_ART_LOCKED_VERT), uint32_t(GM_SK_BAR_ART_UNLOCKED_VERT)}) {
+                char16_t name[4];
+                FileNameFromId(file, name);
+                HandleRecord* t = GrTextureCreateFromFile(name, 0x30);
+                const bool    same = t && GrTextureRefFromHandle(t) == TextureOf(m);
+                if (t) HandleClose(t);
+                if (same) return file;
+            }
+        return 0;
+    }
+};
+
+// Where the bar sits picks its variant: a taller than wide bar is vertical,
+// on the left (1) while its centre is not right of the screen's, else on
+// the right (2); a wide one horizontal, below (0) while its centre is not
+// above the screen's, else above (3). The slots hear each change once, and
+// the border shows the variant's art for the bar's locked state.
+TEST_F(GmSkBarLookTest, ThePlacementPicksTheVariantAndItsBorderArt) {
+    for (uint32_t file : {uint32_t(GM_SK_BAR_ART_LOCKED_HORZ), uint32_t(GM_SK_BAR_ART_UNLOCKED_HORZ),
+                          uint32_t(GM_SK_BAR_ART_LOCKED_VERT), uint32_t(GM_SK_BAR_ART_UNLOCKED_VERT)})
+        art->Put(file, SolidTga(64, 64, file));
+    const struct {
+        const char*   what;
+        FrameMoveInfo at;  // {x, y, width, height, screen width, screen height}
+        uint32_t      variant;
+    } cases[] = {
+        {"wide, low", {312, 20, 400, 50, 1024, 768}, 0},
+        {"wide, centre at the middle", {312, 359, 400, 50, 1024, 768}, 0},
+        {"wide, high", {312, 600, 400, 50, 1024, 768}, 3},
+        {"tall, left", {10, 200, 50, 400, 1024, 768}, 1},
+        {"tall, centre at the middle", {487, 200, 50, 400, 1024, 768}, 1},
+        {"tall, right", {900, 200, 50, 400, 1024, 768}, 2},
+        {"square counts as wide", {900, 600, 100, 100, 1024, 768}, 3},
+    };
+    for (uint32_t instance : {1u, 0u}) {
+        MsCliTestSetInstanceType(instance);
+        const uint32_t locked = instance == 0 ? 1 : 0;
+        OpenFor(GM_SK_BAR_STYLE_BORDER, kAgent);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            g_looks.clear();
+            FrameDispatch(bar, FRAME_MSG_MOVED, reinterpret_cast<uintptr_t>(&c.at), 0);
+            FrameDispatch(bar, FRAME_MSG_MOVED, reinterpret_cast<uintptr_t>(&c.at), 0);
+            if (!g_looks.empty()) {
+                EXPECT_EQ(g_looks.size(), 1u) << "once per change";
+                EXPECT_EQ(g_looks.back(), (std::pair<uint32_t, uint32_t>{c.variant, locked}));
+            }
+            const bool vertical = c.variant == 1 || c.variant == 2;
+            const uint32_t want = vertical ? (locked ? GM_SK_BAR_ART_UNLOCKED_VERT : GM_SK_BAR_ART_LOCKED_VERT)
+                                           : (locked ? GM_SK_BAR_ART_UNLOCKED_HORZ : GM_SK_BAR_ART_LOCKED_HORZ);
+            EXPECT_EQ(BorderArt(), want);
+        }
+        FrameDestroy(bar);
+    }
+    OpenFor(0, kAgent);
+    EXPECT_EQ(BorderArt(), 0u) << "no border without style 0x8000";
+}
+
+// A usable bar of the controlled character labels each slot with the first
+// key bound to its skill action (164 + slot), 117 when none is; the labels
+// follow a new key table; a bar that is not usable, or another agent's,
+// shows none.
+TEST_F(GmSkBarLookTest, TheHotkeyLabelIsTheFirstKeyOfTheSlotsAction) {
+    KeyTable({{30, 164}, {12, 165}, {40, 165}, {50, 171}});
+    OpenFor(GM_SK_BAR_STYLE_USABLE, kAgent);
+    const int64_t expected[8] = {30, 12, 117, 117, 117, 117, 117, 50};
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(LastTo(i, GM_SK_IMAGE_MSG_KEY), expected[i]) << i;
+    KeyTable({{7, 166}});  // the frame system tells the frames of the new table
+    EXPECT_EQ(LastTo(0, GM_SK_IMAGE_MSG_KEY), 117);
+    EXPECT_EQ(LastTo(2, GM_SK_IMAGE_MSG_KEY), 7);
+    FrameDestroy(bar);
+    for (const auto& [style, agent] : {std::pair{0u, kAgent}, std::pair{uint32_t(GM_SK_BAR_STYLE_USABLE), kHero}}) {
+        SCOPED_TRACE(agent);
+        g_icons.clear();
+        OpenFor(style, agent);
+        EXPECT_EQ(LastTo(2, GM_SK_IMAGE_MSG_KEY), 117);
+        FrameDestroy(bar);
+    }
+}
+
+// A click on a hero's bar: with the toggle held (the game view's answer)
+// the slot's skill is toggled for the hero (message 28) and nothing else;
+// without it, the usable bar has the hero use the skill on the target; an
+// empty slot asks nothing.
+TEST_F(GmSkBarLookTest, AClickOnAHerosBarTogglesOrUsesTheSkill) {
+    const struct {
+        const char* what;
+        uint32_t    toggle, slot;
+        Words       toggles, uses;
+    } cases[] = {
+        {"toggle held", 1, 1, {{kHero, 1}}, {}},
+        {"toggle not held", 0, 1, {}, {{kHero, 405, 0, 0}}},
+        {"toggle held on an empty slot", 1, 3, {}, {}},
+    };
+    OpenFor(GM_SK_BAR_STYLE_USABLE, kHero);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_toggleHeld = c.toggle;
+        g_sent.clear();
+        Press(c.slot);
+        EXPECT_EQ(Sent(28), c.toggles);
+        EXPECT_EQ(Sent(32), c.uses);
+        EXPECT_FALSE(FrameIsDragging());
+    }
+    FrameDestroy(bar);
+    OpenFor(GM_SK_BAR_STYLE_USABLE, kAgent);  // the player's own bar never asks
+    g_toggleHeld = 1;
+    g_sent.clear();
+    Press(1);
+    EXPECT_TRUE(Sent(28).empty());
+}
+
+// A hint for slot n (target n + 6) flashes that slot's icon on the
+// controlled character's bar only.
+TEST_F(GmSkBarLookTest, AHintFlashesItsSlotOnThePlayersBar) {
+    OpenFor(GM_SK_BAR_STYLE_USABLE, kAgent);
+    g_icons.clear();
+    FrameBroadcast(0x10000199, 2 + 6, 0);
+    for (uint32_t i = 0; i < 8; ++i) EXPECT_EQ(CountTo(i, GM_SK_IMAGE_MSG_CAPTURE), i == 2 ? 1u : 0u) << i;
+    FrameBroadcast(0x10000199, 5, 0);  // below the slots' targets
+    FrameBroadcast(0x10000199, 14, 0);  // past them
+    EXPECT_EQ(g_icons.size(), 1u);
+    FrameDestroy(bar);
+    OpenFor(GM_SK_BAR_STYLE_USABLE, kHero);
+    g_icons.clear();
+    FrameBroadcast(0x10000199, 1 + 6, 0);
+    EXPECT_EQ(CountTo(1, GM_SK_IMAGE_MSG_CAPTURE), 0u) << "a hero's bar";
+}
+
+// During a slot's own drag the pointer shows the accepting image while a
+// target takes the skill, else the refusing one with its overlay on top.
+TEST_F(GmSkBarLookTest, TheDragPointerSaysWhetherTheTargetTakesTheSkill) {
+    const uint32_t kAccept = 0x20C020, kRefuse = 0xC0C0C0;
+    art->Put(GM_SK_BAR_CURSOR_ACCEPT, SolidTga(32, 32, kAccept));
+    art->Put(GM_SK_BAR_CURSOR_REFUSE, SolidTga(32, 32, kRefuse));
+    art->Put(GM_SK_BAR_CURSOR_REFUSE_OVERLAY, SolidTga(32, 32, 0xC02020));
+    OpenFor(0, kAgent);
+    const GmSkDragBlock block{401, kAgent, 0};
+    auto moved = [&](uintptr_t answer) {
+        FrameDragRecord d{0, 0, GM_SK_DRAG_TYPE, &block, answer, 0, 0};
+        FrameDispatch(SlotFrame(0), FRAME_MSG_DRAG_MOVE, reinterpret_cast<uintptr_t>(&d), 0);
+        return FrameOwnCursorTexture(SlotFrame(0));
+    };
+    HGrTexture accepting = moved(GM_SK_DROP_ACCEPT);
+    ASSERT_NE(accepting, nullptr);
+    EXPECT_EQ(TexelOf(accepting), 0xFF000000u | kAccept);
+    HGrTexture refusing = moved(0);
+    ASSERT_NE(refusing, nullptr);
+    EXPECT_EQ(TexelOf(refusing), 0xFFC02020u) << "the overlay over the refusing image";
+    EXPECT_EQ(TexelOf(moved(GM_SK_DROP_REMOVE)), 0xFF000000u | kAccept);
+    const GmSkDragBlock other{401, kAgent, 0};
+    FrameDragRecord foreign{0, 0, GM_SK_DRAG_TYPE + 1, &other, 0, 0, 0};
+    FrameDispatch(SlotFrame(0), FRAME_MSG_DRAG_MOVE, reinterpret_cast<uintptr_t>(&foreign), 0);
+    EXPECT_EQ(TexelOf(FrameOwnCursorTexture(SlotFrame(0))), 0xFF000000u | kAccept) << "another drag kind";
+    Ended(0, block, 0);
+    EXPECT_EQ(FrameOwnCursorTexture(SlotFrame(0)), nullptr) << "the pointer is reset when the drag ends";
+    EXPECT_EQ(TexelOf(moved(GM_SK_DROP_ACCEPT)), 0xFF000000u | kAccept) << "the next drag sets it again";
+    Ended(0, block, 0);
+}
+
+// The bar's border art and pointer images are in the game data.
+TEST(GmSkBarData, TheBordersAndPointersAreInTheGameData) {
+    const std::set<uint32_t> images = GameDataImageIds();
+    for (uint32_t id = GM_SK_BAR_ART_LOCKED_HORZ; id <= GM_SK_BAR_CURSOR_REFUSE_OVERLAY; ++id)
+        EXPECT_TRUE(images.count(id)) << id;
+    EXPECT_TRUE(GameDataTexts().count(745)) << "the bar's title";
 }
 
 }  // namespace

@@ -78,6 +78,10 @@ enum : uint32_t {
     UI_ICON_DRAW_MARK4   = 0x10,  // atlas cell 4 laid over
 };
 
+// The archive file of a skill's icon (0 when it has none): its alternative
+// icon while the territory variants are in use and it has one.
+uint32_t UiSkillIconFile(uint32_t skill);
+
 // New references (the caller closes them) on the icon textures.
 HGrTexture UiIconGetItem(uint32_t item);
 HGrTexture UiIconGetPvpItem(uint32_t pvpItem, uint32_t dye);

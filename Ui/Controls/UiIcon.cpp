@@ -1,4 +1,4 @@
-#include "Ui/Pregame/UiIcon.h"
+#include "Ui/Controls/UiIcon.h"
 
 #include <cstddef>
 
@@ -11,8 +11,7 @@
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Gr/GrTexture.h"
-#include "Ui/Pregame/PlaceholderUiTexture.h"
-#include "Ui/Pregame/UiServices.h"
+#include "Ui/Controls/PlaceholderUiTexture.h"
 #include "Client/Const/ConstSkill.h"
 
 // ------------------------------------------------------------------ cache
@@ -196,6 +195,12 @@ CIconCache& UiIconCache(UiIconCacheKind kind) {
     return S().skills;
 }
 
+uint32_t UiSkillIconFile(uint32_t skill) {
+    const SkillDef* def = ConstSkillGet(skill);
+    if (MsCliUseTerritoryVariant() && def->iconFileAlt) return def->iconFileAlt;
+    return def->iconFile;
+}
+
 HGrTexture UiIconGetItem(uint32_t item) {
     ASSERT_AT(item != 0, "UiIcon.cpp", 586);
     return HandleDuplicate(S().items.Get(item));
@@ -260,10 +265,10 @@ HFrameImageList UiIconCreateImageList(uint32_t /*cellCount*/, uint32_t flags) {
 }
 
 namespace {
+// The atlas lives while the character creation screen does; icons drawn
+// without it (the game view's) have no frame and no marks.
 void LayAtlasCell(HFrameImageList list, uint32_t cell, uint32_t atlasCell, uint32_t mode) {
-    HFrameImageList atlas = S().atlas;
-    ASSERT(atlas != nullptr);
-    FrameImageListCopyCell(list, cell, atlas, atlasCell, mode);
+    if (HFrameImageList atlas = S().atlas) FrameImageListCopyCell(list, cell, atlas, atlasCell, mode);
 }
 }  // namespace
 

@@ -1,4 +1,4 @@
-#include "Ui/Pregame/PlaceholderUiTexture.h"
+#include "Ui/Controls/PlaceholderUiTexture.h"
 
 #include <map>
 
