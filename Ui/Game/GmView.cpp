@@ -318,12 +318,6 @@ void Render(ViewRun& run, float seconds) {
             GrModelClearLightZone(lists->world.count - before, lists->world.data + before);
         MapSetLightZoneGathering(false);
     }
-    // The water pass mirrors the world (and, on maps that ask for it, the
-    // agents' models) into the water surface; it leaves the models' view
-    // on the mirror, so they are told the camera's again.
-    if (st.flags & GM_VIEW_FLAG_SHADOW_LIST) MapDrawShadows(lists->world.count, lists->world.data, dt);
-    else MapDrawShadows(0, nullptr, dt);
-    ModelViewChanged(st.eye, run.direction);
     uint32_t water = 0, fog = kClearBlack;
     MapDraw(&lists->world, &lists->overlay, dt, &water, &fog);
     st.flags = water ? (st.flags | GM_VIEW_FLAG_EXTRA_PASS) : (st.flags & ~GM_VIEW_FLAG_EXTRA_PASS);

@@ -9,7 +9,9 @@
 
 #include <vector>
 
+#include "Engine/Dx/Ddi.h"
 #include "Engine/Env/EnvApi.h"
+#include "Engine/Gr/GrDevice.h"
 #include "Engine/Gr/GrLight.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
@@ -171,4 +173,48 @@ TEST_F(MapViewApiTest, ThePointListsAreTheMissionsMarkers) {
     MapInstall(nullptr);
     EXPECT_EQ(MapGetPointListCount(1), 0u);
     EXPECT_FALSE(MapGetListPoint(1, 0, &p));
+}
+
+// Over water the shadow pass renders the mirrored world into the water's
+// reflection target, clipped at the surface; without water it renders
+// nothing; without a map it does nothing.
+TEST(MapViewApiWater, TheShadowPassMirrorsTheWorldIntoTheWater) {
+    grtest::TestDevice device;
+    GrLightResetAll();
+    // A device that can draw every technique, the water's reflection too.
+    GrDeviceSetProp(nullptr, 0, 10, 800);
+    GrDeviceSetProp(nullptr, 0, 11, 600);
+    GrDeviceSetProp(nullptr, 0, 19, 0x200 | 0x8000 | 0x80000 | 0x800000);
+    GrDeviceSetProp(nullptr, 0, 25, 0x8000000u);
+    GrDeviceSetActivePropSet(nullptr, 0);
+    const std::vector<uint8_t> data = maptest::Fixture("bloated.map");
+    ASSERT_FALSE(data.empty());
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapObject* map = MapLoadData(0, u"env.map", data.data(), uint32_t(data.size()), &progress);
+    ASSERT_TRUE(map && map->water && map->environment);
+    MapInstall(map);
+    // Renders into another target, clipped there?
+    auto mirrored = [] {
+        const size_t from = grtest::executed.size();
+        MapDrawShadows(0, nullptr, 1 / 60.0f);
+        GrDeviceEndFrame(nullptr);
+        bool target = false, clip = false;
+        for (size_t i = from; i < grtest::executed.size(); ++i) {
+            target = target || grtest::executed[i].opcode == DDI_RENDER_TARGET;
+            clip = clip || (target && grtest::executed[i].opcode == DDI_CLIP_PLANES);
+        }
+        return target && clip;
+    };
+    Vec3 direction{0, 1, 0};
+    map->environment->defaultArea.set.waterLevel = 5000;  // a sea above every hill
+    MapUpdate({-3000, -500, -600}, {-3000, 300, 0}, 1 / 60.0f, kUp, &direction);
+    ASSERT_TRUE(map->drawFlags & 2) << "water in sight";
+    EXPECT_TRUE(mirrored());
+    EXPECT_EQ(map->reflection.count, 0u);
+    map->drawFlags &= ~2u;  // no water in sight
+    EXPECT_FALSE(mirrored());
+    MapInstall(nullptr);
+    EXPECT_FALSE(mirrored());
+    GrLightResetAll();
 }

@@ -22,9 +22,6 @@
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Engine/Map/MapObject.h"
-#include "Engine/Env/EnvApi.h"
-#include "Engine/Gr/GrDevice.h"
-#include "Tests/Engine/Map/MapTestUtil.h"
 #include "Engine/Terrain/Trn.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
@@ -566,54 +563,6 @@ TEST_F(GmViewTest, TheRenderPassClearsBlackAndDrawsTheMapThroughTheCamera) {
     }
     DxDdiTestSetHandler(DDI_DRAW_BATCH, nullptr);
     grtest::onClear = nullptr;
-}
-
-
-// Over water the frame mirrors the world into the water's reflection target
-// before it draws the scene: a render into another target clipped at the
-// water's surface.
-uint32_t g_clipPlanes = 0;  // clip plane sets of one plane the device got
-uint32_t RecordClip(DxDevice*, const DdiCommand* cmd) {
-    if (reinterpret_cast<const DdiCmdClipPlanes*>(cmd)->count == 1) ++g_clipPlanes;
-    return 0;
-}
-TEST_F(GmViewTest, TheRenderPassMirrorsTheWorldIntoTheWater) {
-    // A device that can draw every technique, the water's reflection too.
-    GrDeviceSetProp(nullptr, 0, 10, 800);
-    GrDeviceSetProp(nullptr, 0, 11, 600);
-    GrDeviceSetProp(nullptr, 0, 19, 0x200 | 0x8000 | 0x80000 | 0x800000);
-    GrDeviceSetProp(nullptr, 0, 25, 0x8000000u);
-    GrDeviceSetActivePropSet(nullptr, 0);
-    const std::vector<uint8_t> data = maptest::Fixture("bloated.map");
-    ASSERT_FALSE(data.empty());
-    MsProgress progress;
-    MsProgressInit(&progress, nullptr, 0);
-    MapObject* map = MapLoadData(0, u"env.map", data.data(), uint32_t(data.size()), &progress);
-    ASSERT_TRUE(map && map->water && map->environment);
-    MapInstall(map);
-    map->environment->defaultArea.set.waterLevel = 5000;  // a sea above every hill
-    Open();
-    FrameDestroyChildren(GmViewGetState()->frame);
-    GmViewState* st = GmViewGetState();
-    st->target = Vec3{-3000, 300, 0};  // outside the fixture's areas
-    st->eye = Vec3{-3000, -500, -600};
-    st->fov = 0.9f;
-    Tick();
-    ASSERT_TRUE(map->drawFlags & 2) << "water in sight";
-    DxDdiTestSetHandler(DDI_CLIP_PLANES, RecordClip);
-    const size_t from = grtest::executed.size();
-    g_clipPlanes = 0;
-    Tick();
-    DxDdiTestSetHandler(DDI_CLIP_PLANES, nullptr);
-    bool target = false;
-    for (size_t i = from; i < grtest::executed.size(); ++i)
-        target = target || grtest::executed[i].opcode == DDI_RENDER_TARGET;
-    EXPECT_TRUE(target);
-    EXPECT_EQ(g_clipPlanes, 1u);
-    FrameDestroy(view);
-    view = 0;
-    Tick();
-    MapInstall(nullptr);
 }
 
 }  // namespace
