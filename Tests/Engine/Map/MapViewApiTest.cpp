@@ -31,14 +31,7 @@ protected:
     // The path walk fixture: terrain, path maps with walls, environment.
     void SetUp() override {
         GrLightResetAll();
-        const std::vector<uint8_t> stripped = maptest::Fixture("path-walk-stripped.map");
-        ASSERT_FALSE(stripped.empty());
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        Array<uint8_t> bloated;
-        ASSERT_TRUE(MapBloat(u"maps/walk.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,
-                             &progress, &bloated));
-        MapInstall(MapLoadData(0, u"maps/walk.map", bloated.data, bloated.count, &progress));
+        MapInstall(maptest::LoadWalkMap());
         ASSERT_TRUE(Map() && Map()->terrain && Map()->path);
     }
     void TearDown() override {
