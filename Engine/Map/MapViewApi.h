@@ -3,7 +3,9 @@
 // the shadow pass and the scene render, the terrain's view range, the
 // current camera points, the light-zone gathering around the agent views'
 // models, and the developer operations. Every operation reads the installed
-// map; without one the operations do nothing and the queries answer none.
+// map; without one the operations on it do nothing and the queries answer
+// none (the process-wide switches, the props' debug view and the use of
+// the visibility data, still change).
 #pragma once
 #include <cstdint>
 
