@@ -13,11 +13,13 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrRender.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Gr/PostProc.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapObject.h"
+#include "Engine/Map/MapViewApi.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
@@ -303,14 +305,23 @@ void Render(ViewRun& run, float seconds) {
         return;
     }
     GmSceneLists* lists = GmGetSceneLists();
+    const float dt = Clamp01(seconds);
     PushCamera(st);
     ModelViewChanged(st.eye, run.direction);
     if (AvGetManager()->partition) {  // the agent views run over a loaded map
+        // The agent views add their models while the map's light-zone
+        // gathering is on; the models then take the global light zone,
+        // whose sun and map lights light them as they light the map.
+        MapSetLightZoneGathering(true);
         uint32_t first = 0, count = 0;
-        AvDraw(&lists->world, &first, Clamp01(seconds), &count);
+        const uint32_t before = lists->world.count;
+        AvDraw(&lists->world, &first, dt, &count);
+        if (lists->world.count > before)
+            GrModelClearLightZone(lists->world.count - before, lists->world.data + before);
+        MapSetLightZoneGathering(false);
     }
     uint32_t water = 0, fog = kClearBlack;
-    MapDraw(&lists->world, &lists->overlay, Clamp01(seconds), &water, &fog);
+    MapDraw(&lists->world, &lists->overlay, dt, &water, &fog);
     st.flags = water ? (st.flags | GM_VIEW_FLAG_EXTRA_PASS) : (st.flags & ~GM_VIEW_FLAG_EXTRA_PASS);
     PostProcManagerRender(lists->world.count, lists->world.data, lists->overlay.count, lists->overlay.data, 1,
                           water ? fog : kClearBlack);

@@ -22,6 +22,7 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Map/MapProps.h"
+#include "Engine/Map/MapViewApi.h"
 #include "Shell/Evt.h"
 #include "Ui/Game/Camera/GmCam.h"
 
@@ -498,6 +499,12 @@ void GmWalkMoveToPoint(const PathPoint& point) {
 void GmWalkDevSendPoint(const Vec2& screen) {
     PathPoint hit;
     if (GmWalkPickGround(screen, &hit)) CharCliSendMapPoint(hit.x, hit.y, hit.plane);
+}
+
+void GmWalkDevSendListPoint(uint32_t index) {
+    constexpr uint32_t kDevPointList = 1;
+    Vec2 point;
+    if (MapGetListPoint(kDevPointList, index, &point)) CharCliSendMapPoint(point.x, point.y, 0);
 }
 
 bool GmWalkPickGround(const Vec2& screen, PathPoint* hit) {

@@ -125,6 +125,9 @@ void GmWalkMoveToPoint(const PathPoint& point);
 // Developer key: the ground point under the screen point, sent as a map
 // point.
 void GmWalkDevSendPoint(const Vec2& screen);
+// Developer keys: entry `index` of the map's point list of kind 1, sent as a
+// map point on the ground; nothing for an index past the list.
+void GmWalkDevSendListPoint(uint32_t index);
 
 // The ray from the camera through the screen point against the map (near
 // to far depth of the current view and projection); true on a hit.

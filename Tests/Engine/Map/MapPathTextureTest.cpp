@@ -88,14 +88,7 @@ class MapPathTextureSwitch : public ::testing::Test {
 protected:
     void SetUp() override {
         GrLightResetAll();
-        const std::vector<uint8_t> stripped = maptest::Fixture("path-walk-stripped.map");
-        ASSERT_FALSE(stripped.empty());
-        MsProgress progress;
-        MsProgressInit(&progress, nullptr, 0);
-        Array<uint8_t> bloated;
-        ASSERT_TRUE(MapBloat(u"maps/walk.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED,
-                             &progress, &bloated));
-        map = MapLoadData(0, u"maps/walk.map", bloated.data, bloated.count, &progress);
+        map = maptest::LoadWalkMap();
         ASSERT_TRUE(map && map->terrain);
         MapInstall(map);
     }

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "Base/rtl/Log.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Services/MsProgress.h"
 
 namespace maptest {
 
@@ -16,6 +18,20 @@ inline std::vector<uint8_t> Fixture(const std::string& name) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tests/Engine/Map/data/" + name, std::ios::binary);
     EXPECT_TRUE(in.good()) << name;
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The path walk fixture (terrain, path maps with walls, environment),
+// expanded as the downloader's copy is and loaded; none when that fails.
+inline MapObject* LoadWalkMap() {
+    const std::vector<uint8_t> stripped = Fixture("path-walk-stripped.map");
+    if (stripped.empty()) return nullptr;
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    Array<uint8_t> bloated;
+    if (!MapBloat(u"maps/walk.map", stripped.data(), uint32_t(stripped.size()), 0, MAP_STAGE_BLOATED, &progress,
+                  &bloated))
+        return nullptr;
+    return MapLoadData(0, u"maps/walk.map", bloated.data, bloated.count, &progress);
 }
 
 // The chunks of a chunked file by id, as written (no interpretation beyond

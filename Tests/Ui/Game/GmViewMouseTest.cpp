@@ -13,6 +13,9 @@
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
+#include "Engine/Map/MapObject.h"
 #include "Tests/Support/GroundFixture.h"
 #include "Tests/Ui/Game/GmWalkFixture.h"
 #include "Ui/Game/GmViewMouse.h"
@@ -239,6 +242,43 @@ TEST_F(GmViewMouseTest, TheDeveloperPointIsTheGroundUnderThePointer) {
     EXPECT_NEAR(y, kTarget.y, 2.0f);
     g_sent.clear();
     GmWalkDevSendPoint(Vec2{0, 1});  // the top edge looks over the horizon
+    EXPECT_EQ(Sent(78), nullptr);
+}
+
+// The developer keys' list points: entry n of the map's point list of kind
+// 1, on the ground plane; none past the list's end.
+TEST_F(GmViewMouseTest, TheDeveloperListPointIsTheMapsListEntry) {
+    MsProgress progress;
+    MsProgressInit(&progress, nullptr, 0);
+    MapInstall(MapCreate(0, 6144, 6144, &progress));
+    MapMission& mission = MapGetInstalled()->mission;
+    ArrayTruncate(&mission.lists[0], 0);
+    ArrayTruncate(&mission.lists[1], 0);
+    ArrayAdd(&mission.lists[0], MapMissionEntry{-1, -1, 0, 0});  // another kind's
+    ArrayAdd(&mission.lists[1], MapMissionEntry{250, -75, 0, 0});
+    ArrayAdd(&mission.lists[1], MapMissionEntry{-640, 1200, 0, 0});
+    const struct {
+        uint32_t index;
+        bool     sent;
+        float    x, y;
+    } cases[] = {{1, true, -640, 1200}, {0, true, 250, -75}, {2, false, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        g_sent.clear();
+        GmWalkDevSendListPoint(c.index);
+        const auto* point = Sent(78);
+        ASSERT_EQ(point != nullptr, c.sent);
+        if (!point) continue;
+        float x, y;
+        std::memcpy(&x, &(*point)[1], 4);
+        std::memcpy(&y, &(*point)[2], 4);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ((*point)[3], 0u);  // the ground plane
+    }
+    MapInstall(nullptr);
+    g_sent.clear();
+    GmWalkDevSendListPoint(0);  // nothing without a map
     EXPECT_EQ(Sent(78), nullptr);
 }
 

@@ -16,6 +16,7 @@
 #include "Engine/AgentView/AvCharData.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/Map/MapViewApi.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Game/Camera/GmCam.h"
@@ -347,10 +348,14 @@ CGmCamFreeFly::CGmCamFreeFly(GmCamRig* rig) {
     GmCamRigSetWantedHeightOffset(rig, 0);
     GmCamRigRestoreView(rig);
     rig->flags |= GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN;
+    // The free camera sees farther than the game camera: the terrain
+    // builds the larger range while it flies.
+    MapSetTerrainViewRange(kMapTerrainViewFar);
 }
 
 void CGmCamFreeFly::Detach(GmCamRig* rig) {
     rig->flags &= ~(GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN);
+    MapSetTerrainViewRange(kMapTerrainViewNear);
 }
 
 int CGmCamFreeFly::Update(GmCamRig* rig, float dt, uint32_t agent) {

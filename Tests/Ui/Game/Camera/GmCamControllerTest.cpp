@@ -5,7 +5,10 @@
 #include "Tests/Client/State/CommCliCatch.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapObject.h"
 #include "Engine/Map/MapTerrainGrid.h"
+#include "Engine/Terrain/Trn.h"
 #include "Tests/Ui/Game/Camera/GmCamFixture.h"
 #include "Ui/Game/Camera/GmCamController.h"
 
@@ -186,12 +189,16 @@ TEST_F(GmCamControllerTest, TheOrbitCameraCirclesUntilTheUserTurns) {
 }
 
 // The free camera flies by its keys and keeps the rig's own terrain rules
-// off while it runs.
+// off while it runs; the terrain builds the farther range (5000 units of
+// work a frame, 3000 for the game camera) while it flies.
 TEST_F(GmCamControllerTest, TheFreeCameraFliesByItsKeys) {
+    ASSERT_TRUE(MapIsLoaded() && MapGetInstalled()->terrain);
+    const uint32_t& range = MapGetInstalled()->terrain->update.modeAmount;
     Run(60);
     GmCamSetRequest(GM_CAM_REQUEST_FREE_FLY, 1);
     EXPECT_EQ(R().flags & (GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN),
               GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN);
+    EXPECT_EQ(range, 5000u);
     const View before = Run(1);
     bool handled;
     GmCamFreeFlyKeyDown(87, &handled);  // forwards
@@ -204,6 +211,7 @@ TEST_F(GmCamControllerTest, TheFreeCameraFliesByItsKeys) {
     EXPECT_GT(Dist(after.target, before.target), 30);
     GmCamSetRequest(GM_CAM_REQUEST_FREE_FLY, 0);
     EXPECT_EQ(R().flags & (GM_CAM_RIG_NO_SIGHT_TEST | GM_CAM_RIG_NO_TERRAIN), 0u);
+    EXPECT_EQ(range, 3000u);
 }
 
 // Key 0 prints the view once per press on chat channel 10, as text 8 with
