@@ -621,7 +621,15 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             GmCamSetAgent(uint32_t(w));
             return 0;
         case kNotifyPlayerNumber:
-            if (!MsCliIsObserving()) GmWalkSetPlayer(uint32_t(w));
+            // The map names its player after the view is up: walking, the
+            // skill bar and the status bars follow that player's agent.
+            if (!MsCliIsObserving()) {
+                GmWalkSetPlayer(uint32_t(w));
+                const uint32_t agent = CharCliPlayerGetAgent(uint32_t(w));
+                if (const FrameId bar = FrameGetChild(rec->frame, GM_SK_BAR_CHILD_ID))
+                    FrameSendMessage(bar, GM_SK_BAR_MSG_SET_AGENT, agent, 0);
+                GmViewBindStatusBars(rec->frame, agent);
+            }
             return 0;
         case kNotifyWalkSuspend:
             GmWalkSuspend();
