@@ -616,4 +616,75 @@ TEST(ClientRoadShotWindow, CTEST_TheRealWindowShowsTheHeadlessPicture) {
     roadrun::Finish(w);
 }
 
+// The frame tree's rectangle (x y w h in window pixels, as the tree writes
+// it) of the frame at `path` (child ids from the root's children down), or
+// "" when the tree has none.
+std::string TreeRect(const std::string& tree, const std::vector<uint32_t>& want) {
+    std::istringstream in(tree);
+    std::string line;
+    std::getline(in, line);  // the screen
+    std::vector<uint32_t> path;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        uint32_t depth = 0, child = 0;
+        std::string state, x, y, w, h;
+        if (!(fields >> depth >> child >> state >> x >> y >> w >> h)) break;
+        path.resize(depth);
+        path.push_back(child);
+        if (path == want) return x + " " + y + " " + w + " " + h;
+    }
+    return "";
+}
+
+// The chat window on the map: the game view makes it where its form
+// places it, its message line drawn opaque over the world with its prompt;
+// the checker refuses a shot where it is missing or moved, where the world
+// shows through its message line, or where the line holds no prompt.
+TEST(ClientRoadShot, CTEST_TheMapShowsTheChatWindowWhereItsFormPlacesIt) {
+    roadrun::Options o;
+    o.character = "Ada Prime";
+    o.until = "map";
+    o.env = {"VELMORA_GFX=headless"};
+    const roadrun::Result r = roadrun::Run(o);
+    ASSERT_TRUE(r.ok) << r.err;
+    std::string out;
+    ASSERT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " map", &out), 0) << out;
+    const std::string txt = Quoted(r.shots + "/map.txt"), ppm = Quoted(r.shots + "/map.ppm");
+    // The message line: child 1 of the chat window (child 12 of the view).
+    const std::string line = TreeRect(roadrun::ReadFile(r.shots + "/map.txt"),
+                                      {UI_ROOT_CHILD_GAME, UI_GAME_CHILD_VIEW, 12, 1});
+    ASSERT_FALSE(line.empty()) << "no message line in the map's tree";
+    // Paints the message line's rectangle: `fill` is a Python expression of
+    // the crop `c` giving the colour.
+    const auto paint = [&](const char* fill) {
+        return std::string(VY_PYTHON3) +
+               " -c \"import sys;import numpy as np;from PIL import Image;i=Image.open(sys.argv[1]).convert('RGB');"
+               "x,y,w,h=(float(v) for v in sys.argv[2].split());b=(round(x),round(y),round(x+w),round(y+h));"
+               "c=np.asarray(i.crop(b)).reshape(-1,3);i.paste(" + fill + ",b);i.save(sys.argv[1],'PPM')\" " +
+               ppm + " '" + line + "'";
+    };
+    struct Fault {
+        const char* name;
+        std::string edit;   // a shell command changing the shot
+        const char* said;   // what the checker reports
+    };
+    const Fault faults[] = {
+        {"the chat window gone", "sed -i '/^2 12 /d' " + txt, "frame (2, 6, 12) missing"},
+        {"the chat window moved right", "sed -i -E 's/^2 12 shown [0-9.]+ /2 12 shown 300 /' " + txt,
+         "the form places it"},
+        {"the world through the message line", paint("(70,120,45)"), "the world shows through"},
+        {"the message line without its prompt", paint("tuple(int(v) for v in np.median(c,axis=0))"),
+         "pixels of text"},
+    };
+    std::system(("cp " + txt + " " + txt + ".good; cp " + ppm + " " + ppm + ".good").c_str());
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        std::system(("cp " + txt + ".good " + txt + "; cp " + ppm + ".good " + ppm).c_str());
+        ASSERT_EQ(std::system(f.edit.c_str()), 0);
+        EXPECT_EQ(Command(RoadShots() + " check " + Quoted(r.shots) + " map", &out), 1) << out;
+        EXPECT_NE(out.find(f.said), std::string::npos) << out;
+    }
+    roadrun::Finish(r);
+}
+
 }  // namespace

@@ -6,6 +6,8 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Time.h"
+#include "Client/Net/DnApi.h"
+#include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
@@ -24,6 +26,7 @@
 #include "Shell/Evt.h"
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
+#include "Shell/Text.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
@@ -31,6 +34,7 @@
 #include "Engine/Map/MapMission.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
@@ -151,6 +155,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmCamSetInvertY(PrGetFlag(22) != 0);
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
+    // The HUD children made at creation.
+    GmViewCreateChild(rec->frame, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat");
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     if (!observing) GmViewCreateStatusBars(rec->frame);
@@ -210,6 +216,13 @@ bool HasCamera(const GmViewState& st) {
 // view. Until the camera has produced one (no agent yet), the view looks
 // from the map's loading camera.
 void Update(ViewRun& run, const FrameTimeRecord& t) {
+    // The root stops its per-frame steps while the view runs: the view
+    // takes them over, or no string file, download or queued send would
+    // move again in the world (a text asked for there would never show).
+    DnUpdate();
+    TextUpdate(uint32_t(std::lround(double(t.smoothedSeconds) * 1000.0)));
+    TextFreeTempBuffers();
+    GcFlushSends();
     GmViewState& st = run.state;
     if (!GmCamGetAgent())
         if (const uint32_t agent = FocusAgent()) GmCamSetAgent(agent);

@@ -60,7 +60,11 @@ protected:
         return view;
     }
     static uint32_t Plain(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
-    FrameId Child(uint32_t id) { return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr); }
+    // A plain child of that id, in place of one the view made (the chat window).
+    FrameId Child(uint32_t id) {
+        if (const FrameId own = FrameGetChild(view, id); own && !FrameHasHandler(own, Plain)) FrameDestroy(own);
+        return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr);
+    }
     static bool Enabled(FrameId f) { return FrameIsEnabled(f); }
 };
 

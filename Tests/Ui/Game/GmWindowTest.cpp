@@ -274,6 +274,7 @@ TEST_F(GmWindow, AMovedWindowsPlacementIsStoredAndComesBackWhenItOpensAgain) {
 
 TEST_F(GmWindow, CloseAllLeavesTheTradeWindowAndTellsTheChatTransientCloseOnlyTheNpcWindows) {
     std::vector<uint32_t> chatMessages;
+    FrameDestroy(FrameGetChild(view, 12));  // a recorder in place of the view's chat window
     const FrameId chatWindow = Make("chat", view, 0, 0, 12);
     On(chatWindow, 70, [&](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
         chatMessages.push_back(70);

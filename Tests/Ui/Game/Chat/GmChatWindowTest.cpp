@@ -64,7 +64,6 @@ protected:
         CtChatLogSetFlagQuery(&PrGetFlag);
         MsCliTestSetInstanceType(1);
         WindowTest::SetUp();
-        MakeChat();
         g_broadcasts.clear();
         spy = FrameCreate(root, 0, 77, Spy, 0, nullptr);
         for (uint32_t m : std::initializer_list<uint32_t>{GM_CHAT_BROADCAST_HELP, GM_CHAT_BROADCAST_REPORT, GM_CHAT_BROADCAST_EXAMINE,
@@ -133,14 +132,11 @@ protected:
         FrameSendMessage(Child(GM_CHAT_CHILD_TABS), CTL_PAGE_MSG_TAB_VISIBLE, page, reinterpret_cast<uintptr_t>(&visible));
         return visible != 0;
     }
-    // The chat window as the view's child 12 "Chat".
-    void MakeChat() { GmViewCreateChild(view, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat"); }
-    // A new view and chat window; `between` runs once the old ones are gone.
+    // A new view (and chat window); `between` runs once the old one is gone.
     void Remake(const std::function<void()>& between = {}) {
         FrameDestroy(view);
         if (between) between();
         view = NewView();
-        MakeChat();
     }
 };
 
