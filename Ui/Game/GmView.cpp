@@ -35,6 +35,7 @@
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
+#include "Ui/Game/Hud/GmBundle.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Skills/GmSkBar.h"
@@ -150,6 +151,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
+    if (!observing) GmViewCreateBundle(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
