@@ -36,6 +36,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmBundle.h"
+#include "Ui/Game/Hud/GmEffect.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Skills/GmSkBar.h"
@@ -152,6 +153,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     if (!observing) GmViewCreateBundle(rec->frame);
+    if (!observing) GmViewCreateEffects(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
