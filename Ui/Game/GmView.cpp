@@ -37,6 +37,7 @@
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmBundle.h"
 #include "Ui/Game/Hud/GmEffect.h"
+#include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Skills/GmSkBar.h"
@@ -154,6 +155,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateSkillBar(rec->frame);
     if (!observing) GmViewCreateBundle(rec->frame);
     if (!observing) GmViewCreateEffects(rec->frame);
+    if (!observing) GmViewCreateWeaponBar(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
