@@ -36,6 +36,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmBundle.h"
+#include "Ui/Game/Hud/GmDmgMonitor.h"
 #include "Ui/Game/Hud/GmEffect.h"
 #include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
@@ -156,6 +157,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!observing) GmViewCreateBundle(rec->frame);
     if (!observing) GmViewCreateEffects(rec->frame);
     if (!observing) GmViewCreateWeaponBar(rec->frame);
+    GmViewCreateDamageMonitor(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
