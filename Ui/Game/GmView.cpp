@@ -42,6 +42,7 @@
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Skills/GmSkBar.h"
+#include "Ui/Game/Skills/GmSkMonitor.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!observing) GmViewCreateEffects(rec->frame);
     if (!observing) GmViewCreateWeaponBar(rec->frame);
     GmViewCreateDamageMonitor(rec->frame);
+    GmViewCreateSkillMonitor(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
