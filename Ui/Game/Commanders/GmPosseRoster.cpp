@@ -10,6 +10,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/PlaceholderGmAgentDoll.h"
 
 namespace {
@@ -29,15 +30,6 @@ struct Roster {
     FrameId  frame = 0;
     uint32_t selected = 0;
 };
-std::vector<Roster*>& Rosters() {
-    static std::vector<Roster*> rosters;
-    return rosters;
-}
-Roster* Find(FrameId frame) {
-    for (Roster* r : Rosters())
-        if (r->frame == frame) return r;
-    return nullptr;
-}
 
 uint32_t OwnAgent() { return CharCliPlayerGetAgent(MsCliGetPlayerNumber()); }
 bool     IsPortraitId(uint32_t id) { return id >= GM_POSSE_PORTRAIT && id < 2 * GM_POSSE_PORTRAIT; }
@@ -153,7 +145,7 @@ constexpr uint32_t kNotes[] = {kNoteParty, kNoteHeroJoined, kNoteHeroLeft, kNote
 
 uint32_t GmPosseRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    Roster* r = Find(rec->frame);
+    Roster* r = GmLive<Roster>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             ASSERT_AT(!r, kSource, __LINE__);
@@ -161,16 +153,14 @@ uint32_t GmPosseRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
                 s_shared.selected = CharCliGetControlledAgent();
                 ASSERT_AT(s_shared.selected != 0, kSource, __LINE__);
             }
-            r = new Roster{rec->frame, s_shared.selected};
-            Rosters().push_back(r);
+            r = GmLive<Roster>::Add(new Roster{rec->frame, s_shared.selected});
             Rebuild(r);
-            for (uint32_t n : kNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kNotes, true);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (r) {
-                for (uint32_t n : kNotes) FrameUnregisterBroadcast(rec->frame, n);
-                Rosters().erase(std::find(Rosters().begin(), Rosters().end(), r));
-                delete r;
+                GmSubscribe(rec->frame, kNotes, false);
+                GmLive<Roster>::Remove(r);
                 ASSERT_AT(s_shared.rosters > 0, kSource, __LINE__);
                 if (--s_shared.rosters == 0) s_shared.selected = 0;
             }

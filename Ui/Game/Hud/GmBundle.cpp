@@ -9,6 +9,7 @@
 #include "Engine/Frame/FrNonclient.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 
 namespace {
@@ -43,12 +44,6 @@ bool ForControlled(uintptr_t payload) {
     const AgentId own = CharCliGetControlledAgent();
     return own && reinterpret_cast<const uint32_t*>(payload)[0] == own;
 }
-
-// The live panes, for the query by frame.
-std::vector<Pane*>& Live() {
-    static std::vector<Pane*> live;
-    return live;
-}
 }  // namespace
 
 uint32_t GmBundleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
@@ -56,9 +51,8 @@ uint32_t GmBundleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     Pane* p = Get(rec);
     switch (rec->msg) {
         case FRAME_MSG_CREATE: {
-            p = new Pane{rec->frame, 0};
+            p = GmLive<Pane>::Add(new Pane{rec->frame, 0});
             *rec->userData = reinterpret_cast<uintptr_t>(p);
-            Live().push_back(p);
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
             const FrameId button = FrameCreate(rec->frame, GM_BUNDLE_BUTTON_STYLE, GM_BUNDLE_CHILD_BUTTON, UiCtlBtnProc,
                                                reinterpret_cast<uintptr_t>(TextEncodeId(GM_BUNDLE_LABEL)), nullptr);
@@ -74,8 +68,7 @@ uint32_t GmBundleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (p) {
                 FrameUnregisterBroadcast(rec->frame, kMsgPickedUp);
                 FrameUnregisterBroadcast(rec->frame, kMsgDropped);
-                Live().erase(std::find(Live().begin(), Live().end(), p));
-                delete p;
+                GmLive<Pane>::Remove(p);
                 *rec->userData = 0;
             }
             return FrameCallNext(rec, w, l);
@@ -109,9 +102,8 @@ uint32_t GmBundleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t GmBundleGetShown(FrameId pane) {
-    for (const Pane* p : Live())
-        if (p->frame == pane) return p->shown;
-    return 0;
+    const Pane* p = GmLive<Pane>::Find(pane);
+    return p ? p->shown : 0;
 }
 
 void GmViewCreateBundle(FrameId view) {

@@ -18,6 +18,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkServices.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/Hud/GmEffectFloater.h"
 #include "Ui/Game/PlaceholderGmHelpGuideNoteSkill.h"
@@ -42,15 +43,6 @@ struct Row {
     bool     fading = false;
     bool     countShown = false;
 };
-std::vector<Row*>& Rows() {
-    static std::vector<Row*> rows;
-    return rows;
-}
-Row* FindRow(FrameId frame) {
-    for (Row* r : Rows())
-        if (r->frame == frame) return r;
-    return nullptr;
-}
 
 // A row is on the right side of the screen when its parent's place plus
 // its own width passes three quarters of the screen's width.
@@ -170,15 +162,6 @@ struct Monitor {
     float    width = 0, height = 0;
     uint32_t next = 0;  // the next row's child id
 };
-std::vector<Monitor*>& Monitors() {
-    static std::vector<Monitor*> monitors;
-    return monitors;
-}
-Monitor* FindMonitor(FrameId frame) {
-    for (Monitor* m : Monitors())
-        if (m->frame == frame) return m;
-    return nullptr;
-}
 
 FrameId List(const Monitor* m) { return FrameGetChild(m->frame, GM_DMG_MONITOR_CHILD_LIST); }
 
@@ -244,14 +227,13 @@ void Trim(const Monitor* m) {
 
 uint32_t GmDmgMonitorRowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    Row* r = FindRow(rec->frame);
+    Row* r = GmLive<Row>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE: {
             const auto* p = reinterpret_cast<const uint32_t*>(w);
             ASSERT_AT(!r && p && p[1], kSource, __LINE__);
-            r = new Row;
+            r = GmLive<Row>::Add(new Row);
             r->frame = rec->frame;
-            Rows().push_back(r);
             const FrameId image = FrameCreate(rec->frame, 0, GM_DMG_ROW_CHILD_IMAGE, GmCtlSkImageProc, 0, nullptr);
             FrameShow(image, false);
             Text(rec->frame, GM_DMG_ROW_CHILD_NAME, 0x100);
@@ -264,8 +246,7 @@ uint32_t GmDmgMonitorRowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_DESTROY:
             if (r) {
                 FrameUnregisterBroadcast(rec->frame, FRAME_MSG_BEFORE_RENDER);
-                Rows().erase(std::find(Rows().begin(), Rows().end(), r));
-                delete r;
+                GmLive<Row>::Remove(r);
             }
             return FrameCallNext(rec, w, l);
         case GM_DMG_ROW_MSG_RESET:
@@ -319,12 +300,11 @@ uint32_t GmDmgMonitorRowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 uint32_t GmDmgMonitorProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    Monitor* m = FindMonitor(rec->frame);
+    Monitor* m = GmLive<Monitor>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             ASSERT_AT(!m, kSource, __LINE__);
-            m = new Monitor{rec->frame, 0, 0, 0};
-            Monitors().push_back(m);
+            m = GmLive<Monitor>::Add(new Monitor{rec->frame, 0, 0, 0});
             CtlFrameList(rec->frame, 0, GM_DMG_MONITOR_CHILD_LIST);
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
             FrameRegisterBroadcast(rec->frame, kNoteDamage);
@@ -332,8 +312,7 @@ uint32_t GmDmgMonitorProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_DESTROY:
             if (m) {
                 FrameUnregisterBroadcast(rec->frame, kNoteDamage);
-                Monitors().erase(std::find(Monitors().begin(), Monitors().end(), m));
-                delete m;
+                GmLive<Monitor>::Remove(m);
             }
             return FrameCallNext(rec, w, l);
         case kNoteDamage:
@@ -363,15 +342,15 @@ uint32_t GmDmgMonitorProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 bool GmDmgRowGet(FrameId row, GmDmgRowState* out) {
-    const Row* r = FindRow(row);
+    const Row* r = GmLive<Row>::Find(row);
     if (!r) return false;
     *out = GmDmgRowState{r->skill, r->amount, r->hits, r->age, r->countShown};
     return true;
 }
 
-FrameId GmDmgMonitorList(FrameId monitor) {
-    const Monitor* m = FindMonitor(monitor);
-    return m ? List(m) : 0;
+std::vector<FrameId> GmDmgMonitorRows(FrameId monitor) {
+    const Monitor* m = GmLive<Monitor>::Find(monitor);
+    return m ? RowsOf(m) : std::vector<FrameId>{};
 }
 
 void GmViewCreateDamageMonitor(FrameId view) {

@@ -7,6 +7,7 @@
 // value, skill as the second). UI thread only.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "Engine/Frame/Frame.h"
 
@@ -41,7 +42,7 @@ struct GmDmgRowState {
     bool     countShown;
 };
 bool GmDmgRowGet(FrameId row, GmDmgRowState* out);
-// The monitor's frame list (0 for a frame that is no monitor).
-FrameId GmDmgMonitorList(FrameId monitor);
+// The monitor's rows in list order (none for a frame that is no monitor).
+std::vector<FrameId> GmDmgMonitorRows(FrameId monitor);
 
 void GmViewCreateDamageMonitor(FrameId view);

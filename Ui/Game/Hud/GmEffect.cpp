@@ -28,6 +28,7 @@
 #include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/UiTip.h"
 #include "Ui/Game/Chat/GmChat.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/Hud/GmEffectFloater.h"
 #include "Ui/Game/PlaceholderGmHelpGuideNoteSkill.h"
@@ -165,10 +166,6 @@ struct IconParam {
     uint32_t skill;
 };
 
-std::vector<Icon*>& Icons() {
-    static std::vector<Icon*> icons;
-    return icons;
-}
 
 void IconTooltip(const Icon* ic) {
     if (NoTips()) {
@@ -283,26 +280,24 @@ uint32_t BuffIconProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case FRAME_MSG_CREATE: {
             const auto* p = reinterpret_cast<const IconParam*>(w);
             ASSERT_AT(p && p->agent && p->skill, kSource, __LINE__);
-            ic = new Icon;
+            ic = GmLive<Icon>::Add(new Icon);
             ic->frame = rec->frame;
             ic->agent = p->agent;
             ic->skill = p->skill;
             *rec->userData = reinterpret_cast<uintptr_t>(ic);
-            Icons().push_back(ic);
             const FrameId image = FrameCreate(rec->frame, 0x1080, 0, GmCtlSkImageProc, 0, nullptr);
             FrameSetMouseMask(image, 0, 0xFFFFFFFFu);
             FrameSendMessage(image, GM_SK_IMAGE_MSG_SET_SKILL, ic->skill, 0);
             FrameSetMouseMask(rec->frame, FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER, 0);
             IconTooltip(ic);
-            for (uint32_t n : kIconNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kIconNotes, true);
             return FrameCallNext(rec, w, l);
         }
         case FRAME_MSG_DESTROY:
             if (ic) {
-                for (uint32_t n : kIconNotes) FrameUnregisterBroadcast(rec->frame, n);
+                GmSubscribe(rec->frame, kIconNotes, false);
                 if (ic->ticking) FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
-                Icons().erase(std::find(Icons().begin(), Icons().end(), ic));
-                delete ic;
+                GmLive<Icon>::Remove(ic);
                 *rec->userData = 0;
             }
             return FrameCallNext(rec, w, l);
@@ -582,10 +577,6 @@ struct Panel {
     int32_t  layer = 0;
     uint32_t orientation = 0;
 };
-std::vector<Panel*>& Panels() {
-    static std::vector<Panel*> panels;
-    return panels;
-}
 
 bool IsItem(uint32_t childId) { return childId < GM_EFFECT_ITEM_END; }
 
@@ -819,19 +810,17 @@ uint32_t GmEffectPanelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             ASSERT_AT(!p, kSource, __LINE__);
-            p = new Panel;
+            p = GmLive<Panel>::Add(new Panel);
             p->frame = rec->frame;
             p->style = rec->style;
             *rec->userData = reinterpret_cast<uintptr_t>(p);
-            Panels().push_back(p);
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
-            for (uint32_t n : kPanelNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kPanelNotes, true);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (p) {
-                for (uint32_t n : kPanelNotes) FrameUnregisterBroadcast(rec->frame, n);
-                Panels().erase(std::find(Panels().begin(), Panels().end(), p));
-                delete p;
+                GmSubscribe(rec->frame, kPanelNotes, false);
+                GmLive<Panel>::Remove(p);
                 *rec->userData = 0;
             }
             return FrameCallNext(rec, w, l);
@@ -886,19 +875,16 @@ uint32_t GmEffectPanelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 bool GmEffectIconGet(FrameId icon, GmEffectIconState* out) {
-    for (const Icon* ic : Icons()) {
-        if (ic->frame != icon) continue;
-        *out = GmEffectIconState{ic->skill, ic->level, uint32_t(ic->instances.size()), ic->total, ic->elapsed,
-                                 ic->end, ic->nextBlink, ic->ticking};
-        return true;
-    }
-    return false;
+    const Icon* ic = GmLive<Icon>::Find(icon);
+    if (!ic) return false;
+    *out = GmEffectIconState{ic->skill, ic->level, uint32_t(ic->instances.size()), ic->total, ic->elapsed, ic->end,
+                             ic->nextBlink, ic->ticking};
+    return true;
 }
 
 uint32_t GmEffectPanelOrientation(FrameId panel) {
-    for (const Panel* p : Panels())
-        if (p->frame == panel) return p->orientation;
-    return 0;
+    const Panel* p = GmLive<Panel>::Find(panel);
+    return p ? p->orientation : 0;
 }
 
 void GmViewCreateEffects(FrameId view) {

@@ -8,6 +8,7 @@
 #include "Base/rtl/Handle.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Gr/GrModel.h"
+#include "Ui/Game/GmLive.h"
 
 namespace {
 constexpr const char* kSource = "GmEffectFloater";
@@ -98,16 +99,6 @@ void Evaluate(Floater* f) {
     f->s = Eval(f->scale, f->time);
 }
 
-// The live floaters, for the queries by frame.
-std::vector<Floater*>& Live() {
-    static std::vector<Floater*> live;
-    return live;
-}
-Floater* Find(FrameId frame) {
-    for (Floater* f : Live())
-        if (f->frame == frame) return f;
-    return nullptr;
-}
 
 void Rows(const Floater* f, float frameW, float frameH, bool relative, float rows[3][4]) {
     float w = f->s * f->size[0], h = f->s * f->size[1], px = f->x, py = f->y;
@@ -137,7 +128,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     ASSERT_AT(p.model && p.opacity && p.position && p.scale, kSource, __LINE__);
     ASSERT_AT(p.opacityCount && p.positionCount && p.scaleCount, kSource, __LINE__);
     ASSERT_AT(p.rect[0] <= p.rect[2] && p.rect[1] <= p.rect[3], kSource, __LINE__);
-    auto* f = new Floater;
+    auto* f = GmLive<Floater>::Add(new Floater);
     f->frame = rec->frame;
     f->model = HandleDuplicate(p.model);
     std::copy(p.rect, p.rect + 4, f->rect);
@@ -148,7 +139,6 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     f->scale = Absolute(p.scale, p.scaleCount);
     f->duration = std::max({f->opacity.back().step, f->position.back().step, f->scale.back().step});
     *rec->userData = reinterpret_cast<uintptr_t>(f);
-    Live().push_back(f);
     Evaluate(f);
     FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
     // The floater's own alpha rides on the model's colour, so the frame's
@@ -188,8 +178,7 @@ uint32_t GmEffectFloaterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (f) {
                 if (f->running) FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
                 HandleClose(f->model);
-                Live().erase(std::find(Live().begin(), Live().end(), f));
-                delete f;
+                GmLive<Floater>::Remove(f);
                 *rec->userData = 0;
             }
             return FrameCallNext(rec, w, l);
@@ -218,14 +207,14 @@ uint32_t GmEffectFloaterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 bool GmEffectFloaterGetState(FrameId frame, GmFloaterState* out) {
-    const Floater* f = Find(frame);
+    const Floater* f = GmLive<Floater>::Find(frame);
     if (!f) return false;
     *out = GmFloaterState{f->time, f->duration, f->alpha, f->x, f->y, f->s, f->running};
     return true;
 }
 
 bool GmEffectFloaterGetRows(FrameId frame, float width, float height, float rows[3][4]) {
-    const Floater* f = Find(frame);
+    const Floater* f = GmLive<Floater>::Find(frame);
     if (!f) return false;
     Rows(f, width, height, FrameTestStyle(frame, GM_FLOATER_STYLE_RELATIVE) != 0, rows);
     return true;

@@ -24,6 +24,7 @@
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/PlaceholderGmItemTips.h"
 #include "Ui/Game/Chat/GmChat.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 
 namespace {
@@ -71,15 +72,7 @@ struct Slot {
     std::vector<HandleRecord*> models;
     HandleRecord* highlight = nullptr;
 };
-std::vector<Slot*>& Slots() {
-    static std::vector<Slot*> slots;
-    return slots;
-}
-Slot* FindSlot(FrameId frame) {
-    for (Slot* s : Slots())
-        if (s->frame == frame) return s;
-    return nullptr;
-}
+Slot* FindSlot(FrameId frame) { return GmLive<Slot>::Find(frame); }
 
 void DropModels(Slot* s) {
     for (HandleRecord* m : s->models) HandleClose(m);
@@ -212,10 +205,6 @@ struct Bar {
     uint32_t active = 0;
     int32_t  pending = -1;
 };
-std::vector<Bar*>& Bars() {
-    static std::vector<Bar*> bars;
-    return bars;
-}
 
 FrameId SlotOf(const Bar* b, uint32_t set) { return FrameGetChild(b->frame, GM_WEAPON_SLOT_CHILD + set); }
 
@@ -298,23 +287,21 @@ uint32_t GmWeaponSlotProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             ASSERT_AT(!s && w < GM_WEAPON_SETS, kSource, __LINE__);
-            s = new Slot;
+            s = GmLive<Slot>::Add(new Slot);
             s->frame = rec->frame;
             s->set = uint32_t(w);
-            Slots().push_back(s);
             FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP | FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER, 0);
             FrameSetTooltipPlacement(rec->frame, 10, 3, {0, 0});
-            for (uint32_t n : kSlotNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kSlotNotes, true);
             ReadGlyph(s);
             Refresh(s);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (s) {
-                for (uint32_t n : kSlotNotes) FrameUnregisterBroadcast(rec->frame, n);
+                GmSubscribe(rec->frame, kSlotNotes, false);
                 if (s->animating) FrameUnregisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
                 DropModels(s);
-                Slots().erase(std::find(Slots().begin(), Slots().end(), s));
-                delete s;
+                GmLive<Slot>::Remove(s);
             }
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_PAINT: {
@@ -386,24 +373,20 @@ uint32_t GmWeaponSlotProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 uint32_t GmWeaponBarProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    Bar* b = nullptr;
-    for (Bar* x : Bars())
-        if (x->frame == rec->frame) b = x;
+    Bar* b = GmLive<Bar>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
             ASSERT_AT(!b, kSource, __LINE__);
-            b = new Bar{rec->frame, ActiveSet(), -1};
-            Bars().push_back(b);
+            b = GmLive<Bar>::Add(new Bar{rec->frame, ActiveSet(), -1});
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
             for (uint32_t set = 0; set < GM_WEAPON_SETS; ++set)
                 if (SetShown(set)) MakeSlot(b, set);
-            for (uint32_t n : kBarNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kBarNotes, true);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (b) {
-                for (uint32_t n : kBarNotes) FrameUnregisterBroadcast(rec->frame, n);
-                Bars().erase(std::find(Bars().begin(), Bars().end(), b));
-                delete b;
+                GmSubscribe(rec->frame, kBarNotes, false);
+                GmLive<Bar>::Remove(b);
             }
             return FrameCallNext(rec, w, l);
         case GM_WEAPON_BAR_MSG_SELECT:
@@ -469,12 +452,10 @@ uint32_t GmWeaponBarProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 bool GmWeaponBarGet(FrameId bar, GmWeaponBarState* out) {
-    for (const Bar* b : Bars())
-        if (b->frame == bar) {
-            *out = GmWeaponBarState{b->active, b->pending};
-            return true;
-        }
-    return false;
+    const Bar* b = GmLive<Bar>::Find(bar);
+    if (!b) return false;
+    *out = GmWeaponBarState{b->active, b->pending};
+    return true;
 }
 
 bool GmWeaponSlotGet(FrameId slot, GmWeaponSlotState* out) {

@@ -11,6 +11,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkProgress.h"
 #include "Ui/Game/Chat/GmChat.h"
+#include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/PlaceholderGmHelpGuideNoteSkill.h"
 
@@ -38,15 +39,6 @@ struct AgentFrame {
     uint32_t instant = GM_SK_MONITOR_INSTANT_FIRST;
     int32_t  layer = 0;
 };
-std::vector<AgentFrame*>& Agents() {
-    static std::vector<AgentFrame*> agents;
-    return agents;
-}
-AgentFrame* FindAgent(FrameId frame) {
-    for (AgentFrame* a : Agents())
-        if (a->frame == frame) return a;
-    return nullptr;
-}
 
 uint32_t Next(uint32_t id, uint32_t first, uint32_t last) { return id >= last ? first : id + 1; }
 
@@ -119,15 +111,6 @@ struct Monitor {
     uint32_t watched = 0;
     int32_t  layer = 0;
 };
-std::vector<Monitor*>& Monitors() {
-    static std::vector<Monitor*> monitors;
-    return monitors;
-}
-Monitor* FindMonitor(FrameId frame) {
-    for (Monitor* m : Monitors())
-        if (m->frame == frame) return m;
-    return nullptr;
-}
 
 FrameId AgentFrameOf(const Monitor* m, uint32_t agent) {
     return agent && agent < kAgentLimit ? FrameGetChild(m->frame, GM_SK_MONITOR_AGENT_BASE + agent) : 0;
@@ -159,21 +142,19 @@ constexpr uint32_t kMonitorNotes[] = {kNoteGone, kNoteSelection, kNoteInstant, k
 
 uint32_t GmSkMonitorAgentProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    AgentFrame* a = FindAgent(rec->frame);
+    AgentFrame* a = GmLive<AgentFrame>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
-            a = new AgentFrame;
+            a = GmLive<AgentFrame>::Add(new AgentFrame);
             a->frame = rec->frame;
             a->agent = uint32_t(w);
-            Agents().push_back(a);
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
-            for (uint32_t n : kAgentNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kAgentNotes, true);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (a) {
-                for (uint32_t n : kAgentNotes) FrameUnregisterBroadcast(rec->frame, n);
-                Agents().erase(std::find(Agents().begin(), Agents().end(), a));
-                delete a;
+                GmSubscribe(rec->frame, kAgentNotes, false);
+                GmLive<AgentFrame>::Remove(a);
             }
             return FrameCallNext(rec, w, l);
         case kNoteStarted:
@@ -217,19 +198,17 @@ uint32_t GmSkMonitorAgentProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 uint32_t GmSkMonitorProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (!rec->frame) return FrameCallNext(rec, w, l);
-    Monitor* m = FindMonitor(rec->frame);
+    Monitor* m = GmLive<Monitor>::Find(rec->frame);
     switch (rec->msg) {
         case FRAME_MSG_CREATE:
-            m = new Monitor{rec->frame, AvGetTargetAgent(), 0};
-            Monitors().push_back(m);
+            m = GmLive<Monitor>::Add(new Monitor{rec->frame, AvGetTargetAgent(), 0});
             FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
-            for (uint32_t n : kMonitorNotes) FrameRegisterBroadcast(rec->frame, n);
+            GmSubscribe(rec->frame, kMonitorNotes, true);
             return FrameCallNext(rec, w, l);
         case FRAME_MSG_DESTROY:
             if (m) {
-                for (uint32_t n : kMonitorNotes) FrameUnregisterBroadcast(rec->frame, n);
-                Monitors().erase(std::find(Monitors().begin(), Monitors().end(), m));
-                delete m;
+                GmSubscribe(rec->frame, kMonitorNotes, false);
+                GmLive<Monitor>::Remove(m);
             }
             return FrameCallNext(rec, w, l);
         case kNoteStarted:
@@ -248,12 +227,12 @@ uint32_t GmSkMonitorProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }
 
 uint32_t GmSkMonitorWatched(FrameId monitor) {
-    const Monitor* m = FindMonitor(monitor);
+    const Monitor* m = GmLive<Monitor>::Find(monitor);
     return m ? m->watched : 0;
 }
 
 bool GmSkMonitorAgentIds(FrameId agentFrame, uint32_t* bar, uint32_t* instant) {
-    const AgentFrame* a = FindAgent(agentFrame);
+    const AgentFrame* a = GmLive<AgentFrame>::Find(agentFrame);
     if (!a) return false;
     *bar = a->bar;
     *instant = a->instant;

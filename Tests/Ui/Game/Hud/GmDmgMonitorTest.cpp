@@ -45,19 +45,7 @@ protected:
         frtest::Tick();
     }
     static void Hit(uint32_t amount, uint32_t skill) { FrameBroadcast(0x1000000Bu, amount, skill); }
-    std::vector<FrameId> Rows() const {
-        std::vector<FrameId> rows;
-        const FrameId list = GmDmgMonitorList(monitor);
-        FrameId  f = 0;
-        uint32_t id = 0;
-        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &f, &id);
-        while (f) {
-            rows.push_back(f);
-            f = 0;
-            CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, id, &f, &id);
-        }
-        return rows;
-    }
+    std::vector<FrameId> Rows() const { return GmDmgMonitorRows(monitor); }
     GmDmgRowState Row(size_t i) const {
         GmDmgRowState s{};
         const auto rows = Rows();
