@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Base/rtl/AssertAt.h"
@@ -14,11 +15,15 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Controls/CtlImageList.h"
+#include "Engine/Controls/CtlProgress.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrImgList.h"
@@ -26,6 +31,7 @@
 #include "Engine/Frame/FrNonclient.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Controls/UiCtlProgress.h"
 #include "Ui/Controls/UiTip.h"
 #include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmLive.h"
@@ -568,6 +574,192 @@ uint32_t FigureProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, bool morale) 
 uint32_t ValueItemProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FigureProc(rec, w, l, false); }
 uint32_t MoraleItemProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FigureProc(rec, w, l, true); }
 
+// ---------------------------------------------------------------- counter item
+// Child 1: the counter pair of skill 1912's buff {count, remaining} with an
+// image (child 1), a bar (child 2) and the count (child 3).
+constexpr uint32_t kNoteCounter = 0x1000006Cu;     // {count, remaining}
+constexpr uint32_t kNoteMissionBit = 0x10000153u;  // a mission bit was set
+HFrameImageList    s_counterCells = nullptr;
+
+struct Counter {
+    FrameId  frame = 0;
+    AgentId  agent = 0;
+    uint32_t count = 0, remaining = 0;
+    bool     complete = false, barShown = false;
+    uint32_t tip = 0;
+    std::vector<uint16_t> tipText;
+};
+
+// Whether the counted goal of the current map is reached, and the tooltip
+// text that says so.
+void CounterCompletion(Counter* c) {
+    const uint32_t    map = MsCliGetMapId();
+    const MissionDef* def = map < MISSION_MAP_COUNT ? ConstMissionGet(map) : nullptr;
+    if (def && (def->flags & MISSION_FLAG_COUNTED)) {
+        c->complete = c->remaining == 0;
+        c->tip = c->remaining == 0 ? 64879 : 64880;
+        return;
+    }
+    const bool applies = def && (def->mapType == 5 || def->mapType == 6);
+    bool       progress = false, pending = false;
+    if (applies) {
+        switch (def->kind) {
+            case 0:
+                pending = CharCliBitGet(CharCliGetMissionBitsAlt(), map) && CharCliBitGet(CharCliGetMissionBitsAlt2(), map);
+                break;
+            case 2: case 4: case 5: case 6:
+                progress = true;
+                pending = CharCliMissionGetProgressAlt(map) == 3;
+                break;
+            default:
+                // The kind word is the game data's: one without a rule counts
+                // as no goal.
+                LogMsgA(LOG_LEVEL_ERROR, "GmEffect: map %u has kind word %u, which has no counted goal", map, def->kind);
+                break;
+        }
+    }
+    c->complete = !pending;
+    c->tip = !applies ? 64878 : c->complete ? 64875 : progress ? 64876 : 64877;
+}
+
+void CounterTooltip(Counter* c) {
+    if (NoTips()) {
+        FrameClearTooltip(c->frame);
+        return;
+    }
+    const uint16_t* text = c->tip == 64879 || c->tip == 64880
+                               ? TextEncodeIdArgs(c->tip, TEXT_PARAM_NUM1, c->count, TEXT_PARAM_END)
+                               : TextEncodeId(c->tip);
+    c->tipText = Copy(text);
+    UiTipSetText(c->frame, 0, c->tipText.data());
+}
+
+void CounterUpdate(Counter* c) {
+    const uint32_t before = c->count;
+    c->count = CharCliGetMsg253First();
+    c->remaining = CharCliGetMsg253Second();
+    CounterCompletion(c);
+    if (const FrameId image = FrameGetChild(c->frame, 1); image && s_counterCells) {
+        const CtlImageListCell cell{s_counterCells, c->complete ? 1u : 0u};
+        FrameSendMessage(image, CTL_IMAGELIST_MSG_SET, reinterpret_cast<uintptr_t>(&cell), 0);
+    }
+    const bool appearing = FrameGetChild(c->frame, 0) != 0;  // the pop-in keeps bar and text off
+    if (const FrameId text = FrameGetChild(c->frame, 3)) {
+        if (c->remaining) CtlTextSetText(text, TextEncodeIdArgs(4, TEXT_PARAM_NUM1, c->count, TEXT_PARAM_END));
+        else CtlTextSetLiteral(text, u"");
+        FrameEnable(text, !appearing);
+    }
+    if (const FrameId bar = FrameGetChild(c->frame, 2)) {
+        c->barShown = c->count + c->remaining != 0;
+        FrameEnable(bar, c->barShown && !appearing);
+        FrameSendMessage(bar, CTL_PROGRESS_MSG_SET_MAXIMUM, c->count + c->remaining, 0);
+        FrameSendMessage(bar, CTL_PROGRESS_MSG_SET_VALUE, c->count, 0);
+        if (c->count > before) FrameSendMessage(bar, UI_RECHARGE_MSG_FLASH, 0, 0);
+        const uint32_t argb = c->complete ? GM_EFFECT_COUNTER_DONE : GM_EFFECT_COUNTER_OPEN;
+        uint8_t        bytes[4];
+        std::memcpy(bytes, &argb, 4);
+        FrameSendMessage(bar, UI_RECHARGE_MSG_COLOR, reinterpret_cast<uintptr_t>(bytes), 0);
+    }
+    CounterTooltip(c);
+}
+
+void CounterLayout(const Counter* c, float w, float h) {
+    if (const FrameId image = FrameGetChild(c->frame, 1)) FrameSetRect(image, {0, 0}, {w, h});
+    const float px = FrameGetPixelSize();
+    if (const FrameId bar = FrameGetChild(c->frame, 2)) {
+        const float barH = std::min(FrameMeasure(bar, {w * 0.85f, h}).height, h);
+        const float top = px > 0 ? std::floor(h * 0.04f / px) * px : 0.0f;
+        FrameSetRect(bar, {w * 0.075f, h - top - barH}, {w * 0.85f, barH});
+    }
+    if (const FrameId text = FrameGetChild(c->frame, 3)) {
+        const FrameSize t = FrameMeasure(text, {w, h});
+        FrameSetRect(text, {w * 0.89f - t.width, h - h / 8 - t.height}, {t.width, t.height});
+    }
+}
+
+constexpr uint32_t kCounterNotes[] = {kNoteCounter, kNoteMissionBit, kNotePref};
+
+uint32_t CounterItemProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (!rec->frame) {
+        if (rec->msg == FRAME_MSG_PROC_FIRST_USE) {
+            ASSERT_AT(!s_counterCells, kSource, __LINE__);
+            char16_t name[4];
+            FileNameFromId(GM_EFFECT_COUNTER_FILE, name);
+            s_counterCells = FrameImageListCreateNamed(0, 7, 26, 56, 56, 128, 64, name, 2);
+        } else if (rec->msg == FRAME_MSG_LAST_FRAME_GONE && s_counterCells) {
+            HandleClose(s_counterCells);
+            s_counterCells = nullptr;
+        }
+        return FrameCallNext(rec, w, l);
+    }
+    Counter* c = GmLive<Counter>::Find(rec->frame);
+    switch (rec->msg) {
+        case FRAME_MSG_CREATE: {
+            ASSERT_AT(w != 0, kSource, __LINE__);
+            c = GmLive<Counter>::Add(new Counter);
+            c->frame = rec->frame;
+            c->agent = AgentId(w);
+            const FrameId image = FrameCreate(rec->frame, 0, 1, CtlImageListProc, 0, nullptr);
+            FrameSetMouseMask(image, 0, 0xFFFFFFFFu);
+            const FrameId bar = FrameCreate(rec->frame, 0, 2, UiCtlRechargeBarProc, 0, nullptr);
+            FrameSetMouseMask(bar, 0, 0xFFFFFFFFu);
+            const FrameId text = FrameCreate(rec->frame, 0, 3, CtlTextProc, 0, nullptr);
+            const uint32_t white = 0xFFFFFFFFu;
+            FrameSendMessage(text, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&white), 0);
+            FrameSetMouseMask(text, 0, 0xFFFFFFFFu);
+            FrameSetMouseMask(rec->frame, FRAME_MOUSE_LEFT | FRAME_MOUSE_HOVER, 0);
+            CounterUpdate(c);
+            GmSubscribe(rec->frame, kCounterNotes, true);
+            return FrameCallNext(rec, w, l);
+        }
+        case FRAME_MSG_DESTROY:
+            if (c) {
+                GmSubscribe(rec->frame, kCounterNotes, false);
+                GmLive<Counter>::Remove(c);
+            }
+            return FrameCallNext(rec, w, l);
+        case GM_EFFECT_ITEM_MSG_APPEAR:
+            if (FrameGetChild(rec->frame, 0)) return 0;
+            for (uint32_t child : {2u, 3u})
+                if (const FrameId f = FrameGetChild(rec->frame, child)) FrameEnable(f, false);
+            Appear(rec->frame, 1, 0, 3, false);
+            return 0;
+        case GM_EFFECT_ITEM_MSG_ORIENT:
+            Anchor(rec->frame, uint32_t(w));
+            return 0;
+        case kNoteCounter:
+            if (c) {
+                CounterUpdate(c);
+                if (w && Words(w)[0] && !Words(w)[1]) FrameSendMessage(rec->frame, GM_EFFECT_ITEM_MSG_APPEAR, 0, 0);
+            }
+            return 0;
+        case kNoteMissionBit:
+            if (c) CounterUpdate(c);
+            return 0;
+        case kNotePref:
+            if (c && IsTipPref(w)) CounterTooltip(c);
+            return 0;
+        case FRAME_MSG_MOUSE_DOWN: {
+            const auto* m = reinterpret_cast<const FrameMouseRecord*>(w);
+            if (c && m && m->button == FRAME_BUTTON_LEFT && GmChatIsCallKeyDown()) CharCliSendTeamPing(4, c->agent);
+            return 0;
+        }
+        case FRAME_MSG_NOTIFY:
+            if (AppearDone(rec->frame, w, 1, 0)) {
+                if (c) CounterUpdate(c);  // bar and text as their values ask
+                return 0;
+            }
+            return FrameCallNext(rec, w, l);
+        case FRAME_MSG_CLIENT_RECT:
+            if (c && w) {
+                const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+                CounterLayout(c, info->width, info->height);
+            }
+            return 0;
+        default: return FrameCallNext(rec, w, l);
+    }
+}
+
 // ---------------------------------------------------------------- panel
 struct Panel {
     FrameId  frame = 0;
@@ -652,8 +844,7 @@ void AddBuff(Panel* p, const CharCliBuffTarget& r) {
         return;
     }
     if (r.skill == GM_EFFECT_COUNTER_SKILL) {
-        // The counter item belongs to the mission progress display, not
-        // yet built: the buff shows no item.
+        if (!FrameGetChild(p->frame, GM_EFFECT_ITEM_COUNTER)) CreateItem(p, GM_EFFECT_ITEM_COUNTER, CounterItemProc, p->agent);
     } else if (const FrameId icon = FrameGetChild(p->frame, GM_EFFECT_ITEM_BUFF + r.skill)) {
         (void)icon;  // the icon takes the record through its own subscription
     } else {
@@ -879,6 +1070,13 @@ bool GmEffectIconGet(FrameId icon, GmEffectIconState* out) {
     if (!ic) return false;
     *out = GmEffectIconState{ic->skill, ic->level, uint32_t(ic->instances.size()), ic->total, ic->elapsed, ic->end,
                              ic->nextBlink, ic->ticking};
+    return true;
+}
+
+bool GmEffectCounterGet(FrameId item, GmEffectCounterState* out) {
+    const Counter* c = GmLive<Counter>::Find(item);
+    if (!c) return false;
+    *out = GmEffectCounterState{c->count, c->remaining, c->complete, c->barShown, NoTips() ? 0u : c->tip};
     return true;
 }
 

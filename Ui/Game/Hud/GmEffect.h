@@ -50,7 +50,10 @@ enum : uint32_t {
     GM_EFFECT_VALUE_ICON_FILE = 193167,
     GM_EFFECT_MORALE_DOWN_FILE = 32745,  // cell 0: morale above 100
     GM_EFFECT_MORALE_UP_FILE = 32746,    // cell 1: morale below 100
+    GM_EFFECT_COUNTER_FILE = 293028,     // the counter item's two cells: 0 open, 1 complete
 };
+// The counter item's bar colours.
+constexpr uint32_t GM_EFFECT_COUNTER_DONE = 0xFFCCAA00u, GM_EFFECT_COUNTER_OPEN = 0xFFCC0000u;
 
 uint32_t GmEffectPanelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
@@ -73,6 +76,13 @@ struct GmEffectIconState {
 };
 // False for a frame that is no buff icon.
 bool GmEffectIconGet(FrameId icon, GmEffectIconState* out);
+// The counter item as it stands (false for a frame that is no counter item).
+struct GmEffectCounterState {
+    uint32_t count, remaining;
+    bool     complete, barShown;
+    uint32_t tooltipText;  // the text id of its tooltip (0: none)
+};
+bool GmEffectCounterGet(FrameId item, GmEffectCounterState* out);
 // The panel's orientation bits (0 for a frame that is no panel).
 uint32_t GmEffectPanelOrientation(FrameId panel);
 

@@ -14,7 +14,11 @@
 #include "Client/Const/ConstSkill.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliDialog.h"
 #include "Client/State/CharCliPool.h"
+#include "Client/State/CharCliQuest.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlImageList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Tests/Support/TestScratch.h"
@@ -384,6 +388,72 @@ TEST_F(GmEffectTest, AnAgentChangeRebuildsEveryItemWithItsPopIn) {
     EXPECT_TRUE(FrameIsEnabled(FrameGetChild(icon, 0)));
 }
 
+// The counter buff (skill 1912) shows the counter item first; its pair
+// {count, remaining} and the map's counted goal decide whether it is
+// complete, its tooltip and its bar.
+TEST_F(GmEffectTest, TheCounterItemFollowsItsPairAndTheMapsGoal) {
+    constexpr uint32_t kMap = 30;
+    MsCliTestSetMap(kMap);
+    Type(970, 3);
+    Panel();
+    BuffTargetAdd(kAgent, 0, 970, 1, 1);
+    BuffTargetAdd(kAgent, 0, GM_EFFECT_COUNTER_SKILL, 1, 2);
+    EXPECT_EQ(Order(), (std::vector<uint32_t>{1, 974}));
+    CharCliQuestStore& quests = *CharCliGet()->quests;
+    const auto Bit = [](CharCliBits& bits, uint32_t n, bool on) {
+        if (bits.size() <= n / 32) bits.resize(n / 32 + 1);
+        bits[n / 32] = on ? bits[n / 32] | (1u << (n % 32)) : bits[n / 32] & ~(1u << (n % 32));
+    };
+    const struct {
+        const char* what;
+        uint32_t    flags, mapType, kind;
+        bool        bitA, bitB;
+        uint32_t    count, remaining;
+        bool        complete, bar;
+        uint32_t    tip;
+    } cases[] = {
+        {"counted, none left", MISSION_FLAG_COUNTED, 0, 0, false, false, 4, 0, true, true, 64879},
+        {"counted, some left", MISSION_FLAG_COUNTED, 0, 0, false, false, 4, 3, false, true, 64880},
+        {"a map type without a goal", 0, 1, 0, true, true, 0, 0, true, false, 64878},
+        {"kind 2, progress 3", 0, 5, 2, true, true, 2, 1, false, true, 64876},
+        {"kind 2, progress 2", 0, 5, 2, true, false, 2, 1, true, true, 64875},
+        {"kind 0, both bits", 0, 6, 0, true, true, 1, 0, false, true, 64877},
+        {"kind 0, one bit", 0, 6, 0, false, true, 1, 0, true, true, 64875},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MissionDef def{};
+        def.flags = c.flags;
+        def.mapType = c.mapType;
+        def.kind = c.kind;
+        ConstMissionPlaceholderSet(kMap, def);
+        Bit(quests.missions[2], kMap, c.bitA);
+        Bit(quests.missions[3], kMap, c.bitB);
+        CharCliGet()->dialogs->words253[0] = c.count;
+        CharCliGet()->dialogs->words253[1] = c.remaining;
+        const uint32_t words[2] = {c.count, c.remaining};
+        FrameBroadcast(0x1000006Cu, reinterpret_cast<uintptr_t>(words), 0);
+        GmEffectCounterState s{};
+        ASSERT_TRUE(GmEffectCounterGet(Item(GM_EFFECT_ITEM_COUNTER), &s));
+        EXPECT_EQ(s.complete, c.complete);
+        EXPECT_EQ(s.barShown, c.bar);
+        EXPECT_EQ(s.tooltipText, c.tip);
+    }
+    // A kind word without a goal is the data's fault: logged, no goal.
+    frtest::LogCapture log;
+    MissionDef odd{};
+    odd.mapType = 5;
+    odd.kind = 9;
+    ConstMissionPlaceholderSet(kMap, odd);
+    FrameBroadcast(0x10000153u, 0, 0);
+    GmEffectCounterState s{};
+    ASSERT_TRUE(GmEffectCounterGet(Item(GM_EFFECT_ITEM_COUNTER), &s));
+    EXPECT_TRUE(s.complete);
+    EXPECT_TRUE(log.Has("map 30 has kind word 9, which has no counted goal"));
+    ConstMissionPlaceholderReset();
+    MsCliTestSetMap(0);
+}
+
 TEST_F(GmEffectTest, TheViewMakesBothPanelsForTheControlledAgent) {
     const FrameId effects = FrameGetChild(view, GM_EFFECT_CHILD_ID);
     const FrameId upkeep = FrameGetChild(view, GM_EFFECT_UPKEEP_CHILD_ID);
@@ -396,11 +466,12 @@ TEST_F(GmEffectTest, TheViewMakesBothPanelsForTheControlledAgent) {
 
 TEST(GmEffectData, ThePanelsTextsAndImagesAreInTheGameData) {
     const auto texts = GameDataTexts();
-    for (uint32_t id : {737u, 748u, 4u, 50498u, 50499u, 50500u, 50501u, 50502u, 50503u})
+    for (uint32_t id : {737u, 748u, 4u, 50498u, 50499u, 50500u, 50501u, 50502u, 50503u, 64875u, 64876u, 64877u,
+                        64878u, 64879u, 64880u})
         EXPECT_TRUE(texts.count(id)) << id;
     const auto images = GameDataImageIds();
     for (uint32_t id : {uint32_t(GM_EFFECT_VALUE_ICON_FILE), uint32_t(GM_EFFECT_MORALE_DOWN_FILE),
-                        uint32_t(GM_EFFECT_MORALE_UP_FILE)})
+                        uint32_t(GM_EFFECT_MORALE_UP_FILE), uint32_t(GM_EFFECT_COUNTER_FILE)})
         EXPECT_TRUE(images.count(id)) << id;
 }
 
