@@ -2,6 +2,8 @@
 #include "Client/State/CharCliBuff.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Time.h"
@@ -161,6 +163,20 @@ const CharCliBuffTarget* CharCliBuffTargetEnum(AgentId agent, uint32_t* cursor) 
 }
 
 void CharCliBuffStoreClear() { Agents().Clear(); }
+
+const CharCliBuffTarget* CharCliEnumAgentEffects(AgentId agent, uint32_t* iterator) {
+    return CharCliBuffTargetEnum(agent, iterator);
+}
+const CharCliBuffSource* CharCliEnumAgentMaintained(AgentId agent, uint32_t* iterator) {
+    return CharCliBuffSourceEnum(agent, iterator);
+}
+
+float CharCliBuffDurationSeconds(uint32_t durationWord) {
+    float seconds;
+    std::memcpy(&seconds, &durationWord, sizeof seconds);
+    // A word that is no finite non-negative time is no duration.
+    return std::isfinite(seconds) && seconds > 0 ? seconds : 0.0f;
+}
 
 namespace {
 

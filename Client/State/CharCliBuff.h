@@ -46,4 +46,13 @@ void CharCliBuffRemoveAgent(AgentId agent);
 const CharCliBuffSource* CharCliBuffSourceEnum(AgentId agent, uint32_t* cursor);
 const CharCliBuffTarget* CharCliBuffTargetEnum(AgentId agent, uint32_t* cursor);
 void CharCliBuffStoreClear();
+
+// The screen's names of the two lists: the next buff on an agent (the
+// effect monitor's records) and the next buff it maintains on others, by
+// an iterator from 0; null at the end.
+const CharCliBuffTarget* CharCliEnumAgentEffects(AgentId agent, uint32_t* iterator);
+const CharCliBuffSource* CharCliEnumAgentMaintained(AgentId agent, uint32_t* iterator);
+// A timed buff's duration word carries its seconds as a float; 0 for an
+// untimed buff.
+float CharCliBuffDurationSeconds(uint32_t durationWord);
 void CharCliBuffMsgRegister(uint32_t channel);

@@ -153,6 +153,12 @@ int32_t CharCliMoraleGet(AgentId agent) {
     return it == m.end() ? 0 : it->second.morale;
 }
 
+int32_t CharCliGetMorale(AgentId agent) {
+    const auto& m = CharCliGet()->morale->entries;
+    const auto  it = m.find(agent);
+    return it == m.end() ? 100 : it->second.morale;
+}
+
 void CharCliPoolClear() {
     CharCliContext* c = CharCliGet();
     c->pools->records.clear();

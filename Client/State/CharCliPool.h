@@ -54,6 +54,9 @@ const char*        CharCliPoolRecordEvent(CharCliPoolRecord* record, uint32_t ki
 void               CharCliPoolRecordSetFlags(AgentId agent, CharCliPoolRecord* record, uint32_t flags, int second);
 void               CharCliMoraleSet(AgentId agent, int32_t morale);
 int32_t            CharCliMoraleGet(AgentId agent);
+// The agent's morale as a percentage, 100 (neutral) while the server sent
+// none for it.
+int32_t            CharCliGetMorale(AgentId agent);
 
 void CharCliPoolClear();
 void CharCliPoolMsgRegister(uint32_t channel);

@@ -51,6 +51,8 @@ enum : uint32_t {
     ITEMCLI_NOTE_INVENTORY = 0x10000101,     // {agent, bag index (21: none)}
     ITEMCLI_NOTE_GOLD = 0x10000102,          // {agent, gold, storage gold}
     ITEMCLI_NOTE_EQUIPSET_READY = 0x100000f7,  // {agent}
+    ITEMCLI_NOTE_WEAPON_SET_ACTIVE = 0x100000e6,   // {inventory agent, set}: the server made the set active
+    ITEMCLI_NOTE_WEAPON_SET_CONTENTS = 0x100000e8,  // {inventory agent, set}: the set's items changed
 
     ITEMCLI_DN_PRIORITY_ITEM = 20,
     ITEMCLI_DN_PRIORITY_MANIFEST = 16,

@@ -589,6 +589,8 @@ ItemCliWhy ItemCliInvSetWeaponSet(ItemCliInventory* inv, uint32_t set, CItem* a,
     inv->weaponSets[set][1] = b;
     RefreshWeaponBits(inv);
     NoteInventory(inv, ITEMCLI_BAG_NONE);
+    const uint32_t payload[2] = {inv->agent, set};
+    Broadcast(ITEMCLI_NOTE_WEAPON_SET_CONTENTS, payload);
     return nullptr;
 }
 
@@ -597,6 +599,9 @@ ItemCliWhy ItemCliInvSetActiveWeaponSet(ItemCliInventory* inv, uint32_t set) {
     if (inv->ignoreWeaponSets) return nullptr;
     inv->activeWeaponSet = set;
     NoteInventory(inv, ITEMCLI_BAG_NONE);
+    // The weapon bar's confirmation of the change it asked for.
+    const uint32_t payload[2] = {inv->agent, set};
+    Broadcast(ITEMCLI_NOTE_WEAPON_SET_ACTIVE, payload);
     return nullptr;
 }
 
@@ -605,6 +610,8 @@ void ItemCliInvSetWeaponSetItem(ItemCliInventory* inv, CItem* item) {
     inv->weaponSets[inv->activeWeaponSet][0] = item;
     RefreshWeaponBits(inv);
     NoteInventory(inv, ITEMCLI_BAG_NONE);
+    const uint32_t payload[2] = {inv->agent, inv->activeWeaponSet};
+    Broadcast(ITEMCLI_NOTE_WEAPON_SET_CONTENTS, payload);
 }
 
 void ItemCliInvEquipSetReady(ItemCliInventory* inv) {

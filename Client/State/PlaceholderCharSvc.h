@@ -205,10 +205,12 @@ struct MissionDef {
     uint32_t nameTextId;
     uint32_t imageFileId = 0;  // the mission's picture (0: none made)
     uint32_t word13 = 0;       // word 13 of the map record: 20 lets one-per-bar skills onto maps of type 1
+    uint32_t kind = 0;         // the map's kind word: 0 done by the mission bits, 2, 4, 5, 6 by the progress
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
     MISSION_FLAG_NO_STORED_LOCATION = 0x400,
+    MISSION_FLAG_COUNTED = 0x10000000,  // the map counts the counter buff's remaining word
 };
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);

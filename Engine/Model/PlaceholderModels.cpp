@@ -16,6 +16,8 @@ uint32_t ModelGetPreviewMode() { return gPreviewMode; }
 
 #include "Base/rtl/RtlMath.h"
 
+#include <vector>
+
 namespace {
 Vec3 gViewPosition{0, 0, 0};
 Vec3 gViewDirection{0, 1, 0};
@@ -37,6 +39,33 @@ void ModelSetOffscreenMode(int on) {
 }
 
 uint32_t ModelGetOffscreenCount() { return gOffscreen; }
+
+namespace {
+struct SavedView {
+    Vec3 position, direction;
+};
+std::vector<SavedView>& ViewStack() {
+    static std::vector<SavedView> stack;
+    return stack;
+}
+int gAnimDebug = 0;
+}  // namespace
+
+void ModelPushView() { ViewStack().push_back({gViewPosition, gViewDirection}); }
+void ModelPopView() {
+    ASSERT_AT(!ViewStack().empty(), "Model", __LINE__);
+    gViewPosition = ViewStack().back().position;
+    gViewDirection = ViewStack().back().direction;
+    ViewStack().pop_back();
+}
+uint32_t ModelGetViewDepth() { return uint32_t(ViewStack().size()); }
+void     ModelGetView(Vec3* position, Vec3* direction) {
+    *position = gViewPosition;
+    *direction = gViewDirection;
+}
+
+int   ModelToggleAnimDebug() { return gAnimDebug = !gAnimDebug; }
+int   ModelGetAnimDebug() { return gAnimDebug; }
 
 #include <cstring>
 

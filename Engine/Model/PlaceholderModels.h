@@ -1,5 +1,6 @@
 // Placeholder for the models subsystem's model files and instances: the
-// least the map layers call of it until that subsystem is built. It is
+// least the map layers and the game view call of it until that subsystem is
+// built (the view stack and the animation debug switch). It is
 // replaced, with its callers unchanged, by the models subsystem.
 #pragma once
 #include <cstdint>
@@ -19,6 +20,15 @@ struct Vec3;
 void     ModelViewChanged(const Vec3& position, const Vec3& direction);
 void     ModelSetOffscreenMode(int on);  // 1 = +1, 0 = -1
 uint32_t ModelGetOffscreenCount();
+// The view stack: a push keeps the current view (position and direction),
+// a pop brings it back; a pop without a push is a caller error.
+void     ModelPushView();
+void     ModelPopView();
+uint32_t ModelGetViewDepth();
+void     ModelGetView(Vec3* position, Vec3* direction);
+// The animation debug switch.
+int      ModelToggleAnimDebug();  // the new state
+int      ModelGetAnimDebug();
 
 // Model files: the expanded stream and the summary chunks the map layers
 // read without building the model. A malformed chunk is logged and refused.

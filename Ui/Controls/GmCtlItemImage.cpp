@@ -173,6 +173,7 @@ HandleRecord* IconTexture(uint32_t item, uint32_t variant, uint32_t source) {
 // ------------------------------------------------------------------ helpers
 
 void GmCtlItemImageSetIconSource(const GmCtlItemIconSource* source) { g_source = source; }
+HandleRecord* GmCtlItemImageIconTexture(uint32_t item) { return IconTexture(item, 0, GM_ITEM_SOURCE_ITEM); }
 
 int32_t GmCtlItemImageKeyGlyph(uint32_t key) {
     if (key >= 49 && key <= 57) return int32_t(key - 49);   // keys 1 to 9

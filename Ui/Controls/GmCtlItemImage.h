@@ -85,6 +85,9 @@ struct GmCtlItemIconSource {
     HandleRecord* (*pvpUpgrade)(uint32_t upgrade);
 };
 void GmCtlItemImageSetIconSource(const GmCtlItemIconSource* source);
+// An inventory item's icon texture from the bound source (a new reference),
+// null while there is none.
+HandleRecord* GmCtlItemImageIconTexture(uint32_t item);
 
 // The controller object of one control.
 class CItemImage : public CCtlDialog {

@@ -17,6 +17,7 @@ uint32_t Tip(FrameProc self, uint32_t words, FrameMsgRecord* rec, uintptr_t wpar
 }  // namespace
 
 uint32_t GmTipItemProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Tip(GmTipItemProc, 2, rec, w, l); }
+uint32_t GmTipItemPairProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Tip(GmTipItemPairProc, 3, rec, w, l); }
 uint32_t GmTipItemStackProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return Tip(GmTipItemStackProc, 3, rec, w, l);
 }

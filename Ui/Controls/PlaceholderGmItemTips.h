@@ -7,8 +7,10 @@
 
 #include "Engine/Frame/Frame.h"
 
-// Data: {item, 255}; the stack tooltip {item, quantity, 255}.
+// Data: {item, 255}; the stack tooltip {item, quantity, 255}; the two-item
+// tooltip of a weapon set {first item, second item, 255}.
 uint32_t GmTipItemProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t GmTipItemPairProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmTipItemStackProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmTipPvpItemProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmTipPvpUpgradeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -42,9 +42,14 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmAgentStatus.h"
+#include "Ui/Game/Hud/GmBundle.h"
+#include "Ui/Game/Hud/GmDmgMonitor.h"
+#include "Ui/Game/Hud/GmEffect.h"
+#include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Skills/GmSkBar.h"
+#include "Ui/Game/Skills/GmSkMonitor.h"
 
 namespace {
 
@@ -160,6 +165,11 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     if (!observing) GmViewCreateStatusBars(rec->frame);
+    if (!observing) GmViewCreateBundle(rec->frame);
+    if (!observing) GmViewCreateEffects(rec->frame);
+    if (!observing) GmViewCreateWeaponBar(rec->frame);
+    GmViewCreateDamageMonitor(rec->frame);
+    GmViewCreateSkillMonitor(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

@@ -112,7 +112,8 @@ protected:
     bool Open(uint32_t kind) const { return FrameGetChild(view, GmWindowChildId(kind)) != 0; }
     // A child of the view that records the user messages it gets.
     FrameId Recorder(uint32_t childId, std::vector<std::pair<uint32_t, uintptr_t>>* got) {
-        // A child the view made with that id (the chat window) gives way.
+        // A child the view made with that id (the chat window, the radar)
+        // gives way.
         if (const FrameId own = FrameGetChild(view, childId)) FrameDestroy(own);
         const FrameId f = Make("child" + std::to_string(childId), view, 0, 0, childId);
         for (uint32_t msg = 70; msg <= 75; ++msg)

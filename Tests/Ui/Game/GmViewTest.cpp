@@ -60,7 +60,8 @@ protected:
         return view;
     }
     static uint32_t Plain(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
-    // A plain child of that id, in place of one the view made (the chat window).
+    // A plain child of that id, in place of one the view made (the chat
+    // window, the bundle pane, the radar, the weapon bar).
     FrameId Child(uint32_t id) {
         if (const FrameId own = FrameGetChild(view, id); own && !FrameHasHandler(own, Plain)) FrameDestroy(own);
         return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr);
