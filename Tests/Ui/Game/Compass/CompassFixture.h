@@ -1,0 +1,82 @@
+// The radar tests' set-up: the character client with the player's
+// character (agent 5) on the open plane and its sent words captured, the
+// game camera looking along a chosen direction, an explorable instance,
+// and a frame standing for the compass frame that answers the armed slot
+// and the flagged slots as the test sets them.
+#pragma once
+#include <array>
+
+#include "Client/State/PlaceholderConstWorldMap.h"
+#include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PlaceholderPartyLead.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Tests/Client/State/CharCliFixture.h"
+#include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Compass/CompassCanvas.h"
+
+namespace compasstest {
+
+struct FakeCompass {
+    uint32_t armed = COMPASS_SLOT_NONE;
+    std::array<bool, 8> flagged{};
+};
+inline FakeCompass g_fake;
+
+inline uint32_t FakeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == COMPASS_MSG_ARMED_SLOT) return g_fake.armed;
+    if (rec->msg == COMPASS_MSG_SLOT_HAS_FLAG) return w < 8 && g_fake.flagged[w] ? 1 : 0;
+    return FrameCallNext(rec, w, l);
+}
+
+// A sent message as words: the code then its fields.
+inline std::vector<std::vector<uint32_t>> SentWith(uint32_t code) {
+    std::vector<std::vector<uint32_t>> out;
+    for (const auto& w : g_sent)
+        if (!w.empty() && w[0] == code) out.push_back(w);
+    return out;
+}
+inline float F(uint32_t w) {
+    float f;
+    std::memcpy(&f, &w, 4);
+    return f;
+}
+
+class CompassFixture : public CharCliStores {
+protected:
+    FrameId frame = 0;
+    void SetUp() override {
+        CharCliStores::SetUp();
+        GmCamReset();
+        AddControlled(5, 1000, 2000);
+        CharCliGet()->players.Grow(7)->agent = 5;
+        MsCliTestSetPlayerNumber(7);
+        MsCliTestSetInstanceType(1);
+        LookAlong(0, 1);
+        g_fake = FakeCompass{};
+        frame = FrameCreate(root_, 0, 13, FakeProc, 0, nullptr);
+        g_sent.clear();
+    }
+    void TearDown() override {
+        FrameDestroy(frame);
+        GmCamReset();
+        MsCliTestSetPlayerNumber(0);
+        MsCliTestSetInstanceType(0);
+        MsCliPlaceholderSetObserving(0);
+        PyCliPlaceholderSetLead(0, 0, 0);
+        GameInputPlaceholderReset();
+        ConstWorldMapPlaceholderReset();
+        ConstMissionPlaceholderReset();
+        CharCliStores::TearDown();
+    }
+    // The camera 600 units behind the character, looking along (x, y).
+    static void LookAlong(float x, float y) {
+        const PathPoint at = AgGetAgentPosition(5);
+        const float n = std::hypot(x, y);
+        const Vec3 target{at.x, at.y, 0};
+        const Vec3 eye{at.x - 600 * x / n, at.y - 600 * y / n, -300};
+        GmCamRigSetDirect(GmCamGetRig(), 0, eye, target, kGmCamDefaultFov, false);
+    }
+};
+
+}  // namespace compasstest

@@ -1,0 +1,61 @@
+#include "Ui/Game/Compass/CompassGr.h"
+
+#include "Base/rtl/File.h"
+#include "Engine/Frame/FrModel.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrView.h"
+
+Handle CompassMaterial(uint32_t textureFile, uint32_t textureFlags, int32_t op, uint32_t stageFlags,
+                       uint32_t materialFlags, uint32_t sortValue) {
+    char16_t name[4];
+    FileNameFromId(textureFile, name);
+    Handle texture = GrTextureCreateFromFile(name, textureFlags);
+    if (!texture) return nullptr;
+    Handle m = GrMaterialCreate(1, &texture, &op, &stageFlags, nullptr, nullptr, materialFlags, sortValue);
+    HandleClose(texture);
+    return m;
+}
+
+Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material) {
+    if (!material) return nullptr;
+    const float rect[4] = {x0, y0, x1, y1};
+    Handle model = GrBuildQuadModel(rect, 1, 0, material);
+    if (!model) return nullptr;
+    GrModelSetTag(model, FRAME_MODEL_TAG);
+    GrModelSetLayer(model, FRAME_MODEL_LAYER);
+    return model;
+}
+
+void CompassPlace(Handle model, float x, float y, float s, float angle) {
+    if (!model) return;
+    GrTransPush(GR_STACK_MODEL);
+    GrTransIdentity(GR_STACK_MODEL);
+    GrTransTranslate(GR_STACK_MODEL, Vec3{x, y, 0});
+    if (angle != 0) GrTransRotate(GR_STACK_MODEL, Vec3{0, 0, -1}, angle);
+    GrTransScale(GR_STACK_MODEL, s);
+    GrModelSetTransform(model, 0);
+    GrTransPop(GR_STACK_MODEL, 1);
+}
+
+void CompassTexRows(Handle model, uint32_t slot, const float r0[4], const float r1[4], const float r2[4],
+                    float scale) {
+    if (!model) return;
+    GrTransPush(GR_STACK_TEXTURE);
+    GrTransIdentity(GR_STACK_TEXTURE);
+    GrTransMultiplyRows(GR_STACK_TEXTURE, r0, r1, r2);
+    GrTransScale(GR_STACK_TEXTURE, scale);
+    GrModelSetTexTransform(model, slot);
+    GrTransPop(GR_STACK_TEXTURE, 1);
+}
+
+void CompassColor(Handle model, uint32_t argb) {
+    if (model) GrModelSetColor(model, &argb);
+}
+
+void CompassRelease(Handle* h) {
+    if (*h) HandleClose(*h);
+    *h = nullptr;
+}

@@ -1,0 +1,26 @@
+// The radar's small graphics helpers: materials over archive textures,
+// quads and placements of the models its parts draw.
+#pragma once
+#include <cstdint>
+
+#include "Base/rtl/Handle.h"
+
+// A one-stage material over the texture of an archive file (null when the
+// texture cannot be made).
+Handle CompassMaterial(uint32_t textureFile, uint32_t textureFlags, int32_t op, uint32_t stageFlags,
+                       uint32_t materialFlags, uint32_t sortValue);
+// A quad model from (x0, y0) to (x1, y1) with texture coordinates 0..1, on
+// render layer 6 (the frames' layer), tagged as frame content. Takes its
+// own reference to the material; null without one.
+Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material);
+// The model's transform: translate (x, y), rotate by `angle` about
+// (0, 0, -1), scale uniformly by s.
+void   CompassPlace(Handle model, float x, float y, float s, float angle = 0);
+// Texture-transform slot `slot` of the model: three rows and a uniform scale.
+void   CompassTexRows(Handle model, uint32_t slot, const float r0[4], const float r1[4], const float r2[4],
+                      float scale);
+// The model's colour (ARGB).
+void   CompassColor(Handle model, uint32_t argb);
+void   CompassRelease(Handle* h);
+
+constexpr uint32_t COMPASS_MATERIAL_FLAGS = 992;
