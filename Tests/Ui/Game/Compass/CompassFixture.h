@@ -11,10 +11,15 @@
 #include "Client/State/PlaceholderPartyLead.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Shell/Pr.h"
+#include "Shell/PrInternal.h"
 #include "Tests/Client/State/CharCliFixture.h"
+#include "Tests/Shell/InTestInit.h"
+#include "Tests/Shell/PrTestStore.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Compass/CompassCanvas.h"
 
+namespace {
 namespace compasstest {
 
 struct FakeCompass {
@@ -44,9 +49,13 @@ inline float F(uint32_t w) {
 
 class CompassFixture : public CharCliStores {
 protected:
+    prtest::ScratchArchive archive;  // the data archive files and sounds are asked of
     FrameId frame = 0;
     void SetUp() override {
         CharCliStores::SetUp();
+        InTestEnsureInit();
+        PrResetForTest();
+        PrLoad();
         GmCamReset();
         AddControlled(5, 1000, 2000);
         CharCliGet()->players.Grow(7)->agent = 5;
@@ -67,7 +76,15 @@ protected:
         GameInputPlaceholderReset();
         ConstWorldMapPlaceholderReset();
         ConstMissionPlaceholderReset();
+        PrResetForTest();
         CharCliStores::TearDown();
+    }
+    // An active hero (in the pool first), as the server's messages make one.
+    static void AddHero(uint32_t hero, uint32_t agent) {
+        CharCliHeroPoolRecord r{};
+        r.hero = hero;
+        ASSERT_EQ(HeroDataAdd(r), nullptr);
+        ASSERT_EQ(HeroActivate(hero, agent, 0, 0), nullptr);
     }
     // The camera 600 units behind the character, looking along (x, y).
     static void LookAlong(float x, float y) {
@@ -80,3 +97,4 @@ protected:
 };
 
 }  // namespace compasstest
+}  // namespace
