@@ -53,6 +53,7 @@ struct CompassObject {
     uint32_t          hoveredMarker = 0;
     float             smoothing = 0.5f;
     CompassVec        centre{0, 0}, target{0, 0}, velocity{0, 0};
+    CompassVec        orientation{0, 1};
     CompassAIControl* flagButtons = nullptr;
     CompassCanvas*    canvas = nullptr;
     CompassModel*     rose = nullptr;
@@ -77,7 +78,7 @@ Handle NamedList(uint32_t file, uint32_t a, int32_t op, uint32_t arg, uint32_t c
 }
 
 bool SlotHasFlag(const CompassObject* o, uint32_t slot) {
-    return o->canvas && slot < COMPASS_SLOTS && CompassCanvasFlag(o->canvas, slot).model != nullptr;
+    return o->canvas && slot < COMPASS_SLOTS && CompassCanvasFlag(o->canvas, slot).set;
 }
 
 void Arm(CompassObject* o, uint32_t slot) {
@@ -161,6 +162,7 @@ void Update(CompassObject* o, float elapsed) {
         o->heading = {hx / n, hy / n};
     }
     const CompassVec d = PrGetFlag(kNorthUpFlag) ? CompassVec{0, 1} : o->heading;
+    o->orientation = d;
     CompassCanvasUpdate(o->canvas, o->centre, d);
     CompassModelUpdate(o->rose, d);
     CompassMapUpdate(o->map, o->centre, d);
@@ -411,6 +413,7 @@ uint32_t CompassFlagCursorFile(uint32_t slot) {
 }
 
 uint32_t CompassFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (!rec->frame || !rec->userData) return 0;  // the class messages 4, 5 and 6
     if (rec->msg == FRAME_MSG_CREATE) {
         Create(rec);
         return 0;
@@ -536,7 +539,7 @@ uint32_t CompassFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 bool CompassGetState(FrameId frame, CompassState* out) {
     const CompassObject* o = ObjectOf(frame);
     if (!o) return false;
-    *out = {o->armed, o->pending, o->heading, o->centre, o->target, o->velocity, o->startDrag};
+    *out = {o->armed, o->pending, o->heading, o->orientation, o->centre, o->target, o->velocity, o->startDrag};
     return true;
 }
 CompassCanvas* CompassGetCanvas(FrameId frame) {

@@ -47,7 +47,7 @@ uint32_t CompassFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l);
 // Inspection for tests and the road: the compass object's state.
 struct CompassState {
     uint32_t   armed, pending;
-    CompassVec heading, centre, target, velocity;
+    CompassVec heading, orientation, centre, target, velocity;
     bool       startDrag;
 };
 bool           CompassGetState(FrameId frame, CompassState* out);

@@ -213,6 +213,7 @@ CompassCanvas* CompassCanvasCreate(FrameId frame, const CompassRect& rect, Handl
     const float* allXY = reinterpret_cast<const float*>(all);
     if (IsSet(allXY[0]) || IsSet(allXY[1]) || all[2]) {
         BuildFlag(c, COMPASS_SLOT_ALL, false);
+        c->flags[0].set = true;
         c->flags[0].x = allXY[0], c->flags[0].y = allXY[1];
     }
     uint32_t cursor = 0;
@@ -221,6 +222,7 @@ CompassCanvas* CompassCanvasCreate(FrameId frame, const CompassRect& rect, Handl
         if (slot >= COMPASS_SLOTS) break;
         if (IsSet(h->x) || IsSet(h->y) || h->plane) {
             BuildFlag(c, slot, false);
+            c->flags[slot].set = true;
             c->flags[slot].x = h->x, c->flags[slot].y = h->y;
         }
         ++slot;
@@ -673,10 +675,12 @@ void CompassCanvasSetFlagFromServer(CompassCanvas* c, FrameId frame, uint32_t ag
         BuildFlag(c, slot, onMarker);
         Handle sound = PlayFileSound(kFlagSound, true);
         CompassRelease(&sound);
+        f.set = true;
         f.x = point[0], f.y = point[1];
         AvFlagSet(slot, PathPoint{point[0], point[1], plane, 0});
     } else {
         AvFlagClear(slot);
+        f.set = false;
         CompassRelease(&f.model);
     }
     Redraw(c);

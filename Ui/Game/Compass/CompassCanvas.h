@@ -82,7 +82,8 @@ struct CompassPing {
     uint32_t kind;   // 1 agent ping, 0 point ping
 };
 struct CompassFlag {
-    Handle model;    // null: no flag
+    bool   set;      // the server holds a flag for the slot
+    Handle model;    // its picture (null without the flag art)
     float  x, y;
 };
 

@@ -126,6 +126,7 @@ void Place(QuestEffect* q) {
 
 uint32_t CompassQuestEffectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     (void)l;
+    if (!rec->frame || !rec->userData) return 0;  // the class messages 4, 5 and 6
     auto* q = reinterpret_cast<QuestEffect*>(*rec->userData);
     switch (rec->msg) {
     case FRAME_MSG_CREATE: {

@@ -14,6 +14,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Client/State/CharCliFixture.h"
+#include "Tests/Engine/Gr/GrTestBackend.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Ui/Game/Camera/GmCam.h"
@@ -50,9 +51,11 @@ inline float F(uint32_t w) {
 class CompassFixture : public CharCliStores {
 protected:
     prtest::ScratchArchive archive;  // the data archive files and sounds are asked of
+    std::optional<grtest::TestDevice> device;  // the frames' content transforms need a device
     FrameId frame = 0;
     void SetUp() override {
         CharCliStores::SetUp();
+        device.emplace();
         InTestEnsureInit();
         PrResetForTest();
         PrLoad();
@@ -78,6 +81,7 @@ protected:
         ConstMissionPlaceholderReset();
         PrResetForTest();
         CharCliStores::TearDown();
+        device.reset();
     }
     // An active hero (in the pool first), as the server's messages make one.
     static void AddHero(uint32_t hero, uint32_t agent) {
