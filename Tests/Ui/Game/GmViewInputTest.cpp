@@ -112,6 +112,7 @@ protected:
     bool Open(uint32_t kind) const { return FrameGetChild(view, GmWindowChildId(kind)) != 0; }
     // A child of the view that records the user messages it gets.
     FrameId Recorder(uint32_t childId, std::vector<std::pair<uint32_t, uintptr_t>>* got) {
+        if (const FrameId own = FrameGetChild(view, childId)) FrameDestroy(own);  // the view's own child (the radar)
         const FrameId f = Make("child" + std::to_string(childId), view, 0, 0, childId);
         for (uint32_t msg = 70; msg <= 75; ++msg)
             On(f, msg, [got, msg](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {

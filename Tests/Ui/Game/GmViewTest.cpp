@@ -60,7 +60,12 @@ protected:
         return view;
     }
     static uint32_t Plain(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
-    FrameId Child(uint32_t id) { return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr); }
+    // A plain child; in place of the one the view makes itself for the
+    // radar's id (other ids may be shared by several frames).
+    FrameId Child(uint32_t id) {
+        if (const FrameId own = FrameGetChild(view, id); own && id == 13) FrameDestroy(own);
+        return GmViewCreateChild(view, 0, id, 0, Plain, 0, nullptr);
+    }
     static bool Enabled(FrameId f) { return FrameIsEnabled(f); }
 };
 

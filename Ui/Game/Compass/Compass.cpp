@@ -17,6 +17,9 @@
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Frame/FrImgList.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
+#include "Engine/Map/Map.h"
 #include "Shell/Pr.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Shell/Text.h"
@@ -108,6 +111,9 @@ void Layout(CompassObject* o, float w, float h) {
     const float s = std::min(h * kInverseAspect, w);
     const float right = w * kAspect == h ? w : h * kInverseAspect;
     o->rect = CompassRect{0, h - s, right, h};
+    // The parts show the character client's world on the loaded map; a view
+    // made before both exist shows an empty radar until they do.
+    if (!o->canvas && !(PropGetSlot(CHARCLI_SLOT) && MapIsLoaded())) return;
     if (o->flagButtons) CompassAIControlSetSide(o->flagButtons, s);
     else if (WantFlagButtons()) o->flagButtons = CompassAIControlCreate(s, o->buttonImages);
     if (!o->canvas) {

@@ -42,7 +42,7 @@ CompassAIControl* CompassAIControlCreate(float side, Handle images) {
     auto* a = new CompassAIControl;
     if (images) a->images = HandleDuplicate(images);
     if (Handle m = CompassMaterial(kBackdropTexture, 16, 7, 2432, COMPASS_MATERIAL_FLAGS, 15)) {
-        a->backdrop = CompassQuad(0, 0, 1, 1, m);
+        a->backdrop = CompassQuad(0, 0, 1, 1, m, 0);
         HandleClose(m);
         const float r0[4] = {1, 0, 0, 0.5f}, r1[4] = {0, -1, 0, 0.5f}, r2[4] = {0, 0, 1, 0};
         CompassTexRows(a->backdrop, 0, r0, r1, r2, 0.5f);

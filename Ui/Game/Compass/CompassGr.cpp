@@ -19,10 +19,10 @@ Handle CompassMaterial(uint32_t textureFile, uint32_t textureFlags, int32_t op, 
     return m;
 }
 
-Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material) {
+Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material, uint32_t textureMode) {
     if (!material) return nullptr;
     const float rect[4] = {x0, y0, x1, y1};
-    Handle model = GrBuildQuadModel(rect, 1, 0, material);
+    Handle model = GrBuildQuadModel(rect, textureMode, 0, material);
     if (!model) return nullptr;
     GrModelSetTag(model, FRAME_MODEL_TAG);
     GrModelSetLayer(model, FRAME_MODEL_LAYER);

@@ -9,10 +9,11 @@
 // texture cannot be made).
 Handle CompassMaterial(uint32_t textureFile, uint32_t textureFlags, int32_t op, uint32_t stageFlags,
                        uint32_t materialFlags, uint32_t sortValue);
-// A quad model from (x0, y0) to (x1, y1) with texture coordinates 0..1, on
-// render layer 6 (the frames' layer), tagged as frame content. Takes its
-// own reference to the material; null without one.
-Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material);
+// A quad model from (x0, y0) to (x1, y1), on render layer 6 (the frames'
+// layer), tagged as frame content: texture coordinates 0..1 (mode 1), or
+// -1..1 for the parts whose texture transform centres them (mode 0). Takes
+// its own reference to the material; null without one.
+Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material, uint32_t textureMode = 1);
 // The model's transform: translate (x, y), rotate by `angle` about
 // (0, 0, -1), scale uniformly by s.
 void   CompassPlace(Handle model, float x, float y, float s, float angle = 0);

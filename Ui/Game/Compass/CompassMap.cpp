@@ -303,7 +303,7 @@ CompassModel* CompassModelCreate(const CompassRect& rect) {
         const int32_t  slots[3] = {1, 0, 1};
         Handle material = GrMaterialCreate(3, textures, ops, stages, nullptr, slots, COMPASS_MATERIAL_FLAGS, 15);
         if (material) {
-            m->rose = CompassQuad(0, 0, 1, 1, material);
+            m->rose = CompassQuad(0, 0, 1, 1, material, 0);
             HandleClose(material);
         }
     }
