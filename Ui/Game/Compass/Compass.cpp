@@ -144,7 +144,12 @@ void Update(CompassObject* o, float elapsed) {
         FrameInvalidate(o->frame);
     }
     o->startDrag = false;
-    if (!o->map) return;
+    if (!o->map) {
+        // Built at the next content pass once the character client and the
+        // map are there.
+        if (PropGetSlot(CHARCLI_SLOT) && MapIsLoaded()) FrameInvalidate(o->frame);
+        return;
+    }
     CompassVec focus{};
     if (CompassCanvasFocusCentre(&focus)) {
         o->target = focus;

@@ -28,8 +28,11 @@ struct FakeCompass {
     std::array<bool, 8> flagged{};
 };
 inline FakeCompass g_fake;
+// What the stand-in builds into its content, when set.
+inline std::function<void(FrameId)> g_paint;
 
 inline uint32_t FakeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_PAINT && g_paint) g_paint(rec->frame);
     if (rec->msg == COMPASS_MSG_ARMED_SLOT) return g_fake.armed;
     if (rec->msg == COMPASS_MSG_SLOT_HAS_FLAG) return w < 8 && g_fake.flagged[w] ? 1 : 0;
     return FrameCallNext(rec, w, l);
