@@ -364,7 +364,7 @@ void TexTransform(Handle model, float du, float su, float sv) {
 }
 
 uint32_t RadarColour(uint32_t agent) {
-    if (AvGetAgentViewType(agent) != AV_TYPE_CHAR) return 0xFF00FF00u;
+    if (!AvCharFind(agent)) return 0xFF00FF00u;  // a view of another kind: the living colour
     uint32_t colour = 0;
     return *AvCharGetNameColour(&colour, agent, 1);
 }
