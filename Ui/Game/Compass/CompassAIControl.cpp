@@ -60,7 +60,6 @@ void CompassAIControlDestroy(CompassAIControl* a) {
 
 void CompassAIControlSetSide(CompassAIControl* a, float side) {
     a->side = side;
-    CompassPlace(a->backdrop, 0, 0, side);
 }
 
 uint32_t CompassAIControlCell(const CompassAIControl* a, FrameId frame, uint32_t i) {
@@ -116,7 +115,10 @@ void RefreshTip(CompassAIControl* a, FrameId frame) {
 }  // namespace
 
 void CompassAIControlAddContent(CompassAIControl* a, FrameId frame) {
-    if (a->backdrop) FrameAddModels(frame, 1, &a->backdrop, 4);
+    if (a->backdrop) {
+        FrameAddModels(frame, 1, &a->backdrop, 4);
+        CompassPlace(frame, a->backdrop, 0, 0, a->side);
+    }
     const float e = a->side / 256;
     if (a->images) {
         for (uint32_t i = 0; i < COMPASS_BUTTONS; ++i) {

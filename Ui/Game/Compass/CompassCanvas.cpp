@@ -270,7 +270,6 @@ void CompassCanvasDestroy(CompassCanvas* c) {
 
 void CompassCanvasSetRect(CompassCanvas* c, const CompassRect& rect) {
     c->rect = rect;
-    if (c->ribbonModel) CompassPlace(c->ribbonModel, 0, rect.y0, 1);
 }
 
 void CompassCanvasAddContent(CompassCanvas* c, FrameId frame) {
@@ -406,7 +405,6 @@ void AddPing(CompassCanvas* c, uint32_t agent, CompassVec at, uint32_t colour) {
         if (p.wave) {
             GrModelSetTag(p.wave, FRAME_MODEL_TAG);
             GrModelSetLayer(p.wave, FRAME_MODEL_LAYER);
-            CompassPlace(p.wave, 0, c->rect.y0, 1);
         }
     }
     if (c->frame && FrameIsEnabledInTree(c->frame)) p.sound = PlayFileSound(kPingSound, false);
@@ -466,7 +464,8 @@ void UpdatePings(CompassCanvas* c, float dt) {
         CompassVec r{};
         if (!CompassCanvasWorldToRadar(c->rect, {p.x, p.y}, c->centre, c->orientation, COMPASS_DRAW_RADIUS, &r))
             r = CompassCanvasClampToCircle(c->rect, r, COMPASS_DRAW_RADIUS);
-        CompassPlace(p.icon, r.x, r.y + c->rect.y0, kPingIconScale);
+        CompassPlace(c->frame, p.icon, r.x, r.y + c->rect.y0, kPingIconScale);
+        CompassPlace(c->frame, p.wave, 0, c->rect.y0, 1);
         uint32_t iconAlpha = alpha;
         if (p.age > 2) iconAlpha = uint32_t(std::floor(float(alpha) * (1 - e * e)));
         CompassColor(p.icon, (p.colour & 0xFFFFFFu) | iconAlpha << 24);
@@ -482,7 +481,7 @@ void UpdateFlags(CompassCanvas* c) {
         CompassVec r{};
         if (!CompassCanvasWorldToRadar(c->rect, {f.x, f.y}, c->centre, c->orientation, COMPASS_DISC_RADIUS, &r))
             r = CompassCanvasClampToCircle(c->rect, r, COMPASS_DISC_RADIUS);
-        CompassPlace(f.model, r.x, r.y + c->rect.y0, s);
+        CompassPlace(c->frame, f.model, r.x, r.y + c->rect.y0, s);
     }
 }
 
@@ -624,6 +623,7 @@ void CompassCanvasUpdate(CompassCanvas* c, CompassVec centre, CompassVec orienta
     const float dt = float(elapsed) * 0.001f;
     c->centre = centre;
     c->orientation = orientation;
+    CompassPlace(c->frame, c->ribbonModel, 0, c->rect.y0, 1);
     UpdatePings(c, dt);
     UpdateFlags(c);
     UpdateFlush(c, elapsed);

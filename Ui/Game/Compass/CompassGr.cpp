@@ -1,6 +1,9 @@
 #include "Ui/Game/Compass/CompassGr.h"
 
+#include <cstring>
+
 #include "Base/rtl/File.h"
+#include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrModel.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -29,15 +32,33 @@ Handle CompassQuad(float x0, float y0, float x1, float y1, Handle material, uint
     return model;
 }
 
-void CompassPlace(Handle model, float x, float y, float s, float angle) {
+bool CompassFrameHolds(FrameId frame, Handle model) {
+    if (!frame || !model || !FrameIsValid(frame)) return false;
+    const GrModel* object = GrModelFromHandle(model);
+    HandleRecord* models[64];
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        const int32_t n = FrameContentCollectLayer(frame, layer, models, 64);
+        for (int32_t i = 0; i < n; ++i)
+            if (GrModelFromHandle(models[i]) == object) return true;
+    }
+    return false;
+}
+
+void CompassPlaceRows(FrameId frame, Handle model, const float rows[3][4]) {
+    if (CompassFrameHolds(frame, model)) FrameSetModelTransform(frame, model, rows);
+}
+
+void CompassPlace(FrameId frame, Handle model, float x, float y, float s, float angle) {
     if (!model) return;
     GrTransPush(GR_STACK_MODEL);
     GrTransIdentity(GR_STACK_MODEL);
     GrTransTranslate(GR_STACK_MODEL, Vec3{x, y, 0});
     if (angle != 0) GrTransRotate(GR_STACK_MODEL, Vec3{0, 0, -1}, angle);
     GrTransScale(GR_STACK_MODEL, s);
-    GrModelSetTransform(model, 0);
+    float rows[3][4];
+    std::memcpy(rows, GrTransGetTop(GR_STACK_MODEL)->m, sizeof rows);
     GrTransPop(GR_STACK_MODEL, 1);
+    CompassPlaceRows(frame, model, rows);
 }
 
 void CompassTexRows(Handle model, uint32_t slot, const float r0[4], const float r1[4], const float r2[4],

@@ -53,19 +53,16 @@ uint32_t CompassHeroSlotOfAgent(uint32_t agent) {
 
 Handle CompassIntBuildQuestGeometry() {
     struct Vertex {
-        float    x, y, z;
-        uint32_t bone;
-        float    u, v;
+        float x, y, z, u, v;
     };
     Vertex v[8];
     for (uint32_t ring = 0; ring < 2; ++ring) {
         const float corners[4][4] = {{-1, -1, 0, 1}, {1, -1, 1, 1}, {-1, 1, 0, 0}, {1, 1, 1, 0}};
         for (uint32_t i = 0; i < 4; ++i)
-            v[4 * ring + i] = {corners[i][0], corners[i][1], 0, ring, corners[i][2], corners[i][3]};
+            v[4 * ring + i] = {corners[i][0], corners[i][1], 0, corners[i][2], corners[i][3]};
     }
     const uint16_t idx[12] = {0, 1, 2, 2, 1, 3, 4, 5, 6, 6, 5, 7};
-    const uint32_t slotBones[2] = {1, 1}, boneList[2] = {0, 1};
-    return GrGeosetCreateEx(8, FvfPosition | FvfMatrixIndex | FvfTexSet, v, 12, idx, 0, 2, slotBones, 2, boneList);
+    return GrGeosetCreate(8, FvfPosition | FvfTexSet, v, 12, idx, 0);
 }
 
 void CompassSpring(float* value, float* velocity, float target, float dt) {
@@ -101,26 +98,38 @@ namespace {
 struct QuestEffect {
     float            size;
     FrameId          frame;
-    Handle           model;
+    Handle           rings[2];  // the two squares of the geometry, each turned on its own
     CompassQuestStep step{0.0001f, 0, 0, 0, 0, 0, 0};
 };
 
 void Place(QuestEffect* q) {
-    if (!q->model) return;
     const FrameRect r = FrameGetClientRect(q->frame);
     const float cx = (r.right - r.left) / 2, cy = (r.top - r.bottom) / 2;
     const float scales[2] = {q->step.value * q->size, q->step.value * 1.65f * q->size};
     const float angles[2] = {q->step.angle0, q->step.angle1};
     for (uint32_t part = 0; part < 2; ++part) {
-        GrTransPush(GR_STACK_MODEL);
-        GrTransIdentity(GR_STACK_MODEL);
-        GrTransTranslate(GR_STACK_MODEL, Vec3{cx, cy, 0});
-        GrTransRotate(GR_STACK_MODEL, Vec3{0, 0, -1}, angles[part]);
-        GrTransScale(GR_STACK_MODEL, scales[part]);
-        GrModelSetTransform(q->model, part);
-        GrTransPop(GR_STACK_MODEL, 1);
+        CompassPlace(q->frame, q->rings[part], cx, cy, scales[part], angles[part]);
+        CompassColor(q->rings[part], q->step.alpha << 24 | 0xFF8019u);
     }
-    CompassColor(q->model, q->step.alpha << 24 | 0xFF8019u);
+}
+
+void MakeRings(QuestEffect* q) {
+    Handle m = CompassMaterial(kQuestTexture, 0, 4, 410, COMPASS_MATERIAL_FLAGS, 0);
+    Handle g = m ? CompassIntBuildQuestGeometry() : nullptr;
+    for (uint32_t part = 0; part < 2 && g; ++part) {
+        const uint16_t idx[6] = {uint16_t(4 * part), uint16_t(4 * part + 1), uint16_t(4 * part + 2),
+                                 uint16_t(4 * part + 2), uint16_t(4 * part + 1), uint16_t(4 * part + 3)};
+        Handle sub = GrGeosetCreateSubset(g, 6, idx, 0);
+        if (!sub) continue;
+        q->rings[part] = GrModelCreate(1, &sub, &m, nullptr, nullptr);
+        HandleClose(sub);
+        if (q->rings[part]) {
+            GrModelSetTag(q->rings[part], FRAME_MODEL_TAG);
+            GrModelSetLayer(q->rings[part], FRAME_MODEL_LAYER);
+        }
+    }
+    if (g) HandleClose(g);
+    if (m) HandleClose(m);
 }
 }  // namespace
 
@@ -132,31 +141,22 @@ uint32_t CompassQuestEffectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case FRAME_MSG_CREATE: {
         ASSERT_AT(!q, kSource, 150);
         const float size = w ? *reinterpret_cast<const float*>(w) : 65.0f;
-        q = new QuestEffect{size, rec->frame, nullptr};
+        q = new QuestEffect{size, rec->frame, {nullptr, nullptr}};
         *rec->userData = reinterpret_cast<uintptr_t>(q);
-        if (Handle m = CompassMaterial(kQuestTexture, 0, 4, 410, COMPASS_MATERIAL_FLAGS, 0)) {
-            Handle g = CompassIntBuildQuestGeometry();
-            if (g) {
-                q->model = GrModelCreate(1, &g, &m, nullptr, nullptr);
-                HandleClose(g);
-            }
-            HandleClose(m);
-            if (q->model) {
-                GrModelSetTag(q->model, FRAME_MODEL_TAG);
-                GrModelSetLayer(q->model, FRAME_MODEL_LAYER);
-            }
-        }
+        MakeRings(q);
         FrameRegisterBroadcast(rec->frame, FRAME_MSG_BEFORE_RENDER);
         FrameSetMouseMask(rec->frame, 0, 0xFFFFFFFFu);
-        Place(q);
         return 0;
     }
     case FRAME_MSG_PAINT:
-        if (q && q->model) FrameAddModels(rec->frame, 1, &q->model, 4);
+        if (!q) return 0;
+        for (Handle ring : q->rings)
+            if (ring) FrameAddModels(rec->frame, 1, &ring, 4);
+        Place(q);
         return 0;
     case FRAME_MSG_DESTROY:
         if (q) {
-            CompassRelease(&q->model);
+            for (Handle& ring : q->rings) CompassRelease(&ring);
             delete q;
             *rec->userData = 0;
         }
@@ -165,7 +165,6 @@ uint32_t CompassQuestEffectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         if (!q) return 0;
         CompassQuestEffectStep(&q->step, w ? reinterpret_cast<const FrameRenderRecord*>(w)->frameTime : 0);
         Place(q);
-        FrameInvalidate(rec->frame);
         if (q->step.age > 1) FrameDestroy(rec->frame);
         return 0;
     default:

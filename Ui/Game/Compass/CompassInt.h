@@ -15,8 +15,9 @@ bool     CompassHeroSlotAvailable(uint32_t slot);
 uint32_t CompassHeroAgentId(uint32_t slot);
 // The slot of an active hero's agent (1..7), 0 for agent 0, 8 for any other.
 uint32_t CompassHeroSlotOfAgent(uint32_t agent);
-// Two squares from (-1, -1) to (1, 1), the first on bone 0 and the second
-// on bone 1: the highlight's two rings.
+// Two squares from (-1, -1) to (1, 1) with texture coordinates 0..1, as one
+// geoset of 8 vertices and two parts of 6 indices: the highlight's rings
+// (each drawn as a model of its own, turned on its own).
 Handle   CompassIntBuildQuestGeometry();
 
 // The highlight frame's procedure; its creation parameter points to the

@@ -88,6 +88,7 @@ struct CompassMap {
     bool                 missionPictureTried = false;
     Handle               disc = nullptr, texture = nullptr;
     CompassRect          rect{};
+    FrameId              frame = 0;
     bool                 started = false;
     std::vector<CompassMapRegion> fills;
 };
@@ -245,11 +246,12 @@ void CompassMapDestroy(CompassMap* m) {
 void CompassMapSetRect(CompassMap* m, const CompassRect& r) {
     if (!m) return;
     m->rect = r;
-    CompassPlace(m->disc, r.left + r.Width() / 2, r.y0 + r.Height() / 2, std::min(r.Width(), r.Height()));
 }
 
 void CompassMapAddContent(CompassMap* m, FrameId frame) {
-    if (m && m->disc) FrameAddModels(frame, 1, &m->disc, 4);
+    if (!m || !m->disc) return;
+    m->frame = frame;
+    FrameAddModels(frame, 1, &m->disc, 4);
 }
 
 void CompassMapUpdate(CompassMap* m, CompassVec c, CompassVec d) {
@@ -273,6 +275,8 @@ void CompassMapUpdate(CompassMap* m, CompassVec c, CompassVec d) {
     const float r0[4] = {d.y, d.x, 0, (c.x - x0) / scale}, r1[4] = {d.x, -d.y, 0, (y1 - c.y) / scale},
                 r2[4] = {0, 0, 1, 0};
     CompassTexRows(m->disc, 0, r0, r1, r2, COMPASS_RANGE / scale);
+    const CompassRect& r = m->rect;
+    CompassPlace(m->frame, m->disc, r.left + r.Width() / 2, r.y0 + r.Height() / 2, std::min(r.Width(), r.Height()));
 }
 
 uint32_t CompassMapRebuilds(const CompassMap* m) { return m->rebuilds; }
@@ -285,6 +289,7 @@ bool CompassMapFillIsTransparent(const CompassMap* m) { return m->fillTransparen
 struct CompassModel {
     Handle      rose = nullptr;
     CompassRect rect{};
+    FrameId     frame = 0;
 };
 
 CompassModel* CompassModelCreate(const CompassRect& rect) {
@@ -325,15 +330,17 @@ void CompassModelDestroy(CompassModel* m) {
 void CompassModelSetRect(CompassModel* m, const CompassRect& r) {
     if (!m) return;
     m->rect = r;
-    CompassPlace(m->rose, r.left, r.y0, r.Width());
 }
 
 void CompassModelAddContent(CompassModel* m, FrameId frame) {
-    if (m && m->rose) FrameAddModels(frame, 1, &m->rose, 5);
+    if (!m || !m->rose) return;
+    m->frame = frame;
+    FrameAddModels(frame, 1, &m->rose, 5);
 }
 
 void CompassModelUpdate(CompassModel* m, CompassVec d) {
     if (!m) return;
     const float r0[4] = {d.y, d.x, 0, 0.5f}, r1[4] = {d.x, -d.y, 0, 0.5f}, r2[4] = {0, 0, 1, 0};
     CompassTexRows(m->rose, 0, r0, r1, r2, 0.5f);
+    CompassPlace(m->frame, m->rose, m->rect.left, m->rect.y0, m->rect.Width());
 }

@@ -518,7 +518,7 @@ void CompassTargetUpdate(CompassTarget* t, CompassVec c, CompassVec d, CompassVe
         if (dot.agent == t->highlighted && t->highlighted) {
             t->ringShown = true;
             t->ringAt = {x, y};
-            CompassPlace(t->ring, x, y, 3 * m);
+            CompassPlace(t->frame, t->ring, x, y, 3 * m);
             TexTransform(t->ring, e, 0.5f, 0.5f);
             Show(t->ring, true);
         }
@@ -533,14 +533,11 @@ void CompassTargetUpdate(CompassTarget* t, CompassVec c, CompassVec d, CompassVe
         AgGetAgentPosition2d(focus, &ax, &ay);
         const float ox = (ax - c.x) / COMPASS_SIDE_WORLD, oy = (ay - c.y) / COMPASS_SIDE_WORLD;
         const float x = (ox * d.y - oy * d.x + 0.5f) * w, y = (ox * d.x + oy * d.y + 0.5f) * h + y0;
-        const float r0[4] = {heading.y, heading.x, 0, 0}, r1[4] = {-heading.x, heading.y, 0, 0}, r2[4] = {0, 0, 1, 0};
-        GrTransPush(GR_STACK_MODEL);
-        GrTransIdentity(GR_STACK_MODEL);
-        GrTransTranslate(GR_STACK_MODEL, Vec3{x, y, 0});
-        GrTransMultiplyRows(GR_STACK_MODEL, r0, r1, r2);
-        GrTransScale(GR_STACK_MODEL, std::min(w, h) * 0.00234375f);
-        GrModelSetTransform(t->arrow, 0);
-        GrTransPop(GR_STACK_MODEL, 1);
+        // Turned with the heading, then scaled: rows (hy, hx, 0), (-hx, hy, 0).
+        const float k = std::min(w, h) * 0.00234375f;
+        const float rows[3][4] = {{heading.y * k, heading.x * k, 0, x}, {-heading.x * k, heading.y * k, 0, y},
+                                  {0, 0, k, 0}};
+        CompassPlaceRows(t->frame, t->arrow, rows);
     }
 
     // The quest marker, or its arrow on the rim.
@@ -569,7 +566,7 @@ void CompassTargetUpdate(CompassTarget* t, CompassVec c, CompassVec d, CompassVe
     CompassColor(t->questModel, alpha << 24 | 0xFFFFFFu);
     const float S = std::min(w, h);
     t->questAt = {(q.x * d.y - q.y * d.x + 0.5f) * S, (q.x * d.x + q.y * d.y + 0.5f) * S + y0};
-    CompassPlace(t->questModel, t->questAt.x, t->questAt.y, S * size * 0.0625f, angle);
+    CompassPlace(t->frame, t->questModel, t->questAt.x, t->questAt.y, S * size * 0.0625f, angle);
     if (const FrameId hl = FrameGetChild(t->frame, 0)) FrameSetPos(hl, {t->questAt.x - 32.5f, t->questAt.y - 32.5f});
 }
 

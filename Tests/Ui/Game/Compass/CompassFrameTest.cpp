@@ -6,6 +6,7 @@
 // camera.
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Gr/GrModel.h"
 #include "Tests/Ui/Game/Compass/CompassFixture.h"
 #include "Ui/Game/Compass/Compass.h"
 
@@ -101,6 +102,31 @@ TEST_F(CompassFrameTest, TheSquareSitsAtTheTopOfTheFrame) {
     EXPECT_EQ(Hit(87, 104), 1u);
     EXPECT_EQ(Hit(2, 20), 0u);
     EXPECT_EQ(Hit(170, 190), 0u);
+}
+
+// The parts' models sit where the radar is: the ground's disc (the largest
+// model of layer 4) is centred on the radar's square inside the frame,
+// scaled to its side, under the frame's own placement; the line ribbon
+// (scale 1) starts at the square's lower edge.
+TEST_F(CompassFrameTest, TheGroundDiscIsDrawnOnTheRadarsSquare) {
+    FrameSetRect(radar, {300, 200}, {100, 110});
+    FrameRunLayout();
+    FrameInvalidate(radar);
+    FrameContentPass(0);
+    Tick(0.016f);
+    HandleRecord* models[8] = {};
+    const int32_t n = FrameContentCollectLayer(radar, 4, models, 8);
+    ASSERT_GE(n, 1);
+    const GrTransMatrix* m = nullptr;
+    for (int32_t i = 0; i < n; ++i) {
+        const GrTransMatrix* t = GrModelGetBoneMatrix(GrModelFromHandle(models[i]), 0);
+        if (!m || t->m[0][0] > m->m[0][0]) m = t;
+    }
+    const FrameRect c = FrameGetClientRect(radar);
+    EXPECT_NEAR(m->m[0][3], c.left + 50, 0.6f);
+    EXPECT_NEAR(m->m[1][3], c.bottom + 10 + 50, 0.6f);
+    EXPECT_NEAR(m->m[0][0], 100, 1e-3f);
+    EXPECT_NEAR(m->m[1][1], 100, 1e-3f);
 }
 
 TEST_F(CompassFrameTest, FlagKeysArmAfterOnePressAndClearOnADoublePress) {
