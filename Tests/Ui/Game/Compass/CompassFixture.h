@@ -9,8 +9,11 @@
 #include "Client/State/PlaceholderConstWorldMap.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyLead.h"
+#include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Map/Map.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Client/State/CharCliFixture.h"
@@ -74,6 +77,11 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(frame);
+        // The heroes' flags shown in the world go, as the agent views' end
+        // releases them.
+        AvGhostShutdown();
+        AvSelectShutdown();
+        AvReleaseModels();
         GmCamReset();
         MsCliTestSetPlayerNumber(0);
         MsCliTestSetInstanceType(0);
@@ -82,9 +90,20 @@ protected:
         GameInputPlaceholderReset();
         ConstWorldMapPlaceholderReset();
         ConstMissionPlaceholderReset();
+        MsCliTestSetMap(0);
         PrResetForTest();
         CharCliStores::TearDown();
         device.reset();
+    }
+    // The current map (5) with a mission record of that explorable
+    // rectangle (map units) and world map row; `e` gets the map's extents.
+    void UseMission(std::array<uint32_t, 4> explorable, uint32_t continent, float e[4]) {
+        MapGetExtents(e);
+        MsCliTestSetMap(5);
+        MissionDef def{};
+        def.continent = continent;
+        for (uint32_t i = 0; i < 4; ++i) def.explorableRect[i] = explorable[i];
+        ConstMissionPlaceholderSet(5, def);
     }
     // An active hero (in the pool first), as the server's messages make one.
     static void AddHero(uint32_t hero, uint32_t agent) {

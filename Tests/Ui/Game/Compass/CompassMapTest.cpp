@@ -36,13 +36,7 @@ protected:
     float e[4] = {};
     void SetUp() override {
         CompassFixture::SetUp();
-        MapGetExtents(e);
-        MsCliTestSetMap(5);
-        MissionDef def{};
-        def.continent = 2;
-        def.explorableRect[0] = 0, def.explorableRect[1] = 0;
-        def.explorableRect[2] = 1024, def.explorableRect[3] = 1024;
-        ConstMissionPlaceholderSet(5, def);
+        UseMission({0, 0, 1024, 1024}, 2, e);
         ConstWorldMapPlaceholderSetTile(2, 0, 0, kTileA);
         ConstWorldMapPlaceholderSetTile(2, 1, 0, kTileB);
         PutArchiveFile(COMPASS_FILL_PICTURE, Tga(8, 8, 0xFF800000u));
@@ -50,10 +44,6 @@ protected:
         PutArchiveFile(kTileB, Tga(512, 512, 0xFF00FF00u));
         PutArchiveFile(kSmallTile, Tga(256, 256, 0xFFFFFF00u));
         PutArchiveFile(kMissionPicture, Tga(16, 16, 0xFFFF00FFu));
-    }
-    void TearDown() override {
-        MsCliTestSetMap(0);
-        CompassFixture::TearDown();
     }
     // The world point of map unit (x, y) counted from the map's x0 and
     // downwards from its y1, at the unit's centre.

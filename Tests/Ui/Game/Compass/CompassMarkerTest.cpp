@@ -39,12 +39,7 @@ protected:
     float e[4] = {};
     void SetUp() override {
         CompassFixture::SetUp();
-        MapGetExtents(e);
-        MsCliTestSetMap(5);
-        MissionDef def{};
-        def.explorableRect[0] = 10, def.explorableRect[1] = 20;
-        def.explorableRect[2] = 200, def.explorableRect[3] = 300;
-        ConstMissionPlaceholderSet(5, def);
+        UseMission({10, 20, 200, 300}, 0, e);
         // An explored map of 8 x 8 cells with cell (1, 2) explored.
         CharCliGet()->explored->width = 8;
         CharCliGet()->explored->height = 8;
@@ -53,7 +48,6 @@ protected:
     void TearDown() override {
         CharCliGet()->explored->width = CharCliGet()->explored->height = 0;
         CharCliGet()->explored->bits.clear();
-        MsCliTestSetMap(0);
         CompassFixture::TearDown();
     }
     // The world point of grid point (gx, gy) of the mission's rectangle.
