@@ -225,4 +225,21 @@ TEST_F(CompassCanvasTest, FlagsAreSentWithinTheServersRangeForTheArmedSlot) {
     EXPECT_TRUE(g_sent.empty());
 }
 
+// A route line replaces the one before it, pale yellow, every point shown
+// at once.
+TEST_F(CompassCanvasTest, ARouteLineReplacesTheOneBefore) {
+    const CompassVec first[3] = {{0, 0}, {100, 0}, {200, 50}}, second[2] = {{5, 5}, {-300, 40}};
+    CompassCanvasRouteLine(c, 3, first);
+    CompassCanvasRouteLine(c, 2, second);
+    ASSERT_EQ(CompassCanvasStrokes(c).size(), 1u);
+    const CompassStroke& s = CompassCanvasStrokes(c)[0];
+    EXPECT_EQ(s.sender, 0xFFFFFFFFu);
+    EXPECT_EQ(s.colour, COMPASS_COLOR_ROUTE);
+    ASSERT_EQ(s.points.size(), 2u);
+    EXPECT_FLOAT_EQ(s.points[1].x, -300);
+    Update(0);
+    EXPECT_EQ(CompassCanvasRibbon(c, nullptr).size(), 8u * 2 - 6);
+    EXPECT_EQ(CompassCanvasRibbon(c, nullptr)[0].colour, COMPASS_COLOR_ROUTE);
+}
+
 }  // namespace
