@@ -6,6 +6,7 @@
 // camera.
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Client/State/CharCliQuest.h"
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Ui/Game/Compass/CompassFixture.h"
 #include "Ui/Game/Compass/Compass.h"
@@ -267,6 +268,72 @@ TEST_F(CompassFrameTest, TheRadarTurnsWithTheCameraUnlessItKeepsNorthUp) {
     GmCamRigSetDirect(GmCamGetRig(), 0, Vec3{0, 0, -500}, Vec3{0, 0, 0}, kGmCamDefaultFov, false);
     Tick(0.016f);
     EXPECT_NEAR(State().heading.x, -0.70710677f, 1e-4f);
+}
+
+// A flag drag dropped on a map marker inside the disc sends the marker's
+// own place, not the pointer's; dropped elsewhere in the disc, the point
+// under the pointer.
+TEST_F(CompassFrameTest, AFlagDroppedOnAMarkerGoesToTheMarkersPlace) {
+    AddHero(1, 20);
+    auto& markers = CharCliGet()->quests->markers;
+    markers.resize(4);
+    markers[3] = CharCliMarkerRecord{3, 1000, 500, 2, 0, 0, 0, 3, u""};
+    FrameDestroy(radar);  // made again, so that its markers part reads the marker
+    radar = FrameCreate(root_, 0, COMPASS_CHILD_ID, CompassFrameProc, 0, u"Compass");
+    Layout(100, 110);
+    Key(0);
+    Tick(0.25f);
+    ASSERT_EQ(State().armed, 0u);
+    // The centre is (0, 0) and the radar looks along +y: the marker's radar
+    // point is (0.5 + 1000 k, 10 + 0.5 + 500 k) of the side, k = 0.40625 / 4500.
+    const float k = 0.40625f / 4500;
+    const FrameDragRecord onMarker{(0.5f + 1000 * k) * 100 + 2, 10 + (0.5f + 500 * k) * 100 - 1, 0, nullptr, 0, 0, 0};
+    FrameDispatch(radar, FRAME_MSG_DROPPED, reinterpret_cast<uintptr_t>(&onMarker), 0);
+    auto sent = SentWith(31);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_FLOAT_EQ(F(sent[0][1]), 1000);
+    EXPECT_FLOAT_EQ(F(sent[0][2]), 500);
+    EXPECT_EQ(sent[0][3], 2u);  // the marker's plane
+    EXPECT_EQ(State().armed, COMPASS_SLOT_NONE);
+    FrameEndDrag();  // as the frame system ends the drag after a drop
+    // Armed again and dropped on open ground inside the disc.
+    g_sent.clear();
+    Key(1);
+    Tick(0.25f);
+    const FrameDragRecord ground{50, 10 + 30, 0, nullptr, 0, 0, 0};
+    FrameDispatch(radar, FRAME_MSG_DROPPED, reinterpret_cast<uintptr_t>(&ground), 0);
+    sent = SentWith(30);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0][1], 20u);
+    EXPECT_EQ(State().armed, COMPASS_SLOT_NONE);
+}
+
+// Through the frame's own mouse messages: a press and a release at one
+// point inside the disc ping there and send one point; a press outside the
+// disc or on the flag buttons draws nothing.
+TEST_F(CompassFrameTest, AClickOnTheDiscPingsThroughTheFramesMouseMessages) {
+    AddHero(1, 20);
+    Layout(100, 110);
+    const auto mouse = [&](uint32_t msg, float x, float y) {
+        FrameMouseRecord m{FRAME_BUTTON_LEFT, 0, x, y, 1, 0, 0};
+        FrameDispatch(radar, msg, reinterpret_cast<uintptr_t>(&m), 0);
+    };
+    mouse(FRAME_MSG_MOUSE_DOWN, 60, 70);
+    mouse(FRAME_MSG_MOUSE_UP, 60, 70);
+    ASSERT_EQ(CompassCanvasPings(CompassGetCanvas(radar)).size(), 1u);
+    Tick(0.3f);
+    EXPECT_EQ(SentWith(49).size(), 1u);
+    g_sent.clear();
+    const float infinite = kInf;
+    mouse(FRAME_MSG_MOUSE_DOWN, infinite, 70);  // the pointer held by the camera
+    // On button 1's band of the ring (the buttons' square is the frame's
+    // side from y = 0).
+    const float bx = (0.5f - 0.42f * 0.1f) * 100, by = (0.5f - 0.42f * std::sqrt(1 - 0.01f)) * 100;
+    mouse(FRAME_MSG_MOUSE_DOWN, bx, by);
+    mouse(FRAME_MSG_MOUSE_UP, bx, by);
+    Tick(0.3f);
+    EXPECT_TRUE(SentWith(49).empty());
+    EXPECT_EQ(CompassCanvasPings(CompassGetCanvas(radar)).size(), 1u);
 }
 
 }  // namespace
