@@ -12,6 +12,9 @@
 #include "Engine/Map/Map.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Ui/Game/Compass/CompassFixture.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Compass/CompassMarker.h"
 
 namespace {
@@ -247,6 +250,41 @@ TEST_F(CompassTargetTest, AQuestMarkerBeyondTheRangeIsAnArrowOnTheRim) {
     }
     EXPECT_FALSE(FrameIsValid(highlight));
     CompassTargetDestroy(t);
+}
+
+// The radar's centre follows the agent the camera follows: at once when
+// playing, gliding on the damped spring while observing.
+TEST_F(CompassTargetTest, InObserverModeTheRadarGlidesToTheFollowedAgent) {
+    Agent(40, 3000, -2000, 0x801);
+    AvSetFocusAgent(40);
+    ASSERT_EQ(AvGetFocusAgent(), 40u);
+    for (int observing : {0, 1}) {
+        SCOPED_TRACE(observing ? "observing" : "playing");
+        MsCliPlaceholderSetObserving(observing);
+        const FrameId radar = FrameCreate(root_, 0, COMPASS_CHILD_ID, CompassFrameProc, 0, u"Compass");
+        FrameSetRect(radar, {0, 0}, {100, 110});
+        FrameRunLayout();
+        FrameInvalidate(radar);
+        FrameContentPass(0);
+        CompassState s{};
+        const auto tick = [&](float t) {
+            const FrameRenderRecord r{t};
+            FrameDispatch(radar, FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&r), 0);
+            EXPECT_TRUE(CompassGetState(radar, &s));
+        };
+        tick(0.016f);
+        EXPECT_FLOAT_EQ(s.target.x, 3000);
+        if (observing) {
+            EXPECT_LT(std::hypot(s.centre.x, s.centre.y), 0.01f * std::hypot(3000.0f, 2000.0f));  // barely moved yet
+            for (int i = 0; i < 30; ++i) tick(0.016f);
+            EXPECT_GT(s.centre.x, 100);    // on its way
+            EXPECT_LT(s.centre.x, 2900);
+            for (int i = 0; i < 200; ++i) tick(0.016f);
+        }
+        EXPECT_NEAR(s.centre.x, 3000, 1);
+        EXPECT_NEAR(s.centre.y, -2000, 1);
+        FrameDestroy(radar);
+    }
 }
 
 }  // namespace
