@@ -95,9 +95,15 @@ CompassVec CompassCanvasRadarToWorldAt(const CompassRect& r, CompassVec p, Compa
     return {(e * d.x + f * d.y) * COMPASS_SIDE_WORLD + c.x, (e * d.y - f * d.x) * COMPASS_SIDE_WORLD + c.y};
 }
 
+uint32_t CompassFollowedAgent() {
+    if (const uint32_t focus = AvGetFocusAgent(); focus && AvIsAgentValid(focus)) return focus;
+    const uint32_t camera = GmCamGetAgent();
+    return camera && AvIsAgentValid(camera) ? camera : 0;
+}
+
 bool CompassCanvasFocusCentre(CompassVec* centre) {
-    const uint32_t agent = AvGetFocusAgent();
-    if (!agent || !AvIsAgentValid(agent)) return false;
+    const uint32_t agent = CompassFollowedAgent();
+    if (!agent) return false;
     AgGetAgentPosition2d(agent, &centre->x, &centre->y);
     return true;
 }

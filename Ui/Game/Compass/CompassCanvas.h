@@ -56,9 +56,11 @@ void       CompassCanvasWorldToMapUnits(CompassVec p, int32_t* x, int32_t* y);
 CompassVec CompassCanvasMapUnitsToWorld(int32_t x, int32_t y);
 // The world point held within the map-unit range, for flags sent as floats.
 CompassVec CompassCanvasClampWorld(CompassVec p);
-// The orientation the radar uses now and the centre it shows (the focus
-// agent's place; false without one).
+// The orientation the radar uses now, the agent the camera follows (the
+// agent views' focus agent, else the game camera's agent; 0 without one)
+// and that agent's place (false without one).
 CompassVec CompassCanvasOrientation();
+uint32_t   CompassFollowedAgent();
 bool       CompassCanvasFocusCentre(CompassVec* centre);
 
 // ---------------------------------------------------------------- canvas

@@ -480,7 +480,7 @@ void CompassTargetUpdate(CompassTarget* t, CompassVec c, CompassVec d, CompassVe
     if (!t) return;
     const bool observing = MsCliIsObserving() != 0;
     const bool northUp = PrGetFlag(kNorthUpFlag) != 0;
-    const uint32_t focus = AvGetFocusAgent();
+    const uint32_t focus = CompassFollowedAgent();
     t->highlighted = observing ? focus : AvGetTargetOrCandidate();
     t->centre = c, t->orientation = d, t->heading = heading;
     t->ringShown = false;

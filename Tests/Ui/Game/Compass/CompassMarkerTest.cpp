@@ -287,4 +287,18 @@ TEST_F(CompassTargetTest, InObserverModeTheRadarGlidesToTheFollowedAgent) {
     }
 }
 
+// Without a focus agent of the agent views, the radar centres on the agent
+// the game camera follows.
+TEST_F(CompassTargetTest, WithoutAFocusAgentTheRadarFollowsTheCamerasAgent) {
+    Agent(41, -1500, 2500, 0x801);
+    ASSERT_EQ(AvGetFocusAgent(), 0u);
+    GmCamSetAgent(41);
+    CompassVec c{};
+    ASSERT_TRUE(CompassCanvasFocusCentre(&c));
+    EXPECT_FLOAT_EQ(c.x, -1500);
+    EXPECT_FLOAT_EQ(c.y, 2500);
+    GmCamSetAgent(0);
+    EXPECT_FALSE(CompassCanvasFocusCentre(&c));
+}
+
 }  // namespace
