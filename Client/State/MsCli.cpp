@@ -2,6 +2,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
@@ -414,3 +415,21 @@ void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
 }
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]) { std::memcpy(s_state.serverAddr, addr, 24); }
 void MsCliTestSetGameConnected(int connected) { s_state.step = connected ? Step::InGame : Step::Idle; }
+
+// ---------------------------------------------------------------- radar
+namespace {
+const MissionDef* CurrentMission() {
+    const uint32_t map = MsCliGetMapId();
+    return map < MISSION_MAP_COUNT ? ConstMissionGet(map) : nullptr;
+}
+}  // namespace
+
+uint32_t MsCliGetMapFlags() {
+    const MissionDef* m = CurrentMission();
+    return m ? m->flags : 0;
+}
+
+uint32_t MsCliGetMapContinent() {
+    const MissionDef* m = CurrentMission();
+    return m ? m->continent : 0;
+}

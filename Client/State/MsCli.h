@@ -163,3 +163,9 @@ void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask);
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]);  // all zeros: none
 // Non-zero: as if the game link were up and the instance head read.
 void MsCliTestSetGameConnected(int connected);
+
+// The radar's map queries: the flags word of the current map's mission
+// record and its row of the world map (the continent whose tiles the radar
+// cuts its ground from); 0 for a map without a record.
+uint32_t MsCliGetMapFlags();
+uint32_t MsCliGetMapContinent();

@@ -206,6 +206,13 @@ struct MissionDef {
     uint32_t imageFileId = 0;  // the mission's picture (0: none made)
     uint32_t word13 = 0;       // word 13 of the map record: 20 lets one-per-bar skills onto maps of type 1
     uint32_t kind = 0;         // the map's kind word: 0 done by the mission bits, 2, 4, 5, 6 by the progress
+    // The radar's words: the map's rectangle in map units for the outpost
+    // (words 18..21) and the explorable instance (22..25), the mission's
+    // own map picture (26, 0 none) and the world map's row of the map.
+    uint32_t outpostRect[4] = {0, 0, 0, 0};
+    uint32_t explorableRect[4] = {0, 0, 0, 0};
+    uint32_t mapPictureFile = 0;
+    uint32_t continent = 0;
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

@@ -48,6 +48,7 @@
 #include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
+#include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
 
@@ -170,6 +171,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!observing) GmViewCreateWeaponBar(rec->frame);
     GmViewCreateDamageMonitor(rec->frame);
     GmViewCreateSkillMonitor(rec->frame);
+    GmViewCreateRadar(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

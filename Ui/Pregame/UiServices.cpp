@@ -13,10 +13,6 @@
 #include "Shell/Url.h"
 #include "Client/Const/ConstSkill.h"
 
-HSound UiSoundPlay(const char16_t* fileName, uint32_t single) {
-    return SndPlay(fileName, single ? UI_SOUND_FLAGS_SINGLE : UI_SOUND_FLAGS);
-}
-
 void UiOpenUrlById(uint32_t linkId) {
     ASSERT(linkId >= URL_KIND_FIRST && linkId <= URL_KIND_LAST);
     char address[URL_LINK_BUFFER];

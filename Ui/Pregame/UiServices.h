@@ -1,4 +1,5 @@
-// Services every pre-game screen and many game windows share: UI sounds,
+// Services every pre-game screen and many game windows share: UI sounds
+// (UiSoundPlay, in Ui/Controls/UiSound.h so the game's windows reach it too),
 // web-link requests, the icon file of a skill, the name text of a
 // territory, the anchor choice of a placed window (UiPlaceChooseAnchor, in
 // Ui/Controls/UiPlacementContainer.h so the client controls reach it too),
@@ -8,6 +9,7 @@
 
 #include "Base/rtl/Handle.h"
 #include "Ui/Controls/UiPlacementContainer.h"
+#include "Ui/Controls/UiSound.h"
 
 
 enum : uint32_t {
@@ -18,17 +20,12 @@ enum : uint32_t {
     UI_SCREEN_NONE = 10,
 };
 
-// Play flags of UiSoundPlay: a fire-and-forget interface sound, single
-// instance when asked.
-constexpr uint32_t UI_SOUND_FLAGS = 0x2042, UI_SOUND_FLAGS_SINGLE = 0x2062;
 // Territory name texts.
 constexpr uint32_t UI_TEXT_NONE = 100298;
 // The longest web address UiOpenUrlW converts, in UTF-8 bytes with the
 // terminator; a longer one is refused.
 constexpr uint32_t UI_URL_MAX_UTF8 = 1024;
 
-using HSound = HandleRecord*;
-HSound   UiSoundPlay(const char16_t* fileName, uint32_t single);
 
 // Asks for a web link to be opened: the root frame hears UI_MSG_OPEN_URL and
 // decides whether to warn first. Link ids 1..51; null or empty addresses are

@@ -60,6 +60,8 @@ CLICK_ID = 175328      # the pre-game screens' buttons
 CHOOSE_ID = 175330     # a card or a colour is chosen, a message is opened
 BODY_ID = 175332       # the body height slider moves
 NAME_ID = 175334       # the name box changes
+RADAR_PING_ID = 63533      # a ping on the radar
+RADAR_QUEST_ID = 122702    # the radar shows a new quest marker
 UI_RATE = 44100
 
 # The ambient loops and the scripts that play them.
@@ -248,6 +250,9 @@ def interface_signals():
         CHOOSE_ID: peak(choose, 0.5),
         BODY_ID: peak(_decaying([(587.3, 1.0), (1174.6, 0.3)], 0.05, 0.02), 0.4),
         NAME_ID: peak(_decaying([(3000.0, 1.0)], 0.02, 0.005, noise=0.3, seed=3), 0.3),
+        RADAR_PING_ID: peak(_decaying([(1568.0, 1.0), (3136.0, 0.25)], 0.25, 0.08), 0.4),
+        RADAR_QUEST_ID: peak(np.concatenate([_decaying([(659.3, 1.0)], 0.09, 0.04),
+                                             _decaying([(987.8, 1.0), (1975.5, 0.2)], 0.2, 0.08)]), 0.45),
     }
 
 
