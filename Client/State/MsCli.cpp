@@ -2,6 +2,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
@@ -414,3 +415,9 @@ void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask) {
 }
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]) { std::memcpy(s_state.serverAddr, addr, 24); }
 void MsCliTestSetGameConnected(int connected) { s_state.step = connected ? Step::InGame : Step::Idle; }
+
+namespace {
+int64_t s_serverTimeOffset = 0;
+}  // namespace
+uint64_t MsCliGetServerTime() { return TimeGetFileTime() + uint64_t(s_serverTimeOffset); }
+void     MsCliSetServerTimeOffset(int64_t ticks) { s_serverTimeOffset = ticks; }

@@ -163,3 +163,10 @@ void MsCliTestSetChapterMasks(uint32_t mask, uint32_t pvpMask);
 void MsCliTestSetGameServerAddress(const uint8_t addr[24]);  // all zeros: none
 // Non-zero: as if the game link were up and the instance head read.
 void MsCliTestSetGameConnected(int connected);
+
+// The game server's clock: the current file time plus the offset learnt
+// from the server (none learnt: the client's own time). The offset is set
+// by the server's time message once the mission client reads one; tests
+// set it themselves.
+uint64_t MsCliGetServerTime();
+void     MsCliSetServerTimeOffset(int64_t ticks);

@@ -37,6 +37,7 @@
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
+#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 
 namespace {
@@ -150,6 +151,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
+    GmViewCreateStatusWidgets(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

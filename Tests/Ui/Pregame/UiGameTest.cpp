@@ -33,6 +33,7 @@
 #include "Tests/Shell/PrTestStore.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Loading/LdFrame.h"
+#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
