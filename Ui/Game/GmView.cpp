@@ -38,6 +38,7 @@
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Hud/DnStat.h"
+#include "Ui/Game/Hud/GmPerf.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 
 namespace {
@@ -152,6 +153,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
+    GmViewCreatePerf(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
