@@ -7,6 +7,7 @@
 // black, and a still screen is not drawn again until something changes.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -28,6 +29,7 @@
 #include "Engine/Gr/GrDevice.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Ui/Game/HudFixture.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Ui/Controls/SkinHarness.h"
@@ -38,6 +40,7 @@
 namespace {
 
 using namespace frtest;
+using hudtest::Words;
 using skintest::SolidTga;
 
 // The downloader and clock the screen sees.
@@ -61,31 +64,12 @@ const LdFrameServices kFake = {
     [] { return g_dn.now; },
 };
 
-std::u16string Encoded(const TextWord* words) {
-    std::u16string s;
-    for (; *words; ++words) s.push_back(char16_t(*words));
-    return s;
-}
-
-class LdFrameTest : public CycleTest {
+class LdFrameTest : public hudtest::HudTest {
 protected:
-    prtest::ScratchArchive archive;
-    struct Context {
-        PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
-        Context() {
-            ExeSetContext(block);
-            TimeSet(0x10000, 1);
-        }
-        ~Context() {
-            ExeSetContext(nullptr);
-            PropDestroy(block);
-        }
-    } context;
     FrameId screen = 0;
 
     void SetUp() override {
-        CycleTest::SetUp();
-        TextStub::Bind();
+        HudTest::SetUp();
         // The bar's art, the banner and type 0's picture.
         for (uint32_t id = UI_PROGRESS_BAR_FILE_FIRST; id < UI_PROGRESS_BAR_FILE_FIRST + 4; ++id)
             Put(id, SolidTga(256, 16, 0x405060));
@@ -121,12 +105,7 @@ protected:
         FileWrite(f, bytes.data(), uint32_t(bytes.size()));
         HandleClose(f);
     }
-    std::u16string Source(uint32_t child) const {
-        Array<char16_t> out;
-        CtlTextGetSource(Child(child), &out);
-        return std::u16string(out.data ? out.data : u"", out.count && out.data[out.count - 1] == 0 ? out.count - 1
-                                                                                                 : out.count);
-    }
+    std::u16string Source(uint32_t child) const { return hudtest::SourceOf(Child(child)); }
     uint32_t Percent() const {
         uint32_t value = 0, maximum = 0;
         FrameSendMessage(Child(LD_FRAME_CHILD_PROGRESS), CTL_PROGRESS_MSG_GET_VALUE, 0,
@@ -209,16 +188,16 @@ TEST_F(LdFrameTest, TracksTheRecordsDownloadsWhileUpAndEndsTheTracking) {
 
 TEST_F(LdFrameTest, ProgressLinesFollowNewTokensAtMostEvery100Ms) {
     Open({12, 0, 0});
-    const std::u16string idle = Encoded(TextEncodeId(LD_TEXT_IDLE));
+    const std::u16string idle = Words(TextEncodeId(LD_TEXT_IDLE));
     EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), idle);
     EXPECT_EQ(Source(LD_FRAME_CHILD_FILES_TEXT), idle);
 
     Poll({11, 40, 2, 1023999, 2048, 3}, 100);
     EXPECT_EQ(Percent(), 40u);
     EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT),
-              Encoded(TextEncodeIdArgs(LD_TEXT_KB, TEXT_PARAM_NUM1, 999u, TEXT_PARAM_NUM2, 2u, TEXT_PARAM_END)));
+              Words(TextEncodeIdArgs(LD_TEXT_KB, TEXT_PARAM_NUM1, 999u, TEXT_PARAM_NUM2, 2u, TEXT_PARAM_END)));
     EXPECT_EQ(Source(LD_FRAME_CHILD_FILES_TEXT),
-              Encoded(TextEncodeIdArgs(LD_TEXT_FILES_LEFT, TEXT_PARAM_NUM1, 3u, TEXT_PARAM_END)));
+              Words(TextEncodeIdArgs(LD_TEXT_FILES_LEFT, TEXT_PARAM_NUM1, 3u, TEXT_PARAM_END)));
     const std::u16string kb = Source(LD_FRAME_CHILD_PROGRESS_TEXT);
 
     // A new token 99 ms later waits; the same token later changes nothing.
@@ -232,21 +211,21 @@ TEST_F(LdFrameTest, ProgressLinesFollowNewTokensAtMostEvery100Ms) {
     Poll({12, 60, 2, 1024000, 2048, -1}, 100);
     EXPECT_EQ(Percent(), 60u);
     EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT),
-              Encoded(TextEncodeIdArgs(LD_TEXT_MB, TEXT_PARAM_NUM1, 1u, TEXT_PARAM_NUM2, 0u, TEXT_PARAM_NUM3, 2u,
+              Words(TextEncodeIdArgs(LD_TEXT_MB, TEXT_PARAM_NUM1, 1u, TEXT_PARAM_NUM2, 0u, TEXT_PARAM_NUM3, 2u,
                                        TEXT_PARAM_END)));
     // Files left not known: the second line is empty.
-    EXPECT_EQ(Source(LD_FRAME_CHILD_FILES_TEXT), Encoded(TextEncodeId(TEXT_ID_NONE)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_FILES_TEXT), Words(TextEncodeId(TEXT_ID_NONE)));
 
     Poll({13, 100, 4, 1024000, 0, 0}, 200);
     EXPECT_EQ(Percent(), 100u);
-    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Encoded(TextEncodeId(LD_TEXT_STATE4)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Words(TextEncodeId(LD_TEXT_STATE4)));
 }
 
 TEST_F(LdFrameTest, AProgressStateWithoutTextIsLoggedAndLeavesTheLines) {
     Open({12, 0, 0});
     Poll({11, 10, 3, 0, 0, 5}, 100);
     const std::u16string line = Source(LD_FRAME_CHILD_PROGRESS_TEXT), files = Source(LD_FRAME_CHILD_FILES_TEXT);
-    ASSERT_EQ(line, Encoded(TextEncodeId(LD_TEXT_STATE3)));
+    ASSERT_EQ(line, Words(TextEncodeId(LD_TEXT_STATE3)));
     for (uint32_t state : {1u, 7u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(state);
         LogCapture log;
@@ -262,7 +241,7 @@ TEST_F(LdFrameTest, AProgressStateWithoutTextIsLoggedAndLeavesTheLines) {
     }
     // The screen goes on with the next good poll.
     Poll({40, 100, 5, 0, 0, -1}, 100);
-    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Encoded(TextEncodeId(LD_TEXT_STATE5)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Words(TextEncodeId(LD_TEXT_STATE5)));
 }
 
 TEST_F(LdFrameTest, TheServerAddressShowsOnceKnownAndStays) {
@@ -275,7 +254,7 @@ TEST_F(LdFrameTest, TheServerAddressShowsOnceKnownAndStays) {
     Tick();
     ASSERT_TRUE(FrameIsEnabled(Child(LD_FRAME_CHILD_SERVER_IP)));
     EXPECT_EQ(Source(LD_FRAME_CHILD_SERVER_IP),
-              Encoded(TextEncodeIdArgs(LD_TEXT_ADDRESS, TEXT_PARAM_STR1, u"10.1.2.3", TEXT_PARAM_END)));
+              Words(TextEncodeIdArgs(LD_TEXT_ADDRESS, TEXT_PARAM_STR1, u"10.1.2.3", TEXT_PARAM_END)));
     const uint8_t none[24] = {};
     MsCliTestSetGameServerAddress(none);
     Tick();
@@ -286,7 +265,7 @@ TEST_F(LdFrameTest, Message70StopsUpdatesAtOnceAndTheScreenFadesOut) {
     Open({12, 0, 0});
     FrameSendMessage(screen, FRAME_MSG_FIRST_USER, 0, 0);
     Poll({11, 50, 2, 4096, 0, 2}, 100);
-    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Encoded(TextEncodeId(LD_TEXT_IDLE)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_PROGRESS_TEXT), Words(TextEncodeId(LD_TEXT_IDLE)));
     EXPECT_EQ(Percent(), 0u);
     // The fade takes 1.5 s and then destroys the screen.
     Tick(100);
@@ -345,12 +324,12 @@ TEST_F(LdFrameTest, AMapIdOutsideTheMissionTableShowsTypeZerosPictureAndNoName) 
     named.nameTextId = 1234;
     ConstMissionPlaceholderSet(12, named);
     Open({12, 0, 0});
-    EXPECT_EQ(Source(LD_FRAME_CHILD_MISSION), Encoded(TextEncodeId(1234)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_MISSION), Words(TextEncodeId(1234)));
     FrameDestroy(screen);
     Tick();
     Open({MSCLI_NO_MAP + 5000, 1, 0});
     ASSERT_TRUE(FrameIsValid(screen));
-    EXPECT_EQ(Source(LD_FRAME_CHILD_MISSION), Encoded(TextEncodeId(TEXT_ID_NONE)));
+    EXPECT_EQ(Source(LD_FRAME_CHILD_MISSION), Words(TextEncodeId(TEXT_ID_NONE)));
 }
 
 TEST_F(LdFrameTest, ASnapshotWithoutAMapWorldShowsTheTypePicture) {
@@ -396,10 +375,12 @@ TEST_F(LdFrameTest, ClearsTheScreenBlackEachFrame) {
 TEST_F(LdFrameTest, AStillLoadScreenIsNotDrawnAgainUntilSomethingChanges) {
     FrameSetStillFrames(true);
     Open({12, 0, 0});
+    // The bar's colour flash runs first, and the pictures' files arrive from
+    // the file tasks' threads: the screen settles once both are over (a
+    // frame left undrawn), which may take many frames on a busy machine.
     bool settled = false;
-    TextStub::CompleteAll();
-    // The bar's colour flash and its first pulse (1.2 s) run first.
-    for (int i = 0; i < 150 && !settled; ++i) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!settled && std::chrono::steady_clock::now() < until) {
         const uint32_t still = FrameGetDrawCounts().still;
         Tick();
         settled = FrameGetDrawCounts().still != still;

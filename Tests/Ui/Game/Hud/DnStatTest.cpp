@@ -15,6 +15,7 @@
 #include "Base/rtl/Time.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Ui/Game/HudFixture.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -23,6 +24,7 @@
 namespace {
 
 using namespace frtest;
+using hudtest::Words;
 
 struct FakeNet {
     uint32_t downloading = 0, bytes = 0, latest = 0, average = 0;
@@ -38,12 +40,6 @@ const DnStatServices kFake = {
     [](uint32_t* l, uint32_t* a) { *l = g_net.latest, *a = g_net.average; },
 };
 
-std::u16string Words(const uint16_t* t) {
-    std::u16string s;
-    for (; t && *t; ++t) s.push_back(char16_t(*t));
-    return s;
-}
-
 TEST(DnStatPing, CellsByTheLatestPing) {
     const struct {
         uint32_t latest, average, cell;
@@ -53,24 +49,11 @@ TEST(DnStatPing, CellsByTheLatestPing) {
         EXPECT_EQ(DnStatPingCell(c.latest, c.average), c.cell) << c.latest << " / " << c.average;
 }
 
-class DnStatTest : public CycleTest {
+class DnStatTest : public hudtest::HudTest {
 protected:
-    prtest::ScratchArchive archive;
-    struct Context {
-        PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
-        Context() {
-            ExeSetContext(block);
-            TimeSet(0x10000, 1);
-        }
-        ~Context() {
-            ExeSetContext(nullptr);
-            PropDestroy(block);
-        }
-    } context;
     FrameId widget = 0;
     void SetUp() override {
-        CycleTest::SetUp();
-        TextStub::Bind();
+        HudTest::SetUp();
         g_net = FakeNet{};
         DnStatSetServices(&kFake);
         StoreSetActive(true);

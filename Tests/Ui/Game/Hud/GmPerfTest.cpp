@@ -14,6 +14,7 @@
 #include "Shell/Options.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Ui/Game/HudFixture.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -23,12 +24,7 @@
 namespace {
 
 using namespace frtest;
-
-std::u16string Words(const uint16_t* t) {
-    std::u16string s;
-    for (; t && *t; ++t) s.push_back(char16_t(*t));
-    return s;
-}
+using hudtest::Words;
 
 TEST(GmPerfGraph, MemoryIsPlottedInMegabytes) {
     const uint32_t stats[GM_PERF_SERIES] = {3, 2, 7, 50u * 1048576u, 11};
@@ -44,24 +40,11 @@ TEST(GmPerfGraph, MemoryIsPlottedInMegabytes) {
     EXPECT_FLOAT_EQ(out[3], 0.5f);
 }
 
-class GmPerfTest : public CycleTest {
+class GmPerfTest : public hudtest::HudTest {
 protected:
-    prtest::ScratchArchive archive;
-    struct Context {
-        PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
-        Context() {
-            ExeSetContext(block);
-            TimeSet(0x10000, 1);
-        }
-        ~Context() {
-            ExeSetContext(nullptr);
-            PropDestroy(block);
-        }
-    } context;
     FrameId view = 0;
     void SetUp() override {
-        CycleTest::SetUp();
-        TextStub::Bind();
+        HudTest::SetUp();
         view = FrameCreate(root, 0, 6, nullptr, 0, nullptr);
     }
     void TearDown() override {

@@ -18,6 +18,7 @@
 #include "Shell/PrInternal.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Ui/Game/HudFixture.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Shell/PrTestStore.h"
@@ -27,27 +28,14 @@ namespace {
 
 using namespace frtest;
 
-class StClockTest : public CycleTest {
+class StClockTest : public hudtest::HudTest {
 protected:
-    prtest::ScratchArchive archive;
-    struct Context {
-        PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
-        Context() {
-            ExeSetContext(block);
-            TimeSet(0x10000, 1);
-        }
-        ~Context() {
-            ExeSetContext(nullptr);
-            PropDestroy(block);
-        }
-    } context;
     FrameId clock = 0;
     void SetUp() override {
-        CycleTest::SetUp();
+        HudTest::SetUp();
         InTestEnsureInit();
         PrResetForTest();
         PrLoad();
-        TextStub::Bind();
         MsCliSetServerTimeOffset(0);
     }
     void TearDown() override {
@@ -58,11 +46,7 @@ protected:
         CycleTest::TearDown();
     }
     FrameId Text() const { return FrameGetChild(clock, ST_CLOCK_CHILD_TEXT); }
-    std::u16string Source() const {
-        Array<char16_t> out;
-        CtlTextGetSource(Text(), &out);
-        return std::u16string(out.data ? out.data : u"", out.count ? out.count - 1 : 0);
-    }
+    std::u16string Source() const { return hudtest::SourceOf(Text()); }
     static std::u16string Expected(uint32_t flags, uint64_t when) {
         char16_t text[32];
         ConstTimeFormatClock(flags, when, text, 32);
