@@ -3,6 +3,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Base/rtl/Time.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
@@ -433,3 +434,8 @@ uint32_t MsCliGetMapContinent() {
     const MissionDef* m = CurrentMission();
     return m ? m->continent : 0;
 }
+namespace {
+int64_t s_serverTimeOffset = 0;
+}  // namespace
+uint64_t MsCliGetServerTime() { return TimeGetFileTime() + uint64_t(s_serverTimeOffset); }
+void     MsCliSetServerTimeOffset(int64_t ticks) { s_serverTimeOffset = ticks; }

@@ -169,3 +169,9 @@ void MsCliTestSetGameConnected(int connected);
 // cuts its ground from); 0 for a map without a record.
 uint32_t MsCliGetMapFlags();
 uint32_t MsCliGetMapContinent();
+// The game server's clock: the current file time plus the offset learnt
+// from the server (none learnt: the client's own time). The offset is set
+// by the server's time message once the mission client reads one; tests
+// set it themselves.
+uint64_t MsCliGetServerTime();
+void     MsCliSetServerTimeOffset(int64_t ticks);

@@ -40,6 +40,7 @@
 #include "Ui/Pregame/ActCtlLogin.h"
 #include "Ui/Pregame/ActDlgLogin.h"
 #include "Ui/Pregame/ActFrLogin.h"
+#include "Ui/Loading/LdFrame.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiCharSelect.h"

@@ -49,6 +49,8 @@
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
 #include "Ui/Game/Compass/Compass.h"
+#include "Ui/Game/Hud/DnStat.h"
+#include "Ui/Game/Hud/GmPerf.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
 
@@ -172,6 +174,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateDamageMonitor(rec->frame);
     GmViewCreateSkillMonitor(rec->frame);
     GmViewCreateRadar(rec->frame);
+    GmViewCreateStatusWidgets(rec->frame);
+    GmViewCreatePerf(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);

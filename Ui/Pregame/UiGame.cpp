@@ -40,6 +40,8 @@
 #include "Ui/Game/GmApi.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
+#include "Ui/Loading/LdFrame.h"
+#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/PlaceholderStoreFrame.h"
 #include "Client/State/CtChat.h"

@@ -29,6 +29,7 @@
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiGame.h"
 #include "Client/State/CtChat.h"
+#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/UiCharSelect.h"
 #include "Ui/Pregame/UiGame.h"

@@ -32,6 +32,8 @@
 #include "Tests/Ui/Pregame/ActLoginHarness.h"
 #include "Tests/Shell/PrTestStore.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Ui/Loading/LdFrame.h"
+#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
 #include "Ui/Pregame/ActFrLogin.h"
 #include "Ui/Pregame/UiApi.h"
@@ -165,6 +167,12 @@ protected:
         const MsCliLoadScreen r{map, 1, 7};
         FrameBroadcast(UI_GAME_MSG_LOAD_SCREEN, reinterpret_cast<uintptr_t>(&r), sizeof r);
     }
+    // The load screen fades out over 1.5 s once the agent data arrived.
+    void LoadScreenGone() {
+        for (int i = 0; i < 40 && Alive(Child(UI_GAME_CHILD_LOAD)); ++i) Tick(100);
+        ASSERT_FALSE(Alive(Child(UI_GAME_CHILD_LOAD)));
+    }
+    static bool Alive(FrameId f) { return f && FrameIsValid(f) && !FrameIsDestroying(f); }
     static void TravelResult(uint32_t result) {
         MsCliTravelResult r{};
         r.result = result;
@@ -220,7 +228,8 @@ TEST_F(UiGameTest, TheScreenQueryFollowsTheRoadIntoAMapAndOut) {
     EXPECT_EQ(UiQueryScreen(), 7u);
     const FrameId load = Child(UI_GAME_CHILD_LOAD);
     FrameBroadcast(UI_GAME_MSG_AGENT_DATA_FIRST, 0, 0);
-    // The load screen heard the agent data and went.
+    // The load screen heard the agent data and goes.
+    LoadScreenGone();
     EXPECT_TRUE(!FrameIsValid(load) || FrameIsDestroying(load));
     ASSERT_NE(Child(UI_GAME_CHILD_VIEW), 0u);
     EXPECT_TRUE(StoreIsActive());
@@ -436,6 +445,7 @@ TEST_F(UiGameTest, TheEndOfTheWorldConnectionChoosesWhereToGo) {
         MsCliPlaceholderSetLastInstance(c.lastInstance);
         LoadScreen(12);
         FrameBroadcast(UI_GAME_MSG_AGENT_DATA_FIRST, 0, 0);
+        LoadScreenGone();
         ASSERT_NE(Child(UI_GAME_CHILD_VIEW), 0u);
         if (c.quit) FrameBroadcast(UI_GAME_MSG_EXIT_REQUEST, 1, 0);
         FrameBroadcast(UI_GAME_MSG_WORLD_ENDED, reinterpret_cast<uintptr_t>(&c.result), 4);

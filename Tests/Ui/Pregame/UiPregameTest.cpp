@@ -366,6 +366,10 @@ TEST_F(UiPregameFrame, TheAutomaticLoginPlaysItsCharacterOnceWhenTheAccountLists
 // (no input event says so) draws the next frame.
 TEST_F(UiPregameFrame, CharacterSelectStandsStillOnceItsCameraRestsAndDrawsAgainWhenItMoves) {
     FrameSetStillFrames(true);
+    // The network status widget stands in its corner, as the game data's
+    // form puts it: under the pointer its tooltip, which shows the live
+    // frame rate, would be drawn again every second.
+    FrameSetRect(FrameGetChild(pregame, UI_PREGAME_CHILD_DOWNLOAD_STATUS), {1000, 8}, {16, 16});
     AccountData();
     AddCharacter(u"Ada", 90, Summary());
     AddCharacter(u"Bea", 60, Summary());

@@ -1,14 +1,17 @@
-"""Image files of the synthetic game data: uncompressed 32-bit TGA sheets
-of solid cells, written from the TGA layout alone (an 18-byte header, no
+"""Image files of the synthetic game data: 32-bit TGA sheets of solid
+cells, written from the TGA layout alone (an 18-byte header, no
 identification field or colour map, image type 2, 32 bits a pixel with 8
 alpha bits and the top-left origin, then the pixels in blue, green, red,
 alpha order, top row first). Used by the data maker (mkdata.py).
 
 A sheet description (JSON):
   {"id": 157942, "size": [64, 64], "cell": [32, 32],
-   "cells": ["#RRGGBBAA", ...], "rest": "#RRGGBBAA"}
+   "cells": ["#RRGGBBAA", ...], "rest": "#RRGGBBAA", "rle": false}
 The cells are laid out left to right, then top to bottom, each filled
-with its colour; the pixels no cell covers take "rest"."""
+with its colour; the pixels no cell covers take "rest". With "rle" true
+the pixels are run-length coded (image type 10: each packet a count byte
+with bit 7 set, then one pixel repeated (count & 0x7F) + 1 times; packets
+run across row ends), which keeps large pictures of few colours small."""
 import struct
 
 MAX_SIDE = 4096
@@ -65,7 +68,26 @@ def sheet_pixels(description, where):
     return width, height, rows
 
 
+def tga_rle(width, height, pixels):
+    """The run-length coded TGA of the same pixels (repeat packets only)."""
+    head = struct.pack("<BBBHHBHHHHBB", 0, 0, 10, 0, 0, 0, 0, 0, width, height, 32, 0x28)
+    body = bytearray()
+    flat = [p for row in pixels for p in row]
+    i = 0
+    while i < len(flat):
+        n = 1
+        while n < 128 and i + n < len(flat) and flat[i + n] == flat[i]:
+            n += 1
+        r, g, b, a = flat[i]
+        body += bytes((0x80 | (n - 1), b, g, r, a))
+        i += n
+    return head + bytes(body)
+
+
 def sheet(description, where):
     """The TGA file of a described sheet."""
     width, height, rows = sheet_pixels(description, where)
-    return tga(width, height, rows)
+    rle = description.get("rle", False)
+    if not isinstance(rle, bool):
+        raise ImageError("%s: rle must be true or false" % where)
+    return (tga_rle if rle else tga)(width, height, rows)

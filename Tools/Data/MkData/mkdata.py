@@ -30,9 +30,10 @@ written from the file formats alone (the client's own writers are not used).
   mkdata.py images IMAGES.json OUTDIR
       Image files from a list of sheet descriptions (imagefile.py):
         {"images": [{"id": 157942, "size": [64, 64], "cell": [32, 32],
-                     "cells": ["#RRGGBBAA", ...], "rest": "#RRGGBBAA"}]}
-      each written as OUTDIR/ID.tga, an uncompressed 32-bit TGA of solid
-      cells laid out left to right, then top to bottom.
+                     "cells": ["#RRGGBBAA", ...], "rest": "#RRGGBBAA",
+                     "rle": false}]}
+      each written as OUTDIR/ID.tga, a 32-bit TGA of solid cells laid out
+      left to right, then top to bottom (run-length coded with "rle").
 
   mkdata.py client OUT.dat
       The client's data archive from the sources in client/ beside this
