@@ -367,7 +367,10 @@ int CharCliControlledWasTargetedRecently() {
 }
 int CharCliControlledTurnPending() {
     const CharCliAgentState* s = CharCliGet()->controlled;
-    return s ? (int)(s->timerFlags & 1) : 0;
+    // Each heading the keys set while they turn the character schedules a
+    // facing update, which waits as long as the turn lasts: counted as
+    // pending, it would end the turn it belongs to on the next frame.
+    return s && s->turnRate == 0 ? (int)(s->timerFlags & 1) : 0;
 }
 
 // ------------------------------------------------------------ bit sets, lists, titles, words

@@ -93,6 +93,9 @@ uint32_t CharCliGetLearnPrice(uint32_t index);
 uint32_t CharCliGetEquipVisibility();
 int      CharCliIsEquipVisible(uint32_t bit);
 int      CharCliControlledWasTargetedRecently();
+// 1 when a facing update is about to turn the controlled character on its
+// own: one is scheduled and no keyboard turn holds it back (while the keys
+// turn the character the update only waits, so walking keeps turning).
 int      CharCliControlledTurnPending();
 
 // Bit sets, lists and single words the server keeps current.

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,18 +60,18 @@ struct Leg {
     bool                     world = false;  // the player's input in the world follows `until`
 };
 // The player's input in the world, step by step after the map's shot: W held
-// walks, the wheel zooms out, a click
+// walks, D held turns the character, the wheel zooms out, a click
 // on the ground walks there, K opens the skills window and K again closes
 // it. Each step's shot is asked for once its input is in.
 const Leg kLegs[] = {
     {"the login screen", nullptr, "login", {"login"}},
     {"character select", "Nobody", "select", {"select"}},
-    {"the load screen and the map", "Ada Prime", "map", {"load", "map", "walk", "zoom", "ground", "window", "closed"},
+    {"the load screen and the map", "Ada Prime", "map", {"load", "map", "walk", "turn", "zoom", "ground", "window", "closed"},
      true},
 };
 
 // Set-1 scan codes of the keys the world road presses.
-constexpr uint32_t kScanW = 0x11, kScanK = 0x25;
+constexpr uint32_t kScanW = 0x11, kScanD = 0x20, kScanK = 0x25;
 
 // Drives the world steps through the road shots' input requests.
 struct WorldRoad {
@@ -78,6 +79,7 @@ struct WorldRoad {
     size_t      at = 0;        // the next phase
     int         cx = 0, cy = 0;  // the picture's middle, in pixels
     int         w = 0, h = 0;
+    std::chrono::steady_clock::time_point turnStart;
     // Hands the client the lines as one request, once the last was taken.
     bool Send(const std::string& shots, const std::string& lines) {
         const std::string request = shots + "/input.request", tmp = shots + "/input.tmp";
@@ -134,18 +136,30 @@ struct WorldRoad {
             return false;
         }
         case 2:
-            if (Written(err, "walk") && Send(shots, Wheel(-2, cx, cy) + "shot zoom\n")) ++at;
+            if (Written(err, "walk") && Send(shots, Key("down", kScanD))) {
+                turnStart = std::chrono::steady_clock::now();
+                ++at;
+            }
             return false;
-        case 3: {
+        case 3:
+            // D is held for a second, as a person holds it to turn round.
+            if (std::chrono::steady_clock::now() - turnStart >= std::chrono::seconds(1) &&
+                Send(shots, Key("up", kScanD) + "shot turn\n"))
+                ++at;
+            return false;
+        case 4:
+            if (Written(err, "turn") && Send(shots, Wheel(-2, cx, cy) + "shot zoom\n")) ++at;
+            return false;
+        case 5: {
             // The ground below the middle, short of the player's agent.
             const int x = cx + w / 6, y = cy + h / 3;
             if (Written(err, "zoom") && Send(shots, Click(x, y) + "shot ground\n")) ++at;
             return false;
         }
-        case 4:
+        case 6:
             if (Written(err, "ground") && Send(shots, Press(kScanK) + "shot window\n")) ++at;
             return false;
-        case 5:
+        case 7:
             if (Written(err, "window") && Send(shots, Press(kScanK) + "shot closed\n")) ++at;
             return false;
         default:
@@ -188,14 +202,18 @@ ShotCamera ReadCamera(const std::string& path) {
 }
 
 // What each world step did, read from the cameras of its shot and the one
-// before: W walked the agent ahead, the wheel took the camera farther back,
-// the click on the ground walked the agent again.
+// before: W walked the agent ahead, D turned it round, the wheel took the
+// camera farther back, the click on the ground walked the agent again.
 void WorldStepsMoved(const std::string& shots) {
     const ShotCamera map = ReadCamera(shots + "/map.camera"), walk = ReadCamera(shots + "/walk.camera"),
-                     zoom = ReadCamera(shots + "/zoom.camera"), ground = ReadCamera(shots + "/ground.camera");
-    ASSERT_TRUE(map.ok && walk.ok && zoom.ok && ground.ok);
+                     turn = ReadCamera(shots + "/turn.camera"), zoom = ReadCamera(shots + "/zoom.camera"),
+                     ground = ReadCamera(shots + "/ground.camera");
+    ASSERT_TRUE(map.ok && walk.ok && turn.ok && zoom.ok && ground.ok);
     EXPECT_GT(std::hypot(walk.agent[0] - map.agent[0], walk.agent[1] - map.agent[1]), 100.0f) << "W walked nowhere";
-    EXPECT_GT(zoom.Distance(), walk.Distance() + 20.0f) << "the wheel did not take the camera farther";
+    float turned = std::fabs(turn.FacingAngle() - walk.FacingAngle());
+    turned = std::min(turned, 360.0f - turned);
+    EXPECT_GT(turned, 20.0f) << "D held did not turn the character";
+    EXPECT_GT(zoom.Distance(), turn.Distance() + 20.0f) << "the wheel did not take the camera farther";
     EXPECT_GT(std::hypot(ground.agent[0] - zoom.agent[0], ground.agent[1] - zoom.agent[1]), 50.0f)
         << "the click on the ground walked nowhere";
 }
@@ -221,7 +239,7 @@ void EveryLegOnBothBackEnds(Check check) {
             }
             const roadrun::Result r = roadrun::Run(o);
             if (leg.world) {
-                EXPECT_EQ(road->at, 6u) << "the world road stopped at its phase " << road->at << "\n" << r.err;
+                EXPECT_EQ(road->at, 8u) << "the world road stopped at its phase " << road->at << "\n" << r.err;
                 // W walked the agent ahead (requests in a direction), the
                 // click on the ground walked it to a point.
                 EXPECT_GE(road->Requests(67), 1u) << r.err;

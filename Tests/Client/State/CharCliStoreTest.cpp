@@ -1017,6 +1017,29 @@ TEST_F(CharCliStores, ControlMovesWithTheServerAndTheOldTimersEnd) {
     EXPECT_TRUE(g_sent.empty());
 }
 
+// A facing update scheduled while the keys turn the character waits for the
+// turn: it is not reported as pending (it would not turn the character on its
+// own), sends no facing of its own, and counts again once the turn stops.
+TEST_F(CharCliStores, AKeyboardTurnHoldsTheFacingUpdateBack) {
+    CharCliAgentState* me = AddControlled(5);
+    ASSERT_NE(me, nullptr);
+    CharCliSetFacingEnabled(1);
+    CharCliSetFacingDirection(0, 1);
+    EXPECT_EQ(CharCliControlledTurnPending(), 1);
+    CharCliTurn(1.0f);
+    CharCliSetFacingDirection(-1, 0);
+    EXPECT_EQ(me->timerFlags & 1, 1u);
+    EXPECT_EQ(CharCliControlledTurnPending(), 0) << "held back by the turn";
+    g_sent.clear();
+    Send(R(31).U(600));
+    EXPECT_EQ(me->timerFlags & 1, 1u) << "the update waits for the turn";
+    EXPECT_EQ(CharCliControlledTurnPending(), 0);
+    EXPECT_TRUE(g_sent.empty()) << "no facing is sent while the keys turn";
+    CharCliTurn(0);
+    EXPECT_EQ(CharCliControlledTurnPending(), 1) << "the turn stopped: the update is due";
+    AgStopAgentRotation(5, 0);
+}
+
 TEST_F(CharCliStores, TurningAndStateFlags) {
     CharCliAgentState* me = AddControlled(5);
     ASSERT_NE(me, nullptr);

@@ -202,6 +202,48 @@ TEST_F(GmWalkKeys, TurningWhileWalkingReachesFullSpeedAfterOneSecond) {
     EXPECT_EQ(GmWalkGetState().turnRampTime, 0.0f);
 }
 
+// Holding a turn key while the character stands turns it at 120 degrees a
+// second of the agent clock, at any frame length: the heading walking keeps
+// and the agent itself both come round (the agent starts a frame later), and
+// on release both stop together. Each heading the turn sets schedules a
+// facing update; that update waits for the turn and must not stop it.
+TEST_F(GmWalkKeys, HoldingATurnKeyTurnsTheStandingCharacterAtFullSpeed) {
+    struct Case {
+        const char* what;
+        uint32_t    action, frameMs;
+        float       degrees;  // in one second
+    };
+    const Case cases[] = {
+        {"turn plus, 50 frames a second", 162, 20, 120},
+        {"turn minus, 50 frames a second", 163, 20, -120},
+        {"turn plus, 125 frames a second", 162, 8, 120},
+        {"turn minus, 20 frames a second", 163, 50, -120},
+    };
+    const auto agentDegrees = [] {
+        float x = 0, y = 0;
+        AgGetAgentFacing(5, &x, &y);
+        return Degrees(x, y);
+    };
+    const auto headingDegrees = [] { return Degrees(Heading().x, Heading().y); };
+    const auto apart = [](float a, float b) { return std::fabs(std::remainder(a - b, 360.0f)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const float frame = 120.0f * float(c.frameMs) / 1000.0f;  // a frame's turn
+        const float heading0 = headingDegrees(), agent0 = agentDegrees();
+        Press(c.action);
+        for (uint32_t ms = 0; ms < 1000; ms += c.frameMs) Frame(c.frameMs);
+        EXPECT_LT(apart(headingDegrees(), heading0 + c.degrees), 1.0f) << "the heading";
+        EXPECT_LT(apart(agentDegrees(), agent0 + c.degrees), frame + 1.0f) << "the agent";
+        Release(c.action);
+        Frame(c.frameMs);
+        const float released = headingDegrees();
+        for (uint32_t ms = 0; ms < 600; ms += c.frameMs) Frame(c.frameMs);
+        EXPECT_LT(apart(headingDegrees(), released), 0.01f) << "the heading turned on after release";
+        EXPECT_LT(apart(agentDegrees(), released), frame + 1.0f) << "the agent left the heading after release";
+        EXPECT_FLOAT_EQ(me_->turnRate, 0.0f);
+    }
+}
+
 // Pressing a walking key starts walking along the camera; the free look
 // keeps the character's heading.
 TEST_F(GmWalkKeys, WalkingStartsAlongTheCamera) {

@@ -44,7 +44,7 @@ protected:
         // The view's HUD windows that would stand over this monitor's corner
         // of the screen and take the pointer (this fixture has no form to
         // place them: the clock covers the whole view).
-        for (uint32_t id : {GM_VIEW_CHILD_CHAT, GM_VIEW_CHILD_CLOCK, GM_VIEW_CHILD_NET_STATUS})
+        for (uint32_t id : {uint32_t(GM_VIEW_CHILD_CHAT), GM_VIEW_CHILD_CLOCK, GM_VIEW_CHILD_NET_STATUS})
             if (const FrameId own = FrameGetChild(view, id)) FrameDestroy(own);
         monitor = FrameCreate(root, 0, 9, GmDmgMonitorProc, 0, nullptr);
         rowH = FrameGetFontHeight(monitor) * 0.5f + 32;
