@@ -15,8 +15,6 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
-#include "Ui/Game/GmView.h"
-#include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmDmgMonitor.h"
 #include "Ui/Game/PlaceholderGmHelpGuideNoteSkill.h"
 
@@ -41,11 +39,10 @@ protected:
     // what is noted is this one's.
     void Monitor(float rows) {
         if (const FrameId own = FrameGetChild(view, GM_DMG_MONITOR_CHILD_ID)) FrameDestroy(own);
-        // The view's HUD windows that would stand over this monitor's corner
-        // of the screen and take the pointer (this fixture has no form to
-        // place them: the clock covers the whole view).
-        for (uint32_t id : {uint32_t(GM_VIEW_CHILD_CHAT), GM_VIEW_CHILD_CLOCK, GM_VIEW_CHILD_NET_STATUS})
-            if (const FrameId own = FrameGetChild(view, id)) FrameDestroy(own);
+        // The view's HUD windows, which would stand over this monitor's
+        // corner of the screen and take the pointer (this fixture has no
+        // form to place them: some cover the whole view).
+        while (const FrameId child = FrameEnumChild(view, FRAME_REL_FIRST, 0)) FrameDestroy(child);
         monitor = FrameCreate(root, 0, 9, GmDmgMonitorProc, 0, nullptr);
         rowH = FrameGetFontHeight(monitor) * 0.5f + 32;
         FrameSetRect(monitor, {10, 10}, {300, rows * rowH});
