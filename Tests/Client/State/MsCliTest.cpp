@@ -377,15 +377,19 @@ TEST_F(MsCliTest, TheStopRequestOfTheWorldATravelLeftLeavesTheNewLink) {
                   {"waiting for the instance head", kHead},
                   {"loading the map", kLoading}};
     const uint32_t ok = 0, ended = 1;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.what);
+    // Connected to map 33 on `lb`, its head taken (and its agent, for a world up).
+    const auto mapLink = [this](charclitest::Loopback& lb, bool agent) {
         MsCliReset();
         g = Calls{};
         Connected();
-        charclitest::Loopback lb(kChan, Channel());
         g.conn = lb.conn;
         lb.Send(Head(33, 9, 0));
-        lb.Send(std::move(R(461).U(77).U(5)));
+        if (agent) lb.Send(std::move(R(461).U(77).U(5)));
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        charclitest::Loopback lb(kChan, Channel());
+        mapLink(lb, true);
         g.steps = 0;
         MsCliEndInstance();
         MsCliTravelToMap(1, 12, -3, 0, -1);
@@ -416,12 +420,8 @@ TEST_F(MsCliTest, TheStopRequestOfTheWorldATravelLeftLeavesTheNewLink) {
     }
     // A travel that left no world (from the pre-game screens): a stop while
     // the map loads ends the link, as before.
-    MsCliReset();
-    g = Calls{};
-    Connected();
     charclitest::Loopback lb(kChan, Channel());
-    g.conn = lb.conn;
-    lb.Send(Head(33, 9, 0));
+    mapLink(lb, false);
     MsCliStopEnterRequest();
     EXPECT_EQ(g.steps, 1);
     g.conn = nullptr;
