@@ -31,6 +31,10 @@ struct State {
     bool               entering = false;  // an enter (creation) request, not a travel
     bool               haveLast = false;
     bool               connectAnswered = false;  // the login layer's connect answer was delivered
+    // The travel under way left a world that was up: that world's screens
+    // are torn down only when the next map's load screen comes, and their
+    // stop request then belongs to the link already ended, not to the new one.
+    bool               leftWorld = false;
     MsCliTravelRequest last{};
     uint8_t            serverAddr[24] = {};
     uint32_t           mapId = MSCLI_NO_MAP, mapFileId = 0, district = 0, connectFlags = 0;
@@ -56,6 +60,7 @@ void CopyText(char16_t* dst, uint32_t cap, const char16_t* src) {
 }
 
 void TravelResult(uint32_t result) {
+    if (result) s_state.leftWorld = false;
     MsCliTravelResult r{};
     r.result = result;
     std::memcpy(r.serverAddr, s_state.serverAddr, 24);
@@ -174,6 +179,7 @@ int OnPlayerAgent(const void* record, void*) {
     s_state.playerNumber = U32(p + 4);
     s_state.step = Step::InGame;
     s_state.entering = false;
+    s_state.leftWorld = false;
     const uint32_t agent = s_state.playerAgent;
     Notify(MSCLI_UI_FIRST_AGENT_DATA, &agent, sizeof agent);
     return 1;
@@ -276,6 +282,7 @@ void MsCliOnLoginResult(uint32_t code, const void* data, uint32_t size) {
             return;
         }
         const bool     wasUp = s_state.step >= Step::Head || s_state.step == Step::Closing;
+        if (s_state.step != Step::Closing) s_state.leftWorld = false;
         s_state.step = Step::Idle;
         s_state.entering = false;
         s_state.mapId = MSCLI_NO_MAP;
@@ -345,14 +352,24 @@ void MsCliCancelPendingRequests() {
     if (!MsCliIsEntering()) return;
     s_state.step = Step::Idle;
     s_state.entering = false;
+    s_state.leftWorld = false;
     if (s_hooks && s_hooks->cancelMapRequests) s_hooks->cancelMapRequests();
 }
 
 void MsCliStopEnterRequest() {
+    // While a travel that left a world is under way, the link that world
+    // used has been ended already: the link step now would end the next
+    // map's link (or its connection attempt) instead.
+    const bool leftLink = s_state.leftWorld && s_state.step >= Step::MapEntry && s_state.step <= Step::Loading;
     if (s_state.entering && MsCliIsEntering()) {
         s_state.step = Step::Idle;
         s_state.entering = false;
         if (s_hooks && s_hooks->cancelMapRequests) s_hooks->cancelMapRequests();
+    }
+    if (leftLink) {
+        s_state.leftWorld = false;
+        LogMsgA(LOG_LEVEL_NOTICE, "Mission client: stop request of the world a travel left; the new link stays");
+        return;
     }
     if (s_hooks && s_hooks->linkStep) s_hooks->linkStep();
 }
@@ -363,6 +380,7 @@ void MsCliEndInstance() {
     const bool up = s_state.step >= Step::Head;
     if (up && s_hooks && s_hooks->linkStep) s_hooks->linkStep();
     s_state.step = up ? Step::Closing : Step::Idle;
+    s_state.leftWorld = up;
     s_state.mapId = MSCLI_NO_MAP;
     s_state.playerAgent = 0;
 }

@@ -13,7 +13,8 @@
 // colour portrait with the mouse, goes through the body, types the name and
 // presses Create: the game server creates the character and the client
 // plays it: it leaves the creation instance and travels through the load
-// screen into the character's start map.
+// screen into the character's start map, whose game link nothing has begun
+// to end (the creation instance's screens going must not end it).
 // The second run signs in with the new character as its start-up character:
 // the account lists three characters, and the new one plays through the
 // load screen into the map.
@@ -48,6 +49,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Client/Net/GcAccount.h"
+#include "Client/Net/GcGame.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Frame/FrSystem.h"
@@ -424,12 +426,17 @@ void OnFrame(const EvtDispatchInfo*, const void*) {
         s.step = kSelect;
         return;
     // The second run: the start-up character is the new one.
-    case kInMap:
+    case kInMap: {
         if (std::u16string(MsCliGetCharacterName()) != kNewName || !MsCliGetPlayerAgent()) return;
+        // Nothing has begun to end the map's link (an ending link sends its
+        // farewell and is cut after the close delay).
+        const bool open = GcGetGameConn() && GcGameErrorCode() == 0;
         Say("in map " + std::to_string(MsCliGetMapId()) + " as \"" + Narrow(MsCliGetCharacterName()) +
-            "\"; the account lists it: " + (Listed(kNewName) ? "yes" : "no"));
+            "\"; the account lists it: " + (Listed(kNewName) ? "yes" : "no") + "; its game link is open: " +
+            (open ? "yes" : "no"));
         s.step = kDone;
         return Finish();
+    }
     default: return;
     }
 }
@@ -497,7 +504,8 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
                              "create road: the client plays \"Mira Dune\"",
                              "Vy: load screen up for map 12",
                              "Vy: map 12 entered as \"Mira Dune\"; the game view is up",
-                             "create road: in map 12 as \"Mira Dune\""})
+                             "create road: in map 12 as \"Mira Dune\"",
+                             "; its game link is open: yes"})
         EXPECT_NE(first.find(line), std::string::npos) << line << "\n" << first;
     // The creation instance comes without a load screen: the one load
     // screen is the start map's, after the character is created.
@@ -526,7 +534,7 @@ TEST(ClientRoadCreate, ACharacterIsCreatedThenPlayedIntoTheMap) {
                              "Vy: character select plays the start-up character \"Mira Dune\"",
                              "Vy: load screen up for map 12",
                              "Vy: map 12 entered as \"Mira Dune\"; the game view is up",
-                             "create road: in map 12 as \"Mira Dune\"; the account lists it: yes"})
+                             "create road: in map 12 as \"Mira Dune\"; the account lists it: yes; its game link is open: yes"})
         EXPECT_NE(second.find(line), std::string::npos) << line << "\n" << second;
 }
 

@@ -363,6 +363,70 @@ TEST_F(MsCliTest, EndingTheInstanceTellsTheScreensWhenTheLinkHasGone) {
     EXPECT_TRUE(g.notes.empty());
 }
 
+// A travel from a world up (as a created character leaves the creation
+// instance) ends that world's link; the world's screens go only when the
+// next map's load screen comes, and their stop request must not end the
+// link the travel made. Once the new world is up, a stop ends its link.
+TEST_F(MsCliTest, TheStopRequestOfTheWorldATravelLeftLeavesTheNewLink) {
+    enum Stage { kMapEntry, kConnecting, kHead, kLoading };
+    const struct {
+        const char* what;
+        Stage       at;  // where the old world's stop request comes
+    } kCases[] = {{"waiting for the map entry", kMapEntry},
+                  {"connecting", kConnecting},
+                  {"waiting for the instance head", kHead},
+                  {"loading the map", kLoading}};
+    const uint32_t ok = 0, ended = 1;
+    // Connected to map 33 on `lb`, its head taken (and its agent, for a world up).
+    const auto mapLink = [this](charclitest::Loopback& lb, bool agent) {
+        MsCliReset();
+        g = Calls{};
+        Connected();
+        g.conn = lb.conn;
+        lb.Send(Head(33, 9, 0));
+        if (agent) lb.Send(std::move(R(461).U(77).U(5)));
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        charclitest::Loopback lb(kChan, Channel());
+        mapLink(lb, true);
+        g.steps = 0;
+        MsCliEndInstance();
+        MsCliTravelToMap(1, 12, -3, 0, -1);
+        ASSERT_EQ(g.steps, 1);
+        const auto stopHere = [&](Stage s) {
+            if (c.at == s) MsCliStopEnterRequest();
+        };
+        stopHere(kMapEntry);
+        // The old link goes while the travel waits.
+        MsCliOnLoginResult(MSCLI_APP_GAME_LOST, &ended, 4);
+        const std::vector<uint8_t> a = EnterMapAnswer(0, 0x50);
+        MsCliOnLoginResult(MSCLI_APP_ENTER_MAP, a.data(), (uint32_t)a.size());
+        stopHere(kConnecting);
+        MsCliOnLoginResult(MSCLI_APP_GAME_CONNECT, &ok, 4);
+        stopHere(kHead);
+        lb.Send(Head(12, 9, 0));
+        stopHere(kLoading);
+        EXPECT_EQ(g.steps, 1) << "the new link was ended";
+        EXPECT_EQ(g.cancels, 0);
+        EXPECT_EQ(MsCliIsGameConnected(), 1);
+        lb.Send(std::move(R(461).U(78).U(6)));
+        EXPECT_EQ(MsCliGetPlayerAgent(), 78u);
+        EXPECT_EQ(MsCliGetMapId(), 12u);
+        // In the new world a stop request ends its link again.
+        MsCliStopEnterRequest();
+        EXPECT_EQ(g.steps, 2);
+        g.conn = nullptr;
+    }
+    // A travel that left no world (from the pre-game screens): a stop while
+    // the map loads ends the link, as before.
+    charclitest::Loopback lb(kChan, Channel());
+    mapLink(lb, false);
+    MsCliStopEnterRequest();
+    EXPECT_EQ(g.steps, 1);
+    g.conn = nullptr;
+}
+
 TEST_F(MsCliTest, CreateCharacterSendsMessage145WithTheNameCut) {
     EXPECT_EQ(MsCliSendCreateCharacter(u"Nobody", 1, 2), 0);
     charclitest::Loopback lb(kChan, Channel());
