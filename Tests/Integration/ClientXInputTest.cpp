@@ -393,6 +393,8 @@ const Path kCreationChapter = {2, 3, 3}, kCreationProfession = {2, 3, 7}, kCreat
            kCreationAppearance = {2, 3, 0}, kCreationBody = {2, 3, 1}, kCreationNameStep = {2, 3, 6};
 const Path kLoginDialog = {2, 5, 0, 11}, kPlayButton = {2, 5, 1, 7}, kLogoutButton = {2, 5, 1, 6},
            kCreateButton = {2, 5, 1, 10};
+// The skills window, the game view's child for window kind 10 (kind + 18).
+const Path kSkillsWindow = {2, 6, 28};
 
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
@@ -534,23 +536,26 @@ std::function<bool()> ClickOn(Person* p, Path path) {
 }
 
 // A step that asks the client for its frame tree again and again until the
-// frame at `path` is shown in it.
-Step AwaitShown(Person* p, const std::string& what, Path path) {
+// frame at `path` is shown in it (`shown`), or gone from it.
+Step AwaitTree(Person* p, const std::string& what, Path path, bool shown) {
     return {"wait for " + what,
             [p] {
                 ++p->trees;
                 return bool(std::ofstream(p->x.shots + "/tree.request"));
             },
-            [p, path](const std::string& err, size_t mark) {
+            [p, path, shown](const std::string& err, size_t mark) {
                 const std::string file = "tree-" + std::to_string(p->trees) + ".txt";
                 if (!Holds(err, mark, "Vy: road tree " + file + " written")) return false;
                 p->now = ReadTree(p->x.shots + "/" + file);
-                if (p->now.Has(path) && p->now.frames.at(path).first) return true;
+                const bool up = p->now.Has(path) && p->now.frames.at(path).first;
+                if (shown ? up : !p->now.Has(path)) return true;
                 ++p->trees;
                 std::ofstream(p->x.shots + "/tree.request");
                 return false;
             }};
 }
+Step AwaitShown(Person* p, const std::string& what, Path path) { return AwaitTree(p, what, path, true); }
+Step AwaitGone(Person* p, const std::string& what, Path path) { return AwaitTree(p, what, path, false); }
 
 // A step that asks the client for its frame tree as it stands (a box that
 // came up, a button shown since the step's tree was written) and reads it
@@ -703,6 +708,57 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
                            [](const std::string& err, size_t mark) { return Holds(err, mark, "agent 5 come to a stop at ("); }});
         d.steps.push_back({"the character after its walk", [&p] { return Shot(p.window, p.shots + "/6-walked.png"); },
                            [](const std::string&, size_t) { return true; }});
+        // The right button held and dragged sideways turns the camera; the
+        // wheel turned towards the person takes it farther back; K opens
+        // the skills window, whose title OCR reads, and K closes it again.
+        const auto cameraSaid = [](const std::string& err, size_t mark) {
+            return Holds(err, mark, "the game camera looks along ");
+        };
+        d.steps.push_back({"hold the right button",
+                           [window, dump] {
+                               const std::string at = " --window " + window + " " + std::to_string(dump.width / 2) + " " +
+                                                      std::to_string(dump.height / 2);
+                               std::string o;
+                               return Command("xdotool mousemove" + at + " mousedown 3", &o) == 0;
+                           },
+                           [](const std::string& err, size_t mark) {
+                               return Holds(err, mark, "the game camera turns with the held button");
+                           }});
+        d.steps.push_back({"drag sideways and let go",
+                           [] {
+                               std::string o;
+                               return Command("xdotool mousemove_relative -- 100 0 mousemove_relative -- 100 0 "
+                                              "mousemove_relative -- 100 0 mousemove_relative -- 100 0 mouseup 3",
+                                              &o) == 0;
+                           },
+                           cameraSaid});
+        d.steps.push_back({"turn the wheel towards you",
+                           [] {
+                               std::string o;
+                               return Command("xdotool click 5 click 5 click 5", &o) == 0;
+                           },
+                           cameraSaid});
+        d.steps.push_back({"press K", [] {
+                               std::string o;
+                               return Command("xdotool key k", &o) == 0;
+                           },
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back(AwaitShown(&p, "the skills window", kSkillsWindow));
+        // The title on the window's bar, read (until it is drawn) inside the
+        // bar's rim: OCR reads no title with the rim.
+        d.steps.push_back({"read the skills window's title", [] { return true; }, [&p](const std::string&, size_t) {
+                               if (NowMs() - p.lastRead < 500) return false;
+                               p.lastRead = NowMs();
+                               const Box b = p.now.At(kSkillsWindow);
+                               return ShotAndRead(&p, "7-skills", [b] { return Box{b.x + 4, b.y + 3, b.w / 2, 22}; },
+                                                  {"Skills"})();
+                           }});
+        d.steps.push_back({"press K again", [] {
+                               std::string o;
+                               return Command("xdotool key k", &o) == 0;
+                           },
+                           [](const std::string&, size_t) { return true; }});
+        d.steps.push_back(AwaitGone(&p, "the skills window closed", kSkillsWindow));
         // A window manager comes (it takes the windows there are) and is
         // asked to close the window, as its close button does. The last
         // step's end is the client's own: the run ends when it does.
@@ -723,7 +779,8 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
         o->world = server = std::make_shared<ts::LoginWorld>();
         o->salt = 67;
         o->quitBySignal = false;
-        // The whole road by hand, from the sign-in to walking in the world.
+        // The whole road by hand, from the sign-in to walking, the camera
+        // and a window in the world.
         o->limitMs = 240000;
     });
     if (wm > 0) kill(wm, SIGTERM);

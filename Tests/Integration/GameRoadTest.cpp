@@ -93,7 +93,10 @@ std::string LoginBox(uint32_t box) {
 std::string Screens() {
     std::string s = "screen " + std::to_string(UiQueryScreen());
     if (Alive(Child(UI_GAME_CHILD_WAIT_TRAVEL))) s += ", travel wait";
-    if (Alive(Child(UI_GAME_CHILD_LOAD))) s += ", load screen " + std::to_string(LdFrameGetRecord(Child(UI_GAME_CHILD_LOAD)).mapId);
+    // A load screen fading out over the map once it is in goes by itself
+    // (a second and a half, however fast the machine): it is not said.
+    if (const FrameId load = Child(UI_GAME_CHILD_LOAD); Alive(load) && !LdFrameIsFinishing(load))
+        s += ", load screen " + std::to_string(LdFrameGetRecord(load).mapId);
     if (Alive(Child(UI_GAME_CHILD_VIEW))) s += ", game view";
     if (Alive(Pregame())) s += FrameIsShown(Pregame()) ? ", pre-game shown" : ", pre-game hidden";
     if (Alive(Child(UI_GAME_CHILD_ERROR)) || Alive(Child(UI_GAME_CHILD_VIEW_BOX_B))) s += ", error box";

@@ -319,6 +319,8 @@ LdFrameRecord LdFrameGetRecord(FrameId frame) {
     return frame && frame == s_state.frame ? s_state.record : LdFrameRecord{};
 }
 
+bool LdFrameIsFinishing(FrameId frame) { return frame && frame == s_state.frame && (s_state.flags & kFinishing); }
+
 uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     switch (rec->msg) {
     case FRAME_MSG_CLASS_QUERY:

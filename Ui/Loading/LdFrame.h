@@ -22,6 +22,8 @@ uint32_t LdFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The record the live loading screen was created with (zeros for any other
 // frame).
 LdFrameRecord LdFrameGetRecord(FrameId frame);
+// True once the screen was told the map is in (message 70) and fades out.
+bool          LdFrameIsFinishing(FrameId frame);
 
 // Children of the screen frame.
 enum : uint32_t {

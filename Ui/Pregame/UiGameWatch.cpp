@@ -28,6 +28,7 @@ struct Watch {
     std::map<AgentId, Track>     tracks;
     uint32_t                     target = 0;  // the target agent last said
     bool                         cameraSaid = false;
+    bool                         buttonTurn = false;  // the camera turning with a held button, last said
     float                        yaw = 0, distance = 0;  // the game camera last said (degrees, units)
 };
 Watch* s_watch = nullptr;
@@ -69,6 +70,12 @@ void Step(Watch& w, float seconds) {
     if (const uint32_t target = AvGetTargetAgent(); target != w.target) {
         w.target = target;
         UiSay("the game view sees agent %u as the target", target);
+    }
+    // A held button that turns the camera, when it takes the pointer and
+    // lets it go.
+    if (const bool turning = GmCamGetRequest(GM_CAM_REQUEST_MOUSE_TURN) != 0; turning != w.buttonTurn) {
+        w.buttonTurn = turning;
+        UiSay(turning ? "the game camera turns with the held button" : "the game camera no longer turns with a button");
     }
     // The game camera each time it has turned by 15 degrees or moved 50
     // units nearer or farther since it was last said: the way it looks

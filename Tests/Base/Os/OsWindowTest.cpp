@@ -383,6 +383,23 @@ TEST(OsWindow, OnlyAWindowOnARealDisplayCountsAsSeen) {
     EXPECT_EQ(OsWindowOnDisplay(), 0u);
 }
 
+namespace {
+
+// The window messages the main loop's pump hands the window procedure, kept
+// from now on (the list starts empty).
+struct PumpedMessage {
+    uint32_t message, wParam, lParam;
+    bool operator==(const PumpedMessage&) const = default;
+};
+std::vector<PumpedMessage>& RecordPumpedMessages() {
+    static std::vector<PumpedMessage> got;
+    got.clear();
+    OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
+    return got;
+}
+
+}  // namespace
+
 // The game window (any window that is not a simple one) takes the desktop's
 // keys, buttons and close through the main loop's pump alone: the keys as
 // their set-1 scan codes with the 0xE0 prefix in bit 24 and the US virtual
@@ -416,16 +433,10 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     b.button.x = 30;
     b.button.y = 40;
     ASSERT_EQ(1, SDL_PushEvent(&b));
-    struct Got {
-        uint32_t message, wParam, lParam;
-        bool operator==(const Got&) const = default;
-    };
-    static std::vector<Got> got;
-    got.clear();
-    OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
+    std::vector<PumpedMessage>& got = RecordPumpedMessages();
     uint32_t quit = 0;
     for (int i = 0; i < 64 && got.size() < 7 && OsInputPumpMessage(&quit); ++i) {}
-    EXPECT_EQ((std::vector<Got>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
+    EXPECT_EQ((std::vector<PumpedMessage>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
                                 {WM_KEYDOWN, 'W', 1u | 0x11u << 16 | 0x40000000u},  // a repeat: down before
                                 {WM_KEYDOWN, 0x25, 1u | 0x14Bu << 16},  // left arrow: prefixed
                                 {WM_KEYDOWN, 0x11, 1u | 0x11Du << 16},  // right control
@@ -440,7 +451,7 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     ASSERT_EQ(1, SDL_PushEvent(&close));
     got.clear();
     for (int i = 0; i < 64 && got.empty() && OsInputPumpMessage(&quit); ++i) {}
-    EXPECT_EQ((std::vector<Got>{{WM_CLOSE, 0, 0}}), got) << "closing the game window asks the client to close";
+    EXPECT_EQ((std::vector<PumpedMessage>{{WM_CLOSE, 0, 0}}), got) << "closing the game window asks the client to close";
     OsInputSetWindowProc(nullptr);
     PlatWindowDestroy(game);
     OsInputClearThreadQueue();
@@ -480,16 +491,10 @@ TEST(OsWindow, PushedDesktopInputReachesThePumpInOrderWithNoWindow) {
     OsWindowPushDesktopInput(0, OS_DESKTOP_BUTTON_UP, 31, 41, 3, 0);
     OsWindowPushDesktopInput(0, OS_DESKTOP_WHEEL, 50, 60, 0, uint32_t(-2));
     OsWindowPushDesktopInput(0, OS_DESKTOP_KEY_UP, 0, 0, 0, 0x11);
-    struct Got {
-        uint32_t message, wParam, lParam;
-        bool operator==(const Got&) const = default;
-    };
-    static std::vector<Got> got;
-    got.clear();
-    OsInputSetWindowProc([](uint32_t, uint32_t m, uint32_t w, uint32_t l) { got.push_back({m, w, l}); });
+    std::vector<PumpedMessage>& got = RecordPumpedMessages();
     uint32_t quit = 0;
     for (int i = 0; i < 64 && got.size() < 6 && OsInputPumpMessage(&quit); ++i) {}
-    EXPECT_EQ((std::vector<Got>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
+    EXPECT_EQ((std::vector<PumpedMessage>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
                                 {WM_MOUSEMOVE, 0, 30u | 40u << 16},
                                 {WM_RBUTTONDOWN, 1, 30u | 40u << 16},
                                 {WM_RBUTTONUP, 0, 31u | 41u << 16},
