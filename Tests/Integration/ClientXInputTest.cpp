@@ -215,13 +215,24 @@ void RunLogin(XRun* x, bool windowed, const std::function<void(XRun*, const std:
 // next to the point first: a move with --sync to where the pointer already
 // is waits for a motion that never comes (as when two buttons clicked one
 // after the other sit in one place).
+// The last click's report (see ClickAt).
+std::string g_lastClick;
+
 std::function<bool()> ClickAt(const std::string& window, std::function<std::pair<int, int>()> where) {
     return [window, where] {
         const auto [px, py] = where();
         const std::string to = " --window " + window + " " + std::to_string(px) + " " + std::to_string(py);
         const std::string beside = " --window " + window + " " + std::to_string(px + 1) + " " + std::to_string(py);
         std::string out;
-        return Command("xdotool mousemove" + beside + " mousemove --sync" + to + " click 1", &out) == 0;
+        const bool clicked = Command("xdotool mousemove" + beside + " mousemove --sync" + to + " click 1", &out) == 0;
+        // Where the click went, for the report of a step that then waits in
+        // vain: the window's place and size and the pointer as X saw them.
+        std::string geometry, pointer;
+        Command("xdotool getwindowgeometry " + window, &geometry);
+        Command("xdotool getmouselocation", &pointer);
+        g_lastClick = "clicked at " + std::to_string(px) + " " + std::to_string(py) + " in the window; " + geometry +
+                      "; pointer " + pointer;
+        return clicked;
     };
 }
 
@@ -270,7 +281,8 @@ std::pair<int, int> ScreenSize() {
 void ExpectRunOk(const XRun& x) {
     EXPECT_TRUE(x.answered) << "the video card question was not answered";
     EXPECT_TRUE(x.drive.failure.empty()) << "could not act: " << x.drive.failure;
-    EXPECT_EQ(x.drive.at, x.drive.steps.size()) << "stuck at: " << x.drive.Where() << "\n" << x.r.err;
+    EXPECT_EQ(x.drive.at, x.drive.steps.size())
+        << "stuck at: " << x.drive.Where() << "\nlast click: " << g_lastClick << "\n" << x.r.err;
     EXPECT_TRUE(x.r.ok) << x.r.err;
 }
 
