@@ -123,6 +123,12 @@ bool PlatWindowInit() {
         // comes back, and with no window manager it takes the keyboard focus
         // (and an input method's composition) from the window that had it.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // A click that comes with the keyboard focus (the one that brings the
+        // window forward, or one right after the window took the focus back)
+        // is the person's click: SDL drops a click it reads within a few
+        // milliseconds of the focus arriving, so a client busy with a long
+        // frame, which reads both at once, lost it.
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         if (s_noDisplay) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         else if (const char* driver = PlatWindowVideoDriverChoice(std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
                                                                    std::getenv("WAYLAND_DISPLAY")))

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +26,9 @@
 
 namespace {
 
-// Before the window layer starts: no display is needed.
-const int s_headless = setenv("SDL_VIDEODRIVER", "dummy", 1);
+// Before the window layer starts: no display is needed, except by the cases
+// their own CTest entry runs on an X server (VY_OS_TEST_ON_X=1).
+const int s_headless = std::getenv("VY_OS_TEST_ON_X") ? 0 : setenv("SDL_VIDEODRIVER", "dummy", 1);
 
 std::string Fixture(const char* name) { return std::string(VY_SOURCE_DIR) + "/Tests/Base/Os/fixtures/" + name; }
 
@@ -503,4 +505,40 @@ TEST(OsWindow, PushedDesktopInputReachesThePumpInOrderWithNoWindow) {
               got);
     OsInputSetWindowProc(nullptr);
     OsInputClearThreadQueue();
+}
+
+// On a real X display (the test's own CTest entry runs it under xvfb-run):
+// a click that comes while the window takes the keyboard (the click that
+// brings a window forward, or one right after the window took the focus
+// back) reaches it, as it does on the desktop the client was made for. The
+// window layer's toolkit drops a click it reads within a few milliseconds of
+// the focus arriving, so a client slow to read its events (a long frame)
+// lost such clicks.
+TEST(OsWindowOnX, CTEST_AClickThatComesWithTheKeyboardReachesTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    ASSERT_TRUE(PlatWindowInit());
+    ASSERT_TRUE(PlatWindowOnDisplay());
+    PlatWindow* game = PlatWindowCreate("game", 0, 0, 300, 200, 0);
+    PlatWindow* other = PlatWindowCreate("other", 400, 0, 100, 100, 0);
+    ASSERT_TRUE(game && other);
+    // Waits (up to 10 s) for an event of `kind` on `window`.
+    auto await = [](PlatEventKind kind, PlatWindow* window) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        PlatEvent e;
+        while (std::chrono::steady_clock::now() < until)
+            if (PlatWindowPollEvent(&e, 50) && e.kind == kind && e.window == PlatWindowId(window)) return true;
+        return false;
+    };
+    PlatWindowRestore(other);
+    ASSERT_TRUE(await(PLAT_EVENT_FOCUS_GAINED, other)) << "the other window never took the keyboard";
+    // The focus comes back and the click follows before the events are read.
+    PlatWindowRestore(game);
+    int x = 0, y = 0;
+    PlatWindowGetPosition(game, &x, &y);
+    const std::string click =
+        "xdotool mousemove --sync " + std::to_string(x + 100) + " " + std::to_string(y + 80) + " click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0) << click;
+    EXPECT_TRUE(await(PLAT_EVENT_BUTTON_DOWN, game)) << "the click was dropped";
+    PlatWindowDestroy(other);
+    PlatWindowDestroy(game);
 }
