@@ -296,6 +296,7 @@ void UpdateEnables(Panel* p) {
     // A hidden child leaves its place: disabled children are hidden too.
     for (uint32_t id = GM_DECK_PANEL_CHILD_TEXTS; id <= GM_DECK_PANEL_CHILD_EXPLORABLE; ++id)
         if (const FrameId f = PanelChild(p, id)) FrameShow(f, FrameIsEnabled(f));
+    FrameInvalidateLayout(p->frame);
 }
 
 void PanelSetAgent(Panel* p, uint32_t agent) {
@@ -441,7 +442,7 @@ bool PanelNote(Panel* p, uint32_t msg, uintptr_t w) {
             if (const FrameId t = PanelChild(p, GM_DECK_PANEL_CHILD_TOGGLE))
                 FrameSendMessage(t, CTL_BTN_SET_CHECKED, Words(w)[1] ? 0 : 1, 0);
             UpdateEnables(p);
-            FrameUpdateLayout(p->frame);
+            FrameInvalidateLayout(p->frame);
         }
         return true;
     default: return false;
@@ -458,8 +459,10 @@ struct Attrib {
 void AttribRefresh(const Attrib* a) {
     const FrameId header = FrameGetChild(a->frame, GM_DECK_ATTRIB_CHILD_HEADER);
     if (!header) return;
+    // A character whose attributes have not come yet shows no figures.
+    const bool known = a->agent && CharCliGet()->attribs && CharCliGet()->attribs->Find(a->agent);
     const uint16_t* text =
-        a->agent ? TextEncodeIdArgs(kTextPoints, TEXT_PARAM_NUM1, uint32_t(CharCliAttribGetFreePoints(a->agent)),
+        known ? TextEncodeIdArgs(kTextPoints, TEXT_PARAM_NUM1, uint32_t(CharCliAttribGetFreePoints(a->agent)),
                                     TEXT_PARAM_NUM2, uint32_t(CharCliAttribGetTotalPoints(a->agent)), TEXT_PARAM_END)
                  : TextEncodeId(kTextNoName);
     FrameSendMessage(header, UI_GROUP_HEADER_SET_NAME, reinterpret_cast<uintptr_t>(text), 0);
@@ -484,8 +487,8 @@ void AttribSetOpen(const Attrib* a, bool open) {
         FrameEnable(list, open);
         FrameShow(list, open);
     }
-    if (const FrameId window = FrameGetParent(a->frame)) FrameUpdateLayout(window);
-    FrameUpdateLayout(a->frame);
+    if (const FrameId window = FrameGetParent(a->frame)) FrameInvalidateLayout(window);
+    FrameInvalidateLayout(a->frame);
 }
 
 const uint32_t kAttribNotes[] = {kNoteAttribPoints, kNoteAttribSecond, PR_MSG_FLAG};
