@@ -23,6 +23,7 @@
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/PrTestStore.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Controls/SkillListHarness.h"
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Game/GmContext.h"
@@ -331,6 +332,15 @@ TEST_F(GmDeckBuilderTest, TheShownAgentIsBroadcastAskedForAndClearedWhenTheWindo
     GmDeckSelectAgent(window, kPlayer);
     Settle();
     EXPECT_EQ(Selected(ListFrame()).skill, 102u);
+}
+
+TEST(GmDeckBuilderData, EveryTextAndImageOfTheWindowIsInTheGameData) {
+    const std::map<uint32_t, std::string> texts = GameDataTexts();
+    ASSERT_FALSE(texts.empty());
+    for (uint32_t id : {3u, 8u, 10u, 11u, 35886u, 78942u, 51772u, 44161u, 44162u, 44160u, 43670u, 43669u, 78941u,
+                        58888u, 78940u, 58889u, 57737u, 82871u})
+        EXPECT_TRUE(texts.count(id)) << id;
+    EXPECT_TRUE(GameDataImageIds().count(GM_DECK_TOGGLE_ART));
 }
 
 }  // namespace
