@@ -25,3 +25,15 @@ void ConstSealedDeckPlaceholderAdd(uint32_t seed, uint32_t profession, uint32_t 
 }
 
 void ConstSealedDeckPlaceholderReset() { Decks().clear(); }
+
+void ConstSealedDeckBuild(std::vector<uint32_t>* out, uint32_t seed, uint32_t count, const uint32_t*, uint32_t profession,
+                          const void*) {
+    out->clear();
+    std::set<uint32_t> skills;
+    for (const auto& [s, p, skill] : Decks())
+        if (s == seed && (profession == 11 || p == profession)) skills.insert(skill);
+    for (uint32_t skill : skills) {
+        if (count && out->size() == count) break;
+        out->push_back(skill);
+    }
+}

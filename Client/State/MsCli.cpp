@@ -457,3 +457,8 @@ int64_t s_serverTimeOffset = 0;
 }  // namespace
 uint64_t MsCliGetServerTime() { return TimeGetFileTime() + uint64_t(s_serverTimeOffset); }
 void     MsCliSetServerTimeOffset(int64_t ticks) { s_serverTimeOffset = ticks; }
+
+uint32_t MsCliGetMapType() {
+    const MissionDef* m = CurrentMission();
+    return m ? m->mapType : 0;
+}

@@ -175,3 +175,7 @@ uint32_t MsCliGetMapContinent();
 // set it themselves.
 uint64_t MsCliGetServerTime();
 void     MsCliSetServerTimeOffset(int64_t ticks);
+
+// The map type word of the current map's mission record (4: a map whose
+// skills window lists substitutes); 0 for a map without a record.
+uint32_t MsCliGetMapType();
