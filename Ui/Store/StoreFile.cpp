@@ -78,6 +78,15 @@ void StoreFileRequestCategory(uint32_t category) {
     }
 }
 
+void StorePrepareImages(uint32_t state) {
+    if (state == 8) {
+        StoreFileRequestCategory(0);
+        StoreFileRequestCategory(1);
+    } else if (state == 9 || state == 10) {
+        StoreFileRequestCategory(state - 9);
+    }
+}
+
 void StoreFileReleaseAll() {
     Hash* h = Table();
     while (auto* e = static_cast<StoreFileEntry*>(HashFirst(h))) {

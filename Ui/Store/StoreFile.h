@@ -26,6 +26,10 @@ uint32_t StoreFileRequestOnce(uint32_t fileId);
 // Every picture of the items of a catalogue category (0 or 1) that belong to
 // the store region or to every region, in category order.
 void     StoreFileRequestCategory(uint32_t category);
+// The store frame's requests before each render: both categories (0, then 1)
+// on the start page (state 8), the state's category in the catalogue
+// states 9 and 10, nothing in the others.
+void     StorePrepareImages(uint32_t state);
 void     StoreFileReleaseAll();
 // The table itself: its entries and buckets (benchmarks and tests).
 const Hash* StoreFileTable();

@@ -169,3 +169,26 @@ TEST_F(StoreFileTest, ACategoryAsksForThePicturesOfItsItemsInTheStoreRegion) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(StoreFileTest, ThePreRenderRequestsFollowTheState) {
+    ConstStoreItem a = *ConstStoreGetItem(1);
+    a.images[0]      = 11;
+    ConstStorePlaceholderSet(1, a);
+    ConstStoreItem b = *ConstStoreGetItem(51);
+    b.images[3]      = 51;
+    ConstStorePlaceholderSet(51, b);
+    struct Case {
+        uint32_t              state;
+        std::vector<uint32_t> asked;
+    };
+    const Case cases[] = {{8, {11, 51}}, {9, {11}}, {10, {51}}, {0, {}}, {7, {}}, {1, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        StoreFileReleaseAll();
+        asked.clear();
+        StorePrepareImages(c.state);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+}  // namespace
