@@ -37,3 +37,25 @@ constexpr uint32_t STORE_PRODUCT_CODE_MAX = 77;
 
 // The store's click (archive sound 175330).
 void StorePlayClick();
+
+// The price text: a markup text control that shows StoreAmountText of an
+// amount record, the creation parameter's (a StoreAmountRecord*, or none)
+// and then that of each message STORE_PRICE_TEXT_MSG_SET_AMOUNT.
+constexpr uint32_t STORE_PRICE_TEXT_MSG_SET_AMOUNT = 78;  // wParam: const StoreAmountRecord*
+uint32_t StorePriceTextProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+
+// The fly-in image that carries an item's picture to the cart button: its
+// creation parameter, nine words.
+struct StoreFlyInRecord {
+    uint32_t fileId;
+    float    startX, startY;
+    float    startWidth, startHeight;
+    float    endX, endY;
+    float    endWidth, endHeight;  // the end is a square of side endHeight; endWidth is not read
+};
+static_assert(sizeof(StoreFlyInRecord) == 36);
+// A popup (frame style 0x20) that glides and swings from the start to the
+// end rectangle in about a quarter of a second, then fades out and goes.
+uint32_t StoreFlyImageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Where the image stands after progress t (0..1) of its flight.
+void StoreFlyImagePlace(const StoreFlyInRecord& r, float t, FramePoint* pos, FrameSize* size);
