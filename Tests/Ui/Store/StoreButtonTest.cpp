@@ -1,0 +1,143 @@
+// The store button: the image list of each style, the state cell (hover
+// wins over the tabs' selected cell), activation by message and by the
+// first mouse button, the label's colours, and the pulse that switches on
+// once and off at once.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Engine/Frame/FrFont.h"
+#include "Shell/Text.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
+#include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Support/TestScratch.h"
+#include "Ui/Store/StoreButton.h"
+
+using namespace frtest;
+
+namespace {
+
+TEST(StoreButtonLook, EachStyleHasItsListAndEachStateItsCell) {
+    const std::pair<uint32_t, uint32_t> lists[] = {
+        {0, 0}, {0x1000, 0}, {0x10000, 4}, {0x4000, 2}, {0x2000, 1}, {0x8000, 3},
+        {0x1000 | 0x10000, 0}, {0x10000 | 0x4000, 4}, {0x4000 | 0x2000, 2}, {0x2000 | 0x8000, 1}, {0x20, 0},
+    };
+    for (auto [style, list] : lists) EXPECT_EQ(StoreButtonList(style), list) << std::hex << style;
+    struct Case {
+        uint32_t style;
+        bool     visible, hovered, selected;
+        uint32_t cell;
+    };
+    const Case cells[] = {
+        {0x1000, true, false, true, 2},  {0x1000, true, true, true, 1},   {0x10000, true, false, true, 2},
+        {0x4000, true, false, true, 0},  {0x4000, true, true, false, 1},  {0x1000, false, true, true, 2},
+        {0x2000, false, true, false, 0}, {0x1000, true, false, false, 0},
+    };
+    for (const Case& c : cells)
+        EXPECT_EQ(StoreButtonCell(c.style, c.visible, c.hovered, c.selected), c.cell)
+            << std::hex << c.style << " " << c.visible << c.hovered << c.selected;
+}
+
+class StoreButtonTest : public CycleTest {
+protected:
+    TestScratch           scratch{"storebutton"};
+    HArchive              archive = nullptr;
+    std::vector<uint32_t> told;
+    FrameId               parent = 0;
+    void SetUp() override {
+        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
+        ASSERT_NE(archive, nullptr);
+        FileSetDefaultArchive(archive);
+        CycleTest::SetUp();
+        S().quiet = true;
+        TextStub::Bind();
+        parent = FrameCreate(root, 0, 9, Proc<1>, 0, u"Parent");
+        FrameSetRect(parent, FramePoint{0, 0}, FrameSize{400, 300});
+        On(parent, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n->code >= FRAME_NOTIFY_FIRST_USER) told.push_back(n->code);
+            return FrameCallNext(r, w, l);
+        });
+    }
+    void TearDown() override {
+        TextStub::Unbind();
+        FrameFontsReset();
+        CycleTest::TearDown();
+        FileSetDefaultArchive(nullptr);
+        if (archive) HandleClose(archive);
+        TextFreeTempBuffers();
+    }
+    FrameId Make(uint32_t style) {
+        const FrameId b =
+            FrameCreate(parent, style, 1, StoreButtonProc, reinterpret_cast<uintptr_t>(TextEncodeId(41000)), u"Btn");
+        EXPECT_NE(b, 0u);
+        FrameSetRect(b, FramePoint{10, 10}, FrameSize{160, 32});
+        Tick();
+        return b;
+    }
+    static StoreButtonState State(FrameId b) {
+        StoreButtonState s{};
+        FrameSendMessage(b, STORE_BUTTON_MSG_GET_STATE, 0, reinterpret_cast<uintptr_t>(&s));
+        return s;
+    }
+};
+
+TEST_F(StoreButtonTest, ActivationSelectsNotifiesAndOnlyTheFirstButtonPresses) {
+    const FrameId tab = Make(STORE_BUTTON_STYLE_TAB);
+    EXPECT_EQ(State(tab).cell, 0u);
+    FrameSendMessage(tab, STORE_BUTTON_MSG_ACTIVATE, 0, 0);
+    EXPECT_EQ(told, std::vector<uint32_t>{6});
+    EXPECT_EQ(State(tab).selected, 1u);
+    EXPECT_EQ(State(tab).cell, 2u);
+    FrameSendMessage(tab, STORE_BUTTON_MSG_SELECT, 0, 0);
+    EXPECT_EQ(State(tab).cell, 0u);
+    FrameMouseRecord right{};
+    right.button = 1;
+    FrameDispatch(tab, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&right), 0);
+    EXPECT_EQ(told.size(), 1u);
+    FrameMouseRecord left{};
+    FrameDispatch(tab, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&left), 0);
+    EXPECT_EQ(told, (std::vector<uint32_t>{6, 6}));
+    // Other user messages are ignored.
+    EXPECT_EQ(FrameSendMessage(tab, 88, 1, 2), 0u);
+}
+
+TEST_F(StoreButtonTest, TheLabelIsGreyWhileHiddenAndLightOtherwise) {
+    const FrameId b = Make(STORE_BUTTON_STYLE_NEXT);
+    EXPECT_EQ(State(b).labelColour, uint32_t(STORE_BUTTON_COLOUR_NORMAL));
+    FrameShow(b, false);
+    Tick();
+    EXPECT_EQ(State(b).labelColour, uint32_t(STORE_BUTTON_COLOUR_HIDDEN));
+    FrameShow(b, true);
+    Tick();
+    EXPECT_EQ(State(b).labelColour, uint32_t(STORE_BUTTON_COLOUR_NORMAL));
+}
+
+TEST_F(StoreButtonTest, ThePulseGlowsBackAndForthAndSwitchesOnOnce) {
+    const FrameId b = Make(STORE_BUTTON_STYLE_PREV);
+    FrameSendMessage(b, STORE_BUTTON_MSG_PULSE, 1, 0);
+    for (int i = 0; i < 10; ++i) Tick();
+    const float rising = State(b).glow;
+    EXPECT_GT(rising, 0.0f);
+    FrameSendMessage(b, STORE_BUTTON_MSG_PULSE, 1, 0);  // unchanged: the glow goes on
+    EXPECT_EQ(State(b).glow, rising);
+    // Up past 0.9, then back below 0.1, then up again.
+    float highest = 0, lowestAfter = 1;
+    for (int i = 0; i < 120; ++i) {
+        Tick();
+        const float g = State(b).glow;
+        highest = std::max(highest, g);
+        if (highest > 0.9f) lowestAfter = std::min(lowestAfter, g);
+    }
+    EXPECT_GT(highest, 0.9f);
+    EXPECT_LT(lowestAfter, 0.1f);
+    FrameSendMessage(b, STORE_BUTTON_MSG_PULSE, 0, 0);
+    EXPECT_EQ(State(b).pulse, 0u);
+    const float stopped = State(b).glow;
+    for (int i = 0; i < 5; ++i) Tick();
+    EXPECT_EQ(State(b).glow, stopped);
+}
+
+}  // namespace
