@@ -1,19 +1,23 @@
 // The store button: the image list of each style, the state cell (hover
 // wins over the tabs' selected cell), activation by message and by the
 // first mouse button, the label's colours, and the pulse that switches on
-// once and off at once.
+// once and off at once; the panel border's rectangle and insets, the hover
+// highlight's rectangle and the notice box.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "Base/rtl/Array.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Store/StoreButton.h"
+#include "Ui/Store/StoreDecoration.h"
 
 using namespace frtest;
 
@@ -138,6 +142,47 @@ TEST_F(StoreButtonTest, ThePulseGlowsBackAndForthAndSwitchesOnOnce) {
     const float stopped = State(b).glow;
     for (int i = 0; i < 5; ++i) Tick();
     EXPECT_EQ(State(b).glow, stopped);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreDecorationLook, TheBordersStandAroundTheContent) {
+    const FrameRect content{10, 20, 110, 220};
+    const FrameRect panel = StoreDecorationRect(content), hover = StoreHoverRect(content);
+    EXPECT_EQ(panel.left, -3.0f);
+    EXPECT_EQ(panel.bottom, -6.0f);
+    EXPECT_EQ(panel.right, 121.0f);
+    EXPECT_EQ(panel.top, 236.0f);
+    EXPECT_EQ(hover.left, 6.0f);
+    EXPECT_EQ(hover.bottom, 16.0f);
+    EXPECT_EQ(hover.right, 114.0f);
+    EXPECT_EQ(hover.top, 224.0f);
+}
+
+TEST_F(StoreButtonTest, ThePanelAnswersItsInsetsAndTheNoticeBoxItsTextAndSize) {
+    const FrameId page = FrameCreate(parent, 0, 2, Proc<2>, 0, u"Page");
+    FrameAddHandler(page, StoreFrameDecoration, 1);
+    float insets[4] = {};
+    FrameDispatch(page, FRAME_MSG_INSETS_QUERY, reinterpret_cast<uintptr_t>(insets), 0);
+    for (float i : insets) EXPECT_EQ(i, 5.0f);
+    for (uint32_t first : {0u, 1u, 7u}) {
+        SCOPED_TRACE(first);
+        const FrameId box = FrameCreate(parent, 0, 3, StoreNoticeBoxProc, reinterpret_cast<uintptr_t>(&first), u"Box");
+        Array<char16_t> source(8);
+        CtlTextGetSource(FrameGetChild(box, STORE_NOTICE_TEXT), &source);
+        const TextWord* want = TextEncodeId(first ? 80522 : 88096);
+        std::u16string  w;
+        for (; *want; ++want) w.push_back(char16_t(*want));
+        EXPECT_EQ(std::u16string(source.data, source.count).substr(0, w.size()), w);
+        float answer[2] = {};
+        FrameSizeQuery q{500, 500, answer};
+        FrameDispatch(box, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
+        EXPECT_EQ(answer[0], 128.0f);
+        EXPECT_EQ(answer[1], 128.0f);
+        FrameDestroy(box);
+    }
 }
 
 }  // namespace
