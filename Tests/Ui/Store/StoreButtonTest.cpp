@@ -13,9 +13,7 @@
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
-#include "Tests/Engine/Frame/FrameCycleHarness.h"
-#include "Tests/Engine/Frame/TextStub.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Ui/Store/StoreButton.h"
 #include "Ui/Store/StoreDecoration.h"
 
@@ -44,19 +42,12 @@ TEST(StoreButtonLook, EachStyleHasItsListAndEachStateItsCell) {
             << std::hex << c.style << " " << c.visible << c.hovered << c.selected;
 }
 
-class StoreButtonTest : public CycleTest {
+class StoreButtonTest : public storetest::StoreFrameTest {
 protected:
-    TestScratch           scratch{"storebutton"};
-    HArchive              archive = nullptr;
     std::vector<uint32_t> told;
     FrameId               parent = 0;
     void SetUp() override {
-        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
+        StoreFrameTest::SetUp();
         parent = FrameCreate(root, 0, 9, Proc<1>, 0, u"Parent");
         FrameSetRect(parent, FramePoint{0, 0}, FrameSize{400, 300});
         On(parent, FRAME_MSG_NOTIFY, [this](FrameMsgRecord* r, uintptr_t w, uintptr_t l) -> uint32_t {
@@ -64,14 +55,6 @@ protected:
             if (n->code >= FRAME_NOTIFY_FIRST_USER) told.push_back(n->code);
             return FrameCallNext(r, w, l);
         });
-    }
-    void TearDown() override {
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        TextFreeTempBuffers();
     }
     FrameId Make(uint32_t style) {
         const FrameId b =

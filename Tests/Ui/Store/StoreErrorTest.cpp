@@ -8,9 +8,7 @@
 #include "Base/rtl/Handle.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Frame/FrFont.h"
-#include "Tests/Engine/Frame/FrameCycleHarness.h"
-#include "Tests/Engine/Frame/TextStub.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Shell/Text.h"
 #include "Ui/Store/StoreError.h"
 
@@ -18,25 +16,8 @@ using namespace frtest;
 
 namespace {
 
-class StoreFieldErrorTest : public CycleTest {
+class StoreFieldErrorTest : public storetest::StoreFrameTest {
 protected:
-    TestScratch scratch{"storeerror"};
-    HArchive    archive = nullptr;
-    void SetUp() override {
-        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
-    }
-    void TearDown() override {
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-    }
     FrameId Make(uint32_t childId, uint32_t textId) {
         const FrameId f = FrameCreate(root, 0, childId, StoreFieldErrorProc, reinterpret_cast<uintptr_t>(&textId),
                                       u"StoreFieldError");

@@ -11,9 +11,7 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
-#include "Tests/Engine/Frame/FrameCycleHarness.h"
-#include "Tests/Engine/Frame/TextStub.h"
-#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Ui/Store/StoreHelpers.h"
 
 using namespace frtest;
@@ -45,27 +43,7 @@ TEST(StoreFlyImage, ThePathSwingsBetweenItsEndsAndEndsAsTheSquare) {
     }
 }
 
-class StoreFrameControls : public CycleTest {
-protected:
-    TestScratch scratch{"storefly"};
-    HArchive    archive = nullptr;
-    void SetUp() override {
-        archive = FileOpenArchive(scratch.WPath("Vy.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
-        ASSERT_NE(archive, nullptr);
-        FileSetDefaultArchive(archive);
-        CycleTest::SetUp();
-        S().quiet = true;
-        TextStub::Bind();
-    }
-    void TearDown() override {
-        TextStub::Unbind();
-        FrameFontsReset();
-        CycleTest::TearDown();
-        FileSetDefaultArchive(nullptr);
-        if (archive) HandleClose(archive);
-        TextFreeTempBuffers();
-    }
-};
+class StoreFrameControls : public storetest::StoreFrameTest {};
 
 TEST_F(StoreFrameControls, TheFlyInImageArrivesFadesAndGoes) {
     const FrameId fly = FrameCreate(root, 0x20, 3, StoreFlyImageProc, reinterpret_cast<uintptr_t>(&kFlight), u"Fly");
