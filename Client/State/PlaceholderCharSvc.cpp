@@ -579,3 +579,37 @@ void PyCliPlaceholderSetMemberReady(uint32_t party, uint32_t player, int ready) 
     if (ready && at == s_readyMembers.end()) s_readyMembers.push_back(key);
     if (!ready && at != s_readyMembers.end()) s_readyMembers.erase(at);
 }
+
+namespace {
+constexpr uint32_t kStoreCatalogueItems = 100;
+uint32_t s_storeRegion = 1;
+uint32_t s_storeCategory[2][kStoreCatalogueItems];
+bool     s_storeInit = [] {
+    ConstStorePlaceholderReset();
+    return true;
+}();
+}  // namespace
+
+void ConstStorePlaceholderReset() {
+    for (uint32_t i = 0; i < CONST_STORE_ITEM_COUNT; ++i) {
+        ConstStoreItem d;
+        d.index    = i;
+        d.category = i < 50 ? 0 : 1;
+        d.maxQuantity = i == 19 ? 26 : (i >= 58 && i <= 60) ? 250 : i == 61 ? 4 : (i >= 87 && i <= 89) ? 8 : 1;
+        s_storeItems[i] = d;
+    }
+    s_storeRegion = 1;
+}
+const uint32_t* ConstStoreGetCategory(uint32_t category, uint32_t* count) {
+    ASSERT(category < 2);
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < kStoreCatalogueItems; ++i)
+        if (s_storeItems[i].category == category) s_storeCategory[category][n++] = i;
+    *count = n;
+    return s_storeCategory[category];
+}
+uint32_t ConstStoreGetRegionCode(int32_t, uint32_t) { return s_storeRegion; }
+void     ConstStorePlaceholderSetRegion(uint32_t region) {
+    ASSERT(region >= 1 && region <= 6);
+    s_storeRegion = region;
+}

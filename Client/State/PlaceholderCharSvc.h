@@ -222,11 +222,21 @@ enum : uint32_t {
 const MissionDef* ConstMissionGet(uint32_t mapId);
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
-// Game constants' in-game store items: every item has name text 0 unless a
-// test gives it one.
+// Game constants' in-game store items (the store's catalogue, StoreItemDef):
+// every item has name text 0 unless a test gives it one. The placeholder
+// catalogue puts items 0..49 in category 0 and 50..99 in category 1, every
+// item in every region (0) and without pictures; the maximum quantities are
+// the store's (26 for item 19, 250 for 58 to 60, 4 for 61, 8 for 87 to 89,
+// else 1).
 struct ConstStoreItem {
-    uint32_t nameText = 0;
+    uint32_t nameText    = 0;
+    uint32_t index       = 0;
+    uint32_t category    = 0;  // 0 or 1
+    uint32_t region      = 0;  // 0 = every region
+    uint32_t maxQuantity = 1;
+    uint32_t images[4]   = {};  // archive file ids, 0 = none
 };
+using StoreItemDef = ConstStoreItem;
 constexpr uint32_t CONST_STORE_ITEM_COUNT = 128;
 // Items past the table answer the empty record (logged).
 const ConstStoreItem* ConstStoreGetItem(uint32_t item);
@@ -306,3 +316,14 @@ void CharCliPlaceholderTakeDrop(uint32_t out[3]);
 // window's issue builds the party's member records).
 int  PyCliIsMemberReady(uint32_t party, uint32_t player);
 void PyCliPlaceholderSetMemberReady(uint32_t party, uint32_t player, int ready);
+
+// Game constants' store catalogue by category (0 or 1): the item indices of
+// the category in category order; a category past the table is a caller
+// error. The store region of a territory and text language: 1..6; the
+// placeholder has no table of languages and answers 1 for every territory
+// and language unless a test sets another region.
+const uint32_t* ConstStoreGetCategory(uint32_t category, uint32_t* count);
+uint32_t        ConstStoreGetRegionCode(int32_t territory, uint32_t language);
+void            ConstStorePlaceholderSetRegion(uint32_t region);
+// Puts the placeholder catalogue back as it starts.
+void            ConstStorePlaceholderReset();

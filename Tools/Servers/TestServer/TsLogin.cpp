@@ -27,6 +27,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 namespace ts {
@@ -691,9 +692,25 @@ void Answer(Session& s, const Request& q) {
         break;
     }
     case 39: case 48: {
-        const uint8_t v[16] = {1, 2, 3, 4};
-        s.Send({35, serial, 501, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});
-        s.Send({29, serial, 1, 2});
+        std::optional<LoginWorld::StoreQuoteReply> quote;
+        {
+            std::lock_guard<std::mutex> g(w.lock);
+            if (!w.storeQuotes.empty()) {
+                quote = w.storeQuotes.front();
+                w.storeQuotes.erase(w.storeQuotes.begin());
+            }
+        }
+        if (!quote) {
+            const uint8_t v[16] = {1, 2, 3, 4};
+            s.Send({35, serial, 501, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});
+            s.Send({29, serial, 1, 2});
+            break;
+        }
+        const float prices[4] = {4.99f, 4.99f, 4.49f, 2.99f};
+        uint8_t     v[16];
+        std::memcpy(v, prices, sizeof v);
+        for (uint32_t i = 0; i < quote->rows; ++i) s.Send({35, serial, i % 77 + 1, Ptr(v), Ptr(v), Ptr(v), Ptr(u"Item")});
+        s.Send({29, serial, quote->currency, quote->mode});
         break;
     }
     case 31: case 36: s.Send({28, serial, 8}); s.Send({3, serial, 0}); break;

@@ -127,6 +127,17 @@ struct LoginWorld {
     uint32_t              heldAnswered = 0;
     // The value of the offer query's answer (message 38).
     uint32_t              offerValue = 4;
+    // The store's catalogue quotes (requests 39 and 48), one per quote in
+    // order (read and consumed under `lock`): that many price rows (row i
+    // has product code i % 77 + 1 and the prices 4.99, 4.99, 4.49 and 2.99
+    // of the four currencies in each of its three price tables), then the
+    // quote's currency and quote mode. Past the end the one-row quote. The
+    // refusals of the store's other requests (the open, 29, with 11, 176 or
+    // another error; the cart quote, 43, with 34) are `scriptedResults`.
+    struct StoreQuoteReply {
+        uint32_t rows = 1, currency = 1, mode = 2;
+    };
+    std::vector<StoreQuoteReply> storeQuotes;
     // The characters of each account that signed in, by its e-mail in
     // lower case: taken from the account table at its first sign-in, then
     // kept here, so that deletes and renames the server answered with 0

@@ -1,0 +1,109 @@
+#include "Ui/Store/StoreBackdrop.h"
+
+#include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/RtlMath.h"
+#include "Engine/Model/PlaceholderModels.h"
+#include "Engine/Sound/Snd.h"
+
+namespace {
+constexpr uint32_t kModelFiles[STORE_BACKDROP_MODELS] = {193159, 193156, 296983, 272066, 200569};
+constexpr uint32_t kModelFlags = 130, kMusicMode = 4, kStartPage = 8;
+constexpr float    kColourPeriod = 1.0f, kOpacityPeriod = 0.25f, kCatalogueBand = 105.0f;
+
+// By store state.
+constexpr StoreBackdropPreset kStatePresets[STORE_STATE_COUNT] = {
+    {0, 4, 16, 97},  {4, 95, 66, 22}, {0, 42, 41, 71}, {0, 4, 16, 97},  {0, 0, 51, 153}, {0, 37, 75, 43},
+    {0, 0, 51, 153}, {2, 60, 25, 39}, {0, 77, 37, 26}, {1, 95, 66, 22}, {4, 37, 75, 43},
+};
+
+struct ItemPreset {
+    StoreBackdropPreset preset;
+    uint32_t            music;
+};
+constexpr ItemPreset kItemPresets[4] = {
+    {{0, 4, 16, 97}, 0xA916DEDA},
+    {{1, 95, 66, 22}, 0x41BDBC26},
+    {{3, 113, 63, 106}, 0x6838B489},
+    {{2, 60, 25, 39}, 0xF1145736},
+};
+// The item preset of each store item, -1 for none.
+int ItemPresetOf(uint32_t item) {
+    if (item <= 6 || item == 27 || (item >= 31 && item <= 36) || (item >= 43 && item <= 48)) return 0;
+    if ((item >= 7 && item <= 13) || item == 28) return 1;
+    if (item == 14 || item == 15 || item == 29) return 2;
+    if (item == 16 || item == 17) return 3;
+    return -1;
+}
+}  // namespace
+
+const uint16_t StoreBackdropQuadIndices[6] = {0, 3, 1, 0, 2, 3};
+
+const StoreBackdropPreset* StoreBackdropStatePreset(uint32_t state) {
+    ASSERT(state < STORE_STATE_COUNT);
+    return &kStatePresets[state];
+}
+
+const StoreBackdropPreset* StoreBackdropItemPreset(uint32_t item, uint32_t* musicTrack) {
+    const int p = ItemPresetOf(item);
+    if (p < 0) return nullptr;
+    if (musicTrack) *musicTrack = kItemPresets[p].music;
+    return &kItemPresets[p].preset;
+}
+
+bool StoreBackdropQuad(uint32_t state, float height, StoreBackdropVertex out[4]) {
+    if (state == 7 || state == 8) return false;
+    const float band = state == 9 || state == 10 ? kCatalogueBand : 0.0f;
+    const float top  = height > 0.0f ? 1.0f - band / height : 1.0f;
+    out[0] = {0, 0, 0, 1};
+    out[1] = {0, top, 0, 0};
+    out[2] = {1, 0, 1, 1};
+    out[3] = {1, top, 1, 0};
+    return true;
+}
+
+CStoreBackdrop::CStoreBackdrop() {
+    for (StoreSpring& c : m_colour) c = StoreSpring{kColourPeriod, 0, 0, 0};
+    for (StoreSpring& o : m_opacity) o = StoreSpring{kOpacityPeriod, 0, 0, 0};
+}
+
+CStoreBackdrop::~CStoreBackdrop() {
+    for (HModelRec*& m : m_models) {
+        if (m) ModelClose(m);
+        m = nullptr;
+    }
+}
+
+void CStoreBackdrop::LoadModels() {
+    for (uint32_t i = 0; i < STORE_BACKDROP_MODELS; ++i) {
+        if (m_models[i]) continue;
+        char16_t name[4];
+        FileNameFromId(kModelFiles[i], name);
+        m_models[i] = ModelCreate(name, Vec3{0, 0, 0}, kModelFlags);
+    }
+}
+
+void CStoreBackdrop::ApplyPreset(uint32_t state, uint32_t selectedItem) {
+    const StoreBackdropPreset* p = StoreBackdropStatePreset(state);
+    if (state != kStartPage) {
+        uint32_t music = 0;
+        if (const StoreBackdropPreset* item = StoreBackdropItemPreset(selectedItem, &music)) {
+            p = item;
+            SndSetMusic(kMusicMode, music);
+        }
+    }
+    m_colour[0].target = p->red;
+    m_colour[1].target = p->green;
+    m_colour[2].target = p->blue;
+    for (uint32_t i = 0; i < STORE_BACKDROP_MODELS; ++i) m_opacity[i].target = i == p->model ? 1.0f : 0.0f;
+}
+
+void CStoreBackdrop::UpdateAnimation(float seconds) {
+    for (StoreSpring& c : m_colour) StoreSpringStep(&c, seconds);
+    for (StoreSpring& o : m_opacity) StoreSpringStep(&o, seconds);
+}
+
+uint32_t CStoreBackdrop::ModelAlpha(uint32_t i) const {
+    const float a = m_opacity[i].position * 102.0f;
+    return a <= 0.0f ? 0 : a >= 102.0f ? 102 : uint32_t(a);
+}
