@@ -12,21 +12,11 @@
 #include "Base/rtl/RtlMath.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/grint.h"
+#include "Ui/Controls/UiSpring.h"
 
 using HGrModel = Handle;
 using TextWord = uint16_t;
 
-// A critically damped spring: {smooth time in seconds, current, target, velocity}.
-struct UiSpring {
-    float smoothTime, current, target, velocity;
-};
-static_assert(sizeof(UiSpring) == 16, "four floats");
-
-// One step of dt seconds toward the target (omega = 2 / smooth time, the
-// exponential decay through its cubic Taylor form).
-void  UiSpringStep(UiSpring* spring, float dt);
-// The decay factor 1 / (1 + x + x^2/2 + x^3/6) of one step.
-float UiSpringDecay(float x);
 
 // Card flags.
 enum : uint32_t {

@@ -63,8 +63,8 @@ bool StoreBackdropQuad(uint32_t state, float height, StoreBackdropVertex out[4])
 }
 
 CStoreBackdrop::CStoreBackdrop() {
-    for (StoreSpring& c : m_colour) c = StoreSpring{kColourPeriod, 0, 0, 0};
-    for (StoreSpring& o : m_opacity) o = StoreSpring{kOpacityPeriod, 0, 0, 0};
+    for (UiSpring& c : m_colour) c = UiSpring{kColourPeriod, 0, 0, 0};
+    for (UiSpring& o : m_opacity) o = UiSpring{kOpacityPeriod, 0, 0, 0};
 }
 
 CStoreBackdrop::~CStoreBackdrop() {
@@ -99,11 +99,11 @@ void CStoreBackdrop::ApplyPreset(uint32_t state, uint32_t selectedItem) {
 }
 
 void CStoreBackdrop::UpdateAnimation(float seconds) {
-    for (StoreSpring& c : m_colour) StoreSpringStep(&c, seconds);
-    for (StoreSpring& o : m_opacity) StoreSpringStep(&o, seconds);
+    for (UiSpring& c : m_colour) UiSpringStep(&c, seconds);
+    for (UiSpring& o : m_opacity) UiSpringStep(&o, seconds);
 }
 
 uint32_t CStoreBackdrop::ModelAlpha(uint32_t i) const {
-    const float a = m_opacity[i].position * 102.0f;
+    const float a = m_opacity[i].current * 102.0f;
     return a <= 0.0f ? 0 : a >= 102.0f ? 102 : uint32_t(a);
 }

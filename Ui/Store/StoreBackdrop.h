@@ -8,7 +8,7 @@
 #pragma once
 #include <cstdint>
 
-#include "Ui/Store/StoreSpring.h"
+#include "Ui/Controls/UiSpring.h"
 
 struct HModelRec;
 
@@ -53,13 +53,13 @@ class CStoreBackdrop {
     void UpdateAnimation(float seconds);
 
     HModelRec*         Model(uint32_t i) const { return m_models[i]; }
-    const StoreSpring& Colour(uint32_t c) const { return m_colour[c]; }
-    const StoreSpring& Opacity(uint32_t i) const { return m_opacity[i]; }
+    const UiSpring& Colour(uint32_t c) const { return m_colour[c]; }
+    const UiSpring& Opacity(uint32_t i) const { return m_opacity[i]; }
     // The alpha a model is drawn with: opacity * 102.
     uint32_t ModelAlpha(uint32_t i) const;
 
   private:
     HModelRec*    m_models[STORE_BACKDROP_MODELS] = {};
-    StoreSpring   m_colour[3];
-    StoreSpring   m_opacity[STORE_BACKDROP_MODELS];
+    UiSpring   m_colour[3]{};
+    UiSpring   m_opacity[STORE_BACKDROP_MODELS]{};
 };

@@ -9,7 +9,7 @@
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Gr/GrModel.h"
 #include "Ui/Store/StoreHelpers.h"
-#include "Ui/Store/StoreSpring.h"
+#include "Ui/Controls/UiSpring.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ private:
                 selected_ ? 1u : 0u,
                 pulse_ ? 1u : 0u,
                 colour,
-                spring_.position};
+                spring_.current};
     }
     void Activate() {
         selected_ = true;
@@ -149,7 +149,7 @@ private:
         if (on == pulse_) return;
         pulse_ = on;
         if (on) {
-            spring_.position = 0.0f;
+            spring_.current = 0.0f;
             spring_.target   = 1.0f;
             FrameRegisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
         } else {
@@ -160,14 +160,14 @@ private:
     }
     void Animate(float dt) {
         if (!pulse_) return;
-        StoreSpringStep(&spring_, dt);
-        if (spring_.position > 0.9f && spring_.target == 1.0f) spring_.target = 0.0f;
-        else if (spring_.position < 0.1f && spring_.target == 0.0f) spring_.target = 1.0f;
+        UiSpringStep(&spring_, dt);
+        if (spring_.current > 0.9f && spring_.target == 1.0f) spring_.target = 0.0f;
+        else if (spring_.current < 0.1f && spring_.target == 0.0f) spring_.target = 1.0f;
         SetGlowAlpha();
     }
     void SetGlowAlpha() {
         if (!glow_) return;
-        const float a = std::clamp(spring_.position, 0.0f, 1.0f) * 255.0f;
+        const float a = std::clamp(spring_.current, 0.0f, 1.0f) * 255.0f;
         GrModelSetAlpha(glow_, uint8_t(a));
     }
     void ReleaseGlow() {
@@ -178,7 +178,7 @@ private:
     const uint16_t* label_ = nullptr;
     uint32_t        style_ = 0;
     HandleRecord*   glow_ = nullptr;
-    StoreSpring     spring_{kPulsePeriod, 0.0f, 1.0f, 0.0f};
+    UiSpring     spring_{kPulsePeriod, 0.0f, 1.0f, 0.0f};
     bool            pulse_ = false;
     bool            selected_ = false;
 };

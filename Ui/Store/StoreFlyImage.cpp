@@ -2,7 +2,7 @@
 
 #include "Base/rtl/File.h"
 #include "Ui/Store/StoreHelpers.h"
-#include "Ui/Store/StoreSpring.h"
+#include "Ui/Controls/UiSpring.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ constexpr float kPeriod = 0.25f, kDone = 0.98f, kFadeSeconds = 0.25f, kTwoPi = 6
 struct CStoreFlyImage {
     FrameId          frame = 0;
     char16_t         name[4] = {};
-    StoreSpring      progress{kPeriod, 0.0f, 1.0f, 0.0f};
+    UiSpring      progress{kPeriod, 0.0f, 1.0f, 0.0f};
     StoreFlyInRecord flight{};
     bool             flying = false;
 
@@ -32,9 +32,9 @@ struct CStoreFlyImage {
     }
     void Animate(float dt) {
         if (!flying) return;
-        StoreSpringStep(&progress, dt);
+        UiSpringStep(&progress, dt);
         Place();
-        if (progress.position > kDone) {
+        if (progress.current > kDone) {
             flying = false;
             FrameFade(frame, 1.0f, 0.0f, kFadeSeconds, 1);
             FrameUnregisterBroadcast(frame, FRAME_MSG_BEFORE_RENDER);
@@ -43,7 +43,7 @@ struct CStoreFlyImage {
     void Place() {
         FramePoint pos;
         FrameSize  size;
-        StoreFlyImagePlace(flight, progress.position, &pos, &size);
+        StoreFlyImagePlace(flight, progress.current, &pos, &size);
         FrameSetRect(frame, pos, size);
     }
 };

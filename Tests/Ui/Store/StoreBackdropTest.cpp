@@ -76,19 +76,19 @@ TEST(StoreBackdrop, ModelsFadeInAQuarterSecondAndTheColourInASecond) {
         for (float t = 0; t < seconds; t += 0.016f) b.UpdateAnimation(0.016f);
     };
     run(0.25f);
-    EXPECT_GT(b.Opacity(4).position, 0.5f);
-    EXPECT_LT(b.Opacity(0).position, 0.5f);
-    const float red = b.Colour(0).position;  // from 4 to 95
+    EXPECT_GT(b.Opacity(4).current, 0.5f);
+    EXPECT_LT(b.Opacity(0).current, 0.5f);
+    const float red = b.Colour(0).current;  // from 4 to 95
     EXPECT_LT(red, 4 + 0.5f * 91);
     run(0.35f);
-    EXPECT_GT(b.Opacity(4).position, 0.95f);
-    EXPECT_LT(b.Opacity(0).position, 0.05f);
+    EXPECT_GT(b.Opacity(4).current, 0.95f);
+    EXPECT_LT(b.Opacity(0).current, 0.05f);
     EXPECT_EQ(b.ModelAlpha(1), 0u);
     EXPECT_GE(b.ModelAlpha(4), 97u);
-    EXPECT_LT(b.Colour(0).position, 95 - 0.1f * 91);
+    EXPECT_LT(b.Colour(0).current, 95 - 0.1f * 91);
     run(1.5f);
-    EXPECT_GT(b.Colour(0).position, 95 - 0.1f * 91);
-    EXPECT_LE(b.Colour(0).position, 95.0f);
+    EXPECT_GT(b.Colour(0).current, 95 - 0.1f * 91);
+    EXPECT_LE(b.Colour(0).current, 95.0f);
     EXPECT_LE(b.ModelAlpha(4), 102u);
 }
 
