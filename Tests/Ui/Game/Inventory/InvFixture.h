@@ -45,9 +45,18 @@ protected:
     ItemCliInventory* inv = nullptr;
     FrameId           owner = 0;
     void SetUp() override {
+        // The item client's catalogue on the fixture's channel, once per
+        // process, for the requests the loopback connection carries.
+        static const bool itemMessages = [] {
+            ItemCliMsgRegister(kChan);
+            return true;
+        }();
+        (void)itemMessages;
         CharCliStores::SetUp();
         ItemCliBindTextSystem();
         ASSERT_NE(AddControlled(5), nullptr);
+        CharCliGet()->players.Grow(7)->agent = 5;
+        MsCliTestSetPlayerNumber(7);
         ItemCliGet();
         inv = ItemCliInvCreate(5, 0);
         ASSERT_EQ(ItemCliGetInventoryAgent(), 5u);
@@ -57,6 +66,7 @@ protected:
     void TearDown() override {
         if (FrameIsValid(owner)) FrameDestroy(owner);
         ItemCliInvRemove(5);
+        MsCliTestSetPlayerNumber(0);
         g_heard.clear();
         g_heardWords.clear();
         CharCliStores::TearDown();
