@@ -16,6 +16,19 @@
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Tests/Shell/PrTestStore.h"
 
+namespace invtest {
+// The item client's catalogue on the fixture's channel, once per process
+// (an inline function's state is one for all sources), for the requests
+// the loopback connection carries.
+inline void RegisterItemMessages(uint32_t channel) {
+    static const bool once = [channel] {
+        ItemCliMsgRegister(channel);
+        return true;
+    }();
+    (void)once;
+}
+}  // namespace invtest
+
 namespace {
 
 // The notifications an owner frame receives from its dialogs.
@@ -45,13 +58,7 @@ protected:
     ItemCliInventory* inv = nullptr;
     FrameId           owner = 0;
     void SetUp() override {
-        // The item client's catalogue on the fixture's channel, once per
-        // process, for the requests the loopback connection carries.
-        static const bool itemMessages = [] {
-            ItemCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)itemMessages;
+        invtest::RegisterItemMessages(kChan);
         CharCliStores::SetUp();
         ItemCliBindTextSystem();
         ASSERT_NE(AddControlled(5), nullptr);
