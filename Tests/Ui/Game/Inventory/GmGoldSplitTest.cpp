@@ -12,6 +12,7 @@
 #include "Engine/Frame/FrSystem.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
 #include "Tests/Ui/Game/GameData.h"
+#include "Engine/Controls/CtlText.h"
 #include "Ui/Controls/UiCtlSpinner.h"
 #include "Ui/Game/GmGold.h"
 #include "Ui/Game/GmGoldSplit.h"
@@ -76,6 +77,21 @@ TEST(GmGoldLimits, SpinnerStepsClampAtTheMaximumAndIgnoreSubtractionBelowZero) {
             EXPECT_EQ(r, c.result) << c.value << (c.up ? "+" : "-") << c.step;
         }
     }
+}
+
+TEST(GmGoldLimits, APriceIsShortWhenTheMoneyItComparesWithIsBelowIt) {
+    const struct {
+        uint32_t style, amount, carried, stored;
+        bool     shortOf;
+    } cases[] = {
+        {GM_GOLD_PRICE, 1200, 1200, 0, false},      {GM_GOLD_PRICE, 1200, 1199, 5000, true},
+        {GM_GOLD_PRICE_ALL, 1200, 1199, 1, false},  {GM_GOLD_PRICE_ALL, 1200, 1000, 199, true},
+        {GM_GOLD_PRICE_ALL, kMax, kMax, kMax, false},  // the sum does not wrap
+        {GM_GOLD_PRICE_ALL, kMax, kMax - 1, 0, true},  {0, 1200, 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GmGoldIsShort(c.style, c.amount, c.carried, c.stored), c.shortOf)
+            << std::hex << c.style << std::dec << " " << c.amount << " " << c.carried << " " << c.stored;
 }
 
 TEST(GmItemSplitParse, ReadsAsTheUnsignedConversionWithRadixZero) {
@@ -292,9 +308,44 @@ TEST_F(GmMoneyTest, AStackSplitForAGoneOrSingleItemOpensNothing) {
     EXPECT_EQ(FrameGetChildren(owner, nullptr, 0), 0u);
 }
 
+// A price of 1200 shows a platinum part and turns red once the carried gold
+// falls to 1199; a carried-gold display follows the gold and shows no
+// platinum part below 1000.
+TEST_F(GmMoneyTest, APriceTurnsRedBelowItAndACarriedDisplayFollowsTheGold) {
+    Gold(5000, 0);
+    const FrameId price = FrameCreate(owner, GM_GOLD_PRICE, 8, GmGoldProc, 0, nullptr);
+    const FrameId carried = FrameCreate(owner, GM_GOLD_CARRIED, 9, GmGoldProc, 0, nullptr);
+    const auto colour = [](FrameId display) {
+        uint32_t c = 0;
+        FrameSendMessage(FrameGetChild(display, GM_GOLD_CHILD_GOLD), CTL_TEXT_GET_COLOUR, 0, reinterpret_cast<uintptr_t>(&c));
+        return c;
+    };
+    const auto amount = [](FrameId display) {
+        uint32_t a = 0;
+        FrameSendMessage(display, GM_GOLD_MSG_GET_AMOUNT, 0, reinterpret_cast<uintptr_t>(&a));
+        return a;
+    };
+    FrameSendMessage(price, GM_GOLD_MSG_SET_AMOUNT, 1200, 0);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(price, GM_GOLD_CHILD_PLAT)));
+    EXPECT_EQ(colour(price), GM_GOLD_COLOUR_NORMAL);
+    EXPECT_EQ(amount(carried), 5000u);
+    Gold(1199, 0);
+    EXPECT_EQ(colour(price), GM_GOLD_COLOUR_SHORT);
+    EXPECT_EQ(amount(price), 1200u);
+    EXPECT_EQ(amount(carried), 1199u);
+    Gold(999, 0);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(carried, GM_GOLD_CHILD_PLAT)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(price, GM_GOLD_CHILD_ICON_GOLD))) << "a price's icons drag nothing";
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(carried, GM_GOLD_CHILD_ICON_GOLD)));
+    const FrameId single = FrameCreate(owner, GM_GOLD_SINGLE, 10, GmGoldProc, 0, nullptr);
+    FrameSendMessage(single, GM_GOLD_MSG_SET_AMOUNT, 1200, 0);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(single, GM_GOLD_CHILD_PLAT)));
+    EXPECT_NE(FrameGetChild(single, GM_GOLD_CHILD_LABEL), 0u);
+}
+
 TEST(GmMoneyData, TheDialogsTextsAndIconsAreInTheGameData) {
     const auto texts = GameDataTexts();
-    for (uint32_t id : {GM_GOLD_TEXT_TIP_GOLD, GM_GOLD_TEXT_TIP_PLATINUM, GM_GOLD_TEXT_NUMBER, GM_GOLD_SPLIT_TEXT_MAX,
+    for (uint32_t id : {GM_GOLD_TEXT_LABEL, GM_GOLD_TEXT_TIP_GOLD, GM_GOLD_TEXT_TIP_PLATINUM, GM_GOLD_TEXT_NUMBER, GM_GOLD_SPLIT_TEXT_MAX,
                         GM_ITEM_SPLIT_TEXT_MAX, GM_SPLIT_TEXT_CANCEL, 2498u, 2499u, 2500u, 2501u, 806u, 807u, 808u,
                         809u, 797u, 798u, 800u, 801u, 1097u, 1098u, 32942u, 32945u})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
