@@ -57,6 +57,15 @@ enum : uint32_t {
     // of a slot: {agent, item, bag index, slot} and, for the equipment,
     // {agent, item, equipment slot, state}.
     ITEMCLI_NOTE_SLOT_PLACED = 0x100000eb,
+    // Bag notifications, after ITEMCLI_NOTE_INVENTORY: a carried bag (0 to 4)
+    // added {agent, bag index, bag item} or removed {agent, bag index}; two
+    // carried bags swapped {agent, a, b}; a bag's contents replaced {agent,
+    // bag index}; a bag's slot count changed {agent, bag index, count}.
+    ITEMCLI_NOTE_BAG_ADDED = 0x100000e0,
+    ITEMCLI_NOTE_BAG_REPLACED = 0x100000e1,
+    ITEMCLI_NOTE_BAGS_SWAPPED = 0x100000e2,
+    ITEMCLI_NOTE_BAG_REMOVED = 0x100000e3,
+    ITEMCLI_NOTE_BAG_REBUILT = 0x100000e4,
     ITEMCLI_NOTE_EQUIP_PLACED = 0x100000ec,
     ITEMCLI_NOTE_SLOT_LEFT = 0x100000ee,
     ITEMCLI_NOTE_EQUIP_LEFT = 0x100000ef,
