@@ -314,6 +314,9 @@ AgentId  ItemCliItemGetInventoryAgent(uint32_t item);
 int      ItemCliItemIsEquippable(uint32_t item);
 uint32_t ItemCliItemGetEquipSlotMask(uint32_t item);
 uint32_t ItemCliTypeGetEquipSlot(uint32_t type);
+// Bits 0-3: the item is one of the two items of equipment set 1-4 of its
+// inventory; 0 for an item in no inventory (or unknown).
+uint32_t ItemCliItemGetEquipSetMask(uint32_t item);
 int      ItemCliCanApplyUpgrade(uint32_t item, uint32_t upgrade);
 
 uint32_t ItemCliItemGetDyeColor(uint32_t item, uint32_t* out);
