@@ -353,6 +353,10 @@ void ItemCliPvpUpgradeGetTexts(uint32_t id, uint32_t flags, uint32_t count, cons
 int  ItemCliPvpItemGetAttribute(uint32_t id, uint32_t* attribute, uint32_t* value);
 
 int      ItemCliHasInventory();
+// Whether there is an item client with the controlled character's
+// inventory; unlike the queries below it may be asked before either
+// exists (a window opened before the inventory arrived).
+int      ItemCliHasControlledInventory();
 AgentId  ItemCliGetInventoryAgent();
 int32_t  ItemCliGetGold();
 int32_t  ItemCliGetStorageGold();

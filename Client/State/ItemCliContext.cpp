@@ -256,6 +256,11 @@ ItemCliContext* ItemCliGet() {
     return ctx;
 }
 
+int ItemCliHasControlledInventory() {
+    const auto* ctx = static_cast<const ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT));
+    return ctx && ctx->controlled ? 1 : 0;
+}
+
 void* ItemCliCreate() {
     auto* ctx = new ItemCliContext();
     ResetContext(ctx);

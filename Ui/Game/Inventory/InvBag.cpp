@@ -55,7 +55,7 @@ void Refresh(const CInvBag* p, uint32_t i) {
 
 void Reread(CInvBag* p) {
     p->items.clear();
-    ItemCliBagGetItems(p->bag, &p->items);
+    if (ItemCliHasControlledInventory()) ItemCliBagGetItems(p->bag, &p->items);
 }
 
 void CreateSlots(CInvBag* p) {
@@ -66,7 +66,7 @@ void CreateSlots(CInvBag* p) {
 }
 
 void Title(const CInvBag* p) {
-    if (!ItemCliIsCarriedBag(p->bag)) return;
+    if (!ItemCliHasControlledInventory() || !ItemCliIsCarriedBag(p->bag)) return;
     const uint32_t bagItem = ItemCliBagGetItem(p->bag);
     if (bagItem && ItemCliItemExists(bagItem)) FrameSetTitle(p->frame, ItemCliItemGetDescription(bagItem, 2, 0));
     if (p->bag > 3) return;
@@ -82,7 +82,7 @@ void Title(const CInvBag* p) {
 void Broadcast(uint32_t code, const uint32_t* words) { FrameBroadcast(code, reinterpret_cast<uintptr_t>(words), 0); }
 
 void MoveHere(const CInvBag* p, uint32_t item, uint32_t slot, uint32_t split) {
-    if (!ItemCliItemExists(item)) {
+    if (!ItemCliHasControlledInventory() || !ItemCliItemExists(item)) {
         LogMsgA(LOG_LEVEL_ERROR, "%s: item %u is gone; it is not moved into bag %u", kSource, item, p->bag);
         return;
     }
