@@ -39,6 +39,7 @@ struct CInvSlot {
     uint32_t      inUse = 0;
     uint32_t      hoveredDropItem = 0;
     uint32_t      iconState = 0;
+    bool          cursorSet = false;  // the pointer was set once for the item shown
 };
 
 HFrameImageList s_cells = nullptr;
@@ -494,12 +495,15 @@ uint32_t InvSlotProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         FrameInvalidate(rec->frame);
         return 0;
     case INV_SLOT_MSG_SET_ITEM: {
+        const bool held = s->item != 0;
         s->item = uint32_t(w);
         const GmCtlItemImageShow show{0, s->item, s->item ? uint32_t(GM_ITEM_SOURCE_ITEM) : uint32_t(GM_ITEM_SOURCE_NONE)};
         FrameSendMessage(rec->frame, GM_ITEM_IMAGE_MSG_SHOW, reinterpret_cast<uintptr_t>(&show), 0);
         s->inUse = 0;
         RefreshIcon(s);
-        RefreshCursor(s);
+        // The pointer changes only between holding an item and not.
+        if (held != (s->item != 0) || !s->cursorSet) RefreshCursor(s);
+        s->cursorSet = true;
         return 0;
     }
     case INV_SLOT_MSG_GET_STATE:
