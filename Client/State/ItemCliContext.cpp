@@ -40,6 +40,30 @@ void NoteInventory(const ItemCliInventory* inv, uint32_t index) {
     Broadcast(ITEMCLI_NOTE_INVENTORY, payload);
 }
 
+// The item windows' bag notifications {agent, bag index, word}: carried
+// bags (0 to 4) added (word the bag item) and removed, any bag's contents
+// replaced and its slot count changed (word the count).
+void NoteBag(const ItemCliInventory* inv, uint32_t code, uint32_t index, uint32_t word = 0) {
+    if (!inv) return;
+    if ((code == ITEMCLI_NOTE_BAG_ADDED || code == ITEMCLI_NOTE_BAG_REMOVED) && index > 4) return;
+    const uint32_t payload[3] = {inv->agent, index, word};
+    Broadcast(code, payload);
+}
+
+// The item windows' slot notifications: an item placed in or taken out of
+// a bag slot {agent, item, bag index, slot} or an equipment slot {agent,
+// item, equipment slot, state 0}.
+void NoteSlot(const ItemCliInventory* inv, const CItem* item, const CBag* bag, uint32_t slot, bool placed) {
+    if (!inv) return;
+    if (bag == inv->equipment) {
+        const uint32_t payload[4] = {inv->agent, item->id, slot, 0};
+        Broadcast(placed ? ITEMCLI_NOTE_EQUIP_PLACED : ITEMCLI_NOTE_EQUIP_LEFT, payload);
+        return;
+    }
+    const uint32_t payload[4] = {inv->agent, item->id, bag->index, slot};
+    Broadcast(placed ? ITEMCLI_NOTE_SLOT_PLACED : ITEMCLI_NOTE_SLOT_LEFT, payload);
+}
+
 // An item agent's coming and going is shown by its item view.
 void AgentListener(const AgEvent& e) {
     auto* record = reinterpret_cast<ItemCliAgentRecord*>(e.recordA);
@@ -230,6 +254,11 @@ ItemCliContext* ItemCliGet() {
     auto* ctx = static_cast<ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT));
     ASSERT(ctx != nullptr);
     return ctx;
+}
+
+int ItemCliHasControlledInventory() {
+    const auto* ctx = static_cast<const ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT));
+    return ctx && ctx->controlled ? 1 : 0;
 }
 
 void* ItemCliCreate() {
@@ -455,6 +484,7 @@ ItemCliWhy ItemCliInvPutItem(ItemCliInventory* inv, CItem* item, CBag* bag, uint
     item->clientFlags |= ITEMCLI_CF_PLACED;
     if (inv && bag == inv->equipment && slot <= 1) RefreshEquippedWeapons(inv);
     NoteInventory(inv, bag->index);
+    NoteSlot(inv, item, bag, slot, true);
     return nullptr;
 }
 
@@ -471,17 +501,22 @@ ItemCliWhy ItemCliInvAddBag(ItemCliInventory* inv, CBag* bag) {
     for (CItem* it : bag->slots)
         if (it) it->clientFlags |= ITEMCLI_CF_PLACED;
     NoteInventory(inv, bag->index);
+    if (bag->kind != ITEMCLI_BAG_KIND_EQUIPMENT) NoteBag(inv, ITEMCLI_NOTE_BAG_ADDED, bag->index, bag->item ? bag->item->id : 0);
     return nullptr;
 }
 
 void ItemCliInvAddGold(ItemCliInventory* inv, int32_t amount) {
     inv->gold = (int32_t)((uint32_t)inv->gold + (uint32_t)amount);
+    const uint32_t carried[2] = {inv->agent, (uint32_t)inv->gold};
+    Broadcast(ITEMCLI_NOTE_CARRIED_GOLD, carried);
     const uint32_t payload[3] = {inv->agent, (uint32_t)inv->gold, (uint32_t)inv->storageGold};
     Broadcast(ITEMCLI_NOTE_GOLD, payload);
 }
 
 void ItemCliInvAddStorageGold(ItemCliInventory* inv, int32_t amount) {
     inv->storageGold = (int32_t)((uint32_t)inv->storageGold + (uint32_t)amount);
+    const uint32_t stored[2] = {inv->agent, (uint32_t)inv->storageGold};
+    Broadcast(ITEMCLI_NOTE_STORED_GOLD, stored);
     const uint32_t payload[3] = {inv->agent, (uint32_t)inv->gold, (uint32_t)inv->storageGold};
     Broadcast(ITEMCLI_NOTE_GOLD, payload);
 }
@@ -496,6 +531,7 @@ void ItemCliInvClearBag(ItemCliInventory* inv, CBag* bag) {
         }
     bag->count = 0;
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REPLACED, bag->index);
 }
 
 void ItemCliInvResizeBag(ItemCliInventory* inv, CBag* bag, uint32_t slotCount) {
@@ -504,12 +540,15 @@ void ItemCliInvResizeBag(ItemCliInventory* inv, CBag* bag, uint32_t slotCount) {
         if (CItem* it = bag->slots[s]) ItemCliInvTakeItem(inv, it);
     bag->slots.resize(slotCount, nullptr);
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REBUILT, bag->index, slotCount);
 }
 
 void ItemCliInvRemoveBag(ItemCliInventory* inv, CBag* bag) {
     const uint32_t index = bag->index;
+    const bool carried = inv && index < ITEMCLI_BAG_COUNT && inv->bags[index] == bag;
     ItemCliBagFree(bag);
     NoteInventory(inv, index);
+    if (carried) NoteBag(inv, ITEMCLI_NOTE_BAG_REMOVED, index);
 }
 
 ItemCliWhy ItemCliInvAttachProvidedBag(ItemCliInventory* inv, CBag* bag, uint32_t index) {
@@ -523,6 +562,7 @@ ItemCliWhy ItemCliInvAttachProvidedBag(ItemCliInventory* inv, CBag* bag, uint32_
         bag->item->clientFlags |= ITEMCLI_CF_PLACED;
     }
     NoteInventory(inv, index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_ADDED, index, bag->item ? bag->item->id : 0);
     return nullptr;
 }
 
@@ -533,6 +573,7 @@ void ItemCliInvDetachProvidedBag(ItemCliInventory* inv, CBag* bag) {
     if (bag->item) bag->item->providedBag = nullptr;
     bag->inventory = nullptr;
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REMOVED, bag->index);
 }
 
 ItemCliWhy ItemCliInvSwapBags(ItemCliInventory* inv, uint32_t a, uint32_t b) {
@@ -542,6 +583,8 @@ ItemCliWhy ItemCliInvSwapBags(ItemCliInventory* inv, uint32_t a, uint32_t b) {
     if (inv->bags[b]) inv->bags[b]->index = b;
     NoteInventory(inv, a);
     NoteInventory(inv, b);
+    const uint32_t swapped[3] = {inv->agent, a, b};
+    Broadcast(ITEMCLI_NOTE_BAGS_SWAPPED, swapped);
     return nullptr;
 }
 
@@ -563,6 +606,7 @@ void ItemCliInvTakeItem(ItemCliInventory* inv, CItem* item) {
     if (inv) {
         if (bag == inv->equipment) RefreshEquippedWeapons(inv);
         NoteInventory(inv, bag->index);
+        NoteSlot(inv, item, bag, item->slot, false);
     }
 }
 
@@ -579,6 +623,10 @@ ItemCliWhy ItemCliInvSwapItems(ItemCliInventory* inv, CItem* a, CItem* b) {
     if (ba == inv->equipment || bb == inv->equipment) RefreshEquippedWeapons(inv);
     NoteInventory(inv, ba->index);
     NoteInventory(inv, bb->index);
+    NoteSlot(inv, a, ba, sa, false);
+    NoteSlot(inv, b, bb, sb, false);
+    NoteSlot(inv, a, bb, sb, true);
+    NoteSlot(inv, b, ba, sa, true);
     return nullptr;
 }
 
