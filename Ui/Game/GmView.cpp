@@ -38,6 +38,7 @@
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
+#include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -176,11 +177,13 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateRadar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
     GmViewCreatePerf(rec->frame);
+    GmViewCreatePopupAreas(rec->frame, observing);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, true);
+    GmViewPopupsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -197,6 +200,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, false);
+    GmViewPopupsSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -677,6 +681,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
+            if (GmViewPopupMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

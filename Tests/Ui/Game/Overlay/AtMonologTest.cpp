@@ -11,6 +11,7 @@
 #include "Client/State/CtChatFilter.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Overlay/AtAvoid.h"
 #include "Ui/Game/Overlay/AtMonolog.h"
@@ -77,6 +78,8 @@ TEST(AtMonologModel, CTEST_ProcessingMatchesTheModelOnGeneratedTexts) {
     EXPECT_GT(n, 500u);
 }
 #endif
+
+TEST(AtMonologText, TheDataHasTheBubbleTexture) { EXPECT_TRUE(GameDataImageIds().count(AT_MONOLOG_TEXTURE_FILE)); }
 
 // A tail of 8 units under the anchor, kept 4 units inside the corners.
 TEST(AtMonologText, TheTailStaysUnderTheSpeakerInsideTheCorners) {
