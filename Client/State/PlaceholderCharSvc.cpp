@@ -9,6 +9,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/RtlMath.h"
 #include "Client/Const/LangApi.h"
+#include "Client/State/MsCli.h"
 
 #include <algorithm>
 #include <atomic>
@@ -555,6 +556,13 @@ void CharCliDropOnAgent(uint32_t agent, uint32_t value) {
     s_lastDrop[0] = 2;
     s_lastDrop[1] = agent;
     s_lastDrop[2] = value;
+}
+
+void CharCliDropItem(uint32_t item) {
+    if (MsCliGetInstanceType() != 1) return;  // items are dropped only in explorable areas
+    s_lastDrop[0] = 3;
+    s_lastDrop[1] = item;
+    s_lastDrop[2] = 0;
 }
 
 void CharCliPlaceholderTakeDrop(uint32_t out[3]) {

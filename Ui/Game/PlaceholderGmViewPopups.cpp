@@ -4,14 +4,14 @@ namespace {
 uint32_t s_last[2] = {};
 }  // namespace
 
-void GmViewDropItem(uint32_t item) {
-    s_last[0] = 1;
-    s_last[1] = item;
-}
-
 void GmViewOpenGoldSplit(FrameId) {
     s_last[0] = 2;
     s_last[1] = 0;
+}
+
+void GmViewOpenItemSplit(FrameId, uint32_t item) {
+    s_last[0] = 3;
+    s_last[1] = item;
 }
 
 void GmViewPopupsPlaceholderTake(uint32_t out[2]) {

@@ -438,15 +438,18 @@ TEST_F(GmViewAgentClickTest, DropQueriesAndDropsOnTheWorld) {
     GmViewPopupsPlaceholderTake(popup);
     EXPECT_EQ(drop[0], 0u);
     EXPECT_EQ(popup[0], 2u) << "the gold split dialog";
-    // An item drop goes to the drop flow; a refused drop does nothing.
+    // An item drop goes to the drop flow (a single item in an explorable
+    // area is dropped at once); a refused drop does nothing.
+    MsCliTestSetInstanceType(1);
     const uint32_t item[3] = {30, 0, 0};
     GmViewDrop(view_, FrameDragRecord{0, 0, GM_VIEW_DRAG_ITEM, item, reinterpret_cast<uintptr_t>(&accepted), 0, 0});
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(std::vector<uint32_t>(popup, popup + 2), (std::vector<uint32_t>{1, 30}));
+    CharCliPlaceholderTakeDrop(drop);
+    EXPECT_EQ(std::vector<uint32_t>(drop, drop + 3), (std::vector<uint32_t>{3, 30, 0}));
     int32_t refused = 0;
     GmViewDrop(view_, FrameDragRecord{0, 0, GM_VIEW_DRAG_ITEM, item, reinterpret_cast<uintptr_t>(&refused), 0, 0});
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(popup[0], 0u);
+    CharCliPlaceholderTakeDrop(drop);
+    EXPECT_EQ(drop[0], 0u);
+    MsCliTestSetInstanceType(0);
 }
 
 }  // namespace
