@@ -15,13 +15,15 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmViewPopups.h"
+#include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
 
 namespace {
 constexpr uint32_t kNotifications[] = {GM_NOTIFY_MSG_NOTICE, GM_ANNOUNCEMENT_MSG, GM_HINT_MSG_ADD, GM_HINT_MSG_REMOVE,
-                                       GM_VIEW_MSG_ERROR_LINE, GM_VIEW_MSG_TRADE};
+                                       GM_VIEW_MSG_ERROR_LINE, GM_VIEW_MSG_TRADE, GM_FLASH_MSG,
+                                       GM_ANIM_MSG_REPORT};
 constexpr char16_t kErrorSound[] = {0x8731, 0x0103, 0};
 constexpr char16_t kTradeSound[] = {0x11f2, 0x0102, 0};
 constexpr uint32_t kTradeConfirmCode = 6;
@@ -162,6 +164,14 @@ bool GmViewPopupMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* r
             return true;
         case GM_VIEW_MSG_TRADE:
             ShowTrade(rec->frame, w);
+            return true;
+        case GM_ANIM_MSG_REPORT:
+            // Broadcast or sent to the view; once the monitor stands it
+            // takes the reports itself.
+            GmViewAnimReport(rec->frame, w);
+            return true;
+        case GM_FLASH_MSG:
+            GmViewFlash(rec->frame, w);
             return true;
         case FRAME_MSG_NOTIFY:
             return ChildNotified(rec->frame, reinterpret_cast<const FrameNotifyRecord*>(w));
