@@ -96,6 +96,14 @@ uint32_t        GuCliGetAllianceRole(uint32_t guild);
 uint32_t        GuCliGetMyGuildId();
 void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
+// The guild hall's host guild (0 none), the guild a map belongs to (0
+// none) and a guild's name (null unknown); none unless a test sets them.
+uint32_t        GuCliGetHostGuildId();
+uint32_t        GuCliFindGuildForMap(uint32_t map);
+const char16_t* GuCliGetGuildName(uint32_t guild);
+void            GuCliPlaceholderSetHostGuild(uint32_t guild);
+void            GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild);
+void            GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name);
 void     MsCliPlaceholderSetTeamCount(uint32_t count);
 // Guild client: the 28-byte tabard design of a guild index (0: the own
 // guild), null when the guild client knows none (none unless a test sets one).
@@ -213,6 +221,8 @@ struct MissionDef {
     uint32_t explorableRect[4] = {0, 0, 0, 0};
     uint32_t mapPictureFile = 0;
     uint32_t continent = 0;
+    uint32_t locationType = 0;  // what kind of place the map is (the map title's kind line)
+    uint32_t word10 = 0;        // word 10: the map may belong to a guild
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

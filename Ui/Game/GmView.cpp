@@ -36,6 +36,7 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmViewPopups.h"
@@ -195,6 +196,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
     if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
     GmViewApplyMarks();
+    // The map's title, unless a cinematic comes first or the map has none.
+    if (!(st.flags & (GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_LABELS_OFF))) GmLabelRefresh(rec->frame);
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
@@ -276,6 +279,7 @@ void CinematicStarts(GmViewState& st) {
     st.flags &= ~GM_VIEW_FLAG_CINEMATIC_PENDING;
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 1);
     GmWalkStopAutorun();
+    GmLabelFadeAll();
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, true);
     AvHideViewsPush();
 }
@@ -283,7 +287,10 @@ void CinematicEnds(GmViewState& st) {
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 0);
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
     AvHideViewsPop();
-    st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+    if (st.flags & GM_VIEW_FLAG_LABELS_DEFERRED) {
+        st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+        if (!(st.flags & GM_VIEW_FLAG_LABELS_OFF)) GmLabelRefresh(st.frame);
+    }
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {

@@ -13,6 +13,7 @@
 #include "Engine/Gr/GrProc.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmView.h"
 
 namespace {
@@ -238,7 +239,9 @@ void GmViewAnimReport(FrameId view, uintptr_t value) {
         return;
     }
     // Child 0 is also the match-up display's: while it stands, no monitor.
-    if (FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR)) return;
+    // A map title label has id 0 too, but does not hold the monitor back.
+    for (FrameId c = FrameEnumChild(view, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(view, FRAME_REL_NEXT, c))
+        if (FrameGetChildId(c) == GM_VIEW_CHILD_ANIM_MONITOR && !FrameHasHandler(c, GmLabelProc)) return;
     const FrameId monitor = GmViewCreateChild(view, 0, GM_VIEW_CHILD_ANIM_MONITOR, 0, GmAnimProc, 0, u"AnimMonitor");
     if (!monitor) return;
     FrameApplyForm(view, u"GmView");

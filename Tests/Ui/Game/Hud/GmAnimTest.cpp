@@ -24,7 +24,12 @@ protected:
         OverlayFixture::TearDown();
         frtest::TextStub::Unbind();
     }
-    FrameId Monitor() const { return FrameGetChild(view, GM_VIEW_CHILD_ANIM_MONITOR); }
+    // Child 0 of the view that is the monitor (the map title has id 0 too).
+    FrameId Monitor() const {
+        for (FrameId c = FrameEnumChild(view, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(view, FRAME_REL_NEXT, c))
+            if (FrameGetChildId(c) == GM_VIEW_CHILD_ANIM_MONITOR && FrameHasHandler(c, GmAnimProc)) return c;
+        return 0;
+    }
     FrameId List() const { return FrameGetChild(Monitor(), GM_ANIM_CHILD_LIST); }
     uint32_t Rows() const {
         uint32_t n = 0;
