@@ -586,6 +586,13 @@ void CharCliDropItem(uint32_t item) {
     s_lastDrop[2] = 0;
 }
 
+void CharCliDropItemCount(uint32_t item, uint32_t count) {
+    if (MsCliGetInstanceType() != 1) return;
+    s_lastDrop[0] = 4;
+    s_lastDrop[1] = item;
+    s_lastDrop[2] = count;
+}
+
 void CharCliPlaceholderTakeDrop(uint32_t out[3]) {
     for (int i = 0; i < 3; ++i) out[i] = s_lastDrop[i], s_lastDrop[i] = 0;
 }

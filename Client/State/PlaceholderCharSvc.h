@@ -307,10 +307,12 @@ void MsCliPlaceholderSetInstanceFlag4(int set);
 // Character client: dropping gold on the ground and giving a dragged value
 // to an agent, and dropping an item (only in explorable areas), whose
 // requests the inventory windows' issue defines. Nothing is sent; the last
-// call is kept ({1 gold, 2 agent or 3 item, amount, agent or item, value};
-// taking it leaves zeros) for the tests of the callers.
+// call is kept ({1 gold, 2 agent, 3 item or 4 part of a stack, amount,
+// agent or item, value or count}; taking it leaves zeros) for the tests of
+// the callers.
 void CharCliDropGold(uint32_t amount);
 void CharCliDropItem(uint32_t item);
+void CharCliDropItemCount(uint32_t item, uint32_t count);
 void CharCliDropOnAgent(uint32_t agent, uint32_t value);
 void CharCliPlaceholderTakeDrop(uint32_t out[3]);
 // Party client: whether a member of a party (0 the own party) has said it

@@ -29,7 +29,6 @@
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/GmViewPopups.h"
-#include "Ui/Game/PlaceholderGmViewPopups.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Ui/Controls/UiSound.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmViewPopups.h"
+#include "Ui/Game/GmGoldSplit.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
@@ -93,6 +93,16 @@ bool ChildNotified(FrameId view, const FrameNotifyRecord* n) {
         if (n->code == UI_MSG_BOX_RESULT_FIRST || n->code == UI_MSG_BOX_RESULT_SECOND) s_dropItem = 0;
         return true;
     }
+    if (n->childId == GM_VIEW_CHILD_GOLD_SPLIT && n->code == GM_GOLD_SPLIT_NOTIFY_AMOUNT) {
+        if (n->wparam) CharCliDropGold(uint32_t(n->wparam));
+        return true;
+    }
+    if (n->childId == GM_VIEW_CHILD_ITEM_SPLIT && n->code == GM_ITEM_SPLIT_NOTIFY_SPLIT) {
+        // The stack may have gone while the dialog was open.
+        const auto* a = reinterpret_cast<const GmItemSplitAnswer*>(n->wparam);
+        if (a && a->value && ItemCliItemExists(a->item)) CharCliDropItemCount(a->item, a->value);
+        return true;
+    }
     if (n->childId == GmWindowChildId(GM_WINDOW_KIND_TRADE) && n->code == kTradeConfirmCode) {
         GmViewTradeConfirmed(view);
         return true;
@@ -107,6 +117,11 @@ void GmViewTradeConfirmed(FrameId view) {
     FrameApplyForm(view, u"GmView-Trade");
 }
 
+void GmViewOpenGoldSplit(FrameId view) {
+    // The dialog is the game view's own pop-up.
+    if (view && view == GmViewGetFrame()) GmGoldSplitOpen(view, GM_VIEW_CHILD_GOLD_SPLIT, 0, GM_VIEW_TEXT_DROP_GOLD, GM_VIEW_TEXT_DROP_GOLD_OK);
+}
+
 void GmViewDropItem(uint32_t item) {
     const FrameId view = GmViewGetFrame();
     if (!ItemCliItemExists(item)) {
@@ -114,7 +129,7 @@ void GmViewDropItem(uint32_t item) {
         return;
     }
     if (ItemCliItemGetQuantity(item) > 1) {
-        GmViewOpenItemSplit(view, item);
+        if (view) GmItemSplitOpen(view, GM_VIEW_CHILD_ITEM_SPLIT, item, GM_VIEW_TEXT_DROP_STACK, GM_VIEW_TEXT_DROP_STACK_OK);
         return;
     }
     const FrameId trade = view ? FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE)) : 0;

@@ -19,6 +19,10 @@ bool GmViewPopupMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam,
 
 enum : uint32_t {
     GM_VIEW_CHILD_DROP_CONFIRM = 91,
+    GM_VIEW_CHILD_GOLD_SPLIT   = 105,
+    GM_VIEW_CHILD_ITEM_SPLIT   = 106,
+    GM_VIEW_TEXT_DROP_STACK_OK = 806, GM_VIEW_TEXT_DROP_STACK = 807,
+    GM_VIEW_TEXT_DROP_GOLD_OK  = 808, GM_VIEW_TEXT_DROP_GOLD = 809,
     GM_VIEW_MSG_ERROR_LINE     = 0x1000007Eu,  // {ChatLineRecord}: channel 7 is an error line
     GM_VIEW_MSG_TRADE          = 0x1000015Fu,  // {uint32_t prompt, uint32_t player}
     GM_VIEW_ERROR_CHANNEL      = 7,
@@ -37,5 +41,8 @@ constexpr uint32_t GM_VIEW_TRADE_GUARD_MS = 60000;
 // a minute of the last trade confirmation; otherwise it is dropped. An item
 // the item client no longer knows is not dropped.
 void GmViewDropItem(uint32_t item);
+// The drop of gold on the world: the gold split dialog (child 105), whose
+// answer drops the amount chosen.
+void GmViewOpenGoldSplit(FrameId view);
 // The trade dialog confirmed its trade (its notification code 6).
 void GmViewTradeConfirmed(FrameId view);

@@ -15,13 +15,15 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Shell/ClientStateBind.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Controls/UiCtlMsgBox.h"
+#include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmViewPopups.h"
+#include "Ui/Game/GmGoldSplit.h"
 
 namespace {
 
@@ -108,10 +110,42 @@ TEST_F(GmViewPopupsTest, ADropSoonAfterATradeAsksFirstAndAStackOpensTheSplitDial
     EXPECT_EQ(TakeDrop(), (std::vector<uint32_t>{3, 40, 0}));
     Confirmed();
     GmViewDropItem(41);
-    uint32_t popup[2];
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(std::vector<uint32_t>(popup, popup + 2), (std::vector<uint32_t>{3, 41}));
+    const FrameId split = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT);
+    ASSERT_NE(split, 0u);
+    EXPECT_TRUE(FrameHasHandler(split, GmItemSplitProc));
     EXPECT_EQ(TakeDrop()[0], 0u);
+}
+
+// The split dialogs' answers drop what was chosen; a stack that went while
+// its dialog was open drops nothing.
+TEST_F(GmViewPopupsTest, TheSplitDialogsAnswersDropTheChosenCount) {
+    Item(43, 5);
+    GmViewDropItem(43);
+    const FrameId split = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT);
+    ASSERT_NE(split, 0u);
+    const GmItemSplitAnswer answer{43, 3};
+    FrameNotifyParent(split, GM_ITEM_SPLIT_NOTIFY_SPLIT, reinterpret_cast<uintptr_t>(&answer), 0);
+    EXPECT_EQ(TakeDrop(), (std::vector<uint32_t>{4, 43, 3}));
+    GmViewDropItem(43);
+    ItemCliItemDestroy(ItemCliFindItem(43));
+    if (const FrameId again = FrameGetChild(view, GM_VIEW_CHILD_ITEM_SPLIT))
+        FrameNotifyParent(again, GM_ITEM_SPLIT_NOTIFY_SPLIT, reinterpret_cast<uintptr_t>(&answer), 0);
+    EXPECT_EQ(TakeDrop()[0], 0u);
+    // Gold dropped on the world with more than one piece carried (the gold
+    // dialog formats amounts through the item client's text hooks, which
+    // the client binds at start-up).
+    ItemCliBindTextSystem();
+    ItemCliInventory* inv = ItemCliInvCreate(5, 0);
+    ItemCliInvAddGold(inv, 40);
+    int32_t accepted = GM_VIEW_DROP_ACCEPT;
+    const uint32_t none[3] = {};
+    GmViewDrop(view, FrameDragRecord{0, 0, GM_VIEW_DRAG_GOLD, none, reinterpret_cast<uintptr_t>(&accepted), 0, 0});
+    const FrameId gold = FrameGetChild(view, GM_VIEW_CHILD_GOLD_SPLIT);
+    ASSERT_NE(gold, 0u);
+    EXPECT_TRUE(FrameHasHandler(gold, GmGoldSplitProc));
+    FrameNotifyParent(gold, GM_GOLD_SPLIT_NOTIFY_AMOUNT, 25, 0);
+    EXPECT_EQ(TakeDrop(), (std::vector<uint32_t>{1, 25, 0}));
+    ItemCliSetTextHooks(nullptr);
 }
 
 // The box's answer re-checks the item: one that went meanwhile, or the
@@ -157,6 +191,8 @@ TEST_F(GmViewPopupsTest, ASecondTradePromptWhileATradeIsOpenIsDropped) {
 TEST_F(GmViewPopupsTest, TheDataHasThePromptsTextsAndForms) {
     const auto texts = GameDataTexts();
     for (uint32_t id : {uint32_t(GM_VIEW_TEXT_DROP_TRADING), uint32_t(GM_VIEW_TEXT_DROP_TRADED),
+                        uint32_t(GM_VIEW_TEXT_DROP_STACK), uint32_t(GM_VIEW_TEXT_DROP_STACK_OK),
+                        uint32_t(GM_VIEW_TEXT_DROP_GOLD), uint32_t(GM_VIEW_TEXT_DROP_GOLD_OK),
                         uint32_t(UI_MSG_BOX_TEXT_FIRST), uint32_t(UI_MSG_BOX_TEXT_SECOND)})
         EXPECT_TRUE(texts.count(id)) << id;
     std::ifstream forms(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/forms-96337.json");
