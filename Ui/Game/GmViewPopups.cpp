@@ -19,11 +19,13 @@
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
+#include "Ui/Game/Hud/GmUnlockBlurb.h"
 
 namespace {
 constexpr uint32_t kNotifications[] = {GM_NOTIFY_MSG_NOTICE, GM_ANNOUNCEMENT_MSG, GM_HINT_MSG_ADD, GM_HINT_MSG_REMOVE,
                                        GM_VIEW_MSG_ERROR_LINE, GM_VIEW_MSG_TRADE, GM_FLASH_MSG,
-                                       GM_ANIM_MSG_REPORT};
+                                       GM_ANIM_MSG_REPORT, GM_UNLOCK_MSG_HERO, GM_UNLOCK_MSG_GENERIC,
+                                       GM_UNLOCK_MSG_MAP, GM_UNLOCK_MSG_SKILL};
 constexpr char16_t kErrorSound[] = {0x8731, 0x0103, 0};
 constexpr char16_t kTradeSound[] = {0x11f2, 0x0102, 0};
 constexpr uint32_t kTradeConfirmCode = 6;
@@ -184,6 +186,12 @@ bool GmViewPopupMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* r
             // Broadcast or sent to the view; once the monitor stands it
             // takes the reports itself.
             GmViewAnimReport(rec->frame, w);
+            return true;
+        case GM_UNLOCK_MSG_HERO:
+        case GM_UNLOCK_MSG_GENERIC:
+        case GM_UNLOCK_MSG_MAP:
+        case GM_UNLOCK_MSG_SKILL:
+            GmViewAddUnlock(rec->frame, rec->msg, w);
             return true;
         case GM_FLASH_MSG:
             GmViewFlash(rec->frame, w);

@@ -45,6 +45,7 @@
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
+#include "Ui/Game/Hud/GmUnlockBlurb.h"
 #include "Ui/Game/Overlay/AtMonolog.h"
 
 namespace {
@@ -59,6 +60,7 @@ enum Shape : uint32_t {
     SHAPE_MONOLOG,        // AtMonologRecord
     SHAPE_ANIM,           // GmAnimReport
     SHAPE_VALUE,          // the first word as the value itself
+    SHAPE_UNLOCK,         // GmUnlockGeneric
 };
 struct Code {
     uint32_t msg;
@@ -71,6 +73,8 @@ constexpr Code kCodes[] = {
     {GM_FLASH_MSG, SHAPE_WORDS},                {GM_ANIM_MSG_REPORT, SHAPE_ANIM},
     {GM_ANIM_MSG_REMOVE, SHAPE_VALUE},          {AT_MSG_MONOLOG_CREATE, SHAPE_MONOLOG},
     {AT_MSG_MONOLOG_REMOVE, SHAPE_VALUE},       {AT_MSG_CHAT_FILTER, SHAPE_WORDS},
+    {GM_UNLOCK_MSG_HERO, SHAPE_WORDS},          {GM_UNLOCK_MSG_GENERIC, SHAPE_UNLOCK},
+    {GM_UNLOCK_MSG_MAP, SHAPE_WORDS},           {GM_UNLOCK_MSG_SKILL, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 
@@ -233,6 +237,13 @@ void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
             std::vector<uint16_t> t = Text(p, 3);
             const AtMonologRecord r{words[0], nullText ? nullptr : t.data(), words[1] % 60000, words[2] & 1};
             FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&r), 0);
+            return;
+        }
+        case SHAPE_UNLOCK: {
+            std::vector<uint16_t> t = Text(p, 2);
+            const GmUnlockGeneric g{words[0], nullText ? nullptr : t.data(), (words[1] & 1) ? t.data() : nullptr,
+                                    words[1] >> 1};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&g), 0);
             return;
         }
         case SHAPE_ANIM: {

@@ -22,8 +22,6 @@ namespace {
 constexpr uint32_t kStyleQuery = 0x20;
 constexpr uint32_t kTextBits = 0x300;
 constexpr uint32_t kPictureBits = 0x8000;
-constexpr uint32_t kTextureFlags = 0;
-constexpr uint32_t kMaterialFlags = 0x3e0;
 constexpr float    kTallest = 10000.0f;
 
 struct Hint {
@@ -46,18 +44,6 @@ float PictureWidth(FrameId picture) {
     return FrameGetChildId(picture) == GM_HINT_CHILD_PICTURE ? GM_HINT_PICTURE_SIZE : GM_HINT_SKILL_SIZE;
 }
 
-Handle PictureMaterial(uint32_t fileId) {
-    if (!FileHasDefaultArchive() || !FileHasStream(nullptr, fileId, 0)) return nullptr;
-    char16_t name[4];
-    FileNameFromId(fileId, name);
-    HGrTexture t = GrTextureCreateFromFile(name, kTextureFlags);
-    if (!t) return nullptr;
-    const int32_t op = 0;
-    HGrMaterial m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, kMaterialFlags, 0);
-    HandleClose(t);
-    return m;
-}
-
 void Create(Hint* h, const GmHintRequest* r) {
     h->duration = float(r->durationMs) * 0.001f;
     h->kind = uint32_t(r->kind);
@@ -74,7 +60,7 @@ void Create(Hint* h, const GmHintRequest* r) {
     } else if (r->pictureFile) {
         // The picture file comes from the server's request: one the data
         // lacks leaves the hint with its text only.
-        h->material = PictureMaterial(uint32_t(r->pictureFile));
+        h->material = GmQueuedPictureMaterial(uint32_t(r->pictureFile));
         if (h->material) {
             const FrameId pic = FrameCreate(h->frame, kPictureBits, GM_HINT_CHILD_PICTURE, CtlImgProc, 0, nullptr);
             CtlImgSetImage(pic, h->material, FrameSize{GM_HINT_PICTURE_SIZE, GM_HINT_PICTURE_SIZE}, FramePoint{1, 1},

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "Base/rtl/Array.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Base/rtl/Log.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
@@ -17,6 +21,7 @@ constexpr uint32_t kTextStyle = 8;
 constexpr uint32_t kFont = 8;
 constexpr uint32_t kFadeDestroy = 1;
 constexpr float    kTallest = 10000.0f;  // a wrapped notice may grow far upward
+constexpr uint32_t kPictureMaterialFlags = 0x3e0;
 
 struct Notice {
     FrameId frame = 0;
@@ -40,6 +45,18 @@ void GmQueuedItemShow(FrameId item, float duration, float floorSeconds) {
     FrameKillTimer(item, 0);
     FrameFade(item, 0.0f, 1.0f, GM_NOTIFY_FADE_SECONDS, 0);
     FrameSetTimer(item, 0, std::max(duration + 1.0f, floorSeconds));
+}
+
+HandleRecord* GmQueuedPictureMaterial(uint32_t fileId) {
+    if (!FileHasDefaultArchive() || !FileHasStream(nullptr, fileId, 0)) return nullptr;
+    char16_t name[4];
+    FileNameFromId(fileId, name);
+    HGrTexture t = GrTextureCreateFromFile(name, 0);
+    if (!t) return nullptr;
+    const int32_t op = 0;
+    HGrMaterial m = GrMaterialCreate(1, &t, &op, nullptr, nullptr, nullptr, kPictureMaterialFlags, 0);
+    HandleClose(t);
+    return m;
 }
 
 void GmQueuedItemClose(FrameId item, bool tellQueue) {

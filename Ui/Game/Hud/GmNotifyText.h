@@ -44,3 +44,7 @@ void  GmQueuedItemShow(FrameId item, float duration, float floorSeconds);
 // Timer 0 stopped, fade out over a second, destroyed at its end; the queue
 // told the item is done when asked (not for a dismissal).
 void  GmQueuedItemClose(FrameId item, bool tellQueue);
+// A material of a picture file of the data for a queued item's image
+// control; null when the data lacks the file (the caller logs).
+struct HandleRecord;
+HandleRecord* GmQueuedPictureMaterial(uint32_t fileId);
