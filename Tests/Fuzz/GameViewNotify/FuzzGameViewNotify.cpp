@@ -30,6 +30,7 @@
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/Frame.h"
+#include "Engine/Gr/FntConvert.h"
 #include "Engine/Gr/GrDevice.h"
 #include "Platform/Gfx/GfxMachine.h"
 #include "Platform/Os/PlatReg.h"
@@ -125,11 +126,13 @@ HGrDevice  g_device = nullptr;
 // process's timers stop.
 void TearDownProcess() {
     AvShutdown();
+    FrameFlushImageCache();
     FrameShutdown();
+    FrameFlushImageCache();
     FrameReleaseDeadIds();
     FrameSetEventServices(nullptr);
     FrameSetTextServices(nullptr);
-    FrameFontsReset();
+    FntColorTableSweep(1);
     HandleClose(g_device);
     DxDdiTestReset();
     ExeSetContext(nullptr);
