@@ -36,8 +36,10 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
+#include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -176,11 +178,13 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateRadar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
     GmViewCreatePerf(rec->frame);
+    GmViewCreatePopupAreas(rec->frame, observing);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, true);
+    GmViewPopupsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -192,11 +196,14 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
     if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
     GmViewApplyMarks();
+    // The map's title, unless a cinematic comes first or the map has none.
+    if (!(st.flags & (GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_LABELS_OFF))) GmLabelRefresh(rec->frame);
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, false);
+    GmViewPopupsSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -272,6 +279,7 @@ void CinematicStarts(GmViewState& st) {
     st.flags &= ~GM_VIEW_FLAG_CINEMATIC_PENDING;
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 1);
     GmWalkStopAutorun();
+    GmLabelFadeAll();
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, true);
     AvHideViewsPush();
 }
@@ -279,7 +287,10 @@ void CinematicEnds(GmViewState& st) {
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 0);
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
     AvHideViewsPop();
-    st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+    if (st.flags & GM_VIEW_FLAG_LABELS_DEFERRED) {
+        st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+        if (!(st.flags & GM_VIEW_FLAG_LABELS_OFF)) GmLabelRefresh(st.frame);
+    }
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {
@@ -677,6 +688,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
+            if (GmViewPopupMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

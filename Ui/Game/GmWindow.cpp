@@ -16,6 +16,7 @@
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"
+#include "Ui/Game/Hud/GmAnnouncement.h"
 
 namespace {
 
