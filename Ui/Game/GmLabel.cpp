@@ -121,6 +121,9 @@ void GmLabelRefresh(FrameId parent) {
     const uint32_t map = MsCliGetMapId();
     if (!GmLabelShouldShow(map, MsCliGetInstanceType())) return;
     const MissionDef* rec = ConstMissionGet(map);
+    // A map whose record names no text has no title to show (text id 0 is
+    // no text at all).
+    if (!rec || !rec->nameTextId) return;
     const uint32_t type = GmApiGetLocationType(map);
     GmLabelParams p{TextEncodeId(rec->nameTextId), nullptr, GM_LABEL_KIND_STYLE, 0,
                     GM_LABEL_DELAY, GM_LABEL_SHOWN, GM_LABEL_FADE};

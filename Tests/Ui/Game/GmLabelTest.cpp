@@ -103,6 +103,19 @@ TEST_F(GmLabelTest, TheViewShowsTheTitleWithItsTimeline) {
     EXPECT_EQ(GmLabelCount(), 0u);
 }
 
+// A map whose record names no text shows no title (the placeholder mission
+// table leaves most maps without names: the title asked the data for text
+// id 0 on entering them).
+TEST_F(GmLabelTest, AMapWithoutANameTextShowsNoTitle) {
+    FrameDestroy(view);
+    Map(20, 2, 1);
+    MissionDef unnamed{};
+    unnamed.locationType = 2;
+    ConstMissionPlaceholderSet(20, unnamed);
+    view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+    EXPECT_EQ(GmLabelCount(), 0u);
+}
+
 // A new title fades out the one before over a second; the list keeps only
 // the new one.
 TEST_F(GmLabelTest, ANewTitleFadesThePreviousOne) {
