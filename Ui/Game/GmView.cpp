@@ -51,6 +51,8 @@
 #include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
+#include "Ui/Game/Hud/GmLevelProgress.h"
+#include "Ui/Game/Hud/GmMissionProgress.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
 
@@ -171,6 +173,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!observing) GmViewCreateBundle(rec->frame);
     if (!observing) GmViewCreateEffects(rec->frame);
     if (!observing) GmViewCreateWeaponBar(rec->frame);
+    if (!observing) GmViewCreateLevelProgress(rec->frame);
+    if (!observing) GmViewCreateMissionProgress(rec->frame);
     GmViewCreateDamageMonitor(rec->frame);
     GmViewCreateSkillMonitor(rec->frame);
     GmViewCreateRadar(rec->frame);
@@ -669,6 +673,13 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case kNotifyCinematicEnd:
             if (run) CinematicEnds(run->state);
             return 0;
+        case FRAME_MSG_NOTIFY: {
+            // The level-up button of the experience bar opens its window.
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n && n->childId == GM_LEVEL_PROGRESS_CHILD_ID && n->code == GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP)
+                GmViewToggleWindow(rec->frame, GM_LEVEL_PROGRESS_WINDOW, true, 0);
+            return FrameCallNext(rec, w, l);
+        }
         default: {
             // A pane of the view's own list keeps its place here; the
             // windows' places are the registry's.

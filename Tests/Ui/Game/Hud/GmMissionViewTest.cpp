@@ -1,0 +1,57 @@
+// The mission panes in the game view: the experience bar and the mission
+// progress are made for a player under their child ids, names and titles,
+// and not for an observer; the level-up button's notice opens the window
+// of kind 10; the game data holds every text and image the panes show.
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Frame/FrNonclient.h"
+#include "Tests/Ui/Game/GameData.h"
+#include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
+#include "Ui/Game/GmWindow.h"
+#include "Ui/Game/Hud/GmLevelProgress.h"
+#include "Ui/Game/Hud/GmMissionProgress.h"
+
+namespace {
+
+using namespace attest;
+
+class GmMissionViewTest : public OverlayFixture {};
+
+TEST_F(GmMissionViewTest, APlayersViewMakesTheProgressPanesAndAnObserversDoesNot) {
+    const struct {
+        uint32_t   child;
+        FrameProc  proc;
+        const char16_t* name;
+    } panes[] = {
+        {GM_LEVEL_PROGRESS_CHILD_ID, GmLevelProgressProc, u"LevelProgress"},
+        {GM_MISSION_PROGRESS_CHILD_ID, GmMissionProgressProc, u"MissionProgress"},
+    };
+    for (const auto& p : panes) {
+        const FrameId pane = FrameGetChild(view, p.child);
+        ASSERT_NE(pane, 0u) << p.child;
+        EXPECT_TRUE(FrameHasHandler(pane, p.proc)) << p.child;
+    }
+    FrameDestroy(view);
+    MsCliPlaceholderSetObserving(1);
+    view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+    for (const auto& p : panes) EXPECT_EQ(FrameGetChild(view, p.child), 0u) << p.child;
+    MsCliPlaceholderSetObserving(0);
+}
+
+TEST_F(GmMissionViewTest, TheLevelUpNoticeOpensItsWindow) {
+    const FrameId pane = FrameGetChild(view, GM_LEVEL_PROGRESS_CHILD_ID);
+    ASSERT_NE(pane, 0u);
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_LEVEL_PROGRESS_WINDOW)), 0u);
+    FrameNotifyParent(pane, GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP, 0, 0);
+    EXPECT_NE(FrameGetChild(view, GmWindowChildId(GM_LEVEL_PROGRESS_WINDOW)), 0u);
+}
+
+TEST(GmMissionData, TheGameDataHoldsThePanesTextsAndImages) {
+    const auto texts = GameDataTexts();
+    for (uint32_t id : {uint32_t(GM_LEVEL_PROGRESS_TITLE), uint32_t(GM_LEVEL_PROGRESS_LABEL), uint32_t(GM_LEVEL_PROGRESS_BUTTON),
+                        uint32_t(GM_MISSION_PROGRESS_TITLE)})
+        EXPECT_TRUE(texts.count(id)) << "text " << id;
+    const auto images = GameDataImageIds();
+    for (uint32_t id : {uint32_t(GM_MISSION_PROGRESS_BORDER)}) EXPECT_TRUE(images.count(id)) << "image " << id;
+}
+
+}  // namespace
