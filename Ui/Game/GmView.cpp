@@ -53,6 +53,7 @@
 #include "Ui/Game/Hud/GmPerf.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
+#include "Ui/Game/Hud/GmMissionStatus.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
 
@@ -179,6 +180,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateSkillMonitor(rec->frame);
     GmViewCreateRadar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
+    GmViewCreateMissionStatus(rec->frame);
     GmViewCreatePerf(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);

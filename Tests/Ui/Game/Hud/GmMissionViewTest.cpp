@@ -9,6 +9,8 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
+#include "Ui/Game/Hud/GmMissionStatus.h"
+#include "Ui/Controls/UiPlacementContainer.h"
 
 namespace {
 
@@ -37,6 +39,19 @@ TEST_F(GmMissionViewTest, APlayersViewMakesTheProgressPanesAndAnObserversDoesNot
     MsCliPlaceholderSetObserving(0);
 }
 
+TEST_F(GmMissionViewTest, BothViewsMakeTheStatusPaneInItsPlacementContainer) {
+    for (int observing : {0, 1}) {
+        FrameDestroy(view);
+        MsCliPlaceholderSetObserving(observing);
+        view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+        const FrameId box = FrameGetChild(view, GM_MISSION_STATUS_CHILD_ID);
+        ASSERT_NE(box, 0u) << observing;
+        EXPECT_TRUE(FrameHasHandler(box, UiPlacementContainerProc));
+        EXPECT_TRUE(FrameHasHandler(UiPlacementContainerGetChild(box, 0), GmMissionStatusPaneProc));
+    }
+    MsCliPlaceholderSetObserving(0);
+}
+
 TEST_F(GmMissionViewTest, TheLevelUpNoticeOpensItsWindow) {
     const FrameId pane = FrameGetChild(view, GM_LEVEL_PROGRESS_CHILD_ID);
     ASSERT_NE(pane, 0u);
@@ -48,7 +63,9 @@ TEST_F(GmMissionViewTest, TheLevelUpNoticeOpensItsWindow) {
 TEST(GmMissionData, TheGameDataHoldsThePanesTextsAndImages) {
     const auto texts = GameDataTexts();
     for (uint32_t id : {uint32_t(GM_LEVEL_PROGRESS_TITLE), uint32_t(GM_LEVEL_PROGRESS_LABEL), uint32_t(GM_LEVEL_PROGRESS_BUTTON),
-                        uint32_t(GM_MISSION_PROGRESS_TITLE)})
+                        uint32_t(GM_MISSION_PROGRESS_TITLE), uint32_t(GM_MISSION_STATUS_TITLE),
+                        uint32_t(GM_MISSION_STATUS_WAITING), uint32_t(GM_MISSION_STATUS_NO_NAME),
+                        uint32_t(GM_STATUS_LINE_LABEL_A), uint32_t(GM_STATUS_LINE_LABEL_B), uint32_t(GM_STATUS_LINE_LABEL_C)})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
     const auto images = GameDataImageIds();
     for (uint32_t id : {uint32_t(GM_MISSION_PROGRESS_BORDER)}) EXPECT_TRUE(images.count(id)) << "image " << id;
