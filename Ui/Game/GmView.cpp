@@ -52,6 +52,7 @@
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
+#include "Ui/Game/Hud/GmMatch.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
 #include "Ui/Game/Hud/GmMissionStatus.h"
 #include "Ui/Game/Skills/GmSkBar.h"
@@ -139,6 +140,13 @@ void Reset(GmViewState& st) {
     for (uint8_t& r : s_avail.reasons) r = 0;
 }
 
+// The match-up display, once per view.
+void ShowMatchOnce(GmViewState& st) {
+    if (st.flags & GM_VIEW_FLAG_MATCH_SHOWN) return;
+    st.flags |= GM_VIEW_FLAG_MATCH_SHOWN;
+    GmMatchShow(st.frame);
+}
+
 void Create(FrameMsgRecord* rec, uintptr_t param) {
     ASSERT_AT(!s_view, kSource, 230);  // one game view at a time
     auto* run = new ViewRun;
@@ -191,6 +199,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
         GmViewSetHudLock(rec->frame, GM_VIEW_LOCK_CINEMATIC, true);
+    } else {
+        ShowMatchOnce(st);
     }
     // Missions of type 4 show no world labels.
     const uint32_t map = MsCliGetMapId();
@@ -286,6 +296,7 @@ void CinematicEnds(GmViewState& st) {
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
     AvHideViewsPop();
     st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+    ShowMatchOnce(st);
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {

@@ -7,7 +7,9 @@
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/GmWindow.h"
+#include "Client/State/MsCliTeam.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
+#include "Ui/Game/Hud/GmMatch.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
 #include "Ui/Game/Hud/GmMissionStatus.h"
 #include "Ui/Controls/UiPlacementContainer.h"
@@ -52,6 +54,37 @@ TEST_F(GmMissionViewTest, BothViewsMakeTheStatusPaneInItsPlacementContainer) {
     MsCliPlaceholderSetObserving(0);
 }
 
+TEST_F(GmMissionViewTest, AMatchShowsItsMatchUpOncePerViewAfterAnyPendingCinematic) {
+    MissionDef def{};
+    def.mapType = 3;
+    ConstMissionPlaceholderSet(41, def);
+    MsCliTestSetMap(41);
+    MsCliTestSetInstanceType(1);
+    MsCliTeamAdd({1, 1, nullptr, nullptr, 1, 0, MSCLI_TEAM_NO_TERRITORY});
+    MsCliTeamAdd({2, 2, nullptr, nullptr, 2, 0, MSCLI_TEAM_NO_TERRITORY});
+    const uint32_t cinematicEnd = 0x10000079u;
+    FrameDestroy(view);
+    view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+    const FrameId shown = FrameGetChild(view, GM_MATCH_CHILD_ID);
+    ASSERT_NE(shown, 0u);
+    EXPECT_TRUE(FrameHasHandler(shown, GmMatchDisplayProc));
+    FrameDestroy(shown);
+    FrameBroadcast(cinematicEnd, 0, 0);
+    EXPECT_EQ(FrameGetChild(view, GM_MATCH_CHILD_ID), 0u);
+    // Under a pending cinematic it waits for the cinematic's end.
+    FrameDestroy(view);
+    view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, GM_VIEW_CREATE_CINEMATIC_PENDING, u"GmView");
+    EXPECT_EQ(FrameGetChild(view, GM_MATCH_CHILD_ID), 0u);
+    FrameBroadcast(cinematicEnd, 0, 0);
+    EXPECT_NE(FrameGetChild(view, GM_MATCH_CHILD_ID), 0u);
+    FrameDestroy(view);
+    view = 0;
+    MsCliTeamsClear();
+    ConstMissionPlaceholderReset();
+    MsCliTestSetMap(0);
+    MsCliTestSetInstanceType(0);
+}
+
 TEST_F(GmMissionViewTest, TheLevelUpNoticeOpensItsWindow) {
     const FrameId pane = FrameGetChild(view, GM_LEVEL_PROGRESS_CHILD_ID);
     ASSERT_NE(pane, 0u);
@@ -65,7 +98,9 @@ TEST(GmMissionData, TheGameDataHoldsThePanesTextsAndImages) {
     for (uint32_t id : {uint32_t(GM_LEVEL_PROGRESS_TITLE), uint32_t(GM_LEVEL_PROGRESS_LABEL), uint32_t(GM_LEVEL_PROGRESS_BUTTON),
                         uint32_t(GM_MISSION_PROGRESS_TITLE), uint32_t(GM_MISSION_STATUS_TITLE),
                         uint32_t(GM_MISSION_STATUS_WAITING), uint32_t(GM_MISSION_STATUS_NO_NAME),
-                        uint32_t(GM_STATUS_LINE_LABEL_A), uint32_t(GM_STATUS_LINE_LABEL_B), uint32_t(GM_STATUS_LINE_LABEL_C)})
+                        uint32_t(GM_STATUS_LINE_LABEL_A), uint32_t(GM_STATUS_LINE_LABEL_B), uint32_t(GM_STATUS_LINE_LABEL_C),
+                        uint32_t(GM_MATCH_RATING_LINE), uint32_t(GM_MATCH_RATING_LINE_16), uint32_t(GM_MATCH_RANK),
+                        uint32_t(GM_MATCH_UNRANKED), 2575u, 2576u, 2577u, 2578u, 2579u, 2580u, 2581u})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
     const auto images = GameDataImageIds();
     for (uint32_t id : {uint32_t(GM_MISSION_PROGRESS_BORDER)}) EXPECT_TRUE(images.count(id)) << "image " << id;
