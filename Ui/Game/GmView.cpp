@@ -51,6 +51,7 @@
 #include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
+#include "Ui/Game/Hud/GmBlurb.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
 #include "Ui/Game/Hud/GmMatch.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
@@ -175,6 +176,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     // The HUD children made at creation.
+    GmViewCreateBlurbQueue(rec->frame);
     GmViewCreateChild(rec->frame, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat");
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);

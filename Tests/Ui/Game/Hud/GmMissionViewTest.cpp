@@ -8,6 +8,8 @@
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/GmWindow.h"
 #include "Client/State/MsCliTeam.h"
+#include "Ui/Controls/UiFrameQueue.h"
+#include "Ui/Game/Hud/GmBlurb.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
 #include "Ui/Game/Hud/GmMatch.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
@@ -85,6 +87,21 @@ TEST_F(GmMissionViewTest, AMatchShowsItsMatchUpOncePerViewAfterAnyPendingCinemat
     MsCliTestSetInstanceType(0);
 }
 
+TEST_F(GmMissionViewTest, BothViewsQueueTheBlurbPane) {
+    for (int observing : {0, 1}) {
+        FrameDestroy(view);
+        MsCliPlaceholderSetObserving(observing);
+        view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+        const FrameId queue = FrameGetChild(view, GM_BLURB_QUEUE_CHILD_ID);
+        ASSERT_NE(queue, 0u) << observing;
+        EXPECT_TRUE(FrameHasHandler(queue, UiFrameQueueProc));
+        FrameId pane = 0;
+        FrameSendMessage(queue, UI_QUEUE_GET_CHILD, 0, reinterpret_cast<uintptr_t>(&pane));
+        EXPECT_TRUE(pane && FrameHasHandler(pane, GmBlurbPane)) << observing;
+    }
+    MsCliPlaceholderSetObserving(0);
+}
+
 TEST_F(GmMissionViewTest, TheLevelUpNoticeOpensItsWindow) {
     const FrameId pane = FrameGetChild(view, GM_LEVEL_PROGRESS_CHILD_ID);
     ASSERT_NE(pane, 0u);
@@ -100,7 +117,7 @@ TEST(GmMissionData, TheGameDataHoldsThePanesTextsAndImages) {
                         uint32_t(GM_MISSION_STATUS_WAITING), uint32_t(GM_MISSION_STATUS_NO_NAME),
                         uint32_t(GM_STATUS_LINE_LABEL_A), uint32_t(GM_STATUS_LINE_LABEL_B), uint32_t(GM_STATUS_LINE_LABEL_C),
                         uint32_t(GM_MATCH_RATING_LINE), uint32_t(GM_MATCH_RATING_LINE_16), uint32_t(GM_MATCH_RANK),
-                        uint32_t(GM_MATCH_UNRANKED), 2575u, 2576u, 2577u, 2578u, 2579u, 2580u, 2581u})
+                        uint32_t(GM_MATCH_UNRANKED), uint32_t(GM_BLURB_QUEUE_TITLE), 2575u, 2576u, 2577u, 2578u, 2579u, 2580u, 2581u})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
     const auto images = GameDataImageIds();
     for (uint32_t id : {uint32_t(GM_MISSION_PROGRESS_BORDER)}) EXPECT_TRUE(images.count(id)) << "image " << id;
