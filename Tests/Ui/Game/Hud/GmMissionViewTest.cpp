@@ -10,6 +10,7 @@
 #include "Client/State/MsCliTeam.h"
 #include "Ui/Controls/UiFrameQueue.h"
 #include "Ui/Game/Hud/GmBlurb.h"
+#include "Ui/Game/Hud/GmCharAction.h"
 #include "Ui/Game/Hud/GmLevelProgress.h"
 #include "Ui/Game/Hud/GmMatch.h"
 #include "Ui/Game/Hud/GmMissionProgress.h"
@@ -119,6 +120,7 @@ TEST(GmMissionData, TheGameDataHoldsThePanesTextsAndImages) {
                         uint32_t(GM_MATCH_RATING_LINE), uint32_t(GM_MATCH_RATING_LINE_16), uint32_t(GM_MATCH_RANK),
                         uint32_t(GM_MATCH_UNRANKED), uint32_t(GM_BLURB_QUEUE_TITLE), 2575u, 2576u, 2577u, 2578u, 2579u, 2580u, 2581u})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
+    for (uint32_t id : GM_CHAR_ACTION_TEXTS) EXPECT_TRUE(texts.count(id)) << "text " << id;
     const auto images = GameDataImageIds();
     for (uint32_t id : {uint32_t(GM_MISSION_PROGRESS_BORDER)}) EXPECT_TRUE(images.count(id)) << "image " << id;
 }
