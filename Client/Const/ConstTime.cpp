@@ -1,5 +1,6 @@
 #include "Client/Const/ConstTime.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "Base/rtl/Str.h"
@@ -23,4 +24,15 @@ void ConstTimeFormatClock(uint32_t flags, uint64_t fileTime, char16_t* out, uint
     }
     StrPrintf(out, size, (flags & CONST_TIME_TWO_DIGIT) ? u"%02u:%02u%s" : u"%u:%02u%s", hour, uint32_t(tm.tm_min),
               marker);
+}
+
+void ConstTimeFormatHms(uint32_t seconds, char16_t* out, uint32_t size) {
+    if (!size) return;
+    const uint32_t h = seconds / 3600, m = seconds / 60 % 60, s = seconds % 60;
+    char           text[24];
+    const int      n = h ? std::snprintf(text, sizeof text, "%u:%02u:%02u", h, m, s)
+                         : std::snprintf(text, sizeof text, "%u:%02u", m, s);
+    uint32_t i = 0;
+    for (; i < uint32_t(n) && i + 1 < size; ++i) out[i] = char16_t(text[i]);
+    out[i] = 0;
 }

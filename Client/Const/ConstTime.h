@@ -14,3 +14,8 @@ enum : uint32_t {
 // characters); a file time before 1970 shows the time of day of 1970-01-01
 // 00:00 UTC.
 void ConstTimeFormatClock(uint32_t flags, uint64_t fileTime, char16_t* out, uint32_t size);
+
+// A span of seconds as hours, minutes and seconds ("1:02:03"), or as
+// minutes and seconds under an hour ("2:03"), cut and terminated to `size`
+// characters.
+void ConstTimeFormatHms(uint32_t seconds, char16_t* out, uint32_t size);

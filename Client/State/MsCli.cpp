@@ -1,5 +1,9 @@
 #include "Client/State/MsCli.h"
 
+#include "Client/State/MsCliClock.h"
+#include "Client/State/MsCliProgress.h"
+#include "Client/State/MsCliTeam.h"
+
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/PlaceholderCharSvc.h"
@@ -299,6 +303,9 @@ void MsCliUiStop() {}
 
 void MsCliReset() {
     s_state = State{};
+    MsCliTeamsClear();
+    MsCliProgressReset();
+    MsCliClockClear();
 }
 
 void MsCliSetAccountEmail(const char16_t* email) { CopyText(s_state.email, 65, email); }

@@ -138,8 +138,7 @@ uint32_t MsCliGetChapterMask();
 uint32_t MsCliGetPvpChapterMask();
 // Opens every chapter again (both masks back to all bits).
 void     MsCliResetChapterMasks();
-// Teams of the current instance (the team placeholder answers them until
-// the match teams are kept here: PlaceholderCharSvc.h).
+// Teams of the current match (MsCliTeam.h keeps them).
 void* MsCliFindTeam(uint32_t teamKey, uint32_t index);
 
 // Client message 145: {name as 20 UTF-16 units, appearance word, second

@@ -110,7 +110,6 @@ std::map<uint32_t, Look> s_costumes, s_headpieces;
 
 namespace {
 std::map<uint32_t, ConstGlowDef> s_glows;
-uint32_t                         s_teamCount = 0;
 }  // namespace
 
 uint32_t ConstColorGetPartyColor(uint32_t index) {
@@ -131,7 +130,6 @@ const ConstGlowDef* ConstGlowGet(uint32_t glow) {
     return it == s_glows.end() ? &none : &it->second;
 }
 void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def) { s_glows[glow] = def; }
-uint32_t MsCliGetTeamCount() { return s_teamCount; }
 
 const ConstStreakDef* ConstStreak(uint32_t style) {
     static const ConstStreakDef rows[12] = {
@@ -144,7 +142,6 @@ const ConstStreakDef* ConstStreak(uint32_t style) {
     };
     return style < 12 ? &rows[style] : nullptr;
 }
-void     MsCliPlaceholderSetTeamCount(uint32_t count) { s_teamCount = count; }
 
 namespace {
 struct GuildEntry {
@@ -228,12 +225,11 @@ void ConstPlaceholderSetAura(uint32_t aura, const ConstAuraDef& def) { s_auras[a
 void ConstPlaceholderSetEffect(uint32_t effect, const ConstEffectDef& def) { s_effects[effect] = def; }
 
 namespace {
-void GadgetAndTeamReset();
+void GadgetReset();
 }  // namespace
 
 void ConstPlaceholderReset() {
     s_glows.clear();
-    s_teamCount = 0;
     s_guilds.clear();
     s_myGuild = 0;
     s_tabards.clear();
@@ -252,7 +248,7 @@ void ConstPlaceholderReset() {
     s_territoryVariant = 0;
     s_partyPlayers.clear();
     s_partyAgents.clear();
-    GadgetAndTeamReset();
+    GadgetReset();
 }
 int  ConstSkillTypeAllowsMoving(uint32_t type) { return type == 3 || type == 15 || type == 16 || type == 20; }
 int  ConstSealedDeckIsAllSkillsMap(uint32_t map) { return map >= 721 && map <= 725; }
@@ -313,16 +309,9 @@ void CharCliPreloadSkillEffects(uint32_t skill) { Call("Preload", skill); }
 namespace {
 std::map<uint32_t, GdCliKindDef>   s_gadgetKinds;
 std::map<uint32_t, std::u16string> s_gadgetNames;
-struct Team {
-    uint32_t                     key, colour;
-    std::optional<MsCliTeamCape> cape;
-};
-// Teams keep their addresses while they live (callers hold them).
-std::vector<std::unique_ptr<Team>> s_teams;
-void GadgetAndTeamReset() {
+void GadgetReset() {
     s_gadgetKinds.clear();
     s_gadgetNames.clear();
-    s_teams.clear();
 }
 }  // namespace
 
@@ -376,26 +365,6 @@ struct GadgetSlotRegistration {
 }  // namespace
 
 void GdCliSetViewHooks(const GdCliViewHooks* hooks) { s_gadgetViews = hooks ? *hooks : GdCliViewHooks{}; }
-
-void* MsCliFindTeam(uint32_t teamKey, uint32_t index) {
-    for (auto& t : s_teams)
-        if (t->key == teamKey && index-- == 0) return t.get();
-    return nullptr;
-}
-uint32_t MsCliTeamGetColor(void* team) {
-    ASSERT(team != nullptr);
-    return static_cast<Team*>(team)->colour;
-}
-const MsCliTeamCape* MsCliTeamGetCape(void* team) {
-    ASSERT(team != nullptr);
-    const Team* t = static_cast<Team*>(team);
-    return t->cape ? &*t->cape : nullptr;
-}
-void MsCliPlaceholderAddTeam(uint32_t teamKey, uint32_t colour, const MsCliTeamCape* cape) {
-    auto t = std::make_unique<Team>(Team{teamKey, colour, std::nullopt});
-    if (cape) t->cape = *cape;
-    s_teams.push_back(std::move(t));
-}
 
 const ConstColorTint* ConstColorGetTeamTint(uint32_t index) {
     // Seven hues a seventh of the circle apart, slightly brightened.

@@ -64,10 +64,9 @@ uint32_t ConstHeadpieceGetAura(uint32_t headpiece);
 void     ConstPlaceholderSetCostume(uint32_t fileId, uint32_t costume, uint32_t aura);
 
 // Colour tables: the party and team colours of team indices 1..7 (a fixed
-// set of distinct colours here), glow records (all zero unless a test sets
-// one; bytes 4, 5 and 6 the glow's red, green and blue) and the mission
-// client's count of teams in the match (0 unless set). ConstPlaceholderReset
-// clears what tests set.
+// set of distinct colours here) and glow records (all zero unless a test
+// sets one; bytes 4, 5 and 6 the glow's red, green and blue).
+// ConstPlaceholderReset clears what tests set.
 uint32_t ConstColorGetPartyColor(uint32_t index);
 uint32_t ConstColorGetTeamColor(uint32_t index);
 struct ConstGlowDef {
@@ -75,7 +74,6 @@ struct ConstGlowDef {
 };
 const ConstGlowDef* ConstGlowGet(uint32_t glow);
 void     ConstPlaceholderSetGlow(uint32_t glow, const ConstGlowDef& def);
-uint32_t MsCliGetTeamCount();
 // Streak styles 0..11 (style 0 is empty): segment budget, fade time in
 // seconds, texture archive file (0 a plain colour), colour bytes and the
 // starting alpha. A style above 11 answers null.
@@ -104,7 +102,6 @@ const char16_t* GuCliGetGuildName(uint32_t guild);
 void            GuCliPlaceholderSetHostGuild(uint32_t guild);
 void            GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild);
 void            GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name);
-void     MsCliPlaceholderSetTeamCount(uint32_t count);
 // Guild client: the 28-byte tabard design of a guild index (0: the own
 // guild), null when the guild client knows none (none unless a test sets one).
 struct GuildTabard {
@@ -165,16 +162,6 @@ struct GdCliViewHooks {
 };
 void GdCliSetViewHooks(const GdCliViewHooks* hooks);
 
-// Mission client: the match teams (MsCliFindTeam, MsCli.h) by team key,
-// each with a colour index (1..7) and an optional cape (the emblem words
-// the composites draw). None unless a test adds them; the teams live until
-// ConstPlaceholderReset.
-struct MsCliTeamCape {
-    uint32_t words[4];
-};
-uint32_t             MsCliTeamGetColor(void* team);
-const MsCliTeamCape* MsCliTeamGetCape(void* team);
-void                 MsCliPlaceholderAddTeam(uint32_t teamKey, uint32_t colour, const MsCliTeamCape* cape);
 
 // Tints (brightness, contrast, hue, saturation, value) applied to model
 // textures: the team tints of indices 1..7 (a fixed set here) and the tints

@@ -7,6 +7,7 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvSound.h"

@@ -8,6 +8,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvHelpers.h"
 #include "Engine/AgentView/AvManager.h"

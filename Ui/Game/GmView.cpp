@@ -53,6 +53,11 @@
 #include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
+#include "Ui/Game/Hud/GmBlurb.h"
+#include "Ui/Game/Hud/GmLevelProgress.h"
+#include "Ui/Game/Hud/GmMatch.h"
+#include "Ui/Game/Hud/GmMissionProgress.h"
+#include "Ui/Game/Hud/GmMissionStatus.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
 
@@ -138,6 +143,13 @@ void Reset(GmViewState& st) {
     for (uint8_t& r : s_avail.reasons) r = 0;
 }
 
+// The match-up display, once per view.
+void ShowMatchOnce(GmViewState& st) {
+    if (st.flags & GM_VIEW_FLAG_MATCH_SHOWN) return;
+    st.flags |= GM_VIEW_FLAG_MATCH_SHOWN;
+    GmMatchShow(st.frame);
+}
+
 void Create(FrameMsgRecord* rec, uintptr_t param) {
     ASSERT_AT(!s_view, kSource, 230);  // one game view at a time
     auto* run = new ViewRun;
@@ -166,6 +178,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmWalkClear();
     GmWalkSetDoubleTap(PrGetFlag(66) != 0);
     // The HUD children made at creation.
+    GmViewCreateBlurbQueue(rec->frame);
     GmViewCreateChild(rec->frame, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat");
     GmViewReopenWindows(rec->frame);
     GmViewCreateSkillBar(rec->frame);
@@ -173,10 +186,13 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (!observing) GmViewCreateBundle(rec->frame);
     if (!observing) GmViewCreateEffects(rec->frame);
     if (!observing) GmViewCreateWeaponBar(rec->frame);
+    if (!observing) GmViewCreateLevelProgress(rec->frame);
+    if (!observing) GmViewCreateMissionProgress(rec->frame);
     GmViewCreateDamageMonitor(rec->frame);
     GmViewCreateSkillMonitor(rec->frame);
     GmViewCreateRadar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
+    GmViewCreateMissionStatus(rec->frame);
     GmViewCreatePerf(rec->frame);
     GmViewCreatePopupAreas(rec->frame, observing);
     FrameApplyForm(rec->frame, u"GmView");
@@ -189,6 +205,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
         GmViewSetHudLock(rec->frame, GM_VIEW_LOCK_CINEMATIC, true);
+    } else {
+        ShowMatchOnce(st);
     }
     // Missions of type 4 show no world labels.
     const uint32_t map = MsCliGetMapId();
@@ -291,6 +309,7 @@ void CinematicEnds(GmViewState& st) {
         st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
         if (!(st.flags & GM_VIEW_FLAG_LABELS_OFF)) GmLabelRefresh(st.frame);
     }
+    ShowMatchOnce(st);
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {
@@ -680,6 +699,13 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case kNotifyCinematicEnd:
             if (run) CinematicEnds(run->state);
             return 0;
+        case FRAME_MSG_NOTIFY: {
+            // The level-up button of the experience bar opens its window.
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n && n->childId == GM_LEVEL_PROGRESS_CHILD_ID && n->code == GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP)
+                GmViewToggleWindow(rec->frame, GM_LEVEL_PROGRESS_WINDOW, true, 0);
+            return FrameCallNext(rec, w, l);
+        }
         default: {
             // A pane of the view's own list keeps its place here; the
             // windows' places are the registry's.

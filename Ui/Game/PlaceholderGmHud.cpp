@@ -1,6 +1,8 @@
 // Placeholder of a HUD part the input actions use (see PlaceholderGmHud.h).
 #include "Ui/Game/PlaceholderGmHud.h"
 
+#include <algorithm>
+
 #include "Base/rtl/Assert.h"
 
 namespace {
@@ -28,4 +30,14 @@ void GmHeroCommanderPlaceholderSet(uint32_t slot, uint32_t heroId) {
 
 void GmHeroCommanderPlaceholderReset() {
     for (GmHeroCommander& c : g_commanders) c.heroId = kNoHero;
+}
+
+uint32_t ScoreHistoryProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->frame && rec->msg == FRAME_MSG_SIZE_QUERY && w) {
+        const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
+        q->answer[0] = std::min(GM_SCORE_HISTORY_PLACEHOLDER_SIZE.width, q->availWidth);
+        q->answer[1] = std::min(GM_SCORE_HISTORY_PLACEHOLDER_SIZE.height, q->availHeight);
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
 }

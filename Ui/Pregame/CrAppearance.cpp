@@ -86,7 +86,7 @@ CrPlace CrAppearanceGridSize(uint32_t count) {
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlAnimSelection.h"
 #include "Ui/Pregame/CrContext.h"
-#include "Ui/Pregame/PlaceholderGmDoll.h"
+#include "Ui/Controls/PlaceholderGmDoll.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {

@@ -44,20 +44,6 @@ uint32_t UiUrlIsWiki(const char* address) {
     return std::strstr(address, "wiki.") ? 1 : 0;
 }
 
-uint32_t UiTerritoryTextId(int32_t territory) {
-    switch (territory) {
-    case 0: return 2576;
-    case 1: return 2580;
-    case 2: return 2578;
-    case 3: return 2581;
-    case 4: return 2579;
-    case 5:
-    case 6: return 2577;
-    case -2: return 2575;
-    default: return UI_TEXT_NONE;
-    }
-}
-
 uint32_t UiQueryScreen() {
     uint32_t reply = UI_SCREEN_NONE;
     FrameBroadcast(UI_MSG_QUERY_SCREEN, reinterpret_cast<uintptr_t>(&reply), 0);

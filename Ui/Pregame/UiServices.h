@@ -9,6 +9,7 @@
 
 #include "Base/rtl/Handle.h"
 #include "Ui/Controls/UiPlacementContainer.h"
+#include "Ui/Controls/UiTerritory.h"
 #include "Ui/Controls/UiSound.h"
 
 
@@ -22,6 +23,7 @@ enum : uint32_t {
 
 // Territory name texts.
 constexpr uint32_t UI_TEXT_NONE = 100298;
+static_assert(UI_TEXT_NONE == UI_TERRITORY_TEXT_NONE);
 // The longest web address UiOpenUrlW converts, in UTF-8 bytes with the
 // terminator; a longer one is refused.
 constexpr uint32_t UI_URL_MAX_UTF8 = 1024;
@@ -37,9 +39,6 @@ void     UiOpenUrl(const char* address);
 uint32_t UiOpenUrlW(const char16_t* address);
 // 1 when the address contains "wiki.".
 uint32_t UiUrlIsWiki(const char* address);
-
-// The name text id of a login territory (0..6, -2 international).
-uint32_t UiTerritoryTextId(int32_t territory);
 
 // Which top-level screen is up: broadcasts UI_MSG_QUERY_SCREEN with a reply
 // word preset to UI_SCREEN_NONE, which the screen that is up overwrites,

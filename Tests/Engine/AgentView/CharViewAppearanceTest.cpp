@@ -7,6 +7,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvMapCtx.h"
@@ -275,7 +276,8 @@ TEST_F(LookTest, NameColoursFollowDeathRelationTeamsAndTowns) {
     };
     for (const Case& c : cases) {
         Map(c.instance, c.flags);
-        MsCliPlaceholderSetTeamCount(c.teams);
+        MsCliTeamsClear();
+        for (uint32_t k = 1; k <= c.teams; ++k) MsCliTeamAdd({k, k, nullptr, nullptr, 0, 0, MSCLI_TEAM_NO_TERRITORY});
         v->relation = c.relation;
         v->charCopy.teamIndex = c.team;
         v->playerNumber = c.player ? 5 : 0;
@@ -287,6 +289,7 @@ TEST_F(LookTest, NameColoursFollowDeathRelationTeamsAndTowns) {
         EXPECT_EQ(*AvCharGetNameColour(&out, 1, uint32_t(c.teamTable)), c.colour) << c.what;
     }
     v->playerNumber = 0;
+    MsCliTeamsClear();
 }
 
 TEST_F(LookTest, TeamColoursWaitForTheFirstDrawAndAGlowKeepsTheVariant) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Client/State/MsCliTeam.h"
+
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvPools.h"
 #include "Engine/AgentView/AvProjectile.h"
@@ -315,8 +317,9 @@ TEST_F(GadgetViewTest, OnlyTargetableEnabledGadgetsMatchAndDisablingDropsTheSele
 
 TEST_F(GadgetViewTest, TeamsGiveTheCapeOrTheTeamTintAndAnUnknownTeamIsRefused) {
     const MsCliTeamCape cape{{9001, 0, 0, 0}};
-    MsCliPlaceholderAddTeam(1, 3, &cape);
-    MsCliPlaceholderAddTeam(2, 5, nullptr);
+    MsCliTeamsClear();
+    MsCliTeamAdd({1, 3, &cape, nullptr, 0, 0, MSCLI_TEAM_NO_TERRITORY});
+    MsCliTeamAdd({2, 5, nullptr, nullptr, 0, 0, MSCLI_TEAM_NO_TERRITORY});
     CpsItemPlaceholderRecord(true);
     HGrTexture tex = GrTextureCreateEmpty(IMG_FMT_ARGB8888, {4, 4}, 0, 0);
     ASSERT_NE(tex, nullptr);
@@ -356,6 +359,7 @@ TEST_F(GadgetViewTest, TeamsGiveTheCapeOrTheTeamTintAndAnUnknownTeamIsRefused) {
     AvGadgetSetColour(91, 7);
     EXPECT_TRUE(g_objectLog.empty());
     HandleClose(tex);
+    MsCliTeamsClear();
 }
 
 TEST_F(GadgetViewTest, TheLabelIsTheGadgetsNameInYellow) {

@@ -10,7 +10,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Tests/Ui/Pregame/CrStepHarness.h"
 #include "Ui/Pregame/CrAppearance.h"
-#include "Ui/Pregame/PlaceholderGmDoll.h"
+#include "Ui/Controls/PlaceholderGmDoll.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Ui/Pregame/PlaceholderGmDoll.h"
+#include "Ui/Controls/PlaceholderGmDoll.h"
 
 #include <unordered_map>
 
@@ -32,6 +32,19 @@ uint32_t GmDollProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     case GM_DOLL_MSG_CAMERA:
         if (wparam) Live()[frame].camera = reinterpret_cast<const GmDollCameraRecord*>(wparam)->preset;
         return 0;
+    case GM_DOLL_MSG_COLOUR:
+        if (wparam) {
+            const auto* c = reinterpret_cast<const GmDollColourRecord*>(wparam);
+            Live()[frame].colour = c->argb;
+            Live()[frame].colourFlag = c->flag;
+        }
+        return 0;
+    case GM_DOLL_MSG_CAPE: {
+        GmDollState& s = Live()[frame];
+        for (int i = 0; i < 4; ++i) s.cape[i] = wparam ? reinterpret_cast<const uint32_t*>(wparam)[i] : 0;
+        return 0;
+    }
+    case GM_DOLL_MSG_COLOUR_INDEX: Live()[frame].colourIndex = uint32_t(wparam); return 0;
     case GM_DOLL_MSG_SELECTED: Live()[frame].selected = wparam ? 1 : 0; return 0;
     case GM_DOLL_MSG_FADE:
         if (wparam) Live()[frame].fade = *reinterpret_cast<const GmDollFadeRecord*>(wparam);
