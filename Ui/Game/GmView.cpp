@@ -36,6 +36,7 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmWalk.h"
@@ -146,6 +147,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(run));
     FrameSetInputExempt(rec->frame, false);
     Reset(st);
+    GmViewDevReset();
     AtInit();
     if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
     if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
@@ -181,6 +183,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, true);
+    GmViewDevSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -197,6 +200,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, false);
+    GmViewDevSubscribe(rec->frame, false);
+    GmViewDevReset();
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -674,6 +679,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             // windows' places are the registry's.
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
+            if (GmViewDevMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;

@@ -26,10 +26,10 @@
 #include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
-#include "Ui/Game/PlaceholderGmViewDev.h"
 #include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
-#include "Ui/Game/PlaceholderGmViewDev.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
 using namespace gmwindowtest;
@@ -62,7 +62,6 @@ protected:
         MsCliPlaceholderSetInstanceFlag8(0);
         CiCliPlaceholderSetCinematicRunning(0);
         GameInputPlaceholderReset();
-        GmViewDevPlaceholderReset();
         GmPlaceholderWindowRecord(true);
         Received().clear();
         ResetKeys();
@@ -174,10 +173,16 @@ TEST_F(GmInput, PlayerActionsAreNotBoundWhileObserving) {
 }
 
 TEST_F(GmInput, APressIsOfferedInTheFixedOrderBeforeTheSwitch) {
-    // The developer keys first, with instance flag 8 (they take nothing yet).
+    // The developer keys first, with instance flag 8: a developer key with
+    // modifier flags 6 is theirs (key 70 turns the free-fly camera on), any
+    // other press goes on to the switch.
     MsCliPlaceholderSetInstanceFlag8(1);
+    FrameBroadcast(GM_VIEW_NOTE_INSTANCE_FLAGS, 0, 0);
+    Tap(70, GM_VIEW_DEV_MODIFIERS);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_FREE_FLY), 1);
+    Tap(70, GM_VIEW_DEV_MODIFIERS);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_FREE_FLY), 0);
     Tap(139);
-    EXPECT_EQ(GmViewDevPlaceholderOffered(), 2u) << "the press and the release";
     EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
     Tap(139);
     MsCliPlaceholderSetInstanceFlag8(0);
