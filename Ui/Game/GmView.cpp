@@ -9,6 +9,7 @@
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPick.h"

@@ -11,6 +11,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CtChat.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Engine/AgentView/AvChar.h"

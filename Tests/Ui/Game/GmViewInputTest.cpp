@@ -15,6 +15,7 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/Const/Const.h"
@@ -60,7 +61,7 @@ protected:
         PropSetSlot(CHARCLI_SLOT, CharCliCreate());
         MsCliPlaceholderSetObserving(0);
         MsCliPlaceholderSetInstanceFlag8(0);
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
         GmPlaceholderWindowRecord(true);
         Received().clear();
@@ -72,7 +73,7 @@ protected:
         GmPlaceholderWindowRecord(false);
         MsCliPlaceholderSetObserving(0);
         MsCliPlaceholderSetInstanceFlag8(0);
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
         CtChatEditSetRecentName(nullptr);
         CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
@@ -187,10 +188,10 @@ TEST_F(GmInput, APressIsOfferedInTheFixedOrderBeforeTheSwitch) {
     Tap(139);
     MsCliPlaceholderSetInstanceFlag8(0);
     // While a cinematic runs every press is consumed.
-    CiCliPlaceholderSetCinematicRunning(1);
+    CiCliTestSetRunning(1);
     Tap(139);
     EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
-    CiCliPlaceholderSetCinematicRunning(0);
+    CiCliTestSetRunning(0);
     // An action whose only start-menu slot is not usable does nothing; one
     // of two slots being usable lets it through.
     GmStartMenuPlaceholderSetUsable(7, false);  // Inventory's slot
