@@ -45,6 +45,7 @@
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmAgentStatus.h"
 #include "Ui/Game/Hud/GmBundle.h"
+#include "Ui/Game/Hud/GmCine.h"
 #include "Ui/Game/Hud/GmDmgMonitor.h"
 #include "Ui/Game/Hud/GmEffect.h"
 #include "Ui/Game/Hud/GmWeaponBar.h"
@@ -196,6 +197,10 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
     if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
     GmViewApplyMarks();
+    // The cinematic overlay; made under a pending cinematic it starts black.
+    const uint32_t cineStyle = uint32_t(GM_CINE_STYLE) |
+                               ((st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) ? uint32_t(GM_CINE_STYLE_BLACK) : 0u);
+    GmViewCreateChild(rec->frame, cineStyle, GM_VIEW_CHILD_CINEMATIC, GM_CINE_LAYER, GmCineFrameProc, 0, nullptr);
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
@@ -372,6 +377,8 @@ void SizeChanged(GmViewState& st, const float* size) {
     }
     FrameApplyForm(st.frame, HaveDevice() && GrDeviceGetActivePropSet(nullptr) == 0 ? u"GmView-FullScreen"
                                                                                      : u"GmView-Windowed");
+    if (const FrameId cine = FrameGetChild(st.frame, GM_VIEW_CHILD_CINEMATIC))
+        FrameSetRect(cine, FramePoint{0, 0}, FrameSize{size[0], size[1]});
     st.size = {size[0], size[1]};
     s_size = st.size;
 }
