@@ -36,6 +36,7 @@
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChat.h"
+#include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmViewInput.h"
@@ -186,6 +187,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, true);
     GmViewDevSubscribe(rec->frame, true);
+    GmHeroCommanderSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -207,6 +209,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, false);
     GmViewDevSubscribe(rec->frame, false);
+    GmHeroCommanderSubscribe(rec->frame, false);
     GmViewDevReset();
     GmWalkClear();
     GmCamReset();
@@ -688,6 +691,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
             if (GmViewDevMessage(rec, w, l, &result)) return result;
+            if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;

@@ -8,6 +8,7 @@
 #include "Client/State/PlaceholderPartyHeroes.h"
 #include "Engine/Frame/Frame.h"
 #include "Shell/Pr.h"
+#include "Ui/Game/GmWindow.h"
 
 namespace {
 constexpr const char* kSource = "GmHeroCommander";
@@ -162,4 +163,81 @@ const GmHeroCommander* GmHeroCommanderNext(uint32_t* iterator) {
 uint32_t GmHeroCommanderWindowPref(uint32_t slot) {
     ASSERT_AT(slot < kSlots, kSource, __LINE__);
     return slot < 3 ? slot + 51 : slot + 91;
+}
+
+namespace {
+constexpr uint32_t kViewNotes[] = {GM_HERO_COMMANDER_NOTE_PARTY, GM_HERO_COMMANDER_NOTE_JOINED,
+                                   GM_HERO_COMMANDER_NOTE_LEFT,  GM_HERO_COMMANDER_NOTE_CLOSE,
+                                   GM_HERO_COMMANDER_NOTE_OPEN,  GM_HERO_COMMANDER_NOTE_TOGGLE};
+
+bool WindowOpen(FrameId view, uint32_t slot) { return FrameGetChild(view, GmWindowChildId(slot)) != 0; }
+
+void OpenWindow(FrameId view, uint32_t heroId) {
+    const GmHeroCommander* rec = GmHeroCommanderFind(heroId);
+    if (!rec) return;
+    const CharCliHeroPoolRecord* pool = CharCliHeroFindInPool(heroId);
+    const FrameId window = GmViewToggleWindow(view, rec->slot, true, 0);
+    if (window && pool && pool->agent) FrameSendMessage(window, GM_HERO_COMMANDER_MSG_AGENT, pool->agent, 0);
+}
+
+void CloseWindow(FrameId view, uint32_t heroId) {
+    if (const GmHeroCommander* rec = GmHeroCommanderFind(heroId)) GmViewToggleWindow(view, rec->slot, false, 0);
+}
+
+// The hero whose agent left: the activated hero's record, else the pool's.
+uint32_t HeroOfAgent(uint32_t agent) {
+    if (const CharCliHeroRecord* active = CharCliHeroFindByAgent(agent)) return active->hero;
+    uint32_t cursor = 0;
+    for (const CharCliHeroPoolRecord* p = CharCliHeroEnumPool(&cursor); p; p = CharCliHeroEnumPool(&cursor))
+        if (p->agent == agent) return p->hero;
+    return 0;
+}
+}  // namespace
+
+void GmHeroCommanderSubscribe(FrameId view, bool on) {
+    for (uint32_t code : kViewNotes) {
+        if (on) FrameRegisterBroadcast(view, code);
+        else FrameUnregisterBroadcast(view, code);
+    }
+}
+
+bool GmHeroCommanderViewMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    *result = 0;
+    const FrameId view = rec->frame;
+    switch (rec->msg) {
+    case GM_HERO_COMMANDER_NOTE_PARTY:
+        if (GmContextExists()) GmHeroCommanderSync();
+        return false;  // the rosters follow it too
+    case GM_HERO_COMMANDER_NOTE_JOINED: {
+        struct Joined {
+            uint32_t              party;
+            const PyCliHeroEntry* hero;
+        };
+        const auto* j = reinterpret_cast<const Joined*>(w);
+        if (GmContextExists() && j && j->party == 0 && j->hero && j->hero->owner == MsCliGetPlayerNumber())
+            GmHeroCommanderAdd(j->hero->heroId);
+        return false;
+    }
+    case GM_HERO_COMMANDER_NOTE_LEFT: {
+        const auto* words = reinterpret_cast<const uint32_t*>(w);
+        if (!GmContextExists() || !words || words[0] != 0 || words[2] != MsCliGetPlayerNumber()) return false;
+        const uint32_t hero = HeroOfAgent(words[1]);
+        if (!hero || !GmHeroCommanderFind(hero)) {
+            LogMsgA(2, "Hero commander: hero agent %u left the party without a commander record; ignored", words[1]);
+            return false;
+        }
+        FrameBroadcast(GM_HERO_COMMANDER_NOTE_CLOSE, hero, 0);
+        GmHeroCommanderRemove(hero);
+        return false;
+    }
+    case GM_HERO_COMMANDER_NOTE_CLOSE: CloseWindow(view, uint32_t(w)); return true;
+    case GM_HERO_COMMANDER_NOTE_OPEN: OpenWindow(view, uint32_t(w)); return true;
+    case GM_HERO_COMMANDER_NOTE_TOGGLE: {
+        const GmHeroCommander* r = GmHeroCommanderFind(uint32_t(w));
+        if (r && WindowOpen(view, r->slot)) CloseWindow(view, uint32_t(w));
+        else OpenWindow(view, uint32_t(w));
+        return true;
+    }
+    default: return false;
+    }
 }

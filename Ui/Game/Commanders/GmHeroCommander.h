@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 
+#include "Engine/Frame/Frame.h"
 #include "Ui/Game/GmContext.h"
 
 using GmHeroCommander = GmContextHeroCommander;
@@ -51,3 +52,21 @@ const GmHeroCommander* GmHeroCommanderBySlot(uint32_t slot);
 const GmHeroCommander* GmHeroCommanderNext(uint32_t* iterator);
 // The preference index of a slot's window placement.
 uint32_t GmHeroCommanderWindowPref(uint32_t slot);
+
+// The game view's share of the party notifications for the heroes'
+// commanders: the own party changed (sync), one of the player's heroes
+// joined (add) or left (its window closes, then its record goes), and the
+// requests to close, open or toggle a hero's commander window (window kind
+// = its slot; opened windows get frame message 70 with the hero's agent).
+// True when the message was one of them.
+bool GmHeroCommanderViewMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
+void GmHeroCommanderSubscribe(FrameId view, bool on);
+
+enum : uint32_t {
+    GM_HERO_COMMANDER_NOTE_PARTY = 0x10000111u,   // the own party changed
+    GM_HERO_COMMANDER_NOTE_JOINED = 0x1000011Bu,  // {party, const PyCliHeroEntry*}
+    GM_HERO_COMMANDER_NOTE_LEFT = 0x1000011Cu,    // {party, hero agent, owner player}
+    GM_HERO_COMMANDER_NOTE_CLOSE = 0x10000196u,   // hero id
+    GM_HERO_COMMANDER_NOTE_TOGGLE = 0x10000198u,  // hero id
+    GM_HERO_COMMANDER_MSG_AGENT = 70,             // to a commander window: the hero's agent
+};
