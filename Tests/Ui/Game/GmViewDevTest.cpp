@@ -198,7 +198,7 @@ TEST_F(GmViewDevTest, ThePresetKeyWalksTheNinePresetsThenFadesOut) {
 // examine toggle says so on the chat and, while on, a chosen target is
 // examined with its agent as the target word.
 TEST_F(GmViewDevTest, SkillEventsAndExamineModeReachTheChat) {
-    const uint32_t event[2] = {77, 1};
+    const uint32_t event[4] = {77, 1, 0, 0};  // {agent, skill, activation time, ...}
     FrameBroadcast(0x10000025, reinterpret_cast<uintptr_t>(event), 0);
     EXPECT_TRUE(g_posted.empty()) << "the log is off";
     Tap(76);
