@@ -11,6 +11,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/RtlMath.h"
 #include "Client/Const/LangApi.h"
+#include "Client/State/MsCli.h"
 
 #include <algorithm>
 #include <atomic>
@@ -171,6 +172,27 @@ void GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_
     s_guilds[guild] = {tag, flag, role};
 }
 void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
+
+namespace {
+uint32_t                                 s_hostGuild = 0;
+std::map<uint32_t, uint32_t>             s_mapGuilds;
+std::map<uint32_t, std::u16string>       s_guildNames;
+}  // namespace
+uint32_t        GuCliGetHostGuildId() { return s_hostGuild; }
+uint32_t        GuCliFindGuildForMap(uint32_t map) {
+    auto it = s_mapGuilds.find(map);
+    return it == s_mapGuilds.end() ? 0 : it->second;
+}
+const char16_t* GuCliGetGuildName(uint32_t guild) {
+    auto it = s_guildNames.find(guild);
+    return it == s_guildNames.end() ? nullptr : it->second.c_str();
+}
+void GuCliPlaceholderSetHostGuild(uint32_t guild) { s_hostGuild = guild; }
+void GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild) {
+    if (guild) s_mapGuilds[map] = guild;
+    else s_mapGuilds.erase(map);
+}
+void GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name) { s_guildNames[guild] = name; }
 
 namespace {
 std::map<uint32_t, GuildTabard>       s_tabards;
@@ -554,6 +576,20 @@ void CharCliDropOnAgent(uint32_t agent, uint32_t value) {
     s_lastDrop[0] = 2;
     s_lastDrop[1] = agent;
     s_lastDrop[2] = value;
+}
+
+void CharCliDropItem(uint32_t item) {
+    if (MsCliGetInstanceType() != 1) return;  // items are dropped only in explorable areas
+    s_lastDrop[0] = 3;
+    s_lastDrop[1] = item;
+    s_lastDrop[2] = 0;
+}
+
+void CharCliDropItemCount(uint32_t item, uint32_t count) {
+    if (MsCliGetInstanceType() != 1) return;
+    s_lastDrop[0] = 4;
+    s_lastDrop[1] = item;
+    s_lastDrop[2] = count;
 }
 
 void CharCliPlaceholderTakeDrop(uint32_t out[3]) {

@@ -96,6 +96,14 @@ uint32_t        GuCliGetAllianceRole(uint32_t guild);
 uint32_t        GuCliGetMyGuildId();
 void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
+// The guild hall's host guild (0 none), the guild a map belongs to (0
+// none) and a guild's name (null unknown); none unless a test sets them.
+uint32_t        GuCliGetHostGuildId();
+uint32_t        GuCliFindGuildForMap(uint32_t map);
+const char16_t* GuCliGetGuildName(uint32_t guild);
+void            GuCliPlaceholderSetHostGuild(uint32_t guild);
+void            GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild);
+void            GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name);
 void     MsCliPlaceholderSetTeamCount(uint32_t count);
 // Guild client: the 28-byte tabard design of a guild index (0: the own
 // guild), null when the guild client knows none (none unless a test sets one).
@@ -213,6 +221,8 @@ struct MissionDef {
     uint32_t explorableRect[4] = {0, 0, 0, 0};
     uint32_t mapPictureFile = 0;
     uint32_t continent = 0;
+    uint32_t locationType = 0;  // what kind of place the map is (the map title's kind line)
+    uint32_t word10 = 0;        // word 10: the map may belong to a guild
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
@@ -292,10 +302,14 @@ void CiCliPlaceholderSetCamera(const Vec3& eye, const Vec3& target, float fov, u
 int  MsCliTestInstanceFlag4();
 void MsCliPlaceholderSetInstanceFlag4(int set);
 // Character client: dropping gold on the ground and giving a dragged value
-// to an agent, whose requests the inventory windows' issue defines. Nothing
-// is sent; the last call is kept ({1 gold or 2 agent, amount or agent,
-// value}; taking it leaves zeros) for the tests of the callers.
+// to an agent, and dropping an item (only in explorable areas), whose
+// requests the inventory windows' issue defines. Nothing is sent; the last
+// call is kept ({1 gold, 2 agent, 3 item or 4 part of a stack, amount,
+// agent or item, value or count}; taking it leaves zeros) for the tests of
+// the callers.
 void CharCliDropGold(uint32_t amount);
+void CharCliDropItem(uint32_t item);
+void CharCliDropItemCount(uint32_t item, uint32_t count);
 void CharCliDropOnAgent(uint32_t agent, uint32_t value);
 void CharCliPlaceholderTakeDrop(uint32_t out[3]);
 // Party client: whether a member of a party (0 the own party) has said it

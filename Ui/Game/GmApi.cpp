@@ -39,6 +39,10 @@ float GmApiTextDisplayTime(const uint16_t* encoded) {
     return 1.0f + 0.075f * float(n);
 }
 
+uint32_t GmApiGetLocationType(uint32_t mapId) {
+    return mapId < MISSION_MAP_COUNT ? ConstMissionGet(mapId)->locationType : 3;
+}
+
 uint32_t GmApiItemTypeTextId(uint32_t itemType, uint32_t flags) {
     if (flags & 0x4000000) return 39906;
     // Per type: {A set, A clear and B set}; an A entry of 0 reads as A clear.

@@ -21,6 +21,9 @@ void     GmApiTrimIconCache();
 // How long a pop-up shows an encoded text: 1 + 0.075 x its length in
 // characters, in seconds (a null text is a caller error).
 float    GmApiTextDisplayTime(const uint16_t* encoded);
+// The kind of place a map is (the mission record's location type); map
+// ids past the mission table have type 3 (no kind line).
+uint32_t GmApiGetLocationType(uint32_t mapId);
 // The text id naming an item type (100298: no text).
 uint32_t GmApiItemTypeTextId(uint32_t itemType, uint32_t flags);
 bool     GmApiIsPartyAgent(uint32_t agent);

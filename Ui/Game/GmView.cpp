@@ -39,8 +39,10 @@
 #include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewDev.h"
+#include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
+#include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -181,6 +183,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateRadar(rec->frame);
     GmViewCreateStatusWidgets(rec->frame);
     GmViewCreatePerf(rec->frame);
+    GmViewCreatePopupAreas(rec->frame, observing);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
@@ -188,6 +191,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewOverlaySubscribe(rec->frame, true);
     GmViewDevSubscribe(rec->frame, true);
     GmHeroCommanderSubscribe(rec->frame, true);
+    GmViewPopupsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -203,6 +207,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     const uint32_t cineStyle = uint32_t(GM_CINE_STYLE) |
                                ((st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) ? uint32_t(GM_CINE_STYLE_BLACK) : 0u);
     GmViewCreateChild(rec->frame, cineStyle, GM_VIEW_CHILD_CINEMATIC, GM_CINE_LAYER, GmCineFrameProc, 0, nullptr);
+    // The map's title, unless a cinematic comes first or the map has none.
+    if (!(st.flags & (GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_LABELS_OFF))) GmLabelRefresh(rec->frame);
 }
 
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
@@ -211,6 +217,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewDevSubscribe(rec->frame, false);
     GmHeroCommanderSubscribe(rec->frame, false);
     GmViewDevReset();
+    GmViewPopupsSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -286,6 +293,7 @@ void CinematicStarts(GmViewState& st) {
     st.flags &= ~GM_VIEW_FLAG_CINEMATIC_PENDING;
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 1);
     GmWalkStopAutorun();
+    GmLabelFadeAll();
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, true);
     AvHideViewsPush();
 }
@@ -293,7 +301,10 @@ void CinematicEnds(GmViewState& st) {
     GmCamSetRequest(GM_CAM_REQUEST_CINEMATIC, 0);
     GmViewSetHudLock(st.frame, GM_VIEW_LOCK_CINEMATIC, false);
     AvHideViewsPop();
-    st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+    if (st.flags & GM_VIEW_FLAG_LABELS_DEFERRED) {
+        st.flags &= ~GM_VIEW_FLAG_LABELS_DEFERRED;
+        if (!(st.flags & GM_VIEW_FLAG_LABELS_OFF)) GmLabelRefresh(st.frame);
+    }
 }
 
 void Tick(ViewRun& run, const FrameTimeRecord& t) {
@@ -695,6 +706,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
+            if (GmViewPopupMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

@@ -29,7 +29,7 @@
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmViewPopups.h"
+#include "Ui/Game/GmViewPopups.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
+#include "Ui/Game/Hud/GmAnnouncement.h"
 
 namespace {
 

@@ -52,7 +52,6 @@ uint32_t PlaceholderWindow(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 }  // namespace
 
 uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t GmAnnouncementProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmDeckBuilderProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }

@@ -28,7 +28,6 @@ void GmPlaceholderWindowRecord(bool on);
 const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages();
 
 uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmAnnouncementProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmDeckBuilderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -20,7 +20,7 @@
 #include "Tests/Support/GroundFixture.h"
 #include "Tests/Ui/Game/GmWalkFixture.h"
 #include "Ui/Game/GmViewMouse.h"
-#include "Ui/Game/PlaceholderGmViewPopups.h"
+#include "Ui/Game/GmViewPopups.h"
 
 namespace {
 
@@ -421,33 +421,34 @@ TEST_F(GmViewAgentClickTest, DropQueriesAndDropsOnTheWorld) {
         EXPECT_EQ(answer, q.answer);
     }
     CiCliTestSetRunning(0);
-    // Gold: one piece carried drops at once, more opens the split dialog.
+    // Gold: one piece carried drops at once, more opens the split dialog
+    // (the dialog is the game view's; its tests open it through this drop).
     ItemCliInventory* inv = ItemCliInvCreate(5, 0);
     ItemCliInvAddGold(inv, 1);
     int32_t accepted = GM_VIEW_DROP_ACCEPT;
     const uint32_t none[3] = {};
     const FrameDragRecord gold{0, 0, GM_VIEW_DRAG_GOLD, none, reinterpret_cast<uintptr_t>(&accepted), 0, 0};
-    uint32_t drop[3], popup[2];
+    uint32_t drop[3];
     GmViewDrop(view_, gold);
     CharCliPlaceholderTakeDrop(drop);
-    GmViewPopupsPlaceholderTake(popup);
     EXPECT_EQ(std::vector<uint32_t>(drop, drop + 3), (std::vector<uint32_t>{1, 1, 0}));
-    EXPECT_EQ(popup[0], 0u);
+    EXPECT_EQ(FrameGetChild(view_, GM_VIEW_CHILD_GOLD_SPLIT), 0u);
     ItemCliInvAddGold(inv, 40);
     GmViewDrop(view_, gold);
     CharCliPlaceholderTakeDrop(drop);
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(drop[0], 0u);
-    EXPECT_EQ(popup[0], 2u) << "the gold split dialog";
-    // An item drop goes to the drop flow; a refused drop does nothing.
+    EXPECT_EQ(drop[0], 0u) << "more than one piece is not dropped at once";
+    // An item drop goes to the drop flow (a single item in an explorable
+    // area is dropped at once); a refused drop does nothing.
+    MsCliTestSetInstanceType(1);
     const uint32_t item[3] = {30, 0, 0};
     GmViewDrop(view_, FrameDragRecord{0, 0, GM_VIEW_DRAG_ITEM, item, reinterpret_cast<uintptr_t>(&accepted), 0, 0});
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(std::vector<uint32_t>(popup, popup + 2), (std::vector<uint32_t>{1, 30}));
+    CharCliPlaceholderTakeDrop(drop);
+    EXPECT_EQ(std::vector<uint32_t>(drop, drop + 3), (std::vector<uint32_t>{3, 30, 0}));
     int32_t refused = 0;
     GmViewDrop(view_, FrameDragRecord{0, 0, GM_VIEW_DRAG_ITEM, item, reinterpret_cast<uintptr_t>(&refused), 0, 0});
-    GmViewPopupsPlaceholderTake(popup);
-    EXPECT_EQ(popup[0], 0u);
+    CharCliPlaceholderTakeDrop(drop);
+    EXPECT_EQ(drop[0], 0u);
+    MsCliTestSetInstanceType(0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/Overlay/AtFloat.h"
+#include "Ui/Game/Overlay/AtMonolog.h"
 #include "Ui/Game/Overlay/AtName.h"
 #include "Ui/Game/Overlay/AtParty.h"
 #include "Client/State/CharCli.h"
@@ -10,6 +11,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"
+#include "Base/rtl/Log.h"
 
 namespace {
 constexpr uint32_t kStateNegative = 0x80000000u;
@@ -33,7 +35,7 @@ constexpr uint32_t kFloatGone[] = {0x1000000Eu, 0x10000010u, 0x10000012u};
 constexpr uint32_t kNotifications[] = {
     AT_MSG_NAME_CREATE, AT_MSG_NAME_REMOVE, AT_MSG_NAME_CHANGE, AT_MSG_STATE_FLAGS, AT_MSG_FLOAT_TEXT,
     AT_MSG_FLOAT_NUMBER, AT_MSG_FLOAT_MODEL, kFloatGone[0], kFloatGone[1], kFloatGone[2], kAgentViewMade,
-    kPartyChanged,
+    kPartyChanged, AT_MSG_MONOLOG_CREATE, AT_MSG_MONOLOG_REMOVE,
 };
 
 FrameProc FloatProc(uint32_t msg) {
@@ -117,6 +119,22 @@ bool GmViewOverlayMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*
         case kFloatGone[1]:
         case kFloatGone[2]:
             if (ChildId(GM_VIEW_OVERLAY_FLOAT, w, &id)) DestroyAll(view, id);
+            return true;
+        case AT_MSG_MONOLOG_CREATE: {
+            // The speaker's earlier bubble goes first.
+            const auto* speech = reinterpret_cast<const AtMonologRecord*>(w);
+            if (!speech) {
+                LogMsgA(LOG_LEVEL_ERROR, "Game view: a speech notification without its record; ignored");
+                return true;
+            }
+            if (ChildId(GM_VIEW_OVERLAY_SPEECH, speech->agent, &id)) {
+                DestroyAll(view, id);
+                GmViewCreateChild(view, 0, id, GM_VIEW_OVERLAY_LAYER, AtMonologFrameProc, w, nullptr);
+            }
+            return true;
+        }
+        case AT_MSG_MONOLOG_REMOVE:
+            if (ChildId(GM_VIEW_OVERLAY_SPEECH, w, &id)) DestroyAll(view, id);
             return true;
         default:
             return false;

@@ -1,0 +1,274 @@
+// Fuzz target of the game view's notifications from the client modules:
+// the input is a script of notifications, each raised with a payload built
+// from the input, with frames between them so that the pop-ups' timers,
+// fades and queues run. Whatever the payloads (missing records, absent or
+// empty texts, texts of any length, ids and colours out of range, a second
+// trade prompt), no assertion fails and nothing is read out of bounds.
+//
+// Script: records of [code index][flags][time step][payload length, two
+// bytes little-endian][payload bytes]. The code index picks a row of kCodes; flags bit 0 raises the
+// notification without a record, bit 1 makes the text pointer of the record
+// null; the time step (x 20 ms) runs frames after it. The payload's bytes
+// fill the record's number words (little-endian, in order) and the rest is
+// its text as UTF-16 units. A view is made for each input and destroyed at
+// its end.
+//
+// Other helpers add the codes their handlers answer as rows of kCodes.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Client/State/CtChat.h"
+#include "Engine/AgentView/AvManager.h"
+#include "Engine/Dx/Ddi.h"
+#include "Engine/Dx/DxDdiTestHook.h"
+#include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrSystem.h"
+#include "Engine/Frame/Frame.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Platform/Gfx/GfxMachine.h"
+#include "Platform/Os/PlatReg.h"
+#include "Shell/InInstall.h"
+#include "Shell/Options.h"
+#include "Shell/Pr.h"
+#include "Shell/PrInternal.h"
+#include "Tests/Shell/InTestInit.h"
+#include "Tests/Support/TestScratch.h"
+#include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewPopups.h"
+#include "Ui/Game/Hud/GmAnim.h"
+#include "Ui/Game/Hud/GmAnnouncement.h"
+#include "Ui/Game/Hud/GmHint.h"
+#include "Ui/Game/Hud/GmNotifyText.h"
+#include "Ui/Game/Overlay/AtMonolog.h"
+
+namespace {
+
+// How a notification's record is laid out.
+enum Shape : uint32_t {
+    SHAPE_WORDS,          // uint32_t words
+    SHAPE_TEXT,           // an encoded text
+    SHAPE_TEXT_POINTER,   // a pointer to an encoded text
+    SHAPE_CHAT_LINE,      // ChatLineRecord
+    SHAPE_HINT,           // GmHintRequest
+    SHAPE_MONOLOG,        // AtMonologRecord
+    SHAPE_ANIM,           // GmAnimReport
+    SHAPE_VALUE,          // the first word as the value itself
+};
+struct Code {
+    uint32_t msg;
+    Shape    shape;
+};
+constexpr Code kCodes[] = {
+    {GM_NOTIFY_MSG_NOTICE, SHAPE_TEXT_POINTER}, {GM_ANNOUNCEMENT_MSG, SHAPE_TEXT},
+    {GM_HINT_MSG_ADD, SHAPE_HINT},              {GM_HINT_MSG_REMOVE, SHAPE_WORDS},
+    {GM_VIEW_MSG_ERROR_LINE, SHAPE_CHAT_LINE},  {GM_VIEW_MSG_TRADE, SHAPE_WORDS},
+    {GM_FLASH_MSG, SHAPE_WORDS},                {GM_ANIM_MSG_REPORT, SHAPE_ANIM},
+    {GM_ANIM_MSG_REMOVE, SHAPE_VALUE},          {AT_MSG_MONOLOG_CREATE, SHAPE_MONOLOG},
+    {AT_MSG_MONOLOG_REMOVE, SHAPE_VALUE},       {AT_MSG_CHAT_FILTER, SHAPE_WORDS},
+};
+constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
+
+// The text service: each word decoded as the character of its code, at
+// the next frame.
+struct PendingText {
+    FrameTextDoneProc done;
+    uintptr_t         user;
+    std::u16string    text;
+    bool              cancelled;
+};
+std::vector<PendingText> g_texts;
+
+void* Decode(const uint16_t* encoded, FrameTextDoneProc done, uintptr_t user) {
+    std::u16string t;
+    for (; *encoded; ++encoded) t.push_back(char16_t(*encoded));
+    g_texts.push_back({done, user, t, false});
+    return &g_texts.back();
+}
+void CancelText(FrameTextDoneProc done, uintptr_t user) {
+    for (PendingText& p : g_texts)
+        if (p.done == done && p.user == user) p.cancelled = true;
+}
+void CompleteTexts() {
+    for (int round = 0; round < 8 && !g_texts.empty(); ++round) {
+        std::vector<PendingText> now;
+        now.swap(g_texts);
+        for (const PendingText& p : now)
+            if (!p.cancelled) p.done(p.user, p.text.c_str());
+    }
+}
+
+const FrameEventServices kEvents{
+    [](uint32_t) {},
+    [](uint32_t) {},
+    [] { return 0u; },
+    [](uint32_t* w, uint32_t* h) { *w = 1024, *h = 768; },
+    [](HandleRecord*) {},
+    [](uint32_t) {},
+};
+
+uint32_t Done(DxDevice*, const DdiCommand*) { return DDI_OK; }
+
+PropBlock* g_block = nullptr;
+HGrDevice  g_device = nullptr;
+
+// The frame system, the device and the interactive block go before the
+// process's timers stop.
+void TearDownProcess() {
+    AvShutdown();
+    FrameShutdown();
+    FrameReleaseDeadIds();
+    FrameSetEventServices(nullptr);
+    FrameSetTextServices(nullptr);
+    FrameFontsReset();
+    HandleClose(g_device);
+    DxDdiTestReset();
+    ExeSetContext(nullptr);
+    PropDestroy(g_block);
+}
+
+void SetUpProcess() {
+    const std::string folder = TestScratchForProcess("gvnotify");
+    const std::string archivePath = folder + "/Vy.dat";
+    const std::u16string wide(archivePath.begin(), archivePath.end());
+    uint32_t error = 0;
+    HArchive archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
+    if (!archive) abort();
+    FileSetDefaultArchive(archive);
+    PlatRegSetHiveFile(PLAT_REG_USER, (folder + "/user").c_str(), false);
+    PlatRegSetHiveFile(PLAT_REG_MACHINE, (folder + "/machine").c_str(), false);
+    InTestEnsureInit();
+    PrResetForTest();
+    PrLoad();
+    g_block = PropCreate(PROP_FLAG_INTERACTIVE);
+    ExeSetContext(g_block);
+    TimeSet(0x10000, TIME_FILETIME_2001);
+    ParamParseText(u"");
+    GfxMachine machine = GfxMachineUsual();
+    machine.hasD3D8 = machine.hasD3D9 = false;
+    GfxSetMachine(machine);
+    for (uint32_t op = 0; op < DDI_OPCODE_COUNT; ++op) DxDdiTestSetHandler(op, Done);
+    DxDdiTestSetRelease([](DxDevice*, uint32_t, uint32_t) {});
+    g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
+    if (!g_device) abort();
+    static const FrameTextServices texts{Decode, CancelText};
+    FrameSetTextServices(&texts);
+    FrameSetEventServices(&kEvents);
+    FrameInit(g_device);
+    AvInit();
+}
+
+void Frames(uint32_t steps) {
+    for (uint32_t i = 0; i < steps; ++i) {
+        uint32_t ms = 20;
+        CompleteTexts();
+        FrameOnEvent(FRAME_EVT_TIME, 4, &ms);
+        FrameOnEvent(FRAME_EVT_FRAME, 4, &ms);
+    }
+}
+
+uint32_t Word(const std::vector<uint8_t>& p, size_t i) {
+    uint32_t w = 0;
+    for (size_t b = 0; b < 4; ++b)
+        if (i * 4 + b < p.size()) w |= uint32_t(p[i * 4 + b]) << (8 * b);
+    return w;
+}
+
+// The payload's text: its units after the first `skipWords` words.
+std::vector<uint16_t> Text(const std::vector<uint8_t>& p, size_t skipWords) {
+    std::vector<uint16_t> t;
+    for (size_t i = skipWords * 4; i + 1 < p.size(); i += 2) {
+        const uint16_t u = uint16_t(p[i] | p[i + 1] << 8);
+        if (!u) break;
+        t.push_back(u);
+    }
+    t.push_back(0);
+    return t;
+}
+
+void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
+    if (flags & 1) {
+        FrameBroadcast(code.msg, 0, 0);
+        return;
+    }
+    const bool nullText = flags & 2;
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i < 8; ++i) words.push_back(Word(p, i));
+    switch (code.shape) {
+        case SHAPE_WORDS:
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(words.data()), 0);
+            return;
+        case SHAPE_VALUE:
+            FrameBroadcast(code.msg, words[0], 0);
+            return;
+        case SHAPE_TEXT: {
+            std::vector<uint16_t> t = Text(p, 0);
+            FrameBroadcast(code.msg, nullText ? 0 : reinterpret_cast<uintptr_t>(t.data()), 0);
+            return;
+        }
+        case SHAPE_TEXT_POINTER: {
+            std::vector<uint16_t> t = Text(p, 0);
+            const uint16_t* text = nullText ? nullptr : t.data();
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&text), 0);
+            return;
+        }
+        case SHAPE_CHAT_LINE: {
+            std::vector<uint16_t> t = Text(p, 1);
+            const ChatLineRecord line{words[0] & 15, nullText ? nullptr : t.data()};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&line), 0);
+            return;
+        }
+        case SHAPE_HINT: {
+            std::vector<uint16_t> t = Text(p, 4);
+            const GmHintRequest r{words[0], nullText ? nullptr : t.data(), words[1], words[2] % 120000, words[3]};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&r), 0);
+            return;
+        }
+        case SHAPE_MONOLOG: {
+            std::vector<uint16_t> t = Text(p, 3);
+            const AtMonologRecord r{words[0], nullText ? nullptr : t.data(), words[1] % 60000, words[2] & 1};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&r), 0);
+            return;
+        }
+        case SHAPE_ANIM: {
+            std::vector<uint16_t> t = Text(p, 1);
+            const GmAnimReport r{words[0], nullText ? nullptr : t.data(), t.data(), nullText ? t.data() : nullptr};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&r), 0);
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool ready = (SetUpProcess(), true);
+    static const bool tornDownAtExit = (atexit(TearDownProcess), true);
+    (void)ready;
+    (void)tornDownAtExit;
+    if (size > 1 << 16) return 0;
+    const FrameId view = FrameCreate(FrameGetRoot(), GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+    if (!view) abort();
+    FrameSetRect(view, {0, 0}, FrameGetScreenSize());
+    Frames(1);
+    for (size_t at = 0; at + 5 <= size;) {
+        const Code& code = kCodes[data[at] % kCodeCount];
+        const uint8_t flags = data[at + 1], step = data[at + 2];
+        const size_t length = size_t(data[at + 3]) | size_t(data[at + 4]) << 8;
+        at += 5;
+        const size_t n = length < size - at ? length : size - at;
+        const std::vector<uint8_t> payload(data + at, data + at + n);
+        at += n;
+        Raise(code, flags, payload);
+        Frames(step % 64);
+    }
+    Frames(8);
+    FrameDestroy(view);
+    Frames(2);
+    return 0;
+}
