@@ -16,6 +16,7 @@
 #include "Engine/Gr/GrProc.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlSize.h"
+#include "Ui/Game/GmLabel.h"
 
 namespace {
 constexpr const char* kSource = "GmCinematicEffects";
@@ -27,6 +28,7 @@ constexpr uint32_t    kBlack = 0xFF000000u, kBlackStageOp = 7;
 constexpr uint32_t    kBindFlags = 41, kKeyModifiers = 6;
 constexpr uint32_t    kFadeDestroys = 1, kFadeAtOnce = 4;
 constexpr float       kEndFadeSeconds = 0.5f;
+constexpr float       kWaitTitleSeconds = 5000.0f;  // until the end
 constexpr uint32_t    kNotifyActivated = 6;  // a button's activation
 constexpr uint32_t    kNotes[] = {CICLI_UI_VOTES,     CICLI_UI_START,     CICLI_UI_SUBTITLE, CICLI_UI_TITLE,
                                   CICLI_UI_LETTERBOX, CICLI_UI_END,       CICLI_UI_HIDE_SKIP, CICLI_UI_FADE_OUT,
@@ -127,6 +129,13 @@ void SetVotes(const CiCliVotes& v) {
     Relayout();
 }
 
+// The title label (child 4) with its two texts for a time (0: the label's
+// default).
+void Title(const uint16_t* title, const uint16_t* second, float seconds) {
+    const GmLabelShowParams p{title, second, 0, seconds, 0};
+    GmLabelShow(s_cine->frame, GM_CINE_TITLE, p);
+}
+
 void Begin(const CiCliCinematic* record) {
     ASSERT_AT(!Child(GM_CINE_SKIP), kSource, 562);
     ASSERT_AT(!Child(GM_CINE_VOTES), kSource, 572);
@@ -136,7 +145,10 @@ void Begin(const CiCliCinematic* record) {
     SetLetterbox(true);
     s_cine->withRecord = record != nullptr;
     s_cine->record = record ? *record : CiCliCinematic{};
-    if (!record) FadeTo(kBlack, kBlackStageOp, 0);
+    if (!record) {
+        FadeTo(kBlack, kBlackStageOp, 0);
+        Title(TextEncodeId(GM_CINE_TEXT_WAIT_TITLE), TextEncodeId(GM_CINE_TEXT_WAIT_LINE), kWaitTitleSeconds);
+    }
     Relayout();
 }
 
@@ -149,6 +161,8 @@ void End() {
     SetLetterbox(false);
     ClearSubtitle();
     FadeOutScreen(kEndFadeSeconds);
+    if (!s_cine->withRecord)
+        if (const FrameId title = Child(GM_CINE_TITLE)) FrameDestroy(title);
     s_cine->withRecord = false;
 }
 
@@ -186,6 +200,12 @@ void OnNote(uint32_t msg, uintptr_t w) {
     case CICLI_UI_SUBTITLE:
         if (w) ShowSubtitle(*reinterpret_cast<const CiCliSubtitle*>(w));
         break;
+    case CICLI_UI_TITLE:
+        if (w) {
+            const auto* t = reinterpret_cast<const CiCliTitle*>(w);
+            Title(t->title, t->second, float(t->milliseconds) / 1000.0f);
+        }
+        break;
     case CICLI_UI_LETTERBOX:
         if (w) SetLetterbox(*reinterpret_cast<const uint32_t*>(w) != 0);
         break;
@@ -206,7 +226,7 @@ void OnNote(uint32_t msg, uintptr_t w) {
         FrameUnbindAllKeys(s_cine->frame);
         BindKey();
         break;
-    default: break;  // the title label belongs to the map title's label facility
+    default: break;
     }
 }
 }  // namespace

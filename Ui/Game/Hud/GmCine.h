@@ -18,12 +18,14 @@ enum : uint32_t {
     GM_CINE_BAR_LOW = 1,    // letterbox bars
     GM_CINE_BAR_HIGH = 2,
     GM_CINE_SCREEN = 3,     // the colour screen of the fades
-    GM_CINE_TITLE = 4,      // reserved for the title label
+    GM_CINE_TITLE = 4,      // the title label
     GM_CINE_VOTES = 5,      // skip-vote text (text 756 with the two numbers)
     GM_CINE_SUBTITLE = 6,
 
     GM_CINE_TEXT_SKIP = 755,
     GM_CINE_TEXT_VOTES = 756,
+    GM_CINE_TEXT_WAIT_TITLE = 47340,  // the title of a cinematic without record, until it ends
+    GM_CINE_TEXT_WAIT_LINE = 47341,
     GM_CINE_KEY_LETTERBOX = 66,  // with modifier flags 6, in a test instance: the letterbox on or off
 };
 

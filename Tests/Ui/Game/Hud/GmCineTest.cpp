@@ -36,7 +36,8 @@ TEST(GmCineLetterbox, BarsKeepThePictureAtOneEightyFiveToOneWithinTheirLimits) {
 
 TEST(GmCineData, TheGameDataHoldsTheOverlaysTexts) {
     const auto texts = GameDataTexts();
-    for (uint32_t id : {uint32_t(GM_CINE_TEXT_SKIP), uint32_t(GM_CINE_TEXT_VOTES)})
+    for (uint32_t id : {uint32_t(GM_CINE_TEXT_SKIP), uint32_t(GM_CINE_TEXT_VOTES), uint32_t(GM_CINE_TEXT_WAIT_TITLE),
+                        uint32_t(GM_CINE_TEXT_WAIT_LINE)})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
 }
 
@@ -126,6 +127,12 @@ TEST_F(GmCineTest, AStartBuildsTheCinemaAndTheEndTakesItAway) {
     EXPECT_NE(Kid(GM_CINE_SUBTITLE), 0u);
     const FrameRect sub = Rect(GM_CINE_SUBTITLE);
     EXPECT_NEAR((sub.bottom + sub.top) / 2, 107.25f / 2, 0.5f) << "centred in the lower bar";
+    // A title notification shows the title label for its time.
+    const CiCliTitle title{TextEncodeId(755), nullptr, 1000};
+    FrameBroadcast(CICLI_UI_TITLE, reinterpret_cast<uintptr_t>(&title), 0);
+    EXPECT_NE(Kid(GM_CINE_TITLE), 0u);
+    for (int i = 0; i < 40 && Kid(GM_CINE_TITLE); ++i) Tick(250);
+    EXPECT_EQ(Kid(GM_CINE_TITLE), 0u) << "gone after its time and fade";
     ASSERT_EQ(CiCliEnd(), nullptr);
     Tick();
     EXPECT_EQ(Kids(), Ids{});
@@ -139,6 +146,7 @@ TEST_F(GmCineTest, AStartWithoutRecordIsBlackUntilTheEndFadesItOut) {
     ASSERT_EQ(CiCliStart(0), nullptr);
     ASSERT_NE(Kid(GM_CINE_SCREEN), 0u);
     EXPECT_FLOAT_EQ(FrameGetAlpha(Kid(GM_CINE_SCREEN)), 1.0f);
+    EXPECT_NE(Kid(GM_CINE_TITLE), 0u) << "the waiting title";
     Subtitle(3000);
     Tick(2000);
     Subtitle(1500);
@@ -146,7 +154,10 @@ TEST_F(GmCineTest, AStartWithoutRecordIsBlackUntilTheEndFadesItOut) {
     EXPECT_NE(Kid(GM_CINE_SUBTITLE), 0u) << "3.2 s after the first, 1.2 s into the second";
     Tick(500);
     EXPECT_EQ(Kid(GM_CINE_SUBTITLE), 0u);
+    Tick(60000);
+    EXPECT_NE(Kid(GM_CINE_TITLE), 0u) << "the waiting title stays until the end";
     ASSERT_EQ(CiCliEnd(), nullptr);
+    EXPECT_EQ(Kid(GM_CINE_TITLE), 0u);
     Tick(250);
     ASSERT_NE(Kid(GM_CINE_SCREEN), 0u);
     const float half = FrameGetAlpha(Kid(GM_CINE_SCREEN));
