@@ -138,8 +138,6 @@ HGrDevice  g_device = nullptr;
 // process's timers stop.
 void TearDownProcess() {
     GmContextDestroy();
-    CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
-    PropSetSlot(CHARCLI_SLOT, nullptr);
     AvShutdown();
     FrameShutdown();
     FrameReleaseDeadIds();
@@ -182,9 +180,8 @@ void SetUpProcess() {
     FrameInit(g_device);
     AvInit();
     GmContextCreate();
-    // The character client with heroes 1 to 3 in the pool, active as agents
-    // 101 to 103, for the commander registry's lookups.
-    PropSetSlot(CHARCLI_SLOT, CharCliCreate());
+    // The interactive block's character client gets heroes 1 to 3 in the
+    // pool, active as agents 101 to 103, for the commander registry's lookups.
     for (uint32_t hero = 1; hero <= 3; ++hero) {
         CharCliHeroPoolRecord pool{};
         pool.hero = hero;
