@@ -79,15 +79,9 @@ uint32_t Listen(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 class CiCliTest : public ::testing::Test {
 protected:
-    MsgChannel* channel = nullptr;
+    charclitest::ModuleChannel<kChan> module{CiCliMsgRegister};
+    MsgChannel*                       channel = module.channel;
     void SetUp() override {
-        static bool once = [] {
-            CiCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
         CharCliBindTextSystem();
         FrameRootCreate();
         const FrameId f = FrameCreate(0, 0, 1, Listen, 0, nullptr);
@@ -103,7 +97,6 @@ protected:
         CiCliTestSetRunning(0);
         FrameRootDestroy();
         FrameReleaseDeadIds();
-        MsgChannelRelease(channel);
     }
     using R = charclitest::R;
 };

@@ -45,18 +45,11 @@ uint32_t RecordPresses(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 class GmViewDevTest : public WindowTest {
 protected:
-    MsgChannel*                          channel = nullptr;
+    charclitest::ModuleChannel<kChan>    module{CommCliMsgRegister};
     std::optional<charclitest::Loopback> server;
 
     void SetUp() override {
-        static bool once = [] {
-            CommCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        server.emplace(kChan, channel);
+        server.emplace(kChan, module.channel);
         CommCliReset();
         CommCliSetConnection(server->conn);
         CommCliSetNotify(&CatchPosted);
@@ -73,7 +66,6 @@ protected:
         CommCliSetConnection(nullptr);
         CommCliReset();
         server.reset();
-        MsgChannelRelease(channel);
     }
     static void Press(uint32_t code, uint32_t mods = kDev) {
         Bind(kKey, code);

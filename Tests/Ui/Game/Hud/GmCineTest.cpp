@@ -45,17 +45,11 @@ constexpr uint32_t kChan = 0x40;
 
 class GmCineTest : public hudtest::HudTest {
 protected:
-    FrameId cine = 0;
-    MsgChannel* channel = nullptr;
+    FrameId                           cine = 0;
+    charclitest::ModuleChannel<kChan> module{CiCliMsgRegister};
+    MsgChannel*                       channel = module.channel;
     void SetUp() override {
         HudTest::SetUp();
-        static bool once = [] {
-            CiCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
         CiCliTestSetRunning(0);
     }
     void TearDown() override {
@@ -63,7 +57,6 @@ protected:
         Tick();
         CiCliSetConnection(nullptr);
         CiCliTestSetRunning(0);
-        MsgChannelRelease(channel);
         CycleTest::TearDown();
     }
     void Open(uint32_t style = GM_CINE_STYLE) {
