@@ -3,6 +3,7 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
@@ -59,4 +60,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     AcctCliMsgRegister(channel);
     MsCliMsgRegister(channel);
     CommCliMsgRegister(channel);
+    CiCliMsgRegister(channel);
 }

@@ -13,6 +13,7 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/CtChat.h"
 #include "Client/State/ItemCli.h"
@@ -58,6 +59,7 @@ void SetGameConnection(MsgConn* conn) {
     CharCliSetConnection(conn);
     ItemCliSetConnection(conn);
     CommCliSetConnection(conn);
+    CiCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {

@@ -1,5 +1,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 
+#include "Client/State/CiCli.h"
+
 #include "Client/Const/ConstSkill.h"
 
 #include "Base/Exe/ExeAddr.h"
@@ -98,7 +100,6 @@ bool                         s_constInit = [] {
 namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
 ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
-int s_cinematicRunning = 0;
 int s_stateFlag1 = 0;
 int                               s_territoryVariant = 0;
 std::vector<uint32_t>             s_noncombat;
@@ -242,7 +243,7 @@ void ConstPlaceholderReset() {
     s_noncombat.clear();
     s_costumes.clear();
     s_headpieces.clear();
-    s_cinematicRunning = 0;
+    CiCliTestSetRunning(0);
     s_stateFlag1 = 0;
     MsCliReset();
     s_territoryVariant = 0;
@@ -445,8 +446,6 @@ const MusicPreset* MusicPresetTable(uint32_t* count) {
     *count = uint32_t(std::size(kRows));
     return kRows;
 }
-int  CiCliIsCinematicRunning() { return s_cinematicRunning; }
-void CiCliPlaceholderSetCinematicRunning(int on) { s_cinematicRunning = on; }
 void MsCliPlaceholderSetObserving(int on) { s_observing = on; }
 
 int  MsCliTestStateFlag1() { return s_stateFlag1; }

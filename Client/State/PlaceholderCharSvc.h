@@ -244,9 +244,6 @@ struct MusicPreset {
     uint32_t trackKey;
 };
 const MusicPreset* MusicPresetTable(uint32_t* count);
-// Cinematic client: whether a cinematic runs (never unless a test says so).
-int      CiCliIsCinematicRunning();
-void     CiCliPlaceholderSetCinematicRunning(int on);
 void     MsCliSetAudioLanguage(uint32_t language);
 int      MsCliTestInstanceFlag8();
 void     MsCliPlaceholderSetInstanceFlag8(int set);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/Prop.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Agent/agint.h"
 
@@ -358,6 +359,18 @@ void AgTrackStep(uint32_t now) {
 void AgUntrackAgent(AgentId id) {
     AgGet(AG_TABLE_CLIENT, id);
     Untrack(id);
+}
+
+void AgTrackReset() {
+    if (!PropGetSlot(AG_WORLD_SLOT)) return;
+    AgTrack& t = Track();
+    for (AgTrackRecord& r : t.records) {
+        r.newest = nullptr;
+        r.goal = kNone;
+        r.goalTime = 0;
+    }
+    for (AgTrackBlock* b : t.pool) delete b;
+    t.pool.clear();
 }
 
 void AgResyncAllAgents() {

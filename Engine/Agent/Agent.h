@@ -164,5 +164,9 @@ void AgRotateAgent(AgentId id, uint32_t rotationValue, float targetHeading, floa
 void AgStopAgent(AgentId id, uint32_t movementValue);
 void AgStopAgentRotation(AgentId id, uint32_t rotationValue);
 void AgUntrackAgent(AgentId id);
+// Forgets the recent motion of every agent (a developer key): each record
+// loses its history and goal, the history's storage is freed; which agents
+// the player drives stays as it was. Nothing without an agent world.
+void AgTrackReset();
 // Snaps every client-table agent to its server-table state.
 void AgResyncAllAgents();

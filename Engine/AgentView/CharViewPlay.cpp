@@ -6,6 +6,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Rand.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"

@@ -183,6 +183,12 @@ void Collide(CIGrCloth* c, const CIGrCloth::Collider& k, const GrTransMatrix& M)
 
 void GrClothEnable(bool on) { g_enabled = on; }
 
+namespace {
+int g_debug = 0;
+}
+void GrClothSetDebug(int on) { g_debug = on ? 1 : 0; }
+int  GrClothGetDebug() { return g_debug; }
+
 CIGrCloth* GrClothFromHandle(HGrCloth h) {
     auto* c = dynamic_cast<CIGrCloth*>(GrIdFromHandle<CIGrGeometry>(GR_ID_DYNAMIC, h));
     ASSERT_AT(c, kSrc, __LINE__);

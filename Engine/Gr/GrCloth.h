@@ -90,6 +90,9 @@ void GrClothSetLevel(HGrCloth h, uint32_t level);
 void GrClothUpdate(HGrCloth h, uint32_t iterations, float dt, HGrModel model, uint32_t part, const Vec3& acceleration,
                    float dragDivisor);
 void GrClothEnable(bool on);
+// The cloth debug drawing switch (a developer key), and its state.
+void GrClothSetDebug(int on);
+int  GrClothGetDebug();
 CIGrCloth* GrClothFromHandle(HGrCloth h);
 
 // The step itself on a part's transforms (the model supplies them through

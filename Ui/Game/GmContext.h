@@ -14,10 +14,15 @@
 
 constexpr uint32_t GM_CONTEXT_HEROES = 7;
 
-// One hero commander record (three words, kept by the hero commander registry).
+// One hero commander record, kept by the hero commander registry: the
+// hero's position among the player's heroes in the party (-1 until known),
+// its commander window slot 0..6 and the hero id (the key).
 struct GmContextHeroCommander {
-    uint32_t words[3];
+    int32_t  index;
+    uint32_t slot;
+    uint32_t heroId;
 };
+static_assert(sizeof(GmContextHeroCommander) == 12, "three words");
 
 struct GmContext {
     uint32_t                      playerListState = 0;

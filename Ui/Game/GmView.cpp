@@ -9,6 +9,7 @@
 #include "Client/Net/DnApi.h"
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPick.h"
@@ -35,7 +36,9 @@
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChat.h"
+#include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
@@ -45,6 +48,7 @@
 #include "Ui/Game/PlaceholderGmMapWorld.h"
 #include "Ui/Game/Hud/GmAgentStatus.h"
 #include "Ui/Game/Hud/GmBundle.h"
+#include "Ui/Game/Hud/GmCine.h"
 #include "Ui/Game/Hud/GmDmgMonitor.h"
 #include "Ui/Game/Hud/GmEffect.h"
 #include "Ui/Game/Hud/GmWeaponBar.h"
@@ -160,6 +164,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     FrameSetUserData(rec->frame, reinterpret_cast<uintptr_t>(run));
     FrameSetInputExempt(rec->frame, false);
     Reset(st);
+    GmViewDevReset();
     AtInit();
     if (!PrGetFlag(23)) st.flags |= GM_VIEW_FLAG_PREF23_OFF;
     if (!PrGetFlag(21)) st.flags |= GM_VIEW_FLAG_PREF21_OFF;
@@ -200,6 +205,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewBindActions(rec->frame);
     for (uint32_t msg : kBroadcasts) FrameRegisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, true);
+    GmViewDevSubscribe(rec->frame, true);
+    GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
@@ -214,6 +221,10 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     if (PrGetFlag(89)) st.flags |= GM_VIEW_FLAG_MARK_A;
     if (PrGetFlag(90)) st.flags |= GM_VIEW_FLAG_MARK_B;
     GmViewApplyMarks();
+    // The cinematic overlay; made under a pending cinematic it starts black.
+    const uint32_t cineStyle = uint32_t(GM_CINE_STYLE) |
+                               ((st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) ? uint32_t(GM_CINE_STYLE_BLACK) : 0u);
+    GmViewCreateChild(rec->frame, cineStyle, GM_VIEW_CHILD_CINEMATIC, GM_CINE_LAYER, GmCineFrameProc, 0, nullptr);
     // The map's title, unless a cinematic comes first or the map has none.
     if (!(st.flags & (GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_LABELS_OFF))) GmLabelRefresh(rec->frame);
 }
@@ -221,6 +232,9 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
 void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     for (uint32_t msg : kBroadcasts) FrameUnregisterBroadcast(rec->frame, msg);
     GmViewOverlaySubscribe(rec->frame, false);
+    GmViewDevSubscribe(rec->frame, false);
+    GmHeroCommanderSubscribe(rec->frame, false);
+    GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
@@ -396,6 +410,8 @@ void SizeChanged(GmViewState& st, const float* size) {
     }
     FrameApplyForm(st.frame, HaveDevice() && GrDeviceGetActivePropSet(nullptr) == 0 ? u"GmView-FullScreen"
                                                                                      : u"GmView-Windowed");
+    if (const FrameId cine = FrameGetChild(st.frame, GM_VIEW_CHILD_CINEMATIC))
+        FrameSetRect(cine, FramePoint{0, 0}, FrameSize{size[0], size[1]});
     st.size = {size[0], size[1]};
     s_size = st.size;
 }
@@ -711,6 +727,8 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             // windows' places are the registry's.
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
+            if (GmViewDevMessage(rec, w, l, &result)) return result;
+            if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;

@@ -11,6 +11,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CtChat.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Engine/AgentView/AvChar.h"
@@ -23,13 +24,13 @@
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmHud.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
-#include "Ui/Game/PlaceholderGmViewDev.h"
 #include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace {
@@ -72,7 +73,6 @@ enum : uint32_t {
     kMsgTemplateOpenSkills = 0x100001b7,
 };
 constexpr uint32_t kClickKindSelect = 4;
-constexpr uint32_t kNoHero = 38;
 constexpr uint32_t kViewCharacter = 219;
 constexpr uint32_t kStateDead = 0x10;
 // The idle-click hint: after five clicks that offer nothing to do on maps
@@ -534,7 +534,7 @@ void GmViewHeroUseSkill(uint32_t hero, uint32_t slot) {
     ASSERT(hero < 7 && slot < 8);
     // The hero commander registry names the hero of the commander slot.
     const GmHeroCommander* record = GmHeroCommanderBySlot(hero);
-    if (!record || record->heroId == kNoHero) return;
+    if (!record) return;
     AgentId agent = 0;
     uint32_t cursor = 0;
     for (const CharCliHeroRecord* r = CharCliHeroEnumActive(&cursor); r && !agent; r = CharCliHeroEnumActive(&cursor))

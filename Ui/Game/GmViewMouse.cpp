@@ -16,6 +16,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"

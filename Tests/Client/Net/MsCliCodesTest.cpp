@@ -15,6 +15,8 @@
 #include "Client/State/AcctCli.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CiCli.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Agent/Agent.h"
@@ -124,6 +126,48 @@ TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
         EXPECT_GE(code, kLaterCodesBelow) << code;
     }
     EXPECT_EQ(others.send.count(145), 0u) << "client message 145 is the mission client's";
+}
+
+// The cinematic client's section of the same file is its compiled table,
+// and none of its codes collides with the other clients' or the mission
+// and chat clients' registrations.
+TEST(MsCliCodesTest, TheCinematicSectionMatchesItsCatalogueAndCollidesWithNothing) {
+    std::ifstream in(VY_SOURCE_DIR "/Client/State/MsCliInvented.md");
+    ASSERT_TRUE(in.good());
+    std::map<uint32_t, std::string> table;  // code -> direction
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("# ", 0) == 0) inSection = line.rfind("# Cinematic client", 0) == 0;
+        if (!inSection || line.size() < 3 || line[0] != '|' || !std::isdigit((unsigned char)line[2])) continue;
+        const size_t a = line.find('|', 1), b = line.find('|', a + 1);
+        table[std::stoul(line.substr(2))] = line.substr(a + 2, b - a - 3);
+    }
+    std::map<uint32_t, std::string> compiled;
+    uint32_t n = 0;
+    const MsgSendEntry* s = CiCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i) compiled[s[i].desc[0]] = "client to server";
+    const MsgRecvEntry* r = CiCliMsgRecvTable(&n);
+    for (uint32_t i = 0; i < n; ++i) compiled[r[i].desc[0]] = "server to client";
+    EXPECT_EQ(table.size(), 10u);
+    EXPECT_EQ(compiled, table);
+
+    Codes others = Others();
+    auto add = [&](const MsgSendEntry* se, uint32_t sn, const MsgRecvEntry* re, uint32_t rn) {
+        for (uint32_t i = 0; i < sn; ++i) others.send.insert(se[i].desc[0]);
+        for (uint32_t i = 0; i < rn; ++i) others.recv.insert(re[i].desc[0]);
+    };
+    uint32_t sn = 0, rn = 0;
+    const MsgSendEntry* ms = MsCliMsgSendTable(&sn);
+    const MsgRecvEntry* mr = MsCliMsgRecvTable(&rn);
+    add(ms, sn, mr, rn);
+    ms = CommCliMsgSendTable(&sn);
+    mr = CommCliMsgRecvTable(&rn);
+    add(ms, sn, mr, rn);
+    for (const auto& [code, direction] : table) {
+        const bool send = direction == "client to server";
+        EXPECT_EQ((send ? others.send : others.recv).count(code), 0u) << code;
+        EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
 }
 
 }  // namespace

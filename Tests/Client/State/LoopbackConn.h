@@ -103,4 +103,22 @@ struct Wire {
     }
 };
 
+// A client module's catalogue on a test channel of its own: registered
+// once per process for that channel id (a channel's entries go in once),
+// acquired while the object lives, with a loopback connection to the
+// client's side when a test asks for one.
+template <uint32_t Channel>
+struct ModuleChannel {
+    MsgChannel* channel = nullptr;
+    explicit ModuleChannel(void (*registerModule)(uint32_t)) {
+        static const bool once = (registerModule(Channel), true);
+        (void)once;
+        uint32_t largest = 0;
+        channel = MsgChannelAcquire(Channel, 0, &largest);
+    }
+    ~ModuleChannel() { MsgChannelRelease(channel); }
+    ModuleChannel(const ModuleChannel&) = delete;
+    ModuleChannel& operator=(const ModuleChannel&) = delete;
+};
+
 }  // namespace charclitest

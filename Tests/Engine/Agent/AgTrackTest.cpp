@@ -153,3 +153,37 @@ TEST_F(AgTrackTest, OldHistoryBlocksAreReusedAndTheChainsIntoThemCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// The developer reset forgets every agent's recent motion and frees its
+// storage; the agents the player drives stay driven, and new motion is
+// recorded again afterwards. Without an agent world it does nothing.
+TEST_F(AgTrackTest, TheResetForgetsEveryHistoryButKeepsWhoIsDriven) {
+    Add(1, 0, 0);
+    Add(2, 1000, 1000);
+    AgMoveAgent(1, P(500, 0), 1.0f, 0, 0);
+    AdvanceClient(300);
+    AgMoveAgent(1, P(30, 1000), 1.0f, 0, 0);
+    AgPlace(S(2), P(1200, 1000));
+    ASSERT_EQ(Nodes(1), 2);
+    ASSERT_GT(Nodes(2), 0);
+    ASSERT_FALSE(AgWorldGet()->track.pool.empty());
+    AgTrackReset();
+    EXPECT_EQ(Nodes(1), 0);
+    EXPECT_EQ(Nodes(2), 0);
+    EXPECT_TRUE(AgWorldGet()->track.pool.empty());
+    EXPECT_TRUE(R(1).tracked) << "still the player's";
+    EXPECT_FALSE(AgIsSet(R(1).goal));
+    AdvanceClient(300);
+    AgMoveAgent(1, P(30, 0), 1.0f, 0, 0);
+    AdvanceClient(300);
+    AgMoveAgent(1, P(500, 500), 1.0f, 0, 0);
+    EXPECT_GT(Nodes(1), 0) << "recorded again";
+    void* world = PropGetSlot(AG_WORLD_SLOT);
+    PropSetSlot(AG_WORLD_SLOT, nullptr);
+    AgTrackReset();
+    PropSetSlot(AG_WORLD_SLOT, world);
+}
+
+}  // namespace

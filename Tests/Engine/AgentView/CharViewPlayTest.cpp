@@ -122,13 +122,13 @@ TEST_F(PlayTest, FidgetsWaitWhileACinematicRuns) {
     CharView* v = Make(1, Body("fidgeter"));
     CharViewPlayAction(v, 2);
     ASSERT_NE(CharViewFindEvent(v, CV_EVENT_FIDGET), nullptr);  // scheduled at creation
-    CiCliPlaceholderSetCinematicRunning(1);
+    CiCliTestSetRunning(1);
     AvTriggerUpdate(15.01);  // the fidget falls due: nothing plays, none follows
     EXPECT_EQ(v->currentAction, 2);
     EXPECT_EQ(CharViewFindEvent(v, CV_EVENT_FIDGET), nullptr);
     CharViewScheduleFidget(v);
     EXPECT_EQ(CharViewFindEvent(v, CV_EVENT_FIDGET), nullptr);
-    CiCliPlaceholderSetCinematicRunning(0);
+    CiCliTestSetRunning(0);
     CharViewScheduleFidget(v);
     IAgentView::CTrigger* f = CharViewFindEvent(v, CV_EVENT_FIDGET);
     ASSERT_NE(f, nullptr);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Base/rtl/Log.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AnimSet.h"
 #include "Engine/AgentView/AvHelpers.h"
@@ -79,7 +80,7 @@ protected:
         LogRemoveSink(Sink);
         AvShutdown();
         ConstPlaceholderReset();
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         AgWorldFixture::TearDown();
     }
     static void AddAgent(AgentId id, float x = 0, float y = 0) {

@@ -40,7 +40,13 @@
 #include "Shell/PrInternal.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliHero.h"
+#include "Client/State/PlaceholderPartyHeroes.h"
+#include "Ui/Game/Commanders/GmHeroCommander.h"
+#include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
@@ -62,6 +68,7 @@ enum Shape : uint32_t {
     SHAPE_ANIM,           // GmAnimReport
     SHAPE_VALUE,          // the first word as the value itself
     SHAPE_UNLOCK,         // GmUnlockGeneric
+    SHAPE_HERO_JOINED,    // {party, const PyCliHeroEntry*}; the entry also becomes the own party's list
 };
 struct Code {
     uint32_t msg;
@@ -76,6 +83,16 @@ constexpr Code kCodes[] = {
     {AT_MSG_MONOLOG_REMOVE, SHAPE_VALUE},       {AT_MSG_CHAT_FILTER, SHAPE_WORDS},
     {GM_UNLOCK_MSG_HERO, SHAPE_WORDS},          {GM_UNLOCK_MSG_GENERIC, SHAPE_UNLOCK},
     {GM_UNLOCK_MSG_MAP, SHAPE_WORDS},           {GM_UNLOCK_MSG_SKILL, SHAPE_WORDS},
+    // The party's heroes and their commander windows.
+    {GM_HERO_COMMANDER_NOTE_PARTY, SHAPE_VALUE},       {GM_HERO_COMMANDER_NOTE_JOINED, SHAPE_HERO_JOINED},
+    {GM_HERO_COMMANDER_NOTE_LEFT, SHAPE_WORDS},        {GM_HERO_COMMANDER_NOTE_CLOSE, SHAPE_VALUE},
+    {GM_HERO_COMMANDER_NOTE_OPEN, SHAPE_VALUE},        {GM_HERO_COMMANDER_NOTE_TOGGLE, SHAPE_VALUE},
+    // The developer instance's notifications: instance flags, examine mode
+    // and the skill events.
+    {GM_VIEW_NOTE_INSTANCE_FLAGS, SHAPE_WORDS},        {GM_VIEW_NOTE_EXAMINE_KEY, SHAPE_WORDS},
+    {GM_VIEW_NOTE_EXAMINE_TOGGLE, SHAPE_WORDS},        {GM_VIEW_NOTE_SKILL_CANCELED, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_CANCELED + 1, SHAPE_WORDS},    {GM_VIEW_NOTE_SKILL_CANCELED + 2, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_CANCELED + 3, SHAPE_WORDS},    {GM_VIEW_NOTE_SKILL_WARMING, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 
@@ -125,6 +142,7 @@ HGrDevice  g_device = nullptr;
 // The frame system, the device and the interactive block go before the
 // process's timers stop.
 void TearDownProcess() {
+    GmContextDestroy();
     AvShutdown();
     FrameFlushImageCache();
     FrameShutdown();
@@ -168,6 +186,15 @@ void SetUpProcess() {
     FrameSetEventServices(&kEvents);
     FrameInit(g_device);
     AvInit();
+    GmContextCreate();
+    // The interactive block's character client gets heroes 1 to 3 in the
+    // pool, active as agents 101 to 103, for the commander registry's lookups.
+    for (uint32_t hero = 1; hero <= 3; ++hero) {
+        CharCliHeroPoolRecord pool{};
+        pool.hero = hero;
+        HeroDataAdd(pool);
+        HeroActivate(hero, 100 + hero, 0, 0);
+    }
 }
 
 void Frames(uint32_t steps) {
@@ -247,6 +274,20 @@ void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
             const GmUnlockGeneric g{words[0], nullText ? nullptr : t.data(), (words[1] & 1) ? t.data() : nullptr,
                                     words[1] >> 1};
             FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&g), 0);
+            return;
+        }
+        case SHAPE_HERO_JOINED: {
+            // The hero joins the own party's list (at most eight kept, so
+            // that more than seven heroes of one player come up), then is told.
+            static std::vector<PyCliHeroEntry> party;
+            if (party.size() == 8) party.erase(party.begin());
+            party.push_back({words[1], words[2], words[3], {}});
+            PyCliPlaceholderSetHeroes(party);
+            struct {
+                uint32_t              party;
+                const PyCliHeroEntry* hero;
+            } joined{words[0] & 1, nullText ? nullptr : &party.back()};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&joined), 0);
             return;
         }
         case SHAPE_ANIM: {

@@ -49,7 +49,7 @@ TEST(GmContext, ResetRestoresEveryFieldAndReachesTheOtherContextsInOrder) {
     c.playerListState = 4;
     c.heroListState[6] = 9;
     c.heroSlots[0] = 3;
-    ArrayAdd(&c.heroCommanders, GmContextHeroCommander{{1, 2, 3}});
+    ArrayAdd(&c.heroCommanders, GmContextHeroCommander{1, 2, 3});
     c.mapZoom = 3.5f;
     c.mapValue = 2;
     ArrayTruncate(&c.searchTextA, 0);

@@ -15,6 +15,7 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/Const/Const.h"
@@ -27,7 +28,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
-#include "Ui/Game/PlaceholderGmViewDev.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
 using namespace gmwindowtest;
@@ -62,9 +63,8 @@ protected:
         PropSetSlot(CHARCLI_SLOT, CharCliCreate());
         MsCliPlaceholderSetObserving(0);
         MsCliPlaceholderSetInstanceFlag8(0);
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
-        GmViewDevPlaceholderReset();
         GmPlaceholderWindowRecord(true);
         Received().clear();
         ResetKeys();
@@ -75,7 +75,7 @@ protected:
         GmPlaceholderWindowRecord(false);
         MsCliPlaceholderSetObserving(0);
         MsCliPlaceholderSetInstanceFlag8(0);
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
         CtChatEditSetRecentName(nullptr);
         CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
@@ -176,18 +176,24 @@ TEST_F(GmInput, PlayerActionsAreNotBoundWhileObserving) {
 }
 
 TEST_F(GmInput, APressIsOfferedInTheFixedOrderBeforeTheSwitch) {
-    // The developer keys first, with instance flag 8 (they take nothing yet).
+    // The developer keys first, with instance flag 8: a developer key with
+    // modifier flags 6 is theirs (key 70 turns the free-fly camera on), any
+    // other press goes on to the switch.
     MsCliPlaceholderSetInstanceFlag8(1);
+    FrameBroadcast(GM_VIEW_NOTE_INSTANCE_FLAGS, 0, 0);
+    Tap(70, GM_VIEW_DEV_MODIFIERS);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_FREE_FLY), 1);
+    Tap(70, GM_VIEW_DEV_MODIFIERS);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_FREE_FLY), 0);
     Tap(139);
-    EXPECT_EQ(GmViewDevPlaceholderOffered(), 2u) << "the press and the release";
     EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
     Tap(139);
     MsCliPlaceholderSetInstanceFlag8(0);
     // While a cinematic runs every press is consumed.
-    CiCliPlaceholderSetCinematicRunning(1);
+    CiCliTestSetRunning(1);
     Tap(139);
     EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
-    CiCliPlaceholderSetCinematicRunning(0);
+    CiCliTestSetRunning(0);
     // An action whose only start-menu slot is not usable does nothing; one
     // of two slots being usable lets it through.
     GmStartMenuPlaceholderSetUsable(7, false);  // Inventory's slot

@@ -19,7 +19,9 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
-#include "Ui/Game/PlaceholderGmHud.h"
+#include "Client/State/PlaceholderPartyHeroes.h"
+#include "Ui/Game/Commanders/GmHeroCommander.h"
+#include "Ui/Game/GmContext.h"
 
 namespace {
 
@@ -77,6 +79,23 @@ protected:
 };
 
 using Words = std::vector<std::vector<uint32_t>>;
+
+// The player's hero 3 in hero commander slot 1, slot 0 free: heroes 2 and 3
+// joined the party in that order and hero 2 left again.
+struct HeroThreeInSlotOne {
+    HeroThreeInSlotOne() {
+        GmContextCreate();
+        PyCliPlaceholderSetHeroes({{10, 7, 2, {}}, {11, 7, 3, {}}});
+        GmHeroCommanderAdd(2);
+        GmHeroCommanderAdd(3);
+        PyCliPlaceholderSetHeroes({{11, 7, 3, {}}});
+        GmHeroCommanderRemove(2);
+    }
+    ~HeroThreeInSlotOne() {
+        PyCliPlaceholderSetHeroes({});
+        GmContextDestroy();
+    }
+};
 
 TEST_F(GmInteract, EachKindOfAgentGetsItsRequestAndACallPingsOnlyWithTheCallKey) {
     View(9, AV_TYPE_GADGET);
@@ -190,11 +209,10 @@ TEST_F(GmInteract, CancelSendsTheCancelAndThePetActionFindsThePlayersPet) {
     g_petCommanders.clear();
     Action(225);
     EXPECT_TRUE(g_petCommanders.empty()) << "no commander record yet";
-    GmHeroCommanderPlaceholderSet(1, 3);
+    const HeroThreeInSlotOne commanders;
     Action(224);
     Action(225);
     EXPECT_EQ(g_petCommanders, std::vector<uint32_t>{22});
-    GmHeroCommanderPlaceholderReset();
     FrameDestroy(listener);
 }
 
@@ -216,10 +234,9 @@ TEST_F(GmInteract, HeroSkillActionsUseTheSkillsOfTheCommandersHero) {
     CharCliGet()->skillBars->SetBar(11, 8, skills, copies, 1);
     View(9, AV_TYPE_GADGET);
     AvSetTargetAgent(9);
-    GmHeroCommanderPlaceholderReset();
     g_sent.clear();
     Action(231);  // hero 0, slot 2: no commander record yet
-    GmHeroCommanderPlaceholderSet(1, 3);
+    const HeroThreeInSlotOne commanders;
     Action(239);  // hero 1, slot 2: skill 400 at the target
     Action(240);  // slot 3: skill 401
     Action(237);  // slot 0: empty
@@ -246,7 +263,6 @@ TEST_F(GmInteract, HeroSkillActionsUseTheSkillsOfTheCommandersHero) {
     Action(220);
     EXPECT_EQ(heroes, std::vector<uint32_t>{3});
     FrameDestroy(listener);
-    GmHeroCommanderPlaceholderReset();
 }
 
 }  // namespace

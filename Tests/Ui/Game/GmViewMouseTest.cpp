@@ -6,6 +6,7 @@
 // button held on the ground starts mouse walking, a left press while the
 // right button is held walks forward; the agent-click requests, and the
 // drops on the world.
+#include "Client/State/CiCli.h"
 #include "Client/State/ItemCli.h"
 #include "Engine/AgentView/AgentView.h"
 #include "Engine/AgentView/AvChar.h"
@@ -87,7 +88,7 @@ protected:
         FrameResetRouting();
         FrameSetEventServices(nullptr);
         GrTransResetAll();
-        CiCliPlaceholderSetCinematicRunning(0);
+        CiCliTestSetRunning(0);
         MsCliTestSetMap(0);
         GmWalkFixture::TearDown();
     }
@@ -175,7 +176,7 @@ TEST_F(GmViewMouseTest, TheWheelZoomsByWholeNotches) {
         Wheel(c.amount);
         EXPECT_FLOAT_EQ(rig->wantedDistance - 600, c.change) << c.amount;
     }
-    CiCliPlaceholderSetCinematicRunning(1);
+    CiCliTestSetRunning(1);
     GmCamRig* rig = CameraOnPlayer();
     Wheel(240);
     EXPECT_EQ(rig->wantedDistance, 600) << "no zoom while a cinematic runs";
@@ -214,7 +215,7 @@ TEST_F(GmViewMouseTest, AClickOnTheGroundWalksThere) {
     const Case refused[] = {
         {"while observing", [](bool on) { MsCliPlaceholderSetObserving(on); }},
         {"on the map where clicks never walk", [](bool on) { MsCliTestSetMap(on ? GM_VIEW_NO_WALK_MAP : 0); }},
-        {"while a cinematic runs", [](bool on) { CiCliPlaceholderSetCinematicRunning(on); }},
+        {"while a cinematic runs", [](bool on) { CiCliTestSetRunning(on); }},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.what);
@@ -413,13 +414,13 @@ TEST_F(GmViewAgentClickTest, DropQueriesAndDropsOnTheWorld) {
     for (const Query& q : queries) {
         SCOPED_TRACE(q.what);
         MsCliTestSetInstanceType(q.instance);
-        CiCliPlaceholderSetCinematicRunning(q.cinematic);
+        CiCliTestSetRunning(q.cinematic);
         const uint32_t data[3] = {q.value, 0, 0};
         int32_t answer = -1;
         GmViewDropQuery(view_, FrameDragRecord{0, 0, q.kind, data, reinterpret_cast<uintptr_t>(&answer), 0, 0});
         EXPECT_EQ(answer, q.answer);
     }
-    CiCliPlaceholderSetCinematicRunning(0);
+    CiCliTestSetRunning(0);
     // Gold: one piece carried drops at once, more opens the split dialog
     // (the dialog is the game view's; its tests open it through this drop).
     ItemCliInventory* inv = ItemCliInvCreate(5, 0);

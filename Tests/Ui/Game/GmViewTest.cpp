@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Client/State/MsCli.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Dx/Ddi.h"
 #include "Engine/Dx/DxDdiTestHook.h"
@@ -405,7 +406,7 @@ TEST_F(GmViewTest, TheProjectionMatchesTheNumpyModel) {
         SCOPED_TRACE(testing::Message() << c.eye.x << "," << c.eye.y << "," << c.eye.z);
         FrameSetRect(view, {0, 0}, {c.width, c.height});
         Tick();
-        CiCliPlaceholderSetCinematicRunning(c.cinematic);
+        CiCliTestSetRunning(c.cinematic);
         const FrameRect r = FrameGetClipRect(view);
         GmViewRefreshProjection(view, c.eye, c.target, c.fov);
         const Model m = RunModel(c.eye, c.target, c.fov, c.cinematic ? GR_FOV_DIAGONAL : GR_FOV_VERTICAL, r, c.point);
@@ -428,7 +429,7 @@ TEST_F(GmViewTest, TheProjectionMatchesTheNumpyModel) {
             EXPECT_NEAR(at.y, m.point[1], 1e-3f);
         }
     }
-    CiCliPlaceholderSetCinematicRunning(0);
+    CiCliTestSetRunning(0);
 }
 
 // A zero field of view is a caller error; a view volume that leaves the

@@ -7,6 +7,7 @@
 #include "Client/Net/GcRec.h"
 #include "Client/State/CharCliProfession.h"
 #include "Client/State/CharCliRequest.h"
+#include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
@@ -260,6 +261,12 @@ const GameShare& GameServerShare() {
         // The chat client's lines the server sends (the echo of typed lines).
         const MsgRecvEntry* chat = CommCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({chat[i].desc, chat[i].words});
+        // The cinematic client's messages the server sends, and its skip
+        // request the server hears.
+        const MsgRecvEntry* cine = CiCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({cine[i].desc, cine[i].words});
+        const MsgSendEntry* skip = CiCliMsgSendTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.recv.push_back({skip[i].desc, skip[i].words, OnRecord});
         return g;
     }();
     return share;
@@ -363,6 +370,18 @@ std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> wor
 namespace {
 
 MsgWord Ptr(const void* p) { return reinterpret_cast<MsgWord>(p); }
+
+// A game message of plain 32-bit words, code first.
+std::vector<uint8_t> EncodeWords(const std::vector<uint32_t>& words) {
+    std::vector<MsgWord> w(words.begin(), words.end());
+    std::vector<uint8_t> out;
+    if (w.empty()) return out;
+    const MsgSendEntry* e = FindGameSend(uint32_t(w[0]));
+    if (!e) return out;
+    const MsgOut o{&out, Append};
+    MsgEncodeWords(e, w.data(), uint32_t(w.size()), &o);
+    return out;
+}
 MsgWord Bits(float f) {
     uint32_t v;
     std::memcpy(&v, &f, 4);
@@ -1005,7 +1024,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     // scripted walk goes on.
     bool inMap = false;
     uint32_t turn = 0;
-    auto heard = Clock::now(), ticked = heard, turned = heard;
+    auto heard = Clock::now(), ticked = heard, turned = heard, cinematicNext = heard;
     std::vector<Walker> walkers(agents.size());
     Walker player;
     player.points.push_back({spawnX, spawnY});
@@ -1067,6 +1086,18 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 out.insert(out.end(), move.begin(), move.end());
                 ++legs;
             }
+            {
+                // The next queued cinematic message, when its time has come.
+                std::lock_guard<std::mutex> g(world->lock);
+                if (!world->cinematicQueue.empty() && now >= cinematicNext) {
+                    const std::vector<uint32_t> words = world->cinematicQueue.front();
+                    world->cinematicQueue.pop_front();
+                    cinematicNext = now + std::chrono::milliseconds(world->cinematicStepMs);
+                    const std::vector<uint8_t> m = EncodeWords(words);
+                    out.insert(out.end(), m.begin(), m.end());
+                    ++world->cinematicSent;
+                }
+            }
             if (!out.empty()) {
                 if (!conn.Write(out.data(), out.size())) return "cannot send";
                 std::lock_guard<std::mutex> g(world->lock);
@@ -1081,6 +1112,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
+        bool                        skipped = false;
         {
             std::lock_guard<std::mutex> g(world->lock);
             for (const Request& q : in.dec.peer.got) {
@@ -1089,6 +1121,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
+                if (q.code == CICLI_MSG_SKIP) {
+                    ++world->skipsAsked;
+                    world->cinematicQueue.clear();
+                    skipped = true;
+                }
                 // A walk in a direction {x, y, plane, dx, dy, type} or to a
                 // point {x, y, plane} (a stop names where the agent stands).
                 if (inMap && playerRecord && !creation && q.code == 67 && q.numbers.size() >= 5)
@@ -1099,6 +1136,10 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             in.dec.peer.got.clear();
             refusal = world->createRefusal;
+        }
+        if (skipped) {
+            const std::vector<uint8_t> end = Encode(GC_CHANNEL_GAME, {CICLI_MSG_END});
+            if (!conn.Write(end.data(), end.size())) return "cannot send";
         }
         if (!walksTo.empty()) {
             // The server walks the player's agent where the client asks; a

@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -192,6 +193,12 @@ struct LoginWorld {
     // Every chat line the client types (client message 106) comes back as
     // said by this sender on the channel its prefix names (message 470).
     std::u16string chatSender = u"Loopback Echo";
+    // Messages of the cinematic client's catalogue (codes 530 to 538, every
+    // field a 32-bit word, code first) a test queues: once the player's agent
+    // is in they go out in order, one every cinematicStepMs. The client's
+    // skip request (539) drops what is left and ends the cinematic (531).
+    std::deque<std::vector<uint32_t>> cinematicQueue;
+    uint32_t                          cinematicStepMs = 500;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;
@@ -218,6 +225,8 @@ struct LoginWorld {
     uint32_t             playerLegs = 0;    // points of the player's walk sent
     uint32_t             playerWalksAnswered = 0;  // the client's walking requests the player's agent was moved for
     std::string          gameEnded;         // why the last game link ended ("" the client closed it)
+    uint32_t             cinematicSent = 0;    // queued cinematic messages sent
+    uint32_t             skipsAsked = 0;       // the client's cinematic skip requests
 };
 
 enum : size_t { TS_KEPT_REQUESTS = 4096 };
