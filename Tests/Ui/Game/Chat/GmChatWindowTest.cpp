@@ -242,6 +242,30 @@ TEST_F(ChatTest, ShiftWithAPageKeyInTheEmptyLineSwitchesPagesAndEatsItsCharacter
     EXPECT_EQ(Rec().page, 4);
 }
 
+// The tabs' labels have room on both sides inside their tabs (a label is
+// laid out in its tab's client area), so that the labels of neighbouring
+// tabs never run into each other.
+TEST_F(ChatTest, EveryTabsLabelHasRoomOnBothSides) {
+    constexpr float kRoom = 4;  // units on each side of a label, at least
+    PrSetValue(GM_CHAT_PREF_STATE, 1);
+    Remake();
+    FrameRunLayout();
+    const FrameId tabs = Child(GM_CHAT_CHILD_TABS);
+    std::vector<FrameRect> placed;
+    for (uint32_t page = 0; page < GM_CHAT_PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        const FrameId tab = FrameGetChild(tabs, CtlPageTabChildId(int32_t(page)));
+        ASSERT_NE(tab, 0u);
+        if (!TabShown(page)) continue;
+        const FrameRect outer = FrameGetOuterRect(tab), label = FrameGetClientRect(tab);
+        EXPECT_GE(label.left - outer.left, kRoom);
+        EXPECT_GE(outer.right - label.right, kRoom);
+        EXPECT_GT(label.right, label.left);
+        placed.push_back(outer);
+    }
+    EXPECT_GE(placed.size(), 4u);
+}
+
 TEST_F(ChatTest, GuildTabsFollowTheGuildAndAVanishedPageFallsBackToTheFirstAvailable) {
     PrSetValue(GM_CHAT_PREF_STATE, 1);
     PrSetValue(GM_CHAT_PREF_TAB, 2);
