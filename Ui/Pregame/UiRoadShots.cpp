@@ -105,7 +105,7 @@ void DumpTree(std::FILE* out, FrameId frame, uint32_t depth, float scaleX, float
             CtlTextGetText(c, &text);
             std::fprintf(out, " text \"%s\"", Narrow(text.data, text.count).c_str());
         } else if (FrameHasHandler(c, CtlTextMlProc)) {
-            // What a markup text shows (a chat line, a tip), without its markup.
+            // The decoded text of a markup text (a chat line, a tip), markup and all.
             Array<char16_t> text(64);
             CtlTextMlGetText(c, &text);
             std::fprintf(out, " markup \"%s\"", Narrow(text.data, text.count).c_str());
