@@ -26,6 +26,7 @@
 #include "Shell/ClientMain.h"
 #include "Shell/VyClient.h"
 #include "Shell/DnHooks.h"
+#include "Shell/CharCliTextBinding.h"
 #include "Shell/ClientStateBind.h"
 #include "Shell/NetHooks.h"
 #include "Shell/Options.h"
@@ -82,6 +83,10 @@ uint32_t NetInit(uint32_t serverPort) {
     ClientStateRegisterGameMessages(GC_CHANNEL_GAME);
     ItemCliSetDownloadHooks(&kItemFiles);
     ItemCliBindTextSystem();
+    // The character and chat clients build their texts (names, the words of
+    // a chat line from the server) through the text system: without it every
+    // chat line the server sends is dropped.
+    CharCliBindTextSystem();
     AcctCliBindUserFolder();
     CharCliBindClient(DnRequestFiles);
     // The chat channels' hide flags are preference flags; the chat dump

@@ -7,12 +7,14 @@
 #include "Base/Os/OsStr.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/AssertAt.h"
+#include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Platform/Ime/PlatIme.h"
 #include "Platform/Window/PlatWindow.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -348,6 +350,28 @@ void OsWindowPushDesktopInput(uint32_t window, OsDesktopInputKind kind, int32_t 
     ASSERT(kind <= OS_DESKTOP_WHEEL);
     std::lock_guard<std::mutex> g(s_pushedLock);
     s_pushed.push_back(PlatEvent{kKinds[kind], window, x, y, button, key, {}});
+}
+
+void OsWindowPushDesktopText(uint32_t window, const char* utf8) {
+    std::lock_guard<std::mutex> g(s_pushedLock);
+    for (const char* p = utf8; p && *p;) {
+        const uint8_t lead = uint8_t(*p);
+        const size_t n = lead < 0x80             ? 1
+                         : (lead & 0xE0) == 0xC0 ? 2
+                         : (lead & 0xF0) == 0xE0 ? 3
+                         : (lead & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+        bool whole = n != 0 && !(n == 2 && lead < 0xC2) && !(n == 4 && lead > 0xF4);
+        for (size_t i = 1; whole && i < n; ++i) whole = (uint8_t(p[i]) & 0xC0) == 0x80;
+        if (!whole) {
+            LogMsgA(LOG_LEVEL_ERROR, "Window: pushed text is not UTF-8 at byte %zu; the rest is left out", size_t(p - utf8));
+            return;
+        }
+        PlatEvent e{PLAT_EVENT_TEXT_INPUT, window, 0, 0, 0, 0, {}};
+        std::memcpy(e.text, p, n);
+        s_pushed.push_back(e);
+        p += n;
+    }
 }
 
 void OsWindowPollDesktop() {

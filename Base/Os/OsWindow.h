@@ -60,7 +60,8 @@ void     OsWindowPollDesktop();
 // (0 in a run with no window), before the events the desktop has. x and y
 // are the window's pixels; button 1 left, 2 middle, 3 right; key a set-1
 // scan code (0x100: the 0xE0 prefix); a wheel's notches ride in `key`
-// (signed, away from the user positive).
+// (signed, away from the user positive). Typed text (OS_DESKTOP_TEXT) goes
+// through OsWindowPushDesktopText.
 enum OsDesktopInputKind : uint32_t {
     OS_DESKTOP_MOVE,
     OS_DESKTOP_BUTTON_DOWN,
@@ -68,9 +69,15 @@ enum OsDesktopInputKind : uint32_t {
     OS_DESKTOP_KEY_DOWN,
     OS_DESKTOP_KEY_UP,
     OS_DESKTOP_WHEEL,
+    OS_DESKTOP_TEXT,
 };
 void     OsWindowPushDesktopInput(uint32_t window, OsDesktopInputKind kind, int32_t x, int32_t y, uint32_t button,
                                   uint32_t key);
+// Typed UTF-8 text, queued as the window layer's text events (one a
+// character, as typing makes them), which reach the game window as
+// characters. A byte that does not start or continue a valid UTF-8
+// character ends the text there, with a log line.
+void     OsWindowPushDesktopText(uint32_t window, const char* utf8);
 // 1 once the display the windows were on went away (the program was asked to
 // quit then, and every simple window closes).
 uint32_t OsWindowDisplayLost();

@@ -7,16 +7,16 @@ namespace {
 
 // Key codes of physical keys.
 enum : uint32_t {
-    KEY_CTRL = 1, KEY_ESCAPE = 9, KEY_PRINT = 16, KEY_DOWN = 28, KEY_LEFT = 29, KEY_RIGHT = 30,
-    KEY_UP = 31, KEY_F11 = 42, KEY_1 = 49,
+    KEY_CTRL = 1, KEY_ESCAPE = 9, KEY_SLASH = 15, KEY_PRINT = 16, KEY_ENTER = 20, KEY_DOWN = 28,
+    KEY_LEFT = 29, KEY_RIGHT = 30, KEY_UP = 31, KEY_F11 = 42, KEY_1 = 49,
 };
 
 // Input actions bound by default.
 enum : uint32_t {
-    ACT_REPLY = 136, ACT_MAP = 140, ACT_OPTIONS = 141, ACT_SKILLS = 143, ACT_STRAFE_LEFT = 145,
+    ACT_CHAT = 136, ACT_MAP = 140, ACT_OPTIONS = 141, ACT_SKILLS = 143, ACT_STRAFE_LEFT = 145,
     ACT_STRAFE_RIGHT = 146, ACT_CALL = 148, ACT_TURN_RIGHT = 162, ACT_TURN_LEFT = 163,
     ACT_SKILL_1 = 164, ACT_BACKWARD = 172, ACT_FORWARD = 173, ACT_SCREENSHOT = 174,
-    ACT_TURN_AROUND = 177, ACT_INVENTORY = 178, ACT_CANCEL = 302,
+    ACT_TURN_AROUND = 177, ACT_INVENTORY = 178, ACT_CHAT_COMMAND = 192, ACT_CANCEL = 302,
 };
 
 constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
@@ -29,11 +29,14 @@ constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
     map['A'] = ACT_TURN_LEFT;    map[KEY_LEFT] = ACT_TURN_LEFT;
     map['D'] = ACT_TURN_RIGHT;   map[KEY_RIGHT] = ACT_TURN_RIGHT;
     map['Q'] = ACT_STRAFE_LEFT;  map['E'] = ACT_STRAFE_RIGHT;
-    map['X'] = ACT_TURN_AROUND;  map['R'] = ACT_REPLY;
+    map['X'] = ACT_TURN_AROUND;  map['R'] = ACT_CHAT;
     map['M'] = ACT_MAP;          map['K'] = ACT_SKILLS;
     map['I'] = ACT_INVENTORY;    map[KEY_F11] = ACT_OPTIONS;
     map[KEY_CTRL] = ACT_CALL;    map[KEY_PRINT] = ACT_SCREENSHOT;
     map[KEY_ESCAPE] = ACT_CANCEL;
+    // Enter opens the chat's message line (the town hint says so) and '/'
+    // opens it on a slash command; in the line both keys are the line's.
+    map[KEY_ENTER] = ACT_CHAT;  map[KEY_SLASH] = ACT_CHAT_COMMAND;
     return map;
 }
 

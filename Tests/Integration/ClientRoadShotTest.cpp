@@ -62,16 +62,25 @@ struct Leg {
 // The player's input in the world, step by step after the map's shot: W held
 // walks, D held turns the character, the wheel zooms out, a click
 // on the ground walks there, K opens the skills window and K again closes
-// it. Each step's shot is asked for once its input is in.
+// it, Enter opens the chat's line, a line typed there goes out with Enter
+// and the server's echo of it shows in the chat log. Each step's shot is
+// asked for once its input is in.
 const Leg kLegs[] = {
     {"the login screen", nullptr, "login", {"login"}},
     {"character select", "Nobody", "select", {"select"}},
-    {"the load screen and the map", "Ada Prime", "map", {"load", "map", "walk", "turn", "zoom", "ground", "window", "closed"},
+    {"the load screen and the map", "Ada Prime", "map", {"load", "map", "walk", "turn", "zoom", "ground", "window", "closed",
+                                                     "chat"},
      true},
 };
 
 // Set-1 scan codes of the keys the world road presses.
-constexpr uint32_t kScanW = 0x11, kScanD = 0x20, kScanK = 0x25;
+constexpr uint32_t kScanW = 0x11, kScanD = 0x20, kScanK = 0x25, kScanEnter = 0x1C;
+// The line the chat step types, and what the chat client sends for it on
+// the chat's first tab (the all channel, prefix '!'). The road-shots rule of
+// the step looks for the same words in the log.
+constexpr const char* kChatTyped = "hello road";
+constexpr const char16_t* kChatSent = u"!hello road";
+constexpr uint32_t kChatRequest = 106;
 
 // Drives the world steps through the road shots' input requests.
 struct WorldRoad {
@@ -162,8 +171,17 @@ struct WorldRoad {
         case 7:
             if (Written(err, "window") && Send(shots, Press(kScanK) + "shot closed\n")) ++at;
             return false;
+        case 8:
+            if (Written(err, "closed") &&
+                Send(shots, Press(kScanEnter) + "text " + kChatTyped + "\n" + Press(kScanEnter)))
+                ++at;
+            return false;
+        case 9:
+            // The shot once the server has the line (its echo follows at once).
+            if (Requests(kChatRequest) >= 1 && Send(shots, "shot chat\n")) ++at;
+            return false;
         default:
-            return Written(err, "closed");
+            return Written(err, "chat");
         }
     }
 };
@@ -239,11 +257,19 @@ void EveryLegOnBothBackEnds(Check check) {
             }
             const roadrun::Result r = roadrun::Run(o);
             if (leg.world) {
-                EXPECT_EQ(road->at, 8u) << "the world road stopped at its phase " << road->at << "\n" << r.err;
+                EXPECT_EQ(road->at, 10u) << "the world road stopped at its phase " << road->at << "\n" << r.err;
                 // W walked the agent ahead (requests in a direction), the
                 // click on the ground walked it to a point.
                 EXPECT_GE(road->Requests(67), 1u) << r.err;
                 EXPECT_GE(road->Requests(68), 1u) << r.err;
+                // The typed line went out once, with the first tab's prefix.
+                std::vector<std::u16string> chats;
+                {
+                    std::lock_guard<std::mutex> g(road->world->lock);
+                    for (const ts::Request& q : road->world->game)
+                        if (q.code == kChatRequest && !q.texts.empty()) chats.push_back(q.texts[0]);
+                }
+                EXPECT_EQ(chats, std::vector<std::u16string>{kChatSent}) << r.err;
                 WorldStepsMoved(r.shots);
             }
             EXPECT_TRUE(r.ok) << r.err;
@@ -510,6 +536,11 @@ TEST(ClientRoadShot, CTEST_TheCheckerRefusesEachKindOfFault) {
         EXPECT_EQ(Command(RoadShots() + " check " + Quoted(map.shots) + " map", &out), 1) << out;
         EXPECT_NE(out.find(f.said), std::string::npos) << out;
     }
+    // The chat step's rule refuses a chat log that does not show the typed
+    // line: the map's first shot, whose log is empty, taken as the chat's.
+    std::system(("cp " + Quoted(map.shots + "/map.txt") + " " + Quoted(map.shots + "/chat.txt")).c_str());
+    EXPECT_EQ(Command(RoadShots() + " trees " + Quoted(map.shots) + " chat", &out), 1) << out;
+    EXPECT_NE(out.find("says '" + std::string(kChatTyped) + "'"), std::string::npos) << out;
     roadrun::Finish(map);
 
     CreationOn({0}, [&](const std::string& shots, size_t) {

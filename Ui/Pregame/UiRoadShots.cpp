@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Engine/Frame/FrText.h"
 #include "Engine/Frame/Frame.h"
@@ -102,6 +104,11 @@ void DumpTree(std::FILE* out, FrameId frame, uint32_t depth, float scaleX, float
             Array<char16_t> text(64);
             CtlTextGetText(c, &text);
             std::fprintf(out, " text \"%s\"", Narrow(text.data, text.count).c_str());
+        } else if (FrameHasHandler(c, CtlTextMlProc)) {
+            // The decoded text of a markup text (a chat line, a tip), markup and all.
+            Array<char16_t> text(64);
+            CtlTextMlGetText(c, &text);
+            std::fprintf(out, " markup \"%s\"", Narrow(text.data, text.count).c_str());
         }
         std::fputc('\n', out);
         DumpTree(out, c, depth + 1, scaleX, scaleY, screenH);
@@ -225,6 +232,8 @@ void AnswerTreeRequest() {
 //   down B X Y, up B X Y    button B (1 left, 2 middle, 3 right) at (X, Y)
 //   key-down K, key-up K    the key of set-1 scan code K (0x100: 0xE0 prefix)
 //   wheel N X Y         N notches (away from the user positive) at (X, Y)
+//   text WORDS          WORDS (UTF-8, to the end of the line) typed, as the
+//                       window layer's text events
 //   shot NAME           the world's next settled picture is the step NAME
 // The next drawn frame takes the events, in order, as the window layer's
 // own, removes the request and says how many it took; a line it cannot read
@@ -250,6 +259,8 @@ void AnswerInputRequest() {
             OsWindowPushDesktopInput(0, w == "key-down" ? OS_DESKTOP_KEY_DOWN : OS_DESKTOP_KEY_UP, 0, 0, 0, key);
         else if (w == "wheel" && std::sscanf(line, "%*s %d %d %d", &c, &a, &b) == 3 && c >= -100 && c <= 100)
             OsWindowPushDesktopInput(0, OS_DESKTOP_WHEEL, a, b, 0, uint32_t(c));
+        else if (w == "text" && std::strncmp(line, "text ", 5) == 0 && std::strchr(line, '\n'))
+            OsWindowPushDesktopText(0, std::string(line + 5, std::strchr(line, '\n')).c_str());
         else if (w == "shot" && std::sscanf(line, "%*s %63[a-z0-9-]", name) == 1)
             s_worldStep = name;
         else

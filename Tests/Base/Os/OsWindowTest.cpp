@@ -507,6 +507,42 @@ TEST(OsWindow, PushedDesktopInputReachesThePumpInOrderWithNoWindow) {
     OsInputClearThreadQueue();
 }
 
+// Pushed text comes out as the window layer's typed characters, one UTF-16
+// unit a message (a character beyond the first plane as its pair), between
+// the keys pushed around it; text that stops being UTF-8 is cut there.
+TEST(OsWindow, PushedTextReachesThePumpAsCharactersBetweenTheKeys) {
+    ASSERT_TRUE(PlatWindowInit());
+    struct Case {
+        const char*           name;
+        const char*           text;
+        std::vector<uint32_t> units;
+    };
+    const Case kCases[] = {
+        {"plain", "hi you", {'h', 'i', ' ', 'y', 'o', 'u'}},
+        {"two- to four-byte characters", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {0xE9, 0x20AC, 0xD83D, 0xDE00}},
+        {"a stray continuation byte", "ok\x80no", {'o', 'k'}},
+        {"a lead byte cut short", "a\xE2\x82", {'a'}},
+        {"an overlong lead", "b\xC0\xAF" "c", {'b'}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        OsInputClearThreadQueue();
+        OsWindowPushDesktopInput(0, OS_DESKTOP_KEY_DOWN, 0, 0, 0, 0x1C);
+        OsWindowPushDesktopText(0, c.text);
+        OsWindowPushDesktopInput(0, OS_DESKTOP_KEY_UP, 0, 0, 0, 0x1C);
+        std::vector<PumpedMessage>& got = RecordPumpedMessages();
+        const size_t want = c.units.size() + 2;
+        uint32_t quit = 0;
+        for (int i = 0; i < 64 && got.size() < want && OsInputPumpMessage(&quit); ++i) {}
+        std::vector<PumpedMessage> expected{{WM_KEYDOWN, 0x0D, 1u | 0x1Cu << 16}};
+        for (uint32_t u : c.units) expected.push_back({WM_CHAR, u, 1});
+        expected.push_back({WM_KEYUP, 0x0D, 1u | 0x1Cu << 16 | 0xC0000000u});
+        EXPECT_EQ(expected, got);
+        OsInputSetWindowProc(nullptr);
+    }
+    OsInputClearThreadQueue();
+}
+
 // On a real X display (the test's own CTest entry runs it under xvfb-run):
 // a click that comes while the window takes the keyboard (the click that
 // brings a window forward, or one right after the window took the focus

@@ -90,6 +90,7 @@ constexpr uint32_t kMsgOpenUrl = 0x1000017A;  // the UI root opens the UTF-8 add
 // Image files of the mode button (two 40 x 32 cells in a column of a 64 x 64
 // sheet: collapsed, open) and of the selected tab's border.
 constexpr uint32_t kModeButtonFile = 161206, kTabBorderFile = 161207;
+constexpr float    kTabLabelMargin = 4;  // units left and right of a tab's label
 
 const uint32_t kBroadcasts[] = {GM_CHAT_NOTIFY_NAMES, GM_CHAT_NOTIFY_GUILD, GM_CHAT_NOTIFY_NO_GUILD,
                                 GM_CHAT_NOTIFY_PREF_FLAG, GM_CHAT_NOTIFY_INSERT};
@@ -948,8 +949,11 @@ uint32_t GmChatTabButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     case FRAME_MSG_INSETS_QUERY: {
         const uint32_t r = FrameCallNext(rec, w, l);
         if (w) {
+            // The border image reaches the tab's edges; the label keeps a
+            // margin left and right, or neighbouring labels run together.
             auto* insets = reinterpret_cast<float*>(w);
-            insets[0] = insets[1] = insets[2] = insets[3] = 0;
+            insets[0] = insets[2] = kTabLabelMargin;
+            insets[1] = insets[3] = 0;
         }
         return r;
     }

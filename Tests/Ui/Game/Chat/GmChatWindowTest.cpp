@@ -15,6 +15,7 @@
 #include "Client/State/CommCli.h"
 #include "Client/State/CtChat.h"
 #include "Client/State/MsCli.h"
+#include "Client/Const/Const.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
@@ -241,6 +242,30 @@ TEST_F(ChatTest, ShiftWithAPageKeyInTheEmptyLineSwitchesPagesAndEatsItsCharacter
     EXPECT_EQ(Rec().page, 4);
 }
 
+// The tabs' labels have room on both sides inside their tabs (a label is
+// laid out in its tab's client area), so that the labels of neighbouring
+// tabs never run into each other.
+TEST_F(ChatTest, EveryTabsLabelHasRoomOnBothSides) {
+    constexpr float kRoom = 4;  // units on each side of a label, at least
+    PrSetValue(GM_CHAT_PREF_STATE, 1);
+    Remake();
+    FrameRunLayout();
+    const FrameId tabs = Child(GM_CHAT_CHILD_TABS);
+    std::vector<FrameRect> placed;
+    for (uint32_t page = 0; page < GM_CHAT_PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        const FrameId tab = FrameGetChild(tabs, CtlPageTabChildId(int32_t(page)));
+        ASSERT_NE(tab, 0u);
+        if (!TabShown(page)) continue;
+        const FrameRect outer = FrameGetOuterRect(tab), label = FrameGetClientRect(tab);
+        EXPECT_GE(label.left - outer.left, kRoom);
+        EXPECT_GE(outer.right - label.right, kRoom);
+        EXPECT_GT(label.right, label.left);
+        placed.push_back(outer);
+    }
+    EXPECT_GE(placed.size(), 4u);
+}
+
 TEST_F(ChatTest, GuildTabsFollowTheGuildAndAVanishedPageFallsBackToTheFirstAvailable) {
     PrSetValue(GM_CHAT_PREF_STATE, 1);
     PrSetValue(GM_CHAT_PREF_TAB, 2);
@@ -300,6 +325,51 @@ TEST_F(ChatTest, EnterSendsTheComposedLineAndKeepsTheTypedTextInTheHistory) {
         const char16_t* remembered = CtChatEditHistoryPrevious();
         EXPECT_EQ(std::u16string(remembered ? remembered : u"-"), c.typed);
         CtChatEditHistoryReset();
+    }
+}
+
+// The default key map as the client installs it: a key in the world starts
+// a line, and every letter typed then goes into the line (W walks, R opens
+// the chat, E strafes in the world), each as the window layer sends it: the
+// key's press, its character, its release.
+TEST_F(ChatTest, AKeyOfTheDefaultMapStartsALineThatTakesEveryLetterTyped) {
+    struct Case {
+        const char*     name;
+        uint32_t        key;        // the physical key that starts the line
+        const char16_t* started;    // the line then
+        const char16_t* typed;
+        const char16_t* sent;
+    };
+    constexpr uint32_t kEnter = 20, kSlash = 15;
+    const Case kCases[] = {
+        {"Enter", kEnter, u"", u"hello world", u"!hello world"},
+        {"slash", kSlash, u"/", u"wiki rewards", nullptr},  // the local command runs, nothing goes out
+        {"Enter again", kEnter, u"", u"we are ready", u"!we are ready"},
+    };
+    FrameSetKeyTable(FRAME_KEY_COUNT, ConstKeyGetDefaultMap());
+    PrSetValue(GM_CHAT_PREF_STATE, 0);
+    PrSetValue(GM_CHAT_PREF_TAB, 0);
+    Remake();
+    const FrameId line = Child(GM_CHAT_CHILD_MESSAGE);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string sentBefore = Sent();
+        ASSERT_EQ(FrameGetFocus(), 0u);
+        Press(c.key);
+        ASSERT_EQ(FrameGetFocus(), line);
+        EXPECT_EQ(Text(GM_CHAT_CHILD_MESSAGE), c.started);
+        for (char16_t ch : std::u16string(c.typed)) {
+            const uint32_t key = ch == u' ' ? 21u : uint32_t(ch - u'a' + u'A');
+            frtest::KeyDown(key);
+            frtest::Char(ch);
+            frtest::KeyUp(key);
+        }
+        EXPECT_EQ(FrameGetFocus(), line);
+        EXPECT_EQ(Text(GM_CHAT_CHILD_MESSAGE), std::u16string(c.started) + c.typed);
+        Press(kEnter);
+        EXPECT_EQ(FrameGetFocus(), 0u);
+        EXPECT_EQ(Rec().mode, GM_CHAT_COLLAPSED);  // the one-line mode ends with the line
+        EXPECT_EQ(Sent(), c.sent ? std::u16string(c.sent) : sentBefore);
     }
 }
 
