@@ -50,6 +50,16 @@ enum : uint32_t {
     // placement and weapon-set change, and on gold changes.
     ITEMCLI_NOTE_INVENTORY = 0x10000101,     // {agent, bag index (21: none)}
     ITEMCLI_NOTE_GOLD = 0x10000102,          // {agent, gold, storage gold}
+    // The money windows' own gold notifications, sent right before it.
+    ITEMCLI_NOTE_CARRIED_GOLD = 0x100000e9,  // {agent, carried gold}
+    ITEMCLI_NOTE_STORED_GOLD = 0x100000ea,   // {agent, stored gold}
+    // Sent after ITEMCLI_NOTE_INVENTORY for each item placed in or taken out
+    // of a slot: {agent, item, bag index, slot} and, for the equipment,
+    // {agent, item, equipment slot, state}.
+    ITEMCLI_NOTE_SLOT_PLACED = 0x100000eb,
+    ITEMCLI_NOTE_EQUIP_PLACED = 0x100000ec,
+    ITEMCLI_NOTE_SLOT_LEFT = 0x100000ee,
+    ITEMCLI_NOTE_EQUIP_LEFT = 0x100000ef,
     ITEMCLI_NOTE_EQUIPSET_READY = 0x100000f7,  // {agent}
     ITEMCLI_NOTE_WEAPON_SET_ACTIVE = 0x100000e6,   // {inventory agent, set}: the server made the set active
     ITEMCLI_NOTE_WEAPON_SET_CONTENTS = 0x100000e8,  // {inventory agent, set}: the set's items changed

@@ -40,6 +40,20 @@ void NoteInventory(const ItemCliInventory* inv, uint32_t index) {
     Broadcast(ITEMCLI_NOTE_INVENTORY, payload);
 }
 
+// The item windows' slot notifications: an item placed in or taken out of
+// a bag slot {agent, item, bag index, slot} or an equipment slot {agent,
+// item, equipment slot, state 0}.
+void NoteSlot(const ItemCliInventory* inv, const CItem* item, const CBag* bag, uint32_t slot, bool placed) {
+    if (!inv) return;
+    if (bag == inv->equipment) {
+        const uint32_t payload[4] = {inv->agent, item->id, slot, 0};
+        Broadcast(placed ? ITEMCLI_NOTE_EQUIP_PLACED : ITEMCLI_NOTE_EQUIP_LEFT, payload);
+        return;
+    }
+    const uint32_t payload[4] = {inv->agent, item->id, bag->index, slot};
+    Broadcast(placed ? ITEMCLI_NOTE_SLOT_PLACED : ITEMCLI_NOTE_SLOT_LEFT, payload);
+}
+
 // An item agent's coming and going is shown by its item view.
 void AgentListener(const AgEvent& e) {
     auto* record = reinterpret_cast<ItemCliAgentRecord*>(e.recordA);
@@ -455,6 +469,7 @@ ItemCliWhy ItemCliInvPutItem(ItemCliInventory* inv, CItem* item, CBag* bag, uint
     item->clientFlags |= ITEMCLI_CF_PLACED;
     if (inv && bag == inv->equipment && slot <= 1) RefreshEquippedWeapons(inv);
     NoteInventory(inv, bag->index);
+    NoteSlot(inv, item, bag, slot, true);
     return nullptr;
 }
 
@@ -476,12 +491,16 @@ ItemCliWhy ItemCliInvAddBag(ItemCliInventory* inv, CBag* bag) {
 
 void ItemCliInvAddGold(ItemCliInventory* inv, int32_t amount) {
     inv->gold = (int32_t)((uint32_t)inv->gold + (uint32_t)amount);
+    const uint32_t carried[2] = {inv->agent, (uint32_t)inv->gold};
+    Broadcast(ITEMCLI_NOTE_CARRIED_GOLD, carried);
     const uint32_t payload[3] = {inv->agent, (uint32_t)inv->gold, (uint32_t)inv->storageGold};
     Broadcast(ITEMCLI_NOTE_GOLD, payload);
 }
 
 void ItemCliInvAddStorageGold(ItemCliInventory* inv, int32_t amount) {
     inv->storageGold = (int32_t)((uint32_t)inv->storageGold + (uint32_t)amount);
+    const uint32_t stored[2] = {inv->agent, (uint32_t)inv->storageGold};
+    Broadcast(ITEMCLI_NOTE_STORED_GOLD, stored);
     const uint32_t payload[3] = {inv->agent, (uint32_t)inv->gold, (uint32_t)inv->storageGold};
     Broadcast(ITEMCLI_NOTE_GOLD, payload);
 }
@@ -563,6 +582,7 @@ void ItemCliInvTakeItem(ItemCliInventory* inv, CItem* item) {
     if (inv) {
         if (bag == inv->equipment) RefreshEquippedWeapons(inv);
         NoteInventory(inv, bag->index);
+        NoteSlot(inv, item, bag, item->slot, false);
     }
 }
 
@@ -579,6 +599,10 @@ ItemCliWhy ItemCliInvSwapItems(ItemCliInventory* inv, CItem* a, CItem* b) {
     if (ba == inv->equipment || bb == inv->equipment) RefreshEquippedWeapons(inv);
     NoteInventory(inv, ba->index);
     NoteInventory(inv, bb->index);
+    NoteSlot(inv, a, ba, sa, false);
+    NoteSlot(inv, b, bb, sb, false);
+    NoteSlot(inv, a, bb, sb, true);
+    NoteSlot(inv, b, ba, sa, true);
     return nullptr;
 }
 
