@@ -81,11 +81,14 @@ bool CanRequest(const char* what) {
     return s_trade.pending == TRADECLI_REQ_NONE;
 }
 
-// The own items go back to the inventory when the session ends.
-void Close() {
-    const std::vector<TradeCliOfferItemPair> items = std::move(s_trade.own.items);
-    s_trade = Session{};
+// The own items go back to the inventory when the session ends; the
+// offers stay readable until the last notification (`note`, 0 none) is out,
+// so that the trade window can report what changed hands.
+void Close(uint32_t note = 0) {
+    const std::vector<TradeCliOfferItemPair> items = s_trade.own.items;
     for (const TradeCliOfferItemPair& p : items) Notify(TRADECLI_NOTE_OFFER_REMOVED, &p.item, 4);
+    if (note) Notify(note);
+    s_trade = Session{};
 }
 
 using chcli::Rd;
@@ -102,8 +105,7 @@ Why OnOpened(Rd& r) {
 }
 
 Why OnEnded(Rd&) {
-    Close();
-    Notify(TRADECLI_NOTE_ENDED);
+    Close(TRADECLI_NOTE_ENDED);
     return nullptr;
 }
 
@@ -151,8 +153,7 @@ Why OnPartnerEvent(Rd&) {
 }
 
 Why OnDone(Rd&) {
-    Close();
-    Notify(TRADECLI_NOTE_DONE);
+    Close(TRADECLI_NOTE_DONE);
     return nullptr;
 }
 

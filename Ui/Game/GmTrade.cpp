@@ -208,8 +208,9 @@ private:
         CtlTextSetText(Child(GM_TRADE_CHILD_PLAYER_OFFER), Id(kTextPlayerOffer));
         const FrameId warn = Child(GM_TRADE_CHILD_WARN_MODIFIED);
         CtlTextSetText(warn, Id(kTextWarnModified));
-        CtlSet74(warn, kWarningColour);
-        CtlSet75(warn, kWarningFont);
+        const uint32_t colour = kWarningColour;
+        FrameSendMessage(warn, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
+        FrameSendMessage(warn, CTL_TEXT_SET_STYLE, kWarningFont, 0);
         FrameSetLayer(warn, 1);
         FrameSendMessage(warn, UI_TEXT_SHY_SET_TARGET, GM_TRADE_CHILD_CART_PARTNER, 0);
         UpdateAccept();
@@ -326,14 +327,9 @@ private:
 
     void GoldChanged(uint32_t amount) {
         if (state_ != GM_TRADE_SUBMITTED && state_ != GM_TRADE_ACCEPTED) return;
-        if (!queue_.empty()) {
-            // The gold is looked at again once the queue is worked off.
-            goldWaiting_ = true;
-            return;
-        }
-        CheckGold(amount);
-    }
-    void CheckGold(uint32_t amount) {
+        // Removals waiting reopen the offer (retract or withdraw the
+        // acceptance first), so the gold is entered again afterwards.
+        if (!queue_.empty()) return;
         uint32_t offered = 0;
         TradeCliGetOwnOffer(&offered, nullptr, nullptr);
         if (amount < offered) {
@@ -415,12 +411,6 @@ private:
         }
         WorkQueue();
         if (!queue_.empty() && transaction_) return;
-        if (goldWaiting_ && queue_.empty()) {
-            goldWaiting_ = false;
-            if (state_ == GM_TRADE_SUBMITTED || state_ == GM_TRADE_ACCEPTED)
-                CheckGold(GmGoldEditGetValue(Child(GM_TRADE_CHILD_GOLD_PLAYER)));
-            if (transaction_) return;
-        }
         ShowControls();
     }
 
@@ -434,11 +424,7 @@ private:
         LogMsgA(LOG_LEVEL_NOTICE, "GmTrade: the server kept item %u in the offer", item.item);
         const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
         FrameSendMessage(cart, GM_TRADE_CART_MSG_PUT, reinterpret_cast<uintptr_t>(&item), 0);
-        CommCliPostText(kChatChannel, TextEncodeIdArgs(kTextRemoveRefused, TEXT_PARAM_SEG1,
-                                                       ItemCliItemExists(item.item)
-                                                           ? ItemCliItemGetDescription(item.item, 1, 0)
-                                                           : Id(1),
-                                                       TEXT_PARAM_END));
+        CommCliPostText(kChatChannel, Id(kTextRemoveRefused));
     }
 
     void ShowControls() {
@@ -626,12 +612,12 @@ private:
         if (extent) *extent = {widest, used};
     }
 
-    static constexpr uint32_t kTextRemoveRefused = 1114;
+    // Our own text: no text of the trade tells a refused removal.
+    static constexpr uint32_t kTextRemoveRefused = 98801;
 
     uint32_t                     partnerFlags_ = 0, status_ = 0, partner_ = 0;
     std::vector<GmTradeCartItem> queue_;  // grows as removals come; an entry of item 0 is the marker
     uint32_t                     state_ = GM_TRADE_PROMPT, transaction_ = GM_TRADE_TX_NONE;
-    bool                         goldWaiting_ = false;
 };
 
 }  // namespace

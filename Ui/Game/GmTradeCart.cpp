@@ -76,7 +76,11 @@ void RebuildSummary(const CGmTradeCart* c) {
         if (!item || !ItemCliItemExists(item)) continue;
         const ItemCliText16* name = nullptr;
         ItemCliItemGetTexts(item, 255, quantity, 0, nullptr, &name);
-        if (!name) continue;
+        // The name comes from the server as it was sent.
+        if (!name || !TextIsValid(name)) {
+            LogMsgA(LOG_LEVEL_ERROR, "GmTradeCart: item %u has no valid name; the summary leaves it out", item);
+            continue;
+        }
         if (i > 0) text = TextConcatIdArgs(text, kTextLiteral, TEXT_PARAM_STR1, u". ", TEXT_PARAM_END);
         text = TextConcat(text, quantity == 1 ? TextEncodeIdArgs(kTextSingle, TEXT_PARAM_SEG1, name, TEXT_PARAM_END)
                                               : name);
@@ -348,7 +352,7 @@ void GmTradeCartAdd(FrameId cart, uint32_t item, uint32_t quantity) {
 
 void GmTradeCartRemoveSlot(FrameId cart, uint32_t slot) {
     CGmTradeCart* c = CartOf(cart);
-    if (c && slot < c->used) RemoveAndClose(c, slot);
+    if (c && !c->locked && slot < c->used) RemoveAndClose(c, slot);
 }
 
 uint32_t GmTradeCartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {

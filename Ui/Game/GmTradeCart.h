@@ -54,5 +54,6 @@ bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item);
 // Adds an item as a drop does (quantity 0: the stack's; a stack of two or
 // more asks for the quantity first).
 void GmTradeCartAdd(FrameId cart, uint32_t item, uint32_t quantity);
-// Removes the item of a slot as a double click does and closes the gap.
+// Removes the item of a slot as a double click does (nothing while the
+// cart is locked) and closes the gap.
 void GmTradeCartRemoveSlot(FrameId cart, uint32_t slot);
