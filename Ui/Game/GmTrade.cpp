@@ -178,9 +178,11 @@ public:
         case GM_TRADE_MSG_GET_QUEUE: *result = uint32_t(queue_.size()); return true;
         default: break;
         }
+        // The note may close the window, and this controller with it.
+        const FrameId self = frame;
         if (!OnNote(rec->msg, wparam)) return false;
         *result = 0;
-        return !FrameIsValid(frame);
+        return !FrameIsValid(self);
     }
 
 private:
@@ -445,14 +447,18 @@ private:
         }
     }
 
+    // Both ends destroy the window and this controller with it: nothing
+    // of the controller is read after FrameDestroy or a notification the
+    // game view may answer by destroying it.
     void Close(bool trading) {
+        const FrameId self = frame;
         if (trading) {
             TradeCliSetText(nullptr);
-            FrameNotifyParent(frame, GM_TRADE_NOTIFY_ENDED, 0, 0);
-            if (!FrameIsValid(frame)) return;
+            FrameNotifyParent(self, GM_TRADE_NOTIFY_ENDED, 0, 0);
+            if (!FrameIsValid(self)) return;
         }
         CommCliPostText(kChatChannel, Id(kTextCancelled));
-        FrameDestroy(frame);
+        FrameDestroy(self);
         PlaySound(kSoundClosed);
     }
 
@@ -488,10 +494,11 @@ private:
         if (ownList)
             CommCliPostText(kChatChannel, TextEncodeIdArgs(kTextReportOwn, TEXT_PARAM_SEG1, Name(), TEXT_PARAM_SEG2,
                                                            ownList, TEXT_PARAM_END));
+        const FrameId self = frame;
         TradeCliSetText(nullptr);
-        FrameNotifyParent(frame, GM_TRADE_NOTIFY_ENDED, 0, 0);
-        if (!FrameIsValid(frame)) return;
-        FrameDestroy(frame);
+        FrameNotifyParent(self, GM_TRADE_NOTIFY_ENDED, 0, 0);
+        if (!FrameIsValid(self)) return;
+        FrameDestroy(self);
         PlaySound(kSoundDone);
     }
 
