@@ -511,6 +511,8 @@ int CharCliSendNameRequest(uint32_t value, const char16_t* name) {
 
 // ------------------------------------------------------------ items, looks, titles
 
+int CharCliSendEquip(uint32_t item) { return Words(54).U(item).Send(); }
+int CharCliSendHeroEquip(AgentId hero, uint32_t item) { return Words(55).U(hero).U(item).Send(); }
 int CharCliSendItemMsg85(uint32_t a, uint32_t b, uint32_t c) { return Words(85).U(a).U(b).U(c).Send(); }
 int CharCliSendItemMsg86(AgentId agent, uint32_t a, uint32_t b, uint32_t c) {
     return Words(86).U(agent).U(a).U(b).U(c).Send();

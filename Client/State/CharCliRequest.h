@@ -95,6 +95,12 @@ int CharCliSendMsg81(uint32_t value);
 int CharCliSendMerchantQuote(uint32_t value, uint32_t flag, uint32_t a, uint32_t count, const uint32_t* list,
                              uint32_t b, uint32_t count2, const uint32_t* list2);
 int CharCliSendNameRequest(uint32_t value, const char16_t* name);
+// Equip an item on the controlled character (54 {item}) or on an active
+// hero (55 {hero agent, item}).
+int CharCliSendEquip(uint32_t item);
+int CharCliSendHeroEquip(AgentId hero, uint32_t item);
+// Unequip to a bag: 85 {equipment slot, bag id, slot}; for a hero 86 {hero
+// agent, equipment slot, bag id, slot}.
 int CharCliSendItemMsg85(uint32_t a, uint32_t b, uint32_t c);
 int CharCliSendItemMsg86(AgentId agent, uint32_t a, uint32_t b, uint32_t c);
 int CharCliSendAgentAction87(AgentId agent, uint32_t flag);

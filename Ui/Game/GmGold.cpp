@@ -1,6 +1,7 @@
-// The gold entry (see GmGold.h).
+// The gold display and the gold entry (see GmGold.h).
 #include "Ui/Game/GmGold.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Base/rtl/File.h"
@@ -9,6 +10,8 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlImageList.h"
+#include "Engine/Controls/CtlText.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Shell/Text.h"
@@ -231,7 +234,301 @@ private:
     bool     writing_ = false, held_ = false;
 };
 
+
+// ------------------------------------------------------------ gold display
+constexpr uint32_t kTextStyle = 0xA8300, kTextFont = 16;
+constexpr uint32_t kCursorHold = 134684, kCursorDrop = 9075, kCursorNoDrop = 8957, kCursorNoOverlay = 89820;
+
+void SetCursorFile(FrameId frame, uint32_t file, int32_t x, int32_t y) {
+    char16_t name[4];
+    FileNameFromId(file, name);
+    FrameSetCursorFile(frame, name, x, y);
+}
+
+class CGmGoldIcon : public CUiFrame {
+public:
+    void OnCreate(uintptr_t w) override {
+        const auto* p = reinterpret_cast<const GmGoldIconParam*>(w);
+        if (p) {
+            cell_ = p->cell;
+            if (p->imageList) list_ = HandleDuplicate(reinterpret_cast<HandleRecord*>(p->imageList));
+        }
+        if (!Source()) {
+            FrameShow(frame, false);
+            return;
+        }
+        FrameRegisterBroadcast(frame, GM_GOLD_NOTIFY_CARRIED);
+        FrameRegisterBroadcast(frame, GM_GOLD_NOTIFY_STORED);
+        FollowGold();
+    }
+    void OnDestroy() override {
+        if (list_) HandleClose(list_);
+        list_ = nullptr;
+    }
+    void OnContent(uintptr_t w) override {
+        const auto* c = reinterpret_cast<const FrameContentRecord*>(w);
+        if (c && list_ && (c->layers & (1u << 5)))
+            FrameAddImageListCell(frame, {0, 0, c->width, c->height}, list_, cell_, 5, nullptr);
+    }
+
+    bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+        switch (rec->msg) {
+        case GM_GOLD_NOTIFY_CARRIED:
+        case GM_GOLD_NOTIFY_STORED:
+            if (!dragging_) FollowGold();
+            *result = 0;
+            return true;
+        case FRAME_MSG_MOUSE_DOWN: {
+            const auto* m = reinterpret_cast<const FrameMouseRecord*>(w);
+            if (!m || m->button != 0 || !Source() || SourceGold() == 0) return false;
+            const CtlImageListCell shown{list_, cell_};
+            if (const FrameId f = FrameAttachCursorFrame(0, CtlImageListProc, 0, 32, 32, m->x, m->y); f && list_)
+                FrameSendMessage(f, CTL_IMAGELIST_MSG_SET, reinterpret_cast<uintptr_t>(&shown), 0);
+            const uint32_t kind = Source() == 0x1000 ? GM_GOLD_DRAG_CARRIED : GM_GOLD_DRAG_STORED;
+            const uint32_t gold = SourceGold();
+            dragging_ = true;
+            FrameBeginDrag(frame, 0, 0, kind, &gold, sizeof gold);
+            *result = 0;
+            return true;
+        }
+        case FRAME_MSG_DRAG_MOVE: {
+            const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
+            if (d && d->result) SetCursorFile(frame, kCursorDrop, 0, 0);
+            else {
+                SetCursorFile(frame, kCursorNoDrop, 0, 0);
+                char16_t name[4];
+                FileNameFromId(kCursorNoOverlay, name);
+                FrameAddCursorOverlay(frame, name);
+            }
+            *result = 0;
+            return true;
+        }
+        case FRAME_MSG_DRAG_END: {
+            dragging_ = false;
+            FrameDetachCursorFrame();
+            FollowGold();
+            FrameNotifyParent(frame, GM_GOLD_NOTIFY_DRAG_ENDED, w, 0);
+            *result = 0;
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (q && q->answer) q->answer[0] = q->answer[1] = 32;
+    }
+
+private:
+    uint32_t Source() const { return FrameTestStyle(frame, 0x1000 | 0x2000) & (Carried() ? 0x1000u : 0x2000u); }
+    bool     Carried() const { return FrameTestStyle(frame, 0x1000) != 0; }
+    uint32_t SourceGold() const { return Carried() ? CarriedGold() : StoredGold(); }
+    void FollowGold() {
+        if (SourceGold()) SetCursorFile(frame, kCursorHold, 7, 14);
+        else FrameResetCursor(frame);
+    }
+
+    uint32_t        cell_ = 0;
+    HFrameImageList list_ = nullptr;
+    bool            dragging_ = false;
+};
+
+class CGmGold : public CUiFrame {
+public:
+    void OnCreate(uintptr_t) override {
+        ASSERT(!(Style(GM_GOLD_PRICE) && Style(GM_GOLD_PRICE_ALL)));
+        IconsAcquire();
+        held_ = true;
+        Text(GM_GOLD_CHILD_PLAT);
+        Text(GM_GOLD_CHILD_GOLD);
+        if (Style(GM_GOLD_SINGLE)) {
+            const FrameId label = Text(GM_GOLD_CHILD_LABEL);
+            if (label) CtlTextSetText(label, TextEncodeId(GM_GOLD_TEXT_LABEL));
+        }
+        const uint32_t iconStyle = Style(GM_GOLD_NO_DRAG)   ? 0u
+                                   : Style(GM_GOLD_CARRIED) ? 0x1000u
+                                   : Style(GM_GOLD_STORED)  ? 0x2000u
+                                                            : 0u;
+        Icon(GM_GOLD_CHILD_ICON_PLAT, GM_GOLD_ICON_CELL_PLATINUM, iconStyle);
+        Icon(GM_GOLD_CHILD_ICON_GOLD, GM_GOLD_ICON_CELL_GOLD, iconStyle);
+        FrameSetMouseMask(frame, 0, 0xFFFFFFFFu);
+        if (Style(GM_GOLD_CARRIED | GM_GOLD_PRICE | GM_GOLD_PRICE_ALL)) FrameRegisterBroadcast(frame, GM_GOLD_NOTIFY_CARRIED);
+        if (Style(GM_GOLD_STORED | GM_GOLD_PRICE_ALL)) FrameRegisterBroadcast(frame, GM_GOLD_NOTIFY_STORED);
+        Show(Style(GM_GOLD_CARRIED) ? CarriedGold() : Style(GM_GOLD_STORED) ? StoredGold() : 0);
+    }
+    void OnDestroy() override {
+        if (held_) IconsRelease();
+        held_ = false;
+    }
+
+    bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t* result) {
+        *result = 0;
+        switch (rec->msg) {
+        case GM_GOLD_MSG_SET_AMOUNT: Show(uint32_t(w)); return true;
+        case GM_GOLD_MSG_GET_AMOUNT:
+            if (l) *reinterpret_cast<uint32_t*>(l) = amount_;
+            return true;
+        case GM_GOLD_NOTIFY_CARRIED:
+        case GM_GOLD_NOTIFY_STORED: {
+            const auto* n = reinterpret_cast<const uint32_t*>(w);
+            const bool own = (rec->msg == GM_GOLD_NOTIFY_CARRIED && Style(GM_GOLD_CARRIED)) ||
+                             (rec->msg == GM_GOLD_NOTIFY_STORED && Style(GM_GOLD_STORED));
+            if (own && n) Show(n[1]);
+            else if (Style(GM_GOLD_PRICE | GM_GOLD_PRICE_ALL)) Recolour();
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    void OnChildNotify(uintptr_t w) override {
+        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+        if (n && n->code == GM_GOLD_NOTIFY_DRAG_ENDED &&
+            (n->childId == GM_GOLD_CHILD_ICON_GOLD || n->childId == GM_GOLD_CHILD_ICON_PLAT))
+            FrameNotifyParent(frame, GM_GOLD_NOTIFY_DRAG_ENDED, n->wparam, n->lparam);
+    }
+
+    void OnRect(uintptr_t w) override {
+        const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
+        if (!info) return;
+        const float s = std::min(info->height, 32.0f);
+        const bool plat = PlatShown();
+        struct Part {
+            uint32_t child;
+            float    width, dy;
+        };
+        Part parts[6];
+        uint32_t n = 0;
+        const auto add = [&](uint32_t child, float width, float dy) { parts[n++] = {child, width, dy}; };
+        if (Style(GM_GOLD_FROM_LEFT)) {
+            if (plat) {
+                add(GM_GOLD_CHILD_PLAT, Width(GM_GOLD_CHILD_PLAT), -1);
+                add(GM_GOLD_CHILD_ICON_PLAT, s, 0);
+                add(0xFFFFFFFFu, 4, 0);
+            }
+            add(GM_GOLD_CHILD_GOLD, Width(GM_GOLD_CHILD_GOLD), -1);
+            add(GM_GOLD_CHILD_ICON_GOLD, s, 0);
+            if (Style(GM_GOLD_SINGLE)) add(GM_GOLD_CHILD_LABEL, Width(GM_GOLD_CHILD_LABEL), -1);
+            float x = 0;
+            for (uint32_t i = 0; i < n; ++i) {
+                Place(parts[i].child, x, parts[i].width, s, parts[i].dy);
+                x += parts[i].width;
+            }
+        } else {
+            if (Style(GM_GOLD_SINGLE)) add(GM_GOLD_CHILD_LABEL, Width(GM_GOLD_CHILD_LABEL), -1);
+            add(GM_GOLD_CHILD_ICON_GOLD, s, 0);
+            add(GM_GOLD_CHILD_GOLD, Width(GM_GOLD_CHILD_GOLD), -1);
+            if (plat) {
+                add(0xFFFFFFFFu, 4, 0);
+                add(GM_GOLD_CHILD_ICON_PLAT, s, 0);
+                add(GM_GOLD_CHILD_PLAT, Width(GM_GOLD_CHILD_PLAT), -1);
+            }
+            float x = info->width;
+            for (uint32_t i = 0; i < n; ++i) {
+                x -= parts[i].width;
+                Place(parts[i].child, x, parts[i].width, s, parts[i].dy);
+            }
+        }
+    }
+
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (!q || !q->answer) return;
+        const float s = q->availHeight > 0 ? std::min(q->availHeight, 32.0f) : 32.0f;
+        float width = Width(GM_GOLD_CHILD_GOLD) + s;
+        if (Style(GM_GOLD_SINGLE)) width += Width(GM_GOLD_CHILD_LABEL);
+        if (PlatShown()) width += Width(GM_GOLD_CHILD_PLAT) + s + 4;
+        float height = s;
+        for (uint32_t id : {GM_GOLD_CHILD_GOLD, GM_GOLD_CHILD_PLAT, GM_GOLD_CHILD_LABEL})
+            if (const FrameId t = FrameGetChild(frame, id)) height = std::max(height, FrameMeasure(t, {0, 0}).height);
+        q->answer[0] = width;
+        q->answer[1] = height;
+    }
+
+private:
+    bool Style(uint32_t bits) const { return FrameTestStyle(frame, bits) != 0; }
+    bool PlatShown() const {
+        const FrameId t = FrameGetChild(frame, GM_GOLD_CHILD_PLAT);
+        return t && FrameIsEnabled(t);
+    }
+    float Width(uint32_t id) const {
+        const FrameId t = FrameGetChild(frame, id);
+        return t ? std::max(0.0f, FrameMeasure(t, {0, 0}).width) : 0.0f;
+    }
+    void Place(uint32_t id, float x, float width, float s, float dy) {
+        if (id == 0xFFFFFFFFu) return;
+        if (const FrameId f = FrameGetChild(frame, id)) FrameSetRect(f, {x, dy}, {width, s});
+    }
+    FrameId Text(uint32_t id) {
+        const FrameId t = FrameCreate(frame, kTextStyle, id, CtlTextProc, 0, nullptr);
+        if (!t) return 0;
+        FrameSendMessage(t, CTL_TEXT_SET_STYLE, kTextFont, 0);
+        const uint32_t colour = GM_GOLD_COLOUR_NORMAL;
+        FrameSendMessage(t, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
+        return t;
+    }
+    void Icon(uint32_t id, uint32_t cell, uint32_t style) {
+        const GmGoldIconParam p{cell, reinterpret_cast<uintptr_t>(s_icons)};
+        FrameCreate(frame, style, id, GmGoldIconProc, reinterpret_cast<uintptr_t>(&p), nullptr);
+    }
+    void Enable(uint32_t id, bool on) {
+        if (const FrameId f = FrameGetChild(frame, id)) FrameEnable(f, on);
+    }
+    void Number(uint32_t id, uint32_t n) {
+        if (const FrameId t = FrameGetChild(frame, id))
+            CtlTextSetText(t, TextEncodeIdArgs(GM_GOLD_TEXT_NUMBER, TEXT_PARAM_NUM1, n, TEXT_PARAM_END));
+    }
+    void Show(uint32_t a) {
+        amount_ = a;
+        if (Style(GM_GOLD_SINGLE)) {
+            Enable(GM_GOLD_CHILD_PLAT, false);
+            Enable(GM_GOLD_CHILD_ICON_PLAT, false);
+            Enable(GM_GOLD_CHILD_GOLD, true);
+            Enable(GM_GOLD_CHILD_ICON_GOLD, true);
+            Number(GM_GOLD_CHILD_GOLD, a);
+        } else {
+            const bool plat = a >= GM_GOLD_PER_PLATINUM || Style(GM_GOLD_ALWAYS_PLATINUM);
+            Enable(GM_GOLD_CHILD_PLAT, plat);
+            Enable(GM_GOLD_CHILD_ICON_PLAT, plat);
+            Enable(GM_GOLD_CHILD_GOLD, true);
+            Enable(GM_GOLD_CHILD_ICON_GOLD, true);
+            Number(GM_GOLD_CHILD_GOLD, a % GM_GOLD_PER_PLATINUM);
+            Number(GM_GOLD_CHILD_PLAT, a / GM_GOLD_PER_PLATINUM);
+        }
+        if (Style(GM_GOLD_PRICE | GM_GOLD_PRICE_ALL)) Recolour();
+        FrameInvalidateLayout(frame);
+    }
+    void Recolour() {
+        const uint32_t colour = GmGoldIsShort(FrameTestStyle(frame, GM_GOLD_PRICE | GM_GOLD_PRICE_ALL), amount_,
+                                              CarriedGold(), StoredGold())
+                                    ? GM_GOLD_COLOUR_SHORT
+                                    : GM_GOLD_COLOUR_NORMAL;
+        colour_ = colour;
+        for (uint32_t id : {GM_GOLD_CHILD_GOLD, GM_GOLD_CHILD_PLAT, GM_GOLD_CHILD_LABEL})
+            if (const FrameId t = FrameGetChild(frame, id))
+                FrameSendMessage(t, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
+    }
+
+    uint32_t amount_ = 0, colour_ = GM_GOLD_COLOUR_NORMAL;
+    bool     held_ = false;
+};
+
 }  // namespace
+
+bool GmGoldIsShort(uint32_t style, uint32_t amount, uint32_t carried, uint32_t stored) {
+    if (style & GM_GOLD_PRICE) return carried < amount;
+    if (style & GM_GOLD_PRICE_ALL) return uint64_t(carried) + stored < amount;
+    return false;
+}
+
+uint32_t GmGoldProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstance<CGmGold>::Proc(rec, wparam, lparam);
+}
+
+uint32_t GmGoldIconProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    return UiCtlInstance<CGmGoldIcon>::Proc(rec, wparam, lparam);
+}
 
 uint32_t GmGoldEditMaximumFor(uint32_t style, uint32_t carried, uint32_t stored, uint32_t current) {
     if (style & GM_GOLD_EDIT_DEPOSIT) {

@@ -23,6 +23,45 @@ constexpr uint32_t GM_GOLD_ICON_CELL_PLATINUM = 0, GM_GOLD_ICON_CELL_GOLD = 1;
 constexpr uint32_t GM_GOLD_TEXT_TIP_GOLD = 765, GM_GOLD_TEXT_TIP_PLATINUM = 766;
 constexpr uint32_t GM_GOLD_TEXT_NUMBER = 4;
 
+// ------------------------------------------------------------ gold display
+// Style bits of the display.
+enum GmGoldStyle : uint32_t {
+    GM_GOLD_FROM_LEFT = 0x1000,         // platinum first, from the left edge
+    GM_GOLD_ALWAYS_PLATINUM = 0x2000,
+    GM_GOLD_NO_DRAG = 0x4000,
+    GM_GOLD_CARRIED = 0x8000,           // shows and drags the carried gold
+    GM_GOLD_STORED = 0x10000,           // shows and drags the stored gold
+    GM_GOLD_PRICE = 0x20000,            // red while the carried gold is below the amount
+    GM_GOLD_PRICE_ALL = 0x40000,        // red while carried plus stored gold is below it
+    GM_GOLD_SINGLE = 0x80000,           // one number with the label text
+};
+enum GmGoldChild : uint32_t {
+    GM_GOLD_CHILD_ICON_GOLD = 0, GM_GOLD_CHILD_ICON_PLAT = 1, GM_GOLD_CHILD_GOLD = 2, GM_GOLD_CHILD_PLAT = 3,
+    GM_GOLD_CHILD_LABEL = 4,
+};
+constexpr uint32_t GM_GOLD_MSG_SET_AMOUNT = 70;
+// 71 (lParam uint32_t*): the amount shown.
+constexpr uint32_t GM_GOLD_MSG_GET_AMOUNT = 71;
+// Code 6 to the parent: a gold drag from an icon ended (wParam the drag
+// record).
+constexpr uint32_t GM_GOLD_NOTIFY_DRAG_ENDED = 6;
+constexpr uint32_t GM_GOLD_TEXT_LABEL = 31685;
+constexpr uint32_t GM_GOLD_COLOUR_NORMAL = 0xFFFFEAB8, GM_GOLD_COLOUR_SHORT = 0xFFFC423B;
+// The drag kinds of the icons: carried and stored gold.
+constexpr uint32_t GM_GOLD_DRAG_CARRIED = 3, GM_GOLD_DRAG_STORED = 4;
+
+uint32_t GmGoldProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The money icon of a display: creation record GmGoldIconParam; style
+// 0x1000 drags carried gold, 0x2000 stored gold, else it hides itself.
+struct GmGoldIconParam {
+    uint32_t  cell;
+    uintptr_t imageList;  // HFrameImageList; the icon keeps a duplicate
+};
+uint32_t GmGoldIconProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// Whether a display of that style shows an amount in red: the money the
+// style compares with is below it.
+bool GmGoldIsShort(uint32_t style, uint32_t amount, uint32_t carried, uint32_t stored);
+
 // ------------------------------------------------------------ gold entry
 // Style bits of the entry: where its maximum comes from.
 enum GmGoldEditStyle : uint32_t {

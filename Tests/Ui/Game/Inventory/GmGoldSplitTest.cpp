@@ -10,9 +10,9 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrSystem.h"
-#include "Tests/Client/State/CharCliFixture.h"
-#include "Tests/Shell/PrTestStore.h"
+#include "Tests/Ui/Game/Inventory/InvFixture.h"
 #include "Tests/Ui/Game/GameData.h"
+#include "Engine/Controls/CtlText.h"
 #include "Ui/Controls/UiCtlSpinner.h"
 #include "Ui/Game/GmGold.h"
 #include "Ui/Game/GmGoldSplit.h"
@@ -79,6 +79,21 @@ TEST(GmGoldLimits, SpinnerStepsClampAtTheMaximumAndIgnoreSubtractionBelowZero) {
     }
 }
 
+TEST(GmGoldLimits, APriceIsShortWhenTheMoneyItComparesWithIsBelowIt) {
+    const struct {
+        uint32_t style, amount, carried, stored;
+        bool     shortOf;
+    } cases[] = {
+        {GM_GOLD_PRICE, 1200, 1200, 0, false},      {GM_GOLD_PRICE, 1200, 1199, 5000, true},
+        {GM_GOLD_PRICE_ALL, 1200, 1199, 1, false},  {GM_GOLD_PRICE_ALL, 1200, 1000, 199, true},
+        {GM_GOLD_PRICE_ALL, kMax, kMax, kMax, false},  // the sum does not wrap
+        {GM_GOLD_PRICE_ALL, kMax, kMax - 1, 0, true},  {0, 1200, 0, 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GmGoldIsShort(c.style, c.amount, c.carried, c.stored), c.shortOf)
+            << std::hex << c.style << std::dec << " " << c.amount << " " << c.carried << " " << c.stored;
+}
+
 TEST(GmItemSplitParse, ReadsAsTheUnsignedConversionWithRadixZero) {
     const struct {
         const char16_t* text;
@@ -94,98 +109,11 @@ TEST(GmItemSplitParse, ReadsAsTheUnsignedConversionWithRadixZero) {
     }
 }
 
-// The notifications an owner frame receives from its dialogs.
-struct Heard {
-    uint32_t  childId, code;
-    uintptr_t wparam;
-    uint32_t  words[2];
-};
-std::vector<Heard> g_heard;
-uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_NOTIFY) {
-        const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-        Heard h{n->childId, n->code, n->wparam, {0, 0}};
-        if (n->childId == 106 && n->code == GM_ITEM_SPLIT_NOTIFY_SPLIT && n->wparam)
-            std::memcpy(h.words, reinterpret_cast<const void*>(n->wparam), sizeof h.words);
-        g_heard.push_back(h);
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
-
-class GmMoneyTest : public CharCliStores {
+class GmMoneyTest : public InvFixture {
 protected:
-    prtest::ScratchArchive archive;
-    ItemCliInventory* inv = nullptr;
-    FrameId           owner = 0;
     void SetUp() override {
-        CharCliStores::SetUp();
-        ItemCliBindTextSystem();
-        ASSERT_NE(AddControlled(5), nullptr);
-        ItemCliGet();
-        inv = ItemCliInvCreate(5, 0);
-        ASSERT_EQ(ItemCliGetInventoryAgent(), 5u);
-        owner = FrameCreate(root_, 0, 40, OwnerProc, 0, nullptr);
-        g_heard.clear();
-    }
-    void TearDown() override {
-        if (FrameIsValid(owner)) FrameDestroy(owner);
-        ItemCliInvRemove(5);
-        g_heard.clear();
-        CharCliStores::TearDown();
-    }
-    void Gold(uint32_t carried, uint32_t stored) {
-        ItemCliInvAddGold(inv, int32_t(carried - uint32_t(inv->gold)));
-        ItemCliInvAddStorageGold(inv, int32_t(stored - uint32_t(inv->storageGold)));
-    }
-    // A stack of `quantity` in bag 0.
-    void Stack(uint32_t item, uint32_t quantity) {
-        bool existed = false;
-        ItemClient::CItem* it = ItemCliItemSetInfo(item, 1, 11, 0, 0, 1, 0, 0, 0, &existed);
-        ASSERT_NE(it, nullptr);
-        ItemCliItemSetName(it, 0, quantity, u"Stack", {});
-        if (!ItemCliBagFindByServerId(100)) {
-            ItemClient::CBag* bag = ItemCliBagNew();
-            ItemCliBagInit(bag, 1, 0, 100, 20, nullptr);
-            ASSERT_EQ(ItemCliInvAddBag(inv, bag), nullptr);
-        }
-        ASSERT_EQ(ItemCliInvPutItem(inv, it, ItemCliBagFindByServerId(100), item % 20), nullptr);
-    }
-    void Requantify(uint32_t item, uint32_t quantity) {
-        ItemClient::CItem* it = ItemCliFindItem(item);
-        ItemCliItemSetName(it, 0, quantity, u"Stack", {});
-        ItemCliItemNotifyChanged(it);
-    }
-    static void Press(FrameId button) {
-        ASSERT_TRUE(FrameIsValid(button));
-        FrameSendMessage(button, CTL_BTN_ACTIVATE, 0, 0);
-    }
-    // Replaces the box's text key by key (or adds to it).
-    static void Type(FrameId box, const std::u16string& text, bool replace = true) {
-        if (replace) CtlEditSetSelection(box, 0, CtlEditGetTextLength(box));
-        else CtlEditSetSelection(box, CtlEditGetTextLength(box), CtlEditGetTextLength(box));
-        for (char16_t ch : text) {
-            const uint32_t rec[3] = {ch, 0, 0};
-            FrameDispatch(box, FRAME_MSG_CHAR, reinterpret_cast<uintptr_t>(rec), 0);
-        }
-    }
-    static std::u16string Text(FrameId box) {
-        char16_t buf[32] = {};
-        CtlEditGetText(box, 32, buf);
-        return buf;
-    }
-    // The codes of the dialogs' own notifications (6 and up).
-    static const Heard& Last(uint32_t childId, uint32_t code) {
-        static const Heard none{};
-        for (size_t i = g_heard.size(); i-- > 0;)
-            if (g_heard[i].childId == childId && g_heard[i].code == code) return g_heard[i];
-        return none;
-    }
-    std::vector<uint32_t> Codes(uint32_t childId) const {
-        std::vector<uint32_t> c;
-        for (const Heard& h : g_heard)
-            if (h.childId == childId && h.code >= 6) c.push_back(h.code);
-        return c;
+        InvFixture::SetUp();
+        g_heardWords = {106 * 256 + GM_ITEM_SPLIT_NOTIFY_SPLIT};
     }
 };
 
@@ -380,9 +308,44 @@ TEST_F(GmMoneyTest, AStackSplitForAGoneOrSingleItemOpensNothing) {
     EXPECT_EQ(FrameGetChildren(owner, nullptr, 0), 0u);
 }
 
+// A price of 1200 shows a platinum part and turns red once the carried gold
+// falls to 1199; a carried-gold display follows the gold and shows no
+// platinum part below 1000.
+TEST_F(GmMoneyTest, APriceTurnsRedBelowItAndACarriedDisplayFollowsTheGold) {
+    Gold(5000, 0);
+    const FrameId price = FrameCreate(owner, GM_GOLD_PRICE, 8, GmGoldProc, 0, nullptr);
+    const FrameId carried = FrameCreate(owner, GM_GOLD_CARRIED, 9, GmGoldProc, 0, nullptr);
+    const auto colour = [](FrameId display) {
+        uint32_t c = 0;
+        FrameSendMessage(FrameGetChild(display, GM_GOLD_CHILD_GOLD), CTL_TEXT_GET_COLOUR, 0, reinterpret_cast<uintptr_t>(&c));
+        return c;
+    };
+    const auto amount = [](FrameId display) {
+        uint32_t a = 0;
+        FrameSendMessage(display, GM_GOLD_MSG_GET_AMOUNT, 0, reinterpret_cast<uintptr_t>(&a));
+        return a;
+    };
+    FrameSendMessage(price, GM_GOLD_MSG_SET_AMOUNT, 1200, 0);
+    EXPECT_TRUE(FrameIsEnabled(FrameGetChild(price, GM_GOLD_CHILD_PLAT)));
+    EXPECT_EQ(colour(price), GM_GOLD_COLOUR_NORMAL);
+    EXPECT_EQ(amount(carried), 5000u);
+    Gold(1199, 0);
+    EXPECT_EQ(colour(price), GM_GOLD_COLOUR_SHORT);
+    EXPECT_EQ(amount(price), 1200u);
+    EXPECT_EQ(amount(carried), 1199u);
+    Gold(999, 0);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(carried, GM_GOLD_CHILD_PLAT)));
+    EXPECT_FALSE(FrameIsShown(FrameGetChild(price, GM_GOLD_CHILD_ICON_GOLD))) << "a price's icons drag nothing";
+    EXPECT_TRUE(FrameIsShown(FrameGetChild(carried, GM_GOLD_CHILD_ICON_GOLD)));
+    const FrameId single = FrameCreate(owner, GM_GOLD_SINGLE, 10, GmGoldProc, 0, nullptr);
+    FrameSendMessage(single, GM_GOLD_MSG_SET_AMOUNT, 1200, 0);
+    EXPECT_FALSE(FrameIsEnabled(FrameGetChild(single, GM_GOLD_CHILD_PLAT)));
+    EXPECT_NE(FrameGetChild(single, GM_GOLD_CHILD_LABEL), 0u);
+}
+
 TEST(GmMoneyData, TheDialogsTextsAndIconsAreInTheGameData) {
     const auto texts = GameDataTexts();
-    for (uint32_t id : {GM_GOLD_TEXT_TIP_GOLD, GM_GOLD_TEXT_TIP_PLATINUM, GM_GOLD_TEXT_NUMBER, GM_GOLD_SPLIT_TEXT_MAX,
+    for (uint32_t id : {GM_GOLD_TEXT_LABEL, GM_GOLD_TEXT_TIP_GOLD, GM_GOLD_TEXT_TIP_PLATINUM, GM_GOLD_TEXT_NUMBER, GM_GOLD_SPLIT_TEXT_MAX,
                         GM_ITEM_SPLIT_TEXT_MAX, GM_SPLIT_TEXT_CANCEL, 2498u, 2499u, 2500u, 2501u, 806u, 807u, 808u,
                         809u, 797u, 798u, 800u, 801u, 1097u, 1098u, 32942u, 32945u})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
