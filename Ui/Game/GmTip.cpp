@@ -11,6 +11,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/UiCtlTip.h"
+#include "Ui/Game/GmItemHelpers.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ CGmTipItem* Of(const FrameMsgRecord* rec) { return reinterpret_cast<CGmTipItem*>
 uint32_t OwnerLevel(uint32_t item) {
     const AgentId inventory = ItemCliItemGetInventoryAgent(item);
     if (!inventory) return 0;
-    const AgentId owner = inventory == ItemCliGetInventoryAgent() ? AgentId(0) : AgentId(0);  // OWNER-PENDING
+    const AgentId owner = GmItemGetEquipmentOwner(inventory);
     return owner && AvCharExists(owner) ? AvCharGetLevel(owner) : 0;
 }
 

@@ -61,7 +61,7 @@ const ChildDef kTradingChildren[] = {
     {GM_TRADE_CHILD_CANCEL, u"BtnCancel", 0x20300, UiCtlBtnProc},
     {GM_TRADE_CHILD_ACCEPT, u"BtnAccept", 0x20300, UiCtlBtnProc},
     {GM_TRADE_CHILD_PARTNER_OFFER, u"TxtPartnerOffer", 0x20300, CtlTextProc},
-    {GM_TRADE_CHILD_GOLD_PARTNER, u"GoldPartner", 0x80300, CtlTextProc},
+    {GM_TRADE_CHILD_GOLD_PARTNER, u"GoldPartner", 0x80300, GmGoldProc},
     {GM_TRADE_CHILD_PARTNER_MODIFYING, u"TxtPartnerModifying", 0x24300, CtlTextProc},
     {GM_TRADE_CHILD_WARN_MODIFIED, u"TxtWarnModified", 0x24300, UiCtlTextShyProc},
     {GM_TRADE_CHILD_PLAYER_OFFER, u"TxtPlayerOffer", 0x20300, CtlTextProc},
@@ -238,7 +238,7 @@ private:
         uint32_t                     gold = 0, count = 0;
         const TradeCliOfferItemPair* items = nullptr;
         TradeCliGetPartnerOffer(&gold, &count, &items);
-        if (const uint16_t* g = ItemCliFormatGold(gold, 0)) CtlTextSetText(Child(GM_TRADE_CHILD_GOLD_PARTNER), g);
+        FrameSendMessage(Child(GM_TRADE_CHILD_GOLD_PARTNER), GM_GOLD_MSG_SET_AMOUNT, gold, 0);
         const FrameId cart = Child(GM_TRADE_CHILD_CART_PARTNER);
         FrameSendMessage(cart, GM_TRADE_CART_MSG_EMPTY, 0, 0);
         for (uint32_t i = 0; i < count; ++i) {

@@ -11,6 +11,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Game/GmGoldSplit.h"
+#include "Ui/Game/Inventory/InvSlot.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         if (dx * dx + dy * dy < 9 || !item) break;
         s->slotFlags |= kDragging;
         SetDisplay(s, kDisplayDragged, true);
-        FrameBeginDrag(frame, 0, 0, GM_TRADE_DRAG_CART_ITEM, &item, sizeof item);
+        FrameBeginDrag(frame, 0, 0, INV_DRAG_TRADE_ITEM, &item, sizeof item);
         break;
     }
     case FRAME_MSG_DRAG_END: {
@@ -255,7 +256,7 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         const auto*   d = reinterpret_cast<const FrameDragRecord*>(wparam);
         CGmTradeCart* c = CartOfSlot(frame);
         if (c && d && d->data && GmTradeCartAccepts(c->frame, d->value, *static_cast<const uint32_t*>(d->data))) {
-            if (d->result) *reinterpret_cast<int32_t*>(d->result) = GM_TRADE_DROP_ACCEPT;
+            if (d->result) *reinterpret_cast<int32_t*>(d->result) = INV_DROP_PLACE;
         }
         return 0;
     }
@@ -332,13 +333,13 @@ CGmTradeCart* Of(const FrameMsgRecord* rec) { return reinterpret_cast<CGmTradeCa
 bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item) {
     const CGmTradeCart* c = CartOf(cart);
     if (!c || c->locked) return false;
-    if (kind != GM_TRADE_DRAG_INVENTORY_ITEM && kind != GM_TRADE_DRAG_BAG_ITEM) return false;
+    if (kind != INV_DRAG_ITEM && kind != INV_DRAG_BAG_ITEM) return false;
     // The drop may come after the server took the item away.
     if (!item || !ItemCliItemExists(item)) return false;
     if (!ItemCliIsCarriedBag(ItemCliItemGetBagIndex(item))) return false;
     const ItemClient::ItemInfo* info = ItemCliItemGetInfo(item);
     if (!info || (info->itemFlags & kItemNoTrade)) return false;
-    if (kind == GM_TRADE_DRAG_BAG_ITEM) {
+    if (kind == INV_DRAG_BAG_ITEM) {
         uint32_t index = kBagNone, count = 0;
         ItemCliItemGetProvidedBag(item, &index, &count);
         if (index != kBagNone) return false;

@@ -33,12 +33,6 @@ enum : uint32_t {
     GM_TRADE_CART_CHILD_SUMMARY = 0,
     GM_TRADE_CART_CHILD_ROW = 1,
     GM_TRADE_CART_CHILD_SPLIT = 2,
-    // Drag kinds the cart takes and gives: an item and a bag item from an
-    // inventory slot, an item taken out of the cart.
-    GM_TRADE_DRAG_INVENTORY_ITEM = 5,
-    GM_TRADE_DRAG_BAG_ITEM = 6,
-    GM_TRADE_DRAG_CART_ITEM = 7,
-    GM_TRADE_DROP_ACCEPT = 3,
 };
 
 struct GmTradeCartItem {
@@ -47,7 +41,7 @@ struct GmTradeCartItem {
 
 uint32_t GmTradeCartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// Whether a drag of `kind` carrying `item` may be dropped on the cart
+// Whether a drag of `kind` (InvDragKind) carrying `item` may be dropped on the cart
 // frame `cart` (an inventory item in a carried bag, not refused by carts,
 // no bag in use, not in the cart yet, the cart not locked).
 bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item);
