@@ -130,8 +130,6 @@ Why OnPartnerSubmit(Rd& r) {
 Why OnPartnerClear(Rd&) {
     s_trade.partnerOffer = Offer{};
     s_trade.partnerSubmitted = false;
-    // The partner's change undoes the own acceptance on the server too.
-    s_trade.accepted = false;
     Notify(TRADECLI_NOTE_PARTNER_CLEAR);
     return nullptr;
 }

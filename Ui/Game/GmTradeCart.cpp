@@ -348,7 +348,8 @@ bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item) {
 }
 
 void GmTradeCartAdd(FrameId cart, uint32_t item, uint32_t quantity) {
-    if (CGmTradeCart* c = CartOf(cart)) Add(c, item, quantity);
+    CGmTradeCart* c = CartOf(cart);
+    if (c && !c->locked && FindSlot(c, item) < 0) Add(c, item, quantity);
 }
 
 void GmTradeCartRemoveSlot(FrameId cart, uint32_t slot) {

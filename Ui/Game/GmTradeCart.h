@@ -46,7 +46,8 @@ uint32_t GmTradeCartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
 // no bag in use, not in the cart yet, the cart not locked).
 bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item);
 // Adds an item as a drop does (quantity 0: the stack's; a stack of two or
-// more asks for the quantity first).
+// more asks for the quantity first); nothing while the cart is locked or
+// holds the item.
 void GmTradeCartAdd(FrameId cart, uint32_t item, uint32_t quantity);
 // Removes the item of a slot as a double click does (nothing while the
 // cart is locked) and closes the gap.

@@ -259,13 +259,10 @@ TEST_F(TradeCli, TheServerBuildsThePartnersOfferAndEndsTheSession) {
     lb_->Send(R(TRADECLI_MSG_PARTNER_STATUS).U(3));
     lb_->Send(R(TRADECLI_MSG_PARTNER_EVENT));
     lb_->Send(R(TRADECLI_MSG_LOCKED));
-    // The partner withdraws: the offer is gone, the own acceptance too.
-    ASSERT_EQ(TradeCliAccept(), 1);
-    Answer(1);
+    // The partner withdraws: the offer is gone.
     lb_->Send(R(TRADECLI_MSG_PARTNER_CLEAR));
     EXPECT_EQ(Partner(&gold), Pairs{});
     EXPECT_EQ(gold, 0u);
-    EXPECT_EQ(TradeCliIsAccepted(), 0);
     // Carried out: the own items are released first, then the trade is done.
     ASSERT_EQ(TradeCliOfferItem(kSword, 1), 1);
     Answer(1);

@@ -7,7 +7,14 @@
 // a request is pending.
 #include "Ui/Game/GmTrade.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <fstream>
 #include <memory>
+#include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Client/State/CommCli.h"
@@ -17,6 +24,7 @@
 #include "Shell/ClientStateBind.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
+#include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Game/GmTradeCart.h"
 
@@ -26,7 +34,7 @@ using charclitest::R;
 using charclitest::Wire;
 
 constexpr uint32_t kChan = 0x35, kPartner = 9, kPlayerAgent = 5;
-constexpr uint32_t kSword = 41, kShield = 42, kRing = 43;
+constexpr uint32_t kSword = 41, kShield = 42, kRing = 43, kItemCount = 8;  // items 41 to 48
 
 std::vector<uint32_t> g_chat;  // the text ids of the chat lines posted, first word after the id marker
 void CatchChat(uint32_t msg, const void*, uint32_t) {
@@ -46,7 +54,7 @@ protected:
         // The player's inventory, whose gold the own gold entry follows.
         inv = ItemCliInvCreate(kPlayerAgent, 0);
         ItemCliInvAddGold(inv, 800);
-        for (uint32_t item : {kSword, kShield, kRing}) {
+        for (uint32_t item = kSword; item < kSword + kItemCount; ++item) {
             bool               existed = false;
             ItemClient::CItem* it = ItemCliItemSetInfo(item, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
             ASSERT_NE(it, nullptr);
@@ -224,6 +232,111 @@ TEST_F(GmTradeTest, ThePartnerWithdrawingUndoesTheAcceptanceAndWarnsOnTheNextOff
     lb_->Send(R(TRADECLI_MSG_LOCKED));
     EXPECT_EQ(State(), uint32_t(GM_TRADE_LOCKED));
     EXPECT_TRUE(Sent().empty());
+}
+
+// The requests the client sent since the last call, as the model writes
+// them ("CODE:FIELD:..." separated by spaces, "-" for none).
+std::string Requests(const std::vector<uint8_t>& wire) {
+    std::string out;
+    size_t      at = 0;
+    auto        u16 = [&](size_t i) { return uint32_t(wire[i]) | uint32_t(wire[i + 1]) << 8; };
+    while (at + 2 <= wire.size()) {
+        const uint32_t code = u16(at);
+        at += 2;
+        const uint32_t fields = code == TRADECLI_MSG_OFFER_ITEM || code == TRADECLI_MSG_REMOVE_ITEM ? 2
+                                : code == TRADECLI_MSG_SUBMIT                                      ? 1
+                                                                                                   : 0;
+        std::string one = std::to_string(code);
+        for (uint32_t f = 0; f < fields && at + 4 <= wire.size(); ++f, at += 4)
+            one += ":" + std::to_string(u16(at) | u16(at + 2) << 16);
+        out += (out.empty() ? "" : " ") + one;
+    }
+    return out.empty() ? "-" : out;
+}
+
+// Random scripts of drops, removals, presses, answers and partner news: the
+// requests the window sends after each event are the ones the model of the
+// trade's rules sends (the model puts a refused removal back as the window
+// does; see its notes).
+TEST_F(GmTradeTest, CTEST_RandomScriptsSendWhatTheModelSends) {
+#ifndef VY_TRADE_PYTHON
+    GTEST_SKIP() << "no system Python";
+#else
+    const std::string dir = TestScratchMake("trademodel");
+    ASSERT_FALSE(dir.empty());
+    const std::string in = dir + "/events", out = dir + "/requests";
+    std::mt19937      rng(2027);
+    std::ofstream     events(in);
+    std::vector<std::string> got;
+    for (uint32_t script = 0; script < 300; ++script) {
+        if (FrameIsValid(window)) FrameDestroy(window);
+        TradeCliReset();
+        Open(0);
+        Sent();
+        events << "script " << script << "\n";
+        got.push_back("script " + std::to_string(script));
+        for (uint32_t n = 0; n < 40; ++n) {
+            const uint32_t pick = rng() % 100;
+            std::string    line;
+            const FrameId  cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+            if (pick < 22) {
+                const uint32_t item = kSword + rng() % kItemCount;
+                line = "add " + std::to_string(item);
+                GmTradeCartAdd(cart, item, 1);
+            } else if (pick < 32) {
+                line = "remove";
+                GmTradeCartRemoveSlot(cart, 0);
+            } else if (pick < 44) {
+                line = "modify";
+                if (FrameIsVisible(Child(GM_TRADE_CHILD_MODIFY))) Press(GM_TRADE_CHILD_MODIFY);
+            } else if (pick < 52) {
+                line = "accept";
+                if (FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT))) Press(GM_TRADE_CHILD_ACCEPT);
+            } else if (pick < 54) {
+                line = "close";
+                FrameClose(window);
+            } else if (pick < 86) {
+                const uint32_t ok = rng() % 4 != 0;
+                line = "answer " + std::to_string(ok);
+                Answer(ok);
+            } else if (pick < 93) {
+                line = "psubmit";
+                lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(0));
+            } else if (pick < 98) {
+                line = "pclear";
+                lb_->Send(R(TRADECLI_MSG_PARTNER_CLEAR));
+            } else {
+                line = "lock";
+                lb_->Send(R(TRADECLI_MSG_LOCKED));
+            }
+            events << line << "\n";
+            got.push_back(Requests(Sent()));
+            if (!FrameIsValid(window)) {
+                got.push_back("closed");
+                break;
+            }
+        }
+    }
+    events.close();
+    const std::string cmd = std::string(VY_TRADE_PYTHON) + " " + VY_SOURCE_DIR +
+                            "/Tools/Refs/Ui/Game/Trade/trade-model '" + in + "' '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream            model(out);
+    std::vector<std::string> want;
+    for (std::string line; std::getline(model, line);) want.push_back(line);
+    ASSERT_EQ(want.size(), got.size());
+    // Every request kind goes out many times over the scripts.
+    std::map<std::string, size_t> kinds;
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i], want[i]) << "line " << i + 1 << " of " << in;
+        std::istringstream requests(got[i]);
+        for (std::string r; requests >> r;)
+            if (std::isdigit(static_cast<unsigned char>(r[0]))) ++kinds[r.substr(0, 3)];
+    }
+    for (uint32_t code = TRADECLI_MSG_CANCEL; code <= TRADECLI_MSG_ACCEPT; ++code)
+        EXPECT_GE(kinds[std::to_string(code)], 10u) << code;
+    TestScratchRemove(dir);
+#endif
 }
 
 }  // namespace
