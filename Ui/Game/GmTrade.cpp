@@ -266,14 +266,15 @@ private:
         case GM_TRADE_EDITING:
             if (TradeCliSubmitOffer(GmGoldEditGetValue(Child(GM_TRADE_CHILD_GOLD_PLAYER)))) Begin(GM_TRADE_TX_SUBMIT);
             break;
-        case GM_TRADE_SUBMITTED:
-            if (TradeCliRetractOffer()) Begin(GM_TRADE_TX_RETRACT);
-            break;
-        case GM_TRADE_ACCEPTED:
-            if (TradeCliUnaccept()) Begin(GM_TRADE_TX_UNACCEPT);
-            break;
-        default: break;
+        default: Reopen(); break;
         }
+    }
+
+    // A submitted offer is retracted, an acceptance withdrawn; other states
+    // have nothing to reopen.
+    void Reopen() {
+        if (state_ == GM_TRADE_SUBMITTED && TradeCliRetractOffer()) Begin(GM_TRADE_TX_RETRACT);
+        else if (state_ == GM_TRADE_ACCEPTED && TradeCliUnaccept()) Begin(GM_TRADE_TX_UNACCEPT);
     }
 
     void AcceptCheck() {
@@ -350,13 +351,7 @@ private:
                 else queue_.erase(queue_.begin());  // no longer offered: nothing to take back
             }
             break;
-        case GM_TRADE_SUBMITTED:
-            if (TradeCliRetractOffer()) Begin(GM_TRADE_TX_RETRACT);
-            break;
-        case GM_TRADE_ACCEPTED:
-            if (TradeCliUnaccept()) Begin(GM_TRADE_TX_UNACCEPT);
-            break;
-        default: break;
+        default: Reopen(); break;
         }
     }
 
