@@ -5,6 +5,7 @@
 
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/ItemCli.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -97,6 +98,7 @@ using Why = const char*;
 Why OnOpened(Rd& r) {
     const uint32_t pair[2] = {r.U(), r.U()};
     if (s_trade.open) return "a trade session is already open";
+    if (pair[1] == 0 || pair[1] > CHARCLI_MAX_PLAYER) return "the partner's player number is out of range";
     s_trade = Session{};
     s_trade.open = true;
     s_trade.partner = pair[1];

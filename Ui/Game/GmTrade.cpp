@@ -94,11 +94,19 @@ public:
     void OnQueryDestroy(uintptr_t veto) override {
         if (veto) *reinterpret_cast<uint32_t*>(veto) = 1;
         if (TradeCliIsRequestPending()) return;
+        // Without a trade session no answer would ever come: the window
+        // closes at once.
+        if (!TradeCliIsOpen()) {
+            Close(Trading());
+            return;
+        }
         if (TradeCliCancel()) Begin(GM_TRADE_TX_CANCEL);
     }
     void OnCreate(uintptr_t w) override {
-        ASSERT(w != 0);
-        const auto* p = reinterpret_cast<const GmTradeParam*>(w);
+        // Opened without a trade (the registry's bare open): the prompt for
+        // no one, which closes at once when declined.
+        static const GmTradeParam kNone{1, 0};
+        const auto* p = w ? reinterpret_cast<const GmTradeParam*>(w) : &kNone;
         partner_ = p->partner;
         for (uint32_t n : kNotes) FrameRegisterBroadcast(frame, n);
         if (p->prompt) {
@@ -109,7 +117,7 @@ public:
             CtlBtnSetText(Child(GM_TRADE_CHILD_DECLINE), Id(kTextDecline));
         } else {
             state_ = GM_TRADE_EDITING;
-            TradeCliSetText(CharCliPlayerGetPlainName(partner_));
+            TradeCliSetText(PlainName());
             BuildTrading();
         }
         FrameSetTitle(frame, WithName(kTextTitle));
@@ -193,9 +201,12 @@ private:
     // The partner's name as a text; a partner the character client does
     // not know (yet) shows no name rather than stopping the client.
     const uint16_t* Name() const {
-        if (const uint16_t* name = CharCliPlayerGetNameText(partner_)) return name;
+        if (const uint16_t* name = partner_ ? CharCliPlayerGetNameText(partner_) : nullptr) return name;
         LogMsgA(LOG_LEVEL_NOTICE, "GmTrade: player %u has no name yet", partner_);
         return Id(1);
+    }
+    const char16_t* PlainName() const {
+        return partner_ && partner_ <= CHARCLI_MAX_PLAYER ? CharCliPlayerGetPlainName(partner_) : nullptr;
     }
     const uint16_t* WithName(uint32_t text) const {
         return TextEncodeIdArgs(text, TEXT_PARAM_SEG1, Name(), TEXT_PARAM_END);
@@ -225,7 +236,7 @@ private:
         for (uint32_t id : {GM_TRADE_CHILD_PROMPT_TEXT, GM_TRADE_CHILD_DECLINE, GM_TRADE_CHILD_VIEW})
             if (const FrameId c = Child(id)) FrameDestroy(c);
         BuildTrading();
-        TradeCliSetText(CharCliPlayerGetPlainName(partner_));
+        TradeCliSetText(PlainName());
         FrameNotifyParent(frame, GM_TRADE_NOTIFY_STARTED, 0, 0);
     }
 

@@ -10,6 +10,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/TradeCli.h"
 #include "Net/Msg/MsgChannel.h"
@@ -279,10 +280,17 @@ TEST_F(TradeCli, TheServerBuildsThePartnersOfferAndEndsTheSession) {
 }
 
 TEST_F(TradeCli, ServerMessagesThatDoNotFitAreLoggedAndDropped) {
-    // Without a session nothing but an opening is taken.
+    // Without a session nothing but an opening is taken, and only one that
+    // names a player number the character client can hold.
     lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(5));
     lb_->Send(R(TRADECLI_MSG_ANSWER).U(1));
+    for (uint32_t player : {0u, CHARCLI_MAX_PLAYER + 1, 0xFFFFFFFFu}) {
+        g_errors.clear();
+        lb_->Send(R(TRADECLI_MSG_OPENED).U(0).U(player));
+        EXPECT_EQ(g_errors.size(), 1u) << player;
+    }
     EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(TradeCliIsOpen(), 0);
     Open();
     struct Case {
         const char* what;

@@ -211,6 +211,17 @@ TEST_F(GmTradeTest, ClosingWaitsForThePendingRequestAndARefusedDeclineShowsThePr
     EXPECT_FALSE(FrameIsValid(window));
 }
 
+// A window whose trade session has ended (or never began) has no
+// cancellation to wait for: it closes at once, sending nothing.
+TEST_F(GmTradeTest, AWindowWithoutATradeSessionClosesAtOnce) {
+    window = FrameCreate(root, 0x20, 71, GmTradeProc, 0, u"DlgTrade");
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_PROMPT));
+    FrameClose(window);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(GmTradeTest, ThePartnerWithdrawingUndoesTheAcceptanceAndWarnsOnTheNextOffer) {
     Open(0);
     Press(GM_TRADE_CHILD_MODIFY);
