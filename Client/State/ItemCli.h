@@ -57,6 +57,15 @@ enum : uint32_t {
     // of a slot: {agent, item, bag index, slot} and, for the equipment,
     // {agent, item, equipment slot, state}.
     ITEMCLI_NOTE_SLOT_PLACED = 0x100000eb,
+    // Bag notifications, after ITEMCLI_NOTE_INVENTORY: a carried bag (0 to 4)
+    // added {agent, bag index, bag item} or removed {agent, bag index}; two
+    // carried bags swapped {agent, a, b}; a bag's contents replaced {agent,
+    // bag index}; a bag's slot count changed {agent, bag index, count}.
+    ITEMCLI_NOTE_BAG_ADDED = 0x100000e0,
+    ITEMCLI_NOTE_BAG_REPLACED = 0x100000e1,
+    ITEMCLI_NOTE_BAGS_SWAPPED = 0x100000e2,
+    ITEMCLI_NOTE_BAG_REMOVED = 0x100000e3,
+    ITEMCLI_NOTE_BAG_REBUILT = 0x100000e4,
     ITEMCLI_NOTE_EQUIP_PLACED = 0x100000ec,
     ITEMCLI_NOTE_SLOT_LEFT = 0x100000ee,
     ITEMCLI_NOTE_EQUIP_LEFT = 0x100000ef,
@@ -305,6 +314,9 @@ AgentId  ItemCliItemGetInventoryAgent(uint32_t item);
 int      ItemCliItemIsEquippable(uint32_t item);
 uint32_t ItemCliItemGetEquipSlotMask(uint32_t item);
 uint32_t ItemCliTypeGetEquipSlot(uint32_t type);
+// Bits 0-3: the item is one of the two items of equipment set 1-4 of its
+// inventory; 0 for an item in no inventory (or unknown).
+uint32_t ItemCliItemGetEquipSetMask(uint32_t item);
 int      ItemCliCanApplyUpgrade(uint32_t item, uint32_t upgrade);
 
 uint32_t ItemCliItemGetDyeColor(uint32_t item, uint32_t* out);
@@ -341,6 +353,10 @@ void ItemCliPvpUpgradeGetTexts(uint32_t id, uint32_t flags, uint32_t count, cons
 int  ItemCliPvpItemGetAttribute(uint32_t id, uint32_t* attribute, uint32_t* value);
 
 int      ItemCliHasInventory();
+// Whether there is an item client with the controlled character's
+// inventory; unlike the queries below it may be asked before either
+// exists (a window opened before the inventory arrived).
+int      ItemCliHasControlledInventory();
 AgentId  ItemCliGetInventoryAgent();
 int32_t  ItemCliGetGold();
 int32_t  ItemCliGetStorageGold();

@@ -40,6 +40,16 @@ void NoteInventory(const ItemCliInventory* inv, uint32_t index) {
     Broadcast(ITEMCLI_NOTE_INVENTORY, payload);
 }
 
+// The item windows' bag notifications {agent, bag index, word}: carried
+// bags (0 to 4) added (word the bag item) and removed, any bag's contents
+// replaced and its slot count changed (word the count).
+void NoteBag(const ItemCliInventory* inv, uint32_t code, uint32_t index, uint32_t word = 0) {
+    if (!inv) return;
+    if ((code == ITEMCLI_NOTE_BAG_ADDED || code == ITEMCLI_NOTE_BAG_REMOVED) && index > 4) return;
+    const uint32_t payload[3] = {inv->agent, index, word};
+    Broadcast(code, payload);
+}
+
 // The item windows' slot notifications: an item placed in or taken out of
 // a bag slot {agent, item, bag index, slot} or an equipment slot {agent,
 // item, equipment slot, state 0}.
@@ -244,6 +254,11 @@ ItemCliContext* ItemCliGet() {
     auto* ctx = static_cast<ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT));
     ASSERT(ctx != nullptr);
     return ctx;
+}
+
+int ItemCliHasControlledInventory() {
+    const auto* ctx = static_cast<const ItemCliContext*>(PropGetSlot(ITEMCLI_SLOT));
+    return ctx && ctx->controlled ? 1 : 0;
 }
 
 void* ItemCliCreate() {
@@ -486,6 +501,7 @@ ItemCliWhy ItemCliInvAddBag(ItemCliInventory* inv, CBag* bag) {
     for (CItem* it : bag->slots)
         if (it) it->clientFlags |= ITEMCLI_CF_PLACED;
     NoteInventory(inv, bag->index);
+    if (bag->kind != ITEMCLI_BAG_KIND_EQUIPMENT) NoteBag(inv, ITEMCLI_NOTE_BAG_ADDED, bag->index, bag->item ? bag->item->id : 0);
     return nullptr;
 }
 
@@ -515,6 +531,7 @@ void ItemCliInvClearBag(ItemCliInventory* inv, CBag* bag) {
         }
     bag->count = 0;
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REPLACED, bag->index);
 }
 
 void ItemCliInvResizeBag(ItemCliInventory* inv, CBag* bag, uint32_t slotCount) {
@@ -523,12 +540,15 @@ void ItemCliInvResizeBag(ItemCliInventory* inv, CBag* bag, uint32_t slotCount) {
         if (CItem* it = bag->slots[s]) ItemCliInvTakeItem(inv, it);
     bag->slots.resize(slotCount, nullptr);
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REBUILT, bag->index, slotCount);
 }
 
 void ItemCliInvRemoveBag(ItemCliInventory* inv, CBag* bag) {
     const uint32_t index = bag->index;
+    const bool carried = inv && index < ITEMCLI_BAG_COUNT && inv->bags[index] == bag;
     ItemCliBagFree(bag);
     NoteInventory(inv, index);
+    if (carried) NoteBag(inv, ITEMCLI_NOTE_BAG_REMOVED, index);
 }
 
 ItemCliWhy ItemCliInvAttachProvidedBag(ItemCliInventory* inv, CBag* bag, uint32_t index) {
@@ -542,6 +562,7 @@ ItemCliWhy ItemCliInvAttachProvidedBag(ItemCliInventory* inv, CBag* bag, uint32_
         bag->item->clientFlags |= ITEMCLI_CF_PLACED;
     }
     NoteInventory(inv, index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_ADDED, index, bag->item ? bag->item->id : 0);
     return nullptr;
 }
 
@@ -552,6 +573,7 @@ void ItemCliInvDetachProvidedBag(ItemCliInventory* inv, CBag* bag) {
     if (bag->item) bag->item->providedBag = nullptr;
     bag->inventory = nullptr;
     NoteInventory(inv, bag->index);
+    NoteBag(inv, ITEMCLI_NOTE_BAG_REMOVED, bag->index);
 }
 
 ItemCliWhy ItemCliInvSwapBags(ItemCliInventory* inv, uint32_t a, uint32_t b) {
@@ -561,6 +583,8 @@ ItemCliWhy ItemCliInvSwapBags(ItemCliInventory* inv, uint32_t a, uint32_t b) {
     if (inv->bags[b]) inv->bags[b]->index = b;
     NoteInventory(inv, a);
     NoteInventory(inv, b);
+    const uint32_t swapped[3] = {inv->agent, a, b};
+    Broadcast(ITEMCLI_NOTE_BAGS_SWAPPED, swapped);
     return nullptr;
 }
 

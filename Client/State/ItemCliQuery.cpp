@@ -133,6 +133,16 @@ uint32_t ItemCliItemGetEquipSlotMask(uint32_t item) {
 
 uint32_t ItemCliTypeGetEquipSlot(uint32_t type) { return EquipClass(type); }
 
+uint32_t ItemCliItemGetEquipSetMask(uint32_t item) {
+    const CItem* it = ItemCliFindItem(item);
+    const ItemCliInventory* inv = it && it->holdingBag ? it->holdingBag->inventory : nullptr;
+    if (!inv) return 0;
+    uint32_t mask = 0;
+    for (uint32_t set = 0; set < 4; ++set)
+        if (inv->weaponSets[set][0] == it || inv->weaponSets[set][1] == it) mask |= 1u << set;
+    return mask;
+}
+
 int ItemCliCanApplyUpgrade(uint32_t item, uint32_t upgrade) {
     CItem* it = Complete(item);
     CItem* up = Complete(upgrade);

@@ -23,7 +23,6 @@
 #include "Ui/Controls/GmCtlSkCapture.h"
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Client/Const/ConstSkill.h"
 
 // Where the icon reads its target: the views' selection and character
@@ -32,7 +31,10 @@ namespace {
 const GmSkTargetSource kTargetViews{AvGetTargetOrCandidate, AvIsAgentValid, AvCharGetRelation, AvCharGetStatusCode,
                                     AvCharGetStateFlags};
 const GmSkTargetSource* g_target = &kTargetViews;
+uint32_t (*g_agentEquipment)(uint32_t agent) = nullptr;
 }  // namespace
+
+void GmCtlSkImageSetEquipmentQuery(uint32_t (*agentEquipment)(uint32_t agent)) { g_agentEquipment = agentEquipment; }
 
 namespace {
 
@@ -508,7 +510,9 @@ void OnNotify(CSkImage* c, uint32_t msg, uintptr_t w) {
     case GM_SK_NOTIFY_EQUIP_A:
     case GM_SK_NOTIFY_EQUIP_B: {
         const auto* n = reinterpret_cast<const GmSkEquipNotify*>(w);
-        if (c->agent && n && n->equipment == GmItemGetAgentEquipment(c->agent) && n->mode == 0) EvaluateLive(c);
+        if (c->agent && n && g_agentEquipment && n->equipment != 0 && n->equipment == g_agentEquipment(c->agent) &&
+            n->mode == 0)
+            EvaluateLive(c);
         return;
     }
     default: return;

@@ -54,11 +54,18 @@ constexpr uint32_t GM_SK_NOTIFY_TARGET = 0x1000000Au;
 constexpr uint32_t GM_SK_NOTIFY_SELECTION = 0x10000020u;
 constexpr uint32_t GM_SK_NOTIFY_EQUIP_A = 0x100000ECu;
 constexpr uint32_t GM_SK_NOTIFY_EQUIP_B = 0x100000EFu;
+// The item client's payload: the inventory agent id the item's inventory
+// is kept under, the item and the mode word (the equipment slot).
 struct GmSkEquipNotify {
-    const void* equipment;
-    uint32_t    item;
-    uint32_t    mode;
+    uint32_t equipment;
+    uint32_t item;
+    uint32_t mode;
 };
+// The inventory agent id of an agent (the controlled character's or an
+// active hero's; 0 for any other), which the inventory windows above the
+// controls answer and bind when the UI starts. Unbound, no equipment
+// notification applies to an icon.
+void GmCtlSkImageSetEquipmentQuery(uint32_t (*agentEquipment)(uint32_t agent));
 
 struct GmSkImageCharge {
     uint32_t current, required;

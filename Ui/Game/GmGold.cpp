@@ -44,8 +44,9 @@ void IconsRelease() {
     s_icons = nullptr;
 }
 
-uint32_t CarriedGold() { return uint32_t(ItemCliGetGold()); }
-uint32_t StoredGold() { return uint32_t(ItemCliGetStorageGold()); }
+// No gold before the inventory arrives.
+uint32_t CarriedGold() { return ItemCliHasControlledInventory() ? uint32_t(ItemCliGetGold()) : 0; }
+uint32_t StoredGold() { return ItemCliHasControlledInventory() ? uint32_t(ItemCliGetStorageGold()) : 0; }
 
 class CGmGoldEdit : public CUiFrame {
 public:

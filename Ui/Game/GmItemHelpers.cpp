@@ -21,6 +21,9 @@ void Sound(uint32_t file) {
     if (HSound h = UiSoundPlay(name, 0)) HandleClose(h);
 }
 
+// The controlled character's inventory agent id, 0 before its inventory arrived.
+uint32_t ControlledInventory() { return ItemCliHasControlledInventory() ? ItemCliGetInventoryAgent() : 0; }
+
 bool IsControlled(uint32_t agent) { return agent && agent == CharCliGetControlledAgent(); }
 bool IsActiveHero(uint32_t agent) { return agent && CharCliHeroFindByAgent(agent) != nullptr; }
 
@@ -38,7 +41,7 @@ bool GmItemMaskHasWeapon(uint32_t mask) {
 
 uint32_t GmItemGetEquipmentOwner(uint32_t inventoryAgent) {
     ASSERT(inventoryAgent != 0);
-    if (inventoryAgent == ItemCliGetInventoryAgent()) return CharCliGetControlledAgent();
+    if (inventoryAgent == ControlledInventory()) return CharCliGetControlledAgent();
     uint32_t cursor = 0;
     while (const CharCliHeroRecord* h = CharCliHeroEnumActive(&cursor))
         if (h->inventory == inventoryAgent) return h->agent;
@@ -47,7 +50,7 @@ uint32_t GmItemGetEquipmentOwner(uint32_t inventoryAgent) {
 
 uint32_t GmItemGetAgentEquipment(uint32_t agent) {
     ASSERT(agent != 0);
-    if (agent == CharCliGetControlledAgent()) return ItemCliGetInventoryAgent();
+    if (agent == CharCliGetControlledAgent()) return ControlledInventory();
     if (const CharCliHeroRecord* h = CharCliHeroFindByAgent(agent)) return h->inventory;
     return 0;
 }

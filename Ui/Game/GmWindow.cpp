@@ -14,6 +14,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
 namespace {
@@ -41,7 +42,7 @@ const GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {GuildWindowProc, u"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59},
     {GmHairStyleProc, u"HairStyle", 0x41, 0x20, 0, 84433, H, S, 60},
     {GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 1, 69097, 228, 6, 61},
-    {InvWindowProc, u"Inventory", 0x41, 0x20, 1, N, 139, 7, 62},
+    {InventoryProc, u"Inventory", 0x41, 0x20, 1, N, 139, 7, 62},
     {InvAccountProc, u"InvAccount", 0x41, 0x20, 0, 795, H, S, 63},
     {InvAggregateProc, u"InvAggregate", 0x59, 0x20, 1, 843, 184, 0, 64},
     {InvAuxProc, u"InvAuxiliary", 0x41, 0x0, 32, 802, H, S, 65},

@@ -6,6 +6,7 @@
 // bar, key label, download placeholder, recharge sweep, state markers,
 // capture animation), with the refusals of outside values.
 #include "Ui/Controls/GmCtlSkImage.h"
+#include "Ui/Game/GmItemHelpers.h"
 
 #include <map>
 #include "Ui/Controls/PlaceholderUiCtlProgress.h"
@@ -31,7 +32,6 @@
 #include "Ui/Controls/GmCtlSkCapture.h"
 #include "Ui/Controls/GmCtlSkImageEffect.h"
 #include "Ui/Controls/GmCtlTextureCache.h"
-#include "Ui/Controls/PlaceholderGmSkServices.h"
 #include "Client/Const/ConstSkill.h"
 #include "Tests/Client/Const/SkillEdit.h"
 
@@ -883,16 +883,21 @@ TEST_F(SkImageTest, LiveIconsMarkKindAndUnmetWeaponAndFollowTheirNotifications) 
     FrameBroadcast(GM_SK_NOTIFY_SELECTION, 0, 0);
     EXPECT_EQ(Child(live, GM_SK_CHILD_STATE), 0u);
     EXPECT_NE(Child(live, GM_SK_CHILD_HIGHLIGHT), 0u);
-    // An equipment notification counts only for this agent's record, mode 0.
+    // An equipment notification counts only for this agent's inventory
+    // agent id, mode 0.
     MsCliPlaceholderSetObserving(0);
-    GmSkEquipNotify other{GmItemGetAgentEquipment(78), 0, 0}, own{GmItemGetAgentEquipment(77), 0, 1};
+    GmCtlSkImageSetEquipmentQuery([](uint32_t agent) -> uint32_t { return agent == 77 ? 177 : agent == 78 ? 178 : 0; });
+    GmSkEquipNotify other{178, 0, 0}, own{177, 0, 1}, none{0, 0, 0};
     FrameBroadcast(GM_SK_NOTIFY_EQUIP_A, reinterpret_cast<uintptr_t>(&other), 0);
     FrameBroadcast(GM_SK_NOTIFY_EQUIP_B, reinterpret_cast<uintptr_t>(&own), 0);
     EXPECT_EQ(Child(live, GM_SK_CHILD_STATE), 0u) << "neither notification applies";
+    FrameBroadcast(GM_SK_NOTIFY_EQUIP_A, reinterpret_cast<uintptr_t>(&none), 0);
+    EXPECT_EQ(Child(live, GM_SK_CHILD_STATE), 0u) << "an id of 0 names no inventory";
     own.mode = 0;
     FrameBroadcast(GM_SK_NOTIFY_EQUIP_B, reinterpret_cast<uintptr_t>(&own), 0);
     EXPECT_NE(Child(live, GM_SK_CHILD_STATE), 0u);
     EXPECT_EQ(Child(live, GM_SK_CHILD_HIGHLIGHT), 0u);
+    GmCtlSkImageSetEquipmentQuery(GmItemGetAgentEquipment);
 }
 
 TEST_F(SkImageTest, TheControlledCharactersIconMarksAnUnmetTargetCondition) {

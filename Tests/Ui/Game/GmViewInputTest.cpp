@@ -23,7 +23,9 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmWalk.h"
+#include "Client/State/ItemCli.h"
 #include "Ui/Game/GmWindow.h"
+#include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/PlaceholderGmViewDev.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
@@ -284,23 +286,34 @@ TEST_F(GmInput, ActionsReachTheChildrenTheyCommand) {
 }
 
 TEST_F(GmInput, BagActionsOpenTheInventoryOnceAndNotOnChapterFiveMaps) {
-    using Msgs = std::vector<std::pair<uint32_t, uintptr_t>>;
-    const auto told = [] {
-        Msgs m;
-        for (const GmPlaceholderWindowMessage& r : GmPlaceholderWindowMessages())
-            if (r.childId == GmWindowChildId(GM_WINDOW_INVENTORY)) m.push_back({r.msg, r.wparam});
-        return m;
+    // An inventory whose bag 2 is formed by a bag item; bag 0 has none.
+    PropSetSlot(ITEMCLI_SLOT, ItemCliCreate());
+    ItemCliInventory* inv = ItemCliInvCreate(5, 0);
+    bool existed = false;
+    ItemClient::CItem* bagItem = ItemCliItemSetInfo(31, 1, 3, 0, 0, 1, 0, 0, 0, &existed);
+    ItemCliItemSetName(bagItem, 0, 1, u"Bag", {});
+    ItemClient::CBag* bag = ItemCliBagNew();
+    ItemCliBagInit(bag, 1, 2, 102, 5, bagItem);
+    ASSERT_EQ(ItemCliInvAttachProvidedBag(inv, bag, 2), nullptr);
+    const auto shown = [this] {
+        uint32_t b = 0;
+        const FrameId w = FrameGetChild(view, GmWindowChildId(GM_WINDOW_INVENTORY));
+        if (w) FrameSendMessage(w, INVENTORY_MSG_GET_SHOWN, 0, reinterpret_cast<uintptr_t>(&b));
+        return b;
     };
     Tap(180);
     EXPECT_TRUE(Open(GM_WINDOW_INVENTORY));
-    EXPECT_EQ(told(), (Msgs{{72, 2}}));
-    // Already open: the bag does not change.
+    EXPECT_EQ(shown(), 2u);
+    // Already open: the window takes the bag keys itself, and bag 0 has
+    // nothing to show.
     Tap(178);
-    EXPECT_EQ(told(), (Msgs{{72, 2}}));
+    EXPECT_EQ(shown(), 2u);
     Tap(139);
     MsCliPlaceholderSetChapter5Map(1);
     Tap(179);
     EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
+    ItemCliDestroy(PropGetSlot(ITEMCLI_SLOT));
+    PropSetSlot(ITEMCLI_SLOT, nullptr);
 }
 
 TEST_F(GmInput, TemplateActionsAskWhetherTheWindowIsOpenAndThenCloseOrOpenIt) {

@@ -112,7 +112,7 @@ bool ShowsEquipmentPack(const CInvSlot* s) {
     ItemCliItemGetProvidedBag(s->item, &index, &count);
     return index == kEquipPackBag;
 }
-bool Known(uint32_t item) { return item && ItemCliItemExists(item); }
+bool Known(uint32_t item) { return item && ItemCliHasControlledInventory() && ItemCliItemExists(item); }
 bool EquipsHere(const CInvSlot* s, uint32_t item) {
     return Known(item) && ItemCliItemIsEquippable(item) && (ItemCliItemGetEquipSlotMask(item) & s->equipMask) &&
            !(s->flags & INV_SLOT_FIXED);
@@ -123,8 +123,8 @@ uint32_t Type(uint32_t item) { return Known(item) ? ItemCliItemGetInfo(item)->ty
 // The dye window's rule for a dyeable item: it exists, may be dyed, is no
 // dye itself and lies in the controlled character's inventory.
 bool Dyeable(uint32_t item) {
-    return Known(item) && !(Flags(item) & kFlagNoDye) && Type(item) != kDyeType &&
-           ItemCliItemGetInventoryAgent(item) == ItemCliGetInventoryAgent() && ItemCliGetInventoryAgent() != 0;
+    return Known(item) && !(Flags(item) & kFlagNoDye) && Type(item) != kDyeType && ItemCliHasControlledInventory() &&
+           ItemCliItemGetInventoryAgent(item) == ItemCliGetInventoryAgent();
 }
 
 uint32_t DraggedItem(const FrameDragRecord* d) { return d->data ? *reinterpret_cast<const uint32_t*>(d->data) : 0; }

@@ -23,7 +23,9 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Controls/CtlServices.h"
 #include "Shell/Text.h"
+#include "Ui/Controls/GmCtlSkImage.h"
 #include "Ui/Controls/GmCtlSkServices.h"
+#include "Ui/Game/GmItemHelpers.h"
 #include "Ui/Game/GmCoreAction.h"
 #include "Ui/Game/Skills/GmTipSkill.h"
 
@@ -317,4 +319,5 @@ void GmSkBindControlServices() {
         GmTipSkillProc,
     };
     GmCtlSkSetServices(&kServices);
+    GmCtlSkImageSetEquipmentQuery(GmItemGetAgentEquipment);
 }

@@ -3,13 +3,17 @@
 // below 0, typing into the platinum and gold boxes, the entry following the
 // gold, the gold amount dialog's buttons, and the stack split dialog's
 // value rules, its following of the stack and its refusal of a gone item.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "Client/State/ItemCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Engine/Controls/CtlText.h"
@@ -341,6 +345,51 @@ TEST_F(GmMoneyTest, APriceTurnsRedBelowItAndACarriedDisplayFollowsTheGold) {
     FrameSendMessage(single, GM_GOLD_MSG_SET_AMOUNT, 1200, 0);
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(single, GM_GOLD_CHILD_PLAT)));
     EXPECT_NE(FrameGetChild(single, GM_GOLD_CHILD_LABEL), 0u);
+}
+
+// Random carried and stored amounts (and the boundaries) drawn by a
+// hypothesis model of the rules: both entries' limits as they follow the
+// item client's gold, the display's platinum part, and spinner steps.
+TEST_F(GmMoneyTest, CTEST_LimitsAndPartsFollowTheHypothesisModel) {
+#ifndef VY_INV_PYTHON
+    GTEST_SKIP() << "no system Python";
+#else
+    const std::string dir = TestScratchMake("goldmodel");
+    ASSERT_FALSE(dir.empty());
+    const std::string out = dir + "/cases";
+    const std::string cmd = std::string(VY_INV_PYTHON) + " " + VY_SOURCE_DIR +
+                            "/Tools/Refs/Ui/Game/Inventory/gold-limits-model '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const FrameId deposit = FrameCreate(owner, GM_GOLD_EDIT_DEPOSIT, 7, GmGoldEditProc, 0, nullptr);
+    const FrameId withdraw = FrameCreate(owner, GM_GOLD_EDIT_WITHDRAW, 8, GmGoldEditProc, 0, nullptr);
+    const FrameId display = FrameCreate(owner, 0, 9, GmGoldProc, 0, nullptr);
+    std::ifstream in(out);
+    uint32_t cases = 0;
+    for (std::string line; std::getline(in, line); ++cases) {
+        std::istringstream f(line);
+        uint64_t carried, stored, dep, wd, plat, gold, shown, up;
+        int64_t down;
+        ASSERT_TRUE(f >> carried >> stored >> dep >> wd >> plat >> gold >> shown >> up >> down) << line;
+        Gold(uint32_t(carried), uint32_t(stored));
+        EXPECT_EQ(GmGoldEditGetMaximum(deposit), dep) << line;
+        EXPECT_EQ(GmGoldEditGetMaximum(withdraw), wd) << line;
+        FrameSendMessage(display, GM_GOLD_MSG_SET_AMOUNT, uint32_t(carried), 0);
+        EXPECT_EQ(FrameIsEnabled(FrameGetChild(display, GM_GOLD_CHILD_PLAT)), shown != 0) << line;
+        EXPECT_EQ(uint32_t(carried) / GM_GOLD_PER_PLATINUM, plat);
+        EXPECT_EQ(uint32_t(carried) % GM_GOLD_PER_PLATINUM, gold);
+        const uint32_t value = uint32_t(std::min<uint64_t>(carried, dep));
+        uint32_t r = 0;
+        ASSERT_TRUE(GmGoldEditStep(value, 1000, true, uint32_t(dep), &r));
+        EXPECT_EQ(r, up) << line;
+        const bool stepped = GmGoldEditStep(value, 1000, false, uint32_t(dep), &r);
+        EXPECT_EQ(stepped, down >= 0) << line;
+        if (stepped) {
+            EXPECT_EQ(int64_t(r), down) << line;
+        }
+    }
+    EXPECT_GT(cases, 500u);
+    TestScratchRemove(dir);
+#endif
 }
 
 TEST(GmMoneyData, TheDialogsTextsAndIconsAreInTheGameData) {
