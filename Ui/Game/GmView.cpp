@@ -10,7 +10,6 @@
 #include "Client/Net/GcApi.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/ItemCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPick.h"
@@ -672,12 +671,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case TRADECLI_NOTE_OPENED:
             // The trade client opened a trade: the trade window, asking first
             // when the partner asked for it.
-            if (w && !ItemCliHasInventory()) {
-                // The trade window offers the carried gold and items: a trade
-                // before the inventory is here is declined.
-                LogMsgA(LOG_LEVEL_ERROR, "Game view: a trade opened before the inventory arrived is declined");
-                TradeCliCancel();
-            } else if (w) {
+            if (w) {
                 const auto*        pair = reinterpret_cast<const uint32_t*>(w);
                 const GmTradeParam p{pair[0], pair[1]};
                 GmViewToggleWindow(rec->frame, GM_VIEW_TRADE_KIND, true, reinterpret_cast<uintptr_t>(&p));
