@@ -547,7 +547,8 @@ private:
     // --------------------------------------------------------- layout
     // Places (or, with an extent, measures) the rows from the top down.
     void Layout(const FrameClientInfo* info, FrameSize* extent) {
-        FrameRect   r{info->left, info->bottom, info->right, info->top};
+        // The client area; the outer rectangle (left .. top) includes the chrome.
+        FrameRect   r{0, 0, info->width, info->height};
         const float gap = FrameGetFontHeight(frame) * 0.5f;
         float       used = 0, widest = 0;
         auto        place = [&](FrameId f, uint32_t flags, FrameRect* q, FramePlaceRequest* req) -> FrameSize {

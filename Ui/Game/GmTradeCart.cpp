@@ -154,10 +154,10 @@ void Add(CGmTradeCart* c, uint32_t item, uint32_t quantity) {
 
 // ------------------------------------------------------------ slot row
 void RowLayout(const FrameId* items, uint32_t count, const FrameClientInfo* info) {
-    float x = info->left;
+    float x = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const FrameSize s = FrameMeasure(items[i], {info->right - x, info->top - info->bottom});
-        FrameSetRect(items[i], {x, info->top - s.height}, s);
+        const FrameSize s = FrameMeasure(items[i], {std::max(0.0f, info->width - x), info->height});
+        FrameSetRect(items[i], {x, info->height - s.height}, s);
         x += s.width;
     }
 }
@@ -309,7 +309,8 @@ void OnItemNote(CGmTradeCart* c, uint32_t msg, const uint32_t* w) {
 
 void Layout(const CGmTradeCart* c, const FrameClientInfo* info) {
     const float font = FrameGetFontHeight(c->frame);
-    FrameRect   r{info->left, info->bottom, info->right, info->top};
+    // The client area; the outer rectangle (left .. top) includes the chrome.
+    FrameRect   r{0, 0, info->width, info->height};
     FrameRectTrim(kTrimAll, &r, font * 0.5f);
     if (const FrameId summary = FrameGetChild(c->frame, GM_TRADE_CART_CHILD_SUMMARY))
         FramePlace(summary, kPlaceTop, &r, nullptr);
