@@ -7,6 +7,7 @@
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Shell/InInstall.h"
 #include "Shell/Text.h"
@@ -61,4 +62,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     MsCliMsgRegister(channel);
     CommCliMsgRegister(channel);
     CiCliMsgRegister(channel);
+    TradeCliMsgRegister(channel);
 }

@@ -18,6 +18,7 @@
 #include "Client/State/CtChat.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
 #include "Shell/InInstall.h"
@@ -54,13 +55,15 @@ struct TimerPeriodScope {
 // server's frame-rate query from the graphics engine's frame count.
 uint32_t FrameCount() { return GrPerfGetStat(4, 3); }
 // The game connection carries the agent world's, the character client's,
-// the item client's and the chat client's client messages.
+// the item client's, the chat client's and the trade client's client
+// messages.
 void SetGameConnection(MsgConn* conn) {
     AgSetConnection(conn);
     CharCliSetConnection(conn);
     ItemCliSetConnection(conn);
     CommCliSetConnection(conn);
     CiCliSetConnection(conn);
+    TradeCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {

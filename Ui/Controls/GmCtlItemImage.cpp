@@ -14,7 +14,6 @@
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderCps.h"
-#include "Ui/Controls/PlaceholderGmItemTips.h"
 
 namespace {
 
@@ -70,6 +69,7 @@ Shared& S() {
 }
 HFrameImageList g_pending = nullptr;
 const GmCtlItemIconSource* g_source = nullptr;
+const GmCtlItemTipSource*  g_tips = nullptr;
 
 HandleRecord* MakeMaterial(HandleRecord* texture, bool blended) {
     const uint32_t arg = blended ? kStageArgBlended : kStageArg;
@@ -173,6 +173,7 @@ HandleRecord* IconTexture(uint32_t item, uint32_t variant, uint32_t source) {
 // ------------------------------------------------------------------ helpers
 
 void GmCtlItemImageSetIconSource(const GmCtlItemIconSource* source) { g_source = source; }
+void GmCtlItemImageSetTipSource(const GmCtlItemTipSource* source) { g_tips = source; }
 HandleRecord* GmCtlItemImageIconTexture(uint32_t item) { return IconTexture(item, 0, GM_ITEM_SOURCE_ITEM); }
 
 int32_t GmCtlItemImageKeyGlyph(uint32_t key) {
@@ -256,29 +257,25 @@ void CItemImage::Show(const GmCtlItemImageShow& show) {
 
 void CItemImage::SetTooltip() {
     if (flags & (GM_ITEM_IMAGE_FADED | GM_ITEM_IMAGE_OWN_TIP)) return;
-    if (!item) {
+    FrameProc proc = nullptr;
+    uint32_t  data[3] = {item, 255, 0};
+    uint32_t  size = 8;
+    if (item && g_tips) {
+        switch (source) {
+        case GM_ITEM_SOURCE_ITEM:
+            if (quantity != -1) data[1] = uint32_t(quantity), data[2] = 255, size = 12, proc = g_tips->itemQuantity;
+            else proc = g_tips->item;
+            break;
+        case GM_ITEM_SOURCE_PVP_ITEM: proc = g_tips->pvpItem; break;
+        case GM_ITEM_SOURCE_PVP_UPGRADE: proc = g_tips->upgrade; break;
+        default: break;
+        }
+    }
+    if (!proc) {
         FrameClearTooltip(frame);
         return;
     }
-    switch (source) {
-    case GM_ITEM_SOURCE_ITEM:
-        if (quantity != -1) {
-            const uint32_t data[3] = {item, uint32_t(quantity), 255};
-            FrameSetTooltip(frame, 0x1000, GmTipItemStackProc, data, sizeof data);
-        } else {
-            const uint32_t data[2] = {item, 255};
-            FrameSetTooltip(frame, 0x1000, GmTipItemProc, data, sizeof data);
-        }
-        break;
-    case GM_ITEM_SOURCE_PVP_ITEM:
-    case GM_ITEM_SOURCE_PVP_UPGRADE: {
-        const uint32_t data[2] = {item, 255};
-        FrameSetTooltip(frame, 0x1000, source == GM_ITEM_SOURCE_PVP_ITEM ? GmTipPvpItemProc : GmTipPvpUpgradeProc,
-                        data, sizeof data);
-        break;
-    }
-    default: break;
-    }
+    FrameSetTooltip(frame, 0x1000, proc, data, size);
     if (flags & GM_ITEM_IMAGE_TIP_LEFT) FrameSetTooltipPlacement(frame, 10, 5, {0, 0});
     else FrameSetTooltipPlacement(frame, 12, 3, {0, 0});
 }

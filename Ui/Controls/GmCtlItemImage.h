@@ -89,6 +89,16 @@ void GmCtlItemImageSetIconSource(const GmCtlItemIconSource* source);
 // null while there is none.
 HandleRecord* GmCtlItemImageIconTexture(uint32_t item);
 
+// The item tooltips the control gives its frame come from the game view's
+// item tooltip procedures, which sit above the controls and bind them when
+// the UI starts; until then (or for a null procedure) an item shows no
+// tooltip. Blocks: {item, 255}; with a quantity {item, quantity, 255}; a
+// PvP item or upgrade {id, 255}.
+struct GmCtlItemTipSource {
+    FrameProc item, itemQuantity, pvpItem, upgrade;
+};
+void GmCtlItemImageSetTipSource(const GmCtlItemTipSource* source);
+
 // The controller object of one control.
 class CItemImage : public CCtlDialog {
 public:

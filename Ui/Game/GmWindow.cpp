@@ -12,6 +12,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmTrade.h"
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"

@@ -45,6 +45,7 @@
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmTip.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
@@ -447,6 +448,8 @@ void UiStart() {
     // The item icons come from the shared icon caches here.
     static const GmCtlItemIconSource kItemIcons{UiIconGetItem, UiIconGetPvpItem, UiIconGetPvpUpgrade};
     GmCtlItemImageSetIconSource(&kItemIcons);
+    // Item icons show the game view's item tooltips.
+    GmTipBindControlProcs();
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");

@@ -18,7 +18,9 @@
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/CommCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgDesc.h"
 
@@ -59,19 +61,23 @@ Codes Others() {
     return c;
 }
 
-TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
-    std::ifstream in(VY_SOURCE_DIR "/Client/State/MsCliInvented.md");
-    ASSERT_TRUE(in.good());
-    Codes table;
+// The rows of one section of the table ("# <heading>..." up to the next
+// heading): codes by direction and the number of fields of each.
+struct Section {
+    Codes                      codes;
     std::map<uint32_t, size_t> fields;
-    bool inMission = false;
+};
+Section ReadSection(const std::string& heading) {
+    std::ifstream in(VY_SOURCE_DIR "/Client/State/MsCliInvented.md");
+    EXPECT_TRUE(in.good());
+    Section out;
+    bool inside = false;
     for (std::string line; std::getline(in, line);) {
-        // The mission client's section; the other clients' follow it.
         if (line.rfind("# ", 0) == 0) {
-            if (inMission) break;
-            inMission = line.rfind("# Mission client", 0) == 0;
+            if (inside) break;
+            inside = line.rfind("# " + heading, 0) == 0;
         }
-        if (!inMission) continue;
+        if (!inside) continue;
         // Rows: | code | direction | message | fields |
         std::vector<std::string> cells;
         for (size_t at = 0; (at = line.find('|', at)) != std::string::npos;) {
@@ -82,8 +88,8 @@ TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
         }
         if (cells.size() != 4 || cells[0].empty() || !std::isdigit((unsigned char)cells[0][0])) continue;
         const uint32_t code = std::stoul(cells[0]);
-        ASSERT_TRUE(cells[1] == "server to client" || cells[1] == "client to server") << line;
-        (cells[1] == "server to client" ? table.recv : table.send).insert(code);
+        EXPECT_TRUE(cells[1] == "server to client" || cells[1] == "client to server") << line;
+        (cells[1] == "server to client" ? out.codes.recv : out.codes.send).insert(code);
         // Fields are separated by commas outside parentheses.
         size_t count = 1;
         int depth = 0;
@@ -91,23 +97,37 @@ TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
             depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
             count += ch == ',' && depth == 0;
         }
-        fields[code] = count;
+        out.fields[code] = cells[3] == "(none)" ? 0 : count;
     }
+    return out;
+}
+
+// The compiled catalogue of a client module: codes and field counts.
+Section Compiled(const MsgSendEntry* (*sendTable)(uint32_t*), const MsgRecvEntry* (*recvTable)(uint32_t*)) {
+    Section  out;
+    uint32_t n;
+    const MsgSendEntry* s = sendTable(&n);
+    for (uint32_t i = 0; i < n; ++i) {
+        out.codes.send.insert(s[i].desc[0]);
+        out.fields[s[i].desc[0]] = s[i].words - 1;
+    }
+    const MsgRecvEntry* r = recvTable(&n);
+    for (uint32_t i = 0; i < n; ++i) {
+        out.codes.recv.insert(r[i].desc[0]);
+        out.fields[r[i].desc[0]] = r[i].words - 1;
+    }
+    return out;
+}
+
+TEST(MsCliCodesTest, TableMatchesTheCatalogueAndCollidesWithNothing) {
+    const Section mission = ReadSection("Mission client");
+    const Codes& table = mission.codes;
+    const std::map<uint32_t, size_t>& fields = mission.fields;
     ASSERT_EQ(table.recv.size() + table.send.size(), 6u);
 
-    Codes compiled;
-    std::map<uint32_t, size_t> compiledFields;
-    uint32_t n;
-    const MsgSendEntry* s = MsCliMsgSendTable(&n);
-    for (uint32_t i = 0; i < n; ++i) {
-        compiled.send.insert(s[i].desc[0]);
-        compiledFields[s[i].desc[0]] = s[i].words - 1;
-    }
-    const MsgRecvEntry* r = MsCliMsgRecvTable(&n);
-    for (uint32_t i = 0; i < n; ++i) {
-        compiled.recv.insert(r[i].desc[0]);
-        compiledFields[r[i].desc[0]] = r[i].words - 1;
-    }
+    Section compiledSection = Compiled(MsCliMsgSendTable, MsCliMsgRecvTable);
+    Codes& compiled = compiledSection.codes;
+    std::map<uint32_t, size_t>& compiledFields = compiledSection.fields;
     // Message 145 is the system's own, not invented.
     EXPECT_EQ(compiled.send.erase(145), 1u);
     EXPECT_EQ(compiled.send, table.send);
@@ -166,6 +186,29 @@ TEST(MsCliCodesTest, TheCinematicSectionMatchesItsCatalogueAndCollidesWithNothin
     for (const auto& [code, direction] : table) {
         const bool send = direction == "client to server";
         EXPECT_EQ((send ? others.send : others.recv).count(code), 0u) << code;
+TEST(MsCliCodesTest, TheTradeClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
+    const Section table = ReadSection("Trade client");
+    ASSERT_EQ(table.codes.send.size(), 7u);
+    ASSERT_EQ(table.codes.recv.size(), 10u);
+    const Section compiled = Compiled(TradeCliMsgSendTable, TradeCliMsgRecvTable);
+    EXPECT_EQ(compiled.codes.send, table.codes.send);
+    EXPECT_EQ(compiled.codes.recv, table.codes.recv);
+    EXPECT_EQ(compiled.fields, table.fields);
+    // Nothing else on the game channel, the mission client's and the chat
+    // client's codes included, uses them.
+    Codes others = Others();
+    const Section mission = Compiled(MsCliMsgSendTable, MsCliMsgRecvTable);
+    const Section chat = Compiled(CommCliMsgSendTable, CommCliMsgRecvTable);
+    for (const Section* o : {&mission, &chat}) {
+        others.send.insert(o->codes.send.begin(), o->codes.send.end());
+        others.recv.insert(o->codes.recv.begin(), o->codes.recv.end());
+    }
+    for (uint32_t code : table.codes.send) {
+        EXPECT_EQ(others.send.count(code), 0u) << code;
+        EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
+    for (uint32_t code : table.codes.recv) {
+        EXPECT_EQ(others.recv.count(code), 0u) << code;
         EXPECT_GE(code, kLaterCodesBelow) << code;
     }
 }

@@ -11,7 +11,6 @@
 #include "Engine/Gr/GrProc.h"
 #include "Engine/Model/PlaceholderCps.h"
 #include "Tests/Ui/Controls/IconControlsHarness.h"
-#include "Ui/Controls/PlaceholderGmItemTips.h"
 
 using namespace icontest;
 
@@ -29,6 +28,23 @@ HandleRecord* PvpIcon(uint32_t, uint32_t) { return ItemIcon(0); }
 HandleRecord* UpgradeIcon(uint32_t) { return ItemIcon(0); }
 const GmCtlItemIconSource kSource{ItemIcon, PvpIcon, UpgradeIcon};
 
+// Tooltip procedures that keep the data words of the newest tooltip made.
+struct ShownTip {
+    FrameProc             proc = nullptr;
+    std::vector<uint32_t> words;
+    int                   which = -1;  // keeps the four bodies apart
+};
+ShownTip g_tip;
+template <uint32_t kWords, int kWhich>
+uint32_t RecordTip(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->frame && rec->msg == FRAME_MSG_CREATE && w) {
+        const auto* d = reinterpret_cast<const uint32_t*>(w);
+        g_tip = {RecordTip<kWords, kWhich>, std::vector<uint32_t>(d, d + kWords), kWhich};
+    }
+    return FrameCallNext(rec, w, l);
+}
+const GmCtlItemTipSource kTips{RecordTip<2, 0>, RecordTip<3, 1>, RecordTip<2, 2>, RecordTip<2, 3>};
+
 class GmCtlItemImageTest : public IconTest {
 protected:
     void SetUp() override {
@@ -41,11 +57,11 @@ protected:
                               uint32_t(GM_ITEM_FILE_PENDING), kIconFile, kItemFile})
             art->Put(file, SolidTga(64, 64, file));
         GmCtlItemImageSetIconSource(&kSource);
-        PlaceholderGmItemTipsRecord(true);
+        GmCtlItemImageSetTipSource(&kTips);
         Item(kItem, kItemFile, 0, 1);
     }
     void TearDown() override {
-        PlaceholderGmItemTipsRecord(false);
+        GmCtlItemImageSetTipSource(nullptr);
         GmCtlItemImageSetIconSource(nullptr);
         CpsPlaceholderClear();
         IconTest::TearDown();
@@ -98,12 +114,11 @@ protected:
         FrameSendMessage(f, GM_ITEM_IMAGE_MSG_SHOW, reinterpret_cast<uintptr_t>(&s), 0);
     }
     // The item tooltip the control's frame shows: its procedure and data words.
-    static PlaceholderGmItemTip TipOf(FrameId f) {
-        PlaceholderGmItemTipsRecord(true);
+    static ShownTip TipOf(FrameId f) {
+        g_tip = {};
         IFrame::FrTipSetCurrent(f);
         IFrame::FrTipSetCurrent(0);
-        const auto& shown = PlaceholderGmItemTipsShown();
-        return shown.empty() ? PlaceholderGmItemTip{nullptr, {}} : shown.back();
+        return g_tip;
     }
 };
 
@@ -297,26 +312,26 @@ TEST_F(GmCtlItemImageTest, TheTooltipFollowsTheSourceAndTheStoredQuantity) {
     ConstItemPvpPlaceholderSetUpgrade(9, ConstPvpUpgrade{kItemFile, 1, 0, {}});
     const FrameId f = Make(0, 0);
     Show(f, kItem);
-    PlaceholderGmItemTip tip = TipOf(f);
-    EXPECT_EQ(tip.proc, GmTipItemProc);
+    ShownTip tip = TipOf(f);
+    EXPECT_EQ(tip.proc, kTips.item);
     EXPECT_EQ(tip.words, (std::vector<uint32_t>{kItem, 255}));
     // A stored quantity gives the stack tooltip at once.
     Send(f, GM_ITEM_IMAGE_MSG_SET_QUANTITY, 12);
     tip = TipOf(f);
-    EXPECT_EQ(tip.proc, GmTipItemStackProc);
+    EXPECT_EQ(tip.proc, kTips.itemQuantity);
     EXPECT_EQ(tip.words, (std::vector<uint32_t>{kItem, 12, 255}));
     Show(f, 7, GM_ITEM_SOURCE_PVP_ITEM, 3);
     tip = TipOf(f);
-    EXPECT_EQ(tip.proc, GmTipPvpItemProc);
+    EXPECT_EQ(tip.proc, kTips.pvpItem);
     EXPECT_EQ(tip.words, (std::vector<uint32_t>{7, 255}));
     Show(f, 9, GM_ITEM_SOURCE_PVP_UPGRADE);
-    EXPECT_EQ(TipOf(f).proc, GmTipPvpUpgradeProc);
+    EXPECT_EQ(TipOf(f).proc, kTips.upgrade);
     // Faded or owning its tooltip, the control leaves it as it is.
     for (uint32_t flags : {uint32_t(GM_ITEM_IMAGE_FADED), uint32_t(GM_ITEM_IMAGE_OWN_TIP)}) {
         SCOPED_TRACE(flags);
         Send(f, GM_ITEM_IMAGE_MSG_SET_FLAGS, flags);
         Show(f, kItem);
-        EXPECT_EQ(TipOf(f).proc, GmTipPvpUpgradeProc);
+        EXPECT_EQ(TipOf(f).proc, kTips.upgrade);
         Show(f, 0);
         EXPECT_TRUE(FrameHasTooltip(f));
     }

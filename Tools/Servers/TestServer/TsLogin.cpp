@@ -11,6 +11,7 @@
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
 #include "Net/Msg/MsgChannel.h"
@@ -159,7 +160,8 @@ const MsgSendEntry* FindClientGameSend(uint32_t code) {
     const MsgSendEntry* m = MsCliMsgSendTable(&n);
     for (uint32_t i = 0; i < n; ++i)
         if (m[i].desc[0] == code) return &m[i];
-    for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable}) {
+    for (const MsgSendEntry* (*table)(uint32_t*) :
+         {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable}) {
         const MsgSendEntry* t = table(&n);
         for (uint32_t i = 0; i < n; ++i)
             if (t[i].desc[0] == code) return &t[i];
@@ -239,7 +241,8 @@ const GameShare& GameServerShare() {
         for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i) g.recv.push_back({as[i].desc, as[i].words, OnRecord});
         // The character and item clients' requests are read and recorded
         // too (codes the tables above already give are left to them).
-        for (const MsgSendEntry* (*table)(uint32_t*) : {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable}) {
+        for (const MsgSendEntry* (*table)(uint32_t*) :
+             {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable}) {
             const MsgSendEntry* t = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -267,6 +270,9 @@ const GameShare& GameServerShare() {
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({cine[i].desc, cine[i].words});
         const MsgSendEntry* skip = CiCliMsgSendTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.recv.push_back({skip[i].desc, skip[i].words, OnRecord});
+        // The trade client's messages the server sends (the scripted trade).
+        const MsgRecvEntry* trade = TradeCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({trade[i].desc, trade[i].words});
         return g;
     }();
     return share;
@@ -992,6 +998,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     std::vector<WorldAgent> agents;
     std::vector<std::pair<float, float>> playerWalk;
     bool creation, hold, playerRecord;
+    LoginTrade trade;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1010,6 +1017,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         playerRecord = world->playerRecord;
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
+        trade = world->trade;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1109,6 +1117,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
+        std::vector<Request>        trades;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1120,6 +1129,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 loaded |= q.code == 462 && q.numbers.size() >= 2 && q.numbers[1] == 0;
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
+                if (q.code >= TRADECLI_MSG_CANCEL && q.code <= TRADECLI_MSG_ACCEPT) trades.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 if (q.code == CICLI_MSG_SKIP) {
                     ++world->skipsAsked;
@@ -1169,6 +1179,30 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const std::vector<uint8_t> said = Encode(
                 GC_CHANNEL_GAME, {COMMCLI_MSG_CHAT_LINE, channel, Ptr(world->chatSender.c_str()), Ptr(words.c_str())});
             if (!conn.Write(said.data(), said.size())) return "cannot send";
+        }
+        for (const Request& q : trades) {
+            // The scripted trade's answer to each request, and what the
+            // partner does after it.
+            const uint32_t item = q.numbers.empty() ? 0 : q.numbers[0];
+            const bool refused = (q.code == TRADECLI_MSG_OFFER_ITEM && trade.refuseAdd.count(item)) ||
+                                 (q.code == TRADECLI_MSG_REMOVE_ITEM && trade.refuseRemove.count(item));
+            std::vector<uint8_t> out = Encode(GC_CHANNEL_GAME, {TRADECLI_MSG_ANSWER, refused ? 0u : 1u});
+            auto then = [&out](std::initializer_list<MsgWord> words) {
+                const std::vector<uint8_t> m = Encode(GC_CHANNEL_GAME, words);
+                out.insert(out.end(), m.begin(), m.end());
+            };
+            if (!refused && q.code == TRADECLI_MSG_SUBMIT) {
+                for (const auto& [id, quantity] : trade.items) then({TRADECLI_MSG_PARTNER_ITEM, id, quantity});
+                then({TRADECLI_MSG_PARTNER_SUBMIT, trade.gold});
+            }
+            if (!refused && q.code == TRADECLI_MSG_ACCEPT && trade.partnerAccepts) {
+                then({TRADECLI_MSG_LOCKED});
+                then({TRADECLI_MSG_DONE});
+            }
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->tradeAnswered;
+            world->tradeRefused += refused;
         }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end; its id is
@@ -1221,6 +1255,12 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 out.insert(out.end(), ask.begin(), ask.end());
                 std::lock_guard<std::mutex> g(world->lock);
                 ++world->creationAsked;
+            }
+            // The scripted partner opens its trade.
+            if (trade.partner && !creation) {
+                const std::vector<uint8_t> open =
+                    Encode(GC_CHANNEL_GAME, {TRADECLI_MSG_OPENED, trade.prompt, trade.partner});
+                out.insert(out.end(), open.begin(), open.end());
             }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
@@ -1280,6 +1320,54 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
         world->gameEnded = ended;
         return ended;
     };
+}
+
+bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error) {
+    LoginTrade         t;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "trade script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<uint32_t> values;
+        for (std::string w; words >> w;) {
+            char*               end = nullptr;
+            const unsigned long v = std::strtoul(w.c_str(), &end, 10);
+            if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
+                *error = where + "\"" + w + "\" is not a number";
+                return false;
+            }
+            values.push_back(uint32_t(v));
+        }
+        const size_t want = key == "item" ? 2 : 1;
+        const bool   known = key == "partner" || key == "prompt" || key == "item" || key == "gold" ||
+                           key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts";
+        if (!known) {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        if (values.size() != want) {
+            *error = where + key + " takes " + std::to_string(want) + " number" + (want > 1 ? "s" : "");
+            return false;
+        }
+        if (key == "partner") t.partner = values[0];
+        else if (key == "prompt") t.prompt = values[0] != 0;
+        else if (key == "gold") t.gold = values[0];
+        else if (key == "refuse-add") t.refuseAdd.insert(values[0]);
+        else if (key == "refuse-remove") t.refuseRemove.insert(values[0]);
+        else if (key == "partner-accepts") t.partnerAccepts = values[0] != 0;
+        else if (t.items.size() >= TRADECLI_OFFER_ITEMS) {
+            *error = where + "the partner offers at most 7 items";
+            return false;
+        } else {
+            t.items.push_back({values[0], values[1]});
+        }
+    }
+    *out = std::move(t);
+    return true;
 }
 
 }  // namespace ts

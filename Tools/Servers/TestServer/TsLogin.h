@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <deque>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -91,6 +92,26 @@ struct LoginCharacter {
     std::u16string       name;
     std::vector<uint8_t> summary;
 };
+
+// A second player who opens a trade with the player once the player's
+// agent is in, and the server's answers to the trade client's requests
+// (Client/State/MsCliInvented.md, "Trade client"): every request succeeds
+// except an add or a removal of the items named here; after the player's
+// submit succeeds the partner submits its offer, and after the player's
+// acceptance succeeds the partner accepts too and the trade is carried out.
+struct LoginTrade {
+    uint32_t partner = 0;  // the partner's player number; 0: no trade
+    uint32_t prompt = 1;   // the opening's prompt flag
+    std::vector<std::pair<uint32_t, uint32_t>> items;  // the partner's offer {item id, quantity}
+    uint32_t           gold = 0;
+    std::set<uint32_t> refuseAdd, refuseRemove;
+    bool               partnerAccepts = true;
+};
+// Reads a trade script, one setting a line ("#" comments and empty lines
+// skipped): "partner N", "prompt 0|1", "item ID QUANTITY" (at most seven),
+// "gold N", "refuse-add ID", "refuse-remove ID", "partner-accepts 0|1".
+// False with the line and the reason in *error for anything else.
+bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error);
 
 struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
@@ -199,6 +220,10 @@ struct LoginWorld {
     // skip request (539) drops what is left and ends the cinematic (531).
     std::deque<std::vector<uint32_t>> cinematicQueue;
     uint32_t                          cinematicStepMs = 500;
+    // The scripted trade (read at the game link's start, under `lock`) and
+    // the trade requests answered, refusals among them.
+    LoginTrade  trade;
+    uint32_t    tradeAnswered = 0, tradeRefused = 0;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

@@ -22,7 +22,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlItemImage.h"
-#include "Ui/Controls/PlaceholderGmItemTips.h"
+#include "Ui/Game/GmTip.h"
 #include "Ui/Game/Chat/GmChat.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"

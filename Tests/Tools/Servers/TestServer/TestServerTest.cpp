@@ -19,7 +19,10 @@
 
 #include <chrono>
 #include <dirent.h>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <cstring>
 #include <string>
@@ -84,6 +87,30 @@ TEST(TestServer, ScriptTextIsReadOrRefusedWithTheLine) {
     std::string many;
     for (int i = 0; i <= int(ts::TS_MAX_STEPS); ++i) many += "pause 0\n";
     EXPECT_FALSE(ts::ParseScript(many, &s, &error));
+}
+
+TEST(TestServer, TradeScriptsAreReadOrRefusedWithTheLine) {
+    ts::LoginTrade t;
+    std::string    error;
+    std::ifstream  in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/trade-refusals.txt");
+    ASSERT_TRUE(ts::ParseTradeScript(std::string(std::istreambuf_iterator<char>(in), {}), &t, &error)) << error;
+    EXPECT_EQ(t.partner, 2u);
+    EXPECT_EQ(t.items, (std::vector<std::pair<uint32_t, uint32_t>>{{60, 1}, {61, 5}}));
+    EXPECT_EQ(t.gold, 1200u);
+    EXPECT_EQ(t.refuseAdd, std::set<uint32_t>{48});
+    EXPECT_EQ(t.refuseRemove, std::set<uint32_t>{49});
+    EXPECT_TRUE(t.partnerAccepts);
+    const char* bad[] = {"partner", "partner x", "gold -1", "gold 4294967296", "item 5", "prompt 1 2", "trade 1"};
+    for (const char* b : bad) {
+        ts::LoginTrade kept;
+        kept.partner = 7;
+        EXPECT_FALSE(ts::ParseTradeScript(std::string("gold 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.partner, 7u) << "a refused script changes nothing";
+    }
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "item " + std::to_string(i + 1) + " 1\n";
+    EXPECT_FALSE(ts::ParseTradeScript(eight, &t, &error));
 }
 
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {

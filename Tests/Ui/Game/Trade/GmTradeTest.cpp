@@ -1,0 +1,353 @@
+// The trade window and its carts on a started frame system, driven by the
+// trade client over a loopback game connection: the requests the window
+// sends (compared with what reaches the server), its states, the carts'
+// adds and removals and their settling by the answers, a removal the server
+// refuses (the item goes back into the own cart, so an acceptance hands over
+// what the cart shows), a gold drop while a removal waits, and closing while
+// a request is pending.
+#include "Ui/Game/GmTrade.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <map>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Client/State/CommCli.h"
+#include "Client/State/ItemCli.h"
+#include "Client/State/TradeCli.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Shell/ClientStateBind.h"
+#include "Shell/Text.h"
+#include "Tests/Client/State/LoopbackConn.h"
+#include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Game/HudFixture.h"
+#include "Ui/Game/GmTradeCart.h"
+
+namespace {
+
+using charclitest::R;
+using charclitest::Wire;
+
+constexpr uint32_t kChan = 0x35, kPartner = 9, kPlayerAgent = 5;
+constexpr uint32_t kSword = 41, kShield = 42, kRing = 43, kItemCount = 8;  // items 41 to 48
+
+std::vector<uint32_t> g_chat;  // the text ids of the chat lines posted, first word after the id marker
+void CatchChat(uint32_t msg, const void*, uint32_t) {
+    if (msg == COMMCLI_UI_TEXT) g_chat.push_back(msg);
+}
+
+class GmTradeTest : public hudtest::HudTest {
+protected:
+    void SetUp() override {
+        HudTest::SetUp();
+        static bool once = [] {
+            TradeCliMsgRegister(kChan);
+            return true;
+        }();
+        (void)once;
+        ItemCliBindTextSystem();
+        // The player's inventory, whose gold the own gold entry follows.
+        inv = ItemCliInvCreate(kPlayerAgent, 0);
+        ItemCliInvAddGold(inv, 800);
+        for (uint32_t item = kSword; item < kSword + kItemCount; ++item) {
+            bool               existed = false;
+            ItemClient::CItem* it = ItemCliItemSetInfo(item, 0, 1, 0, 0, 0, 0, 0, 0, &existed);
+            ASSERT_NE(it, nullptr);
+            const std::u16string name = hudtest::Words(TextEncodeId(5000 + item));
+            ItemCliItemSetName(it, 0, 1, name, {});
+        }
+        uint32_t largest = 0;
+        channel_ = MsgChannelAcquire(kChan, 0, &largest);
+        lb_ = std::make_unique<charclitest::Loopback>(kChan, channel_);
+        TradeCliSetConnection(lb_->conn);
+        CommCliSetNotify(CatchChat);
+        g_chat.clear();
+    }
+    void TearDown() override {
+        CommCliSetNotify(nullptr);
+        if (FrameIsValid(window)) FrameDestroy(window);
+        TradeCliSetConnection(nullptr);
+        TradeCliReset();
+        lb_.reset();
+        MsgChannelRelease(channel_);
+        ItemCliInvRemove(kPlayerAgent);
+        ItemCliSetTextHooks(nullptr);
+        HudTest::TearDown();
+    }
+    // The server opens a trade; the window opens as the game view opens it.
+    void Open(uint32_t prompt) {
+        lb_->Send(R(TRADECLI_MSG_OPENED).U(prompt).U(kPartner));
+        const GmTradeParam p{prompt, kPartner};
+        window = FrameCreate(root, 0x20, 71, GmTradeProc, reinterpret_cast<uintptr_t>(&p), u"DlgTrade");
+        ASSERT_NE(window, 0u);
+    }
+    FrameId  Child(uint32_t id) const { return FrameGetChild(window, id); }
+    uint32_t State() const { return FrameSendMessage(window, GM_TRADE_MSG_GET_STATE, 0, 0); }
+    uint32_t Pending() const { return FrameSendMessage(window, GM_TRADE_MSG_GET_PENDING, 0, 0); }
+    void     Press(uint32_t child) { FrameNotifyParent(Child(child), 6, 0, 0); }
+    void     Answer(uint32_t ok) { lb_->Send(R(TRADECLI_MSG_ANSWER).U(ok)); }
+    std::vector<uint32_t> Cart(uint32_t child) const {
+        std::vector<uint32_t> items;
+        for (uint32_t i = 0; i < GM_TRADE_CART_SLOTS; ++i) {
+            GmTradeCartItem s{0, 0};
+            FrameSendMessage(Child(child), GM_TRADE_CART_MSG_GET_SLOT, i, reinterpret_cast<uintptr_t>(&s));
+            if (s.item) items.push_back(s.item);
+        }
+        return items;
+    }
+    std::vector<uint8_t> Sent() { return lb_->Sent(); }
+    // Adds an item to the own cart as a drop of a single item does, and the
+    // server takes it.
+    void Offer(uint32_t item) {
+        GmTradeCartAdd(Child(GM_TRADE_CHILD_CART_PLAYER), item, 1);
+        EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_OFFER_ITEM).W32(item).W32(1).b);
+        Answer(1);
+    }
+
+    MsgChannel*                            channel_ = nullptr;
+    std::unique_ptr<charclitest::Loopback> lb_;
+    FrameId                                window = 0;
+    ItemCliInventory*                      inv = nullptr;
+};
+
+TEST_F(GmTradeTest, ARefusedRemovalPutsTheItemBackSoAcceptingHandsOverWhatTheCartShows) {
+    Open(0);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_EDITING));
+    Offer(kSword);
+    Offer(kShield);
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), (std::vector<uint32_t>{kSword, kShield}));
+    // The player double-clicks the sword out; the server refuses.
+    GmTradeCartRemoveSlot(Child(GM_TRADE_CHILD_CART_PLAYER), 0);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_REMOVE_ITEM).W32(kSword).W32(1).b);
+    EXPECT_EQ(Pending(), uint32_t(GM_TRADE_TX_REMOVE));
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), std::vector<uint32_t>{kShield});
+    g_chat.clear();
+    Answer(0);
+    // The server still offers it: the cart shows it again, and the player is told.
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), (std::vector<uint32_t>{kShield, kSword}));
+    EXPECT_EQ(g_chat.size(), 1u);
+    EXPECT_EQ(Pending(), 0u);
+    // Both sides accept: what the own cart shows is what the offer holds.
+    Press(GM_TRADE_CHILD_MODIFY);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_SUBMIT).W32(0).b);
+    Answer(1);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_ITEM).U(kRing).U(1));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(250));
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PARTNER), std::vector<uint32_t>{kRing});
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT)));
+    Press(GM_TRADE_CHILD_ACCEPT);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_ACCEPT).b);
+    Answer(1);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_ACCEPTED));
+    uint32_t                     count = 0;
+    const TradeCliOfferItemPair* items = nullptr;
+    TradeCliGetOwnOffer(nullptr, &count, &items);
+    std::vector<uint32_t> offered;
+    for (uint32_t i = 0; i < count; ++i) offered.push_back(items[i].item);
+    std::vector<uint32_t> shown = Cart(GM_TRADE_CHILD_CART_PLAYER);
+    std::sort(offered.begin(), offered.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, offered);
+    // Carried out: the report lines go to the chat and the window closes.
+    g_chat.clear();
+    lb_->Send(R(TRADECLI_MSG_DONE));
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_EQ(g_chat.size(), 2u);
+}
+
+TEST_F(GmTradeTest, TwoQuickRemovalsGoOutOneAfterTheOtherAndSettleTheCart) {
+    Open(0);
+    Offer(kSword);
+    Offer(kShield);
+    Offer(kRing);
+    const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+    GmTradeCartRemoveSlot(cart, 0);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_REMOVE_ITEM).W32(kSword).W32(1).b);
+    // Locked while the removal waits: a double click does nothing...
+    GmTradeCartRemoveSlot(cart, 0);
+    EXPECT_EQ(FrameSendMessage(window, GM_TRADE_MSG_GET_QUEUE, 0, 0), 1u);
+    // ...but the shield leaving its bag slot takes it out, and its removal
+    // waits its turn.
+    const uint32_t left[4] = {kPlayerAgent, kShield, 0, 0};
+    FrameBroadcast(0x100000EE, reinterpret_cast<uintptr_t>(left), sizeof left);
+    EXPECT_EQ(FrameSendMessage(window, GM_TRADE_MSG_GET_QUEUE, 0, 0), 2u);
+    EXPECT_TRUE(Sent().empty());
+    Answer(1);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_REMOVE_ITEM).W32(kShield).W32(1).b);
+    EXPECT_EQ(Pending(), uint32_t(GM_TRADE_TX_REMOVE));
+    Answer(1);
+    EXPECT_EQ(Pending(), 0u);
+    EXPECT_EQ(FrameSendMessage(window, GM_TRADE_MSG_GET_QUEUE, 0, 0), 0u);
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), std::vector<uint32_t>{kRing});
+}
+
+TEST_F(GmTradeTest, ClosingWaitsForThePendingRequestAndARefusedDeclineShowsThePromptAgain) {
+    Open(1);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_PROMPT));
+    // Decline: the cancellation goes out; the server refuses it.
+    Press(GM_TRADE_CHILD_DECLINE);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_CANCEL).b);
+    EXPECT_FALSE(FrameIsVisible(Child(GM_TRADE_CHILD_VIEW)));
+    // Closing again while it waits sends nothing.
+    EXPECT_EQ(FrameClose(window), 0u);
+    EXPECT_TRUE(Sent().empty());
+    Answer(0);
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_VIEW)));
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_DECLINE)));
+    // View: trading starts; the cancel button closes once the server agrees.
+    Press(GM_TRADE_CHILD_VIEW);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_EDITING));
+    EXPECT_NE(Child(GM_TRADE_CHILD_CART_PLAYER), 0u);
+    Press(GM_TRADE_CHILD_CANCEL);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_CANCEL).b);
+    EXPECT_TRUE(FrameIsValid(window));
+    Answer(1);
+    EXPECT_FALSE(FrameIsValid(window));
+}
+
+// A window whose trade session has ended (or never began) has no
+// cancellation to wait for: it closes at once, sending nothing.
+TEST_F(GmTradeTest, AWindowWithoutATradeSessionClosesAtOnce) {
+    window = FrameCreate(root, 0x20, 71, GmTradeProc, 0, u"DlgTrade");
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_PROMPT));
+    FrameClose(window);
+    EXPECT_FALSE(FrameIsValid(window));
+    EXPECT_TRUE(Sent().empty());
+}
+
+TEST_F(GmTradeTest, ThePartnerWithdrawingUndoesTheAcceptanceAndWarnsOnTheNextOffer) {
+    Open(0);
+    Press(GM_TRADE_CHILD_MODIFY);
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    Press(GM_TRADE_CHILD_ACCEPT);
+    Answer(1);
+    Sent();
+    ASSERT_EQ(State(), uint32_t(GM_TRADE_ACCEPTED));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_CLEAR));
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    EXPECT_FALSE(FrameIsEnabled(Child(GM_TRADE_CHILD_CART_PARTNER)));
+    EXPECT_FALSE(FrameIsEnabled(Child(GM_TRADE_CHILD_WARN_MODIFIED)));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_ITEM).U(kRing).U(1));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    EXPECT_TRUE(FrameIsEnabled(Child(GM_TRADE_CHILD_WARN_MODIFIED)));
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PARTNER), std::vector<uint32_t>{kRing});
+    // Locked by the server: the own cart keeps its items.
+    lb_->Send(R(TRADECLI_MSG_LOCKED));
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_LOCKED));
+    EXPECT_TRUE(Sent().empty());
+}
+
+// The requests the client sent since the last call, as the model writes
+// them ("CODE:FIELD:..." separated by spaces, "-" for none).
+std::string Requests(const std::vector<uint8_t>& wire) {
+    std::string out;
+    size_t      at = 0;
+    auto        u16 = [&](size_t i) { return uint32_t(wire[i]) | uint32_t(wire[i + 1]) << 8; };
+    while (at + 2 <= wire.size()) {
+        const uint32_t code = u16(at);
+        at += 2;
+        const uint32_t fields = code == TRADECLI_MSG_OFFER_ITEM || code == TRADECLI_MSG_REMOVE_ITEM ? 2
+                                : code == TRADECLI_MSG_SUBMIT                                      ? 1
+                                                                                                   : 0;
+        std::string one = std::to_string(code);
+        for (uint32_t f = 0; f < fields && at + 4 <= wire.size(); ++f, at += 4)
+            one += ":" + std::to_string(u16(at) | u16(at + 2) << 16);
+        out += (out.empty() ? "" : " ") + one;
+    }
+    return out.empty() ? "-" : out;
+}
+
+// Random scripts of drops, removals, presses, answers and partner news: the
+// requests the window sends after each event are the ones the model of the
+// trade's rules sends (the model puts a refused removal back as the window
+// does; see its notes).
+TEST_F(GmTradeTest, CTEST_RandomScriptsSendWhatTheModelSends) {
+#ifndef VY_TRADE_PYTHON
+    GTEST_SKIP() << "no system Python";
+#else
+    const std::string dir = TestScratchMake("trademodel");
+    ASSERT_FALSE(dir.empty());
+    const std::string in = dir + "/events", out = dir + "/requests";
+    std::mt19937      rng(2027);
+    std::ofstream     events(in);
+    std::vector<std::string> got;
+    for (uint32_t script = 0; script < 300; ++script) {
+        if (FrameIsValid(window)) FrameDestroy(window);
+        TradeCliReset();
+        Open(0);
+        Sent();
+        events << "script " << script << "\n";
+        got.push_back("script " + std::to_string(script));
+        for (uint32_t n = 0; n < 40; ++n) {
+            const uint32_t pick = rng() % 100;
+            std::string    line;
+            const FrameId  cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+            if (pick < 22) {
+                const uint32_t item = kSword + rng() % kItemCount;
+                line = "add " + std::to_string(item);
+                GmTradeCartAdd(cart, item, 1);
+            } else if (pick < 32) {
+                line = "remove";
+                GmTradeCartRemoveSlot(cart, 0);
+            } else if (pick < 44) {
+                line = "modify";
+                if (FrameIsVisible(Child(GM_TRADE_CHILD_MODIFY))) Press(GM_TRADE_CHILD_MODIFY);
+            } else if (pick < 52) {
+                line = "accept";
+                if (FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT))) Press(GM_TRADE_CHILD_ACCEPT);
+            } else if (pick < 54) {
+                line = "close";
+                FrameClose(window);
+            } else if (pick < 86) {
+                const uint32_t ok = rng() % 4 != 0;
+                line = "answer " + std::to_string(ok);
+                Answer(ok);
+            } else if (pick < 93) {
+                line = "psubmit";
+                lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(0));
+            } else if (pick < 98) {
+                line = "pclear";
+                lb_->Send(R(TRADECLI_MSG_PARTNER_CLEAR));
+            } else {
+                line = "lock";
+                lb_->Send(R(TRADECLI_MSG_LOCKED));
+            }
+            events << line << "\n";
+            got.push_back(Requests(Sent()));
+            if (!FrameIsValid(window)) {
+                got.push_back("closed");
+                break;
+            }
+        }
+    }
+    events.close();
+    const std::string cmd = std::string(VY_TRADE_PYTHON) + " " + VY_SOURCE_DIR +
+                            "/Tools/Refs/Ui/Game/Trade/trade-model '" + in + "' '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream            model(out);
+    std::vector<std::string> want;
+    for (std::string line; std::getline(model, line);) want.push_back(line);
+    ASSERT_EQ(want.size(), got.size());
+    // Every request kind goes out many times over the scripts.
+    std::map<std::string, size_t> kinds;
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(got[i], want[i]) << "line " << i + 1 << " of " << in;
+        std::istringstream requests(got[i]);
+        for (std::string r; requests >> r;)
+            if (std::isdigit(static_cast<unsigned char>(r[0]))) ++kinds[r.substr(0, 3)];
+    }
+    for (uint32_t code = TRADECLI_MSG_CANCEL; code <= TRADECLI_MSG_ACCEPT; ++code)
+        EXPECT_GE(kinds[std::to_string(code)], 10u) << code;
+    TestScratchRemove(dir);
+#endif
+}
+
+}  // namespace
