@@ -186,6 +186,10 @@ TEST(MsCliCodesTest, TheCinematicSectionMatchesItsCatalogueAndCollidesWithNothin
     for (const auto& [code, direction] : table) {
         const bool send = direction == "client to server";
         EXPECT_EQ((send ? others.send : others.recv).count(code), 0u) << code;
+        EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
+}
+
 TEST(MsCliCodesTest, TheTradeClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
     const Section table = ReadSection("Trade client");
     ASSERT_EQ(table.codes.send.size(), 7u);
@@ -194,12 +198,13 @@ TEST(MsCliCodesTest, TheTradeClientsTableMatchesItsCatalogueAndCollidesWithNothi
     EXPECT_EQ(compiled.codes.send, table.codes.send);
     EXPECT_EQ(compiled.codes.recv, table.codes.recv);
     EXPECT_EQ(compiled.fields, table.fields);
-    // Nothing else on the game channel, the mission client's and the chat
-    // client's codes included, uses them.
+    // Nothing else on the game channel, the mission, chat and cinematic
+    // clients' codes included, uses them.
     Codes others = Others();
     const Section mission = Compiled(MsCliMsgSendTable, MsCliMsgRecvTable);
     const Section chat = Compiled(CommCliMsgSendTable, CommCliMsgRecvTable);
-    for (const Section* o : {&mission, &chat}) {
+    const Section cinematic = Compiled(CiCliMsgSendTable, CiCliMsgRecvTable);
+    for (const Section* o : {&mission, &chat, &cinematic}) {
         others.send.insert(o->codes.send.begin(), o->codes.send.end());
         others.recv.insert(o->codes.recv.begin(), o->codes.recv.end());
     }
