@@ -15,6 +15,8 @@
 #include "Ui/Game/PlaceholderGmStartMenu.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"
+#include "Ui/Game/Skills/GmSkCapture.h"
+#include "Ui/Game/Skills/GmSkTome.h"
 
 namespace {
 
