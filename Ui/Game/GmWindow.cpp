@@ -16,6 +16,7 @@
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"
 #include "Ui/Game/Skills/GmSkCapture.h"
+#include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
 
 namespace {
