@@ -61,6 +61,7 @@ protected:
     void TearDown() override {
         LogRemoveSink(ErrorSink);
         FrameDestroyChildren(root);
+        view = 0;
         CharCliSetSender(nullptr);
         CharCliProfessionClear();
         AcctCliGet()->unlocks.ReplaceSkills(nullptr, 0);
@@ -69,16 +70,18 @@ protected:
         PrResetForTest();
         SkListTest::TearDown();
     }
-    // Opens the window of a registry row with its parameter, as the game
-    // view's registry does.
+    // Opens the window of a registry row with its parameter through the
+    // game view's registry (on a stand-in view frame): the row's procedure,
+    // the dialog chrome and its title.
     FrameId Open(uint32_t kind, const void* parameter) {
-        const GmWindowDef& row = GmWindowGetDef(kind);
-        window = FrameCreate(root, row.createFlags, GmWindowChildId(kind), row.proc,
-                             reinterpret_cast<uintptr_t>(parameter), row.name);
-        FrameSetRect(window, {20, 20}, {400, 500});
+        if (!FrameIsValid(view)) view = FrameCreate(root, 0, 6, StandInView, 0, u"GmView");
+        window = GmViewToggleWindow(view, kind, true, reinterpret_cast<uintptr_t>(parameter));
+        if (FrameIsValid(window)) FrameSetRect(window, {20, 20}, {400, 500});
         Settle();
         return window;
     }
+    FrameId view = 0;
+    static uint32_t StandInView(FrameMsgRecord* r, uintptr_t w, uintptr_t l) { return FrameCallNext(r, w, l); }
     FrameId Child(uint32_t id) const { return FrameGetChild(window, id); }
     // Every entry of a list: skill -> entry flags.
     static std::map<uint32_t, uint32_t> Entries(FrameId list) {

@@ -76,7 +76,11 @@ TEST_F(GmSkTomeTest, ItListsTheTomesUnlockedSkillsOwnedOnesGreyedAndLearnsTheCho
 }
 
 TEST_F(GmSkTomeTest, AOnePerBarTomeTeachesOnlyThoseSkillsAndCancelSendsNothing) {
+    // A second tome replaces the first window.
+    const FrameId first = OpenTome();
     OpenTome(1);
+    EXPECT_FALSE(FrameIsValid(first));
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_SKILL_TOME)), window);
     EXPECT_EQ(Entries(List()), (std::map<uint32_t, uint32_t>{{202, 0}}));
     Select(List(), 202);
     Click(Child(GM_SKTOME_CHILD_CANCEL));
