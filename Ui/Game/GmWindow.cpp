@@ -18,6 +18,9 @@
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
+#include "Ui/Game/Skills/GmSkCapture.h"
+#include "Ui/Game/Skills/GmSkPlace.h"
+#include "Ui/Game/Skills/GmSkTome.h"
 
 namespace {
 

@@ -54,9 +54,6 @@ uint32_t QuestWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
 uint32_t InvSalvageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ScoreChartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmSelectMissionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmSkCaptureProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmSkPlaceProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmSkTomeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesLoadProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
