@@ -19,6 +19,7 @@ using TextWord = uint16_t;
 enum : uint32_t {
     TEXT_ID_COUNT = 100298,  // ids 0..100297 exist in the string tables
     TEXT_ID_NONE  = 100298,  // "no text": a field holding it shows nothing
+    TEXT_ID_EMPTY = 1,       // the empty text: a part of a composed text that shows nothing
     TEXT_LANGUAGE_ROWS = 18,
     TEXT_FILES_PER_LANGUAGE = 99,
     TEXT_STRINGS_PER_FILE = 1024,

@@ -186,8 +186,9 @@ void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
         TextStringEntry* e = FindString(cache, id, f->language);
         if (!e) continue;
         if (!e->record) AnswerEmpty(cache, e);
-        // The "no text" id is empty on purpose: a field holding it shows nothing.
-        if (e->waiting.count && RecordSize(e->record) <= kHeader && id != TEXT_ID_NONE &&
+        // The "no text" id and the empty text are empty on purpose: a field
+        // holding either shows nothing.
+        if (e->waiting.count && RecordSize(e->record) <= kHeader && id != TEXT_ID_NONE && id != TEXT_ID_EMPTY &&
             !FallBack(cache, f->language, id, e))
             ReportMissing(cache, f->language, id);
         Deliver(c, e);

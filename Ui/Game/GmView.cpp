@@ -11,7 +11,6 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/TradeCli.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvPick.h"
 #include "Engine/AgentView/AvSelect.h"
@@ -41,7 +40,6 @@
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmLabel.h"
-#include "Ui/Game/GmTrade.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmViewPopups.h"
@@ -86,13 +84,10 @@ constexpr uint32_t kNotifyWalkSuspend = FRAME_MSG_UI_NOTIFY + 0x4f;
 // The character client names the player's number once the server has made
 // one of its characters the controlled one (often after the view is up).
 constexpr uint32_t kNotifyPlayerNumber = FRAME_MSG_UI_NOTIFY + 0x21;
-// The registry row of the trade window.
-constexpr uint32_t GM_VIEW_TRADE_KIND = 53;
 constexpr uint32_t kBroadcasts[] = {FRAME_MSG_FRAME_UPDATE, FRAME_MSG_TIME_ADVANCED, FRAME_MSG_BEFORE_RENDER,
                                     FRAME_MSG_KEY_TABLE,    kNotifyCinematicStart,   kNotifyCinematicEnd,
                                     AV_MSG_FOCUS_AGENT,     UI_DLG_NOTIFY_MOVED,     GM_VIEW_MSG_AGENT_CLICK,
-                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend,    kNotifyPlayerNumber,
-                                    TRADECLI_NOTE_OPENED};
+                                    GM_VIEW_MSG_PLAYER_CLICK, kNotifyWalkSuspend,    kNotifyPlayerNumber};
 
 GmViewState*     s_view = nullptr;
 GmViewChildAvail s_avail{};
@@ -714,29 +709,22 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         case kNotifyWalkSuspend:
             GmWalkSuspend();
             return 0;
-        case TRADECLI_NOTE_OPENED:
-            // The trade client opened a trade: the trade window, asking first
-            // when the partner asked for it.
-            if (w) {
-                const auto*        pair = reinterpret_cast<const uint32_t*>(w);
-                const GmTradeParam p{pair[0], pair[1]};
-                GmViewToggleWindow(rec->frame, GM_VIEW_TRADE_KIND, true, reinterpret_cast<uintptr_t>(&p));
-            }
-            return 0;
         case kNotifyCinematicStart:
             if (run) CinematicStarts(run->state);
             return 0;
         case kNotifyCinematicEnd:
             if (run) CinematicEnds(run->state);
             return 0;
-        case FRAME_MSG_NOTIFY: {
-            // The level-up button of the experience bar opens its window.
-            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-            if (n && n->childId == GM_LEVEL_PROGRESS_CHILD_ID && n->code == GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP)
-                GmViewToggleWindow(rec->frame, GM_LEVEL_PROGRESS_WINDOW, true, 0);
-            return FrameCallNext(rec, w, l);
-        }
         default: {
+            if (rec->msg == FRAME_MSG_NOTIFY) {
+                // The level-up button of the experience bar opens its window;
+                // the other children's notices go to the modules below.
+                const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+                if (n && n->childId == GM_LEVEL_PROGRESS_CHILD_ID && n->code == GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP) {
+                    GmViewToggleWindow(rec->frame, GM_LEVEL_PROGRESS_WINDOW, true, 0);
+                    return 0;
+                }
+            }
             // A pane of the view's own list keeps its place here; the
             // windows' places are the registry's.
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;

@@ -6,6 +6,7 @@
 #include "Client/State/CtChat.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrForm.h"
@@ -22,6 +23,8 @@
 #include "Ui/Game/Hud/GmUnlockBlurb.h"
 
 namespace {
+
+static_assert(uint32_t(GM_VIEW_MSG_TRADE) == uint32_t(TRADECLI_NOTE_OPENED), "the trade client tells the view of a trade it opened");
 constexpr uint32_t kNotifications[] = {GM_NOTIFY_MSG_NOTICE, GM_ANNOUNCEMENT_MSG, GM_HINT_MSG_ADD, GM_HINT_MSG_REMOVE,
                                        GM_VIEW_MSG_ERROR_LINE, GM_VIEW_MSG_TRADE, GM_FLASH_MSG,
                                        GM_ANIM_MSG_REPORT, GM_UNLOCK_MSG_HERO, GM_UNLOCK_MSG_GENERIC,

@@ -23,6 +23,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/Net/DnApi.h"
 #include "Client/State/CtChat.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Dx/Ddi.h"
@@ -165,6 +166,9 @@ void SetUpProcess() {
     HArchive archive = FileOpenArchive(wide.c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, &error, nullptr);
     if (!archive) abort();
     FileSetDefaultArchive(archive);
+    // No file server: what the windows ask for is the archive's or nothing
+    // (a map picture of an unlock asks the downloader for its file).
+    DnSetEnabled(0);
     PlatRegSetHiveFile(PLAT_REG_USER, (folder + "/user").c_str(), false);
     PlatRegSetHiveFile(PLAT_REG_MACHINE, (folder + "/machine").c_str(), false);
     InTestEnsureInit();

@@ -4,6 +4,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -154,10 +155,14 @@ void Begin(const CiCliCinematic* record) {
 
 void End() {
     const FrameId skip = Child(GM_CINE_SKIP), votes = Child(GM_CINE_VOTES);
-    ASSERT_AT(skip, kSource, 651);
-    ASSERT_AT(votes, kSource, 655);
-    FrameDestroy(skip);
-    FrameDestroy(votes);
+    // An end with no cinematic on the screen (one the view's other users
+    // broadcast, or a second end) has nothing to take down.
+    if (!skip && !votes) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Cinematic: an end with no cinematic on the screen; ignored");
+        return;
+    }
+    if (skip) FrameDestroy(skip);
+    if (votes) FrameDestroy(votes);
     SetLetterbox(false);
     ClearSubtitle();
     FadeOutScreen(kEndFadeSeconds);
