@@ -49,6 +49,11 @@ struct TextStub {
         for (const Pending& p : now)
             if (!p.cancelled || evenCancelled) p.done(p.user, p.text.c_str());
     }
+    // Completes requests until none is left (a completed text may ask for
+    // more, as a window does when its text arrives), at most `rounds` times.
+    static void CompleteRounds(int rounds = 8) {
+        for (int round = 0; round < rounds && !Get().pending.empty(); ++round) CompleteAll();
+    }
     static size_t Live() {
         size_t n = 0;
         for (const Pending& p : Get().pending) n += !p.cancelled;

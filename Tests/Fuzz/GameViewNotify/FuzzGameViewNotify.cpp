@@ -39,6 +39,7 @@
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
 #include "Client/State/CharCli.h"
@@ -96,35 +97,6 @@ constexpr Code kCodes[] = {
     {GM_VIEW_NOTE_SKILL_CANCELED + 3, SHAPE_WORDS},    {GM_VIEW_NOTE_SKILL_WARMING, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
-
-// The text service: each word decoded as the character of its code, at
-// the next frame.
-struct PendingText {
-    FrameTextDoneProc done;
-    uintptr_t         user;
-    std::u16string    text;
-    bool              cancelled;
-};
-std::vector<PendingText> g_texts;
-
-void* Decode(const uint16_t* encoded, FrameTextDoneProc done, uintptr_t user) {
-    std::u16string t;
-    for (; *encoded; ++encoded) t.push_back(char16_t(*encoded));
-    g_texts.push_back({done, user, t, false});
-    return &g_texts.back();
-}
-void CancelText(FrameTextDoneProc done, uintptr_t user) {
-    for (PendingText& p : g_texts)
-        if (p.done == done && p.user == user) p.cancelled = true;
-}
-void CompleteTexts() {
-    for (int round = 0; round < 8 && !g_texts.empty(); ++round) {
-        std::vector<PendingText> now;
-        now.swap(g_texts);
-        for (const PendingText& p : now)
-            if (!p.cancelled) p.done(p.user, p.text.c_str());
-    }
-}
 
 const FrameEventServices kEvents{
     [](uint32_t) {},
@@ -185,8 +157,7 @@ void SetUpProcess() {
     DxDdiTestSetRelease([](DxDevice*, uint32_t, uint32_t) {});
     g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
     if (!g_device) abort();
-    static const FrameTextServices texts{Decode, CancelText};
-    FrameSetTextServices(&texts);
+    frtest::TextStub::Bind();
     FrameSetEventServices(&kEvents);
     FrameInit(g_device);
     AvInit();
@@ -204,7 +175,7 @@ void SetUpProcess() {
 void Frames(uint32_t steps) {
     for (uint32_t i = 0; i < steps; ++i) {
         uint32_t ms = 20;
-        CompleteTexts();
+        frtest::TextStub::CompleteRounds();
         FrameOnEvent(FRAME_EVT_TIME, 4, &ms);
         FrameOnEvent(FRAME_EVT_FRAME, 4, &ms);
     }

@@ -53,6 +53,7 @@
 #include "Shell/Options.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
+#include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Controls/DlgOptions.h"
 #include "Ui/Pregame/DlgCustomize.h"
@@ -64,35 +65,6 @@ namespace {
 
 constexpr uint32_t kProfileFileId = 3;
 constexpr uint32_t kPagesChild = 1;
-
-// The text service: requests wait until the frames between the pages
-// complete them, each word turned into the character of the same code.
-struct PendingText {
-    FrameTextDoneProc done;
-    uintptr_t         user;
-    std::u16string    text;
-    bool              cancelled;
-};
-std::vector<PendingText> g_texts;
-
-void* Decode(const uint16_t* encoded, FrameTextDoneProc done, uintptr_t user) {
-    std::u16string t;
-    for (; *encoded; ++encoded) t.push_back(char16_t(*encoded));
-    g_texts.push_back({done, user, t, false});
-    return &g_texts.back();
-}
-void CancelText(FrameTextDoneProc done, uintptr_t user) {
-    for (PendingText& p : g_texts)
-        if (p.done == done && p.user == user) p.cancelled = true;
-}
-void CompleteTexts() {
-    for (int round = 0; round < 8 && !g_texts.empty(); ++round) {
-        std::vector<PendingText> now;
-        now.swap(g_texts);
-        for (const PendingText& p : now)
-            if (!p.cancelled) p.done(p.user, p.text.c_str());
-    }
-}
 
 const FrameEventServices kEvents{
     [](uint32_t) {},
@@ -143,7 +115,7 @@ void Frames(uint32_t count) {
         uint32_t ms = 16;
         FrameOnEvent(FRAME_EVT_TIME, 4, &ms);
         FrameOnEvent(FRAME_EVT_FRAME, 4, &ms);
-        CompleteTexts();
+        frtest::TextStub::CompleteRounds();
         FrameRunLayout();
     }
 }
@@ -302,8 +274,7 @@ void SetUpProcess() {
     g_device = GrDeviceCreate(DDI_BACKEND_DX8, 0, nullptr);
     if (!g_device) abort();
     GrDeviceSetDefault(g_device);
-    static const FrameTextServices texts{Decode, CancelText};
-    FrameSetTextServices(&texts);
+    frtest::TextStub::Bind();
     FrameSetEventServices(&kEvents);
     FrameInit(g_device);
     UiOptionsRegisterPages();
@@ -357,7 +328,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     OpenWindow(0);
     OpenWindow(DLG_OPTIONS_PRE_GAME);
     if (Written() != first) abort();
-    CompleteTexts();
+    frtest::TextStub::CompleteRounds();
     static const bool tornDownAtExit = (atexit(TearDownProcess), true);
     (void)tornDownAtExit;
     return 0;

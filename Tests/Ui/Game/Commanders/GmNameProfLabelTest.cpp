@@ -132,9 +132,13 @@ TEST_F(GmNameProfLabelTest, APlayerWithoutAnAgentHasAnEmptyProfessionText) {
 TEST(GmNameProfLabelTexts, EveryTextOfTheLabelAndThePartyTagsIsInTheGameData) {
     std::map<uint32_t, std::string> texts = GameDataTexts();
     ASSERT_FALSE(texts.empty());
-    for (uint32_t id : {uint32_t(GM_PROF_TEXT_EMPTY), uint32_t(GM_PROF_TEXT_LEVEL), uint32_t(GM_PROF_TEXT_ONE),
-                        uint32_t(GM_PROF_TEXT_TWO), uint32_t(AT_PARTY_COUNT_TEXT)})
+    for (uint32_t id : {uint32_t(GM_PROF_TEXT_LEVEL), uint32_t(GM_PROF_TEXT_ONE), uint32_t(GM_PROF_TEXT_TWO),
+                        uint32_t(AT_PARTY_COUNT_TEXT)})
         EXPECT_FALSE(texts[id].empty()) << id;
+    // The label without a profession shows the empty text, which the data
+    // holds empty.
+    ASSERT_TRUE(texts.count(GM_PROF_TEXT_EMPTY));
+    EXPECT_EQ(texts[GM_PROF_TEXT_EMPTY], "");
 }
 
 }  // namespace
