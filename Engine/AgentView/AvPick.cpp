@@ -193,7 +193,7 @@ struct Track {
     }
     bool Near(const Filed& f) const {
         const float raw = (f.x - s.x) * t.x + (f.y - s.y) * t.y;
-        return Near(f.x, f.y, f.reach) & Meets(raw, f.reach, f.zLow, f.zHigh);
+        return Near(f.x, f.y, f.reach) && Meets(raw, f.reach, f.zLow, f.zHigh);
     }
 };
 

@@ -31,7 +31,6 @@
 #include "Ui/Game/GmView.h"
 
 namespace {
-constexpr const char* kSource = "Compass";
 constexpr float    kAspect = 1.1f, kInverseAspect = 0.9090909f;
 constexpr float    kDoublePress = 0.2f;
 constexpr uint32_t kTimerPress = 0;
