@@ -77,6 +77,13 @@ void ShowTrade(FrameId view, uintptr_t value) {
         LogMsgA(LOG_LEVEL_ERROR, "Game view: a trade prompt from player %u while a trade is open; dropped", words[1]);
         return;
     }
+    // The partner's number comes from the server: one the character client
+    // cannot hold is refused here, before anything asks about it.
+    if (words[1] == 0 || words[1] > CHARCLI_MAX_PLAYER) {
+        LogMsgA(LOG_LEVEL_ERROR, "Game view: a trade prompt from player number %u, which no player has; dropped",
+                words[1]);
+        return;
+    }
     if (!CharCliPlayerGetAgent(words[1])) return;
     const char16_t* form = u"GmView-Trade";
     if (words[0]) {

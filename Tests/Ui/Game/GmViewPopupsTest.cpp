@@ -174,6 +174,12 @@ TEST_F(GmViewPopupsTest, ASecondTradePromptWhileATradeIsOpenIsDropped) {
     const uint32_t none[2] = {1, 12};  // player 12 has no agent
     FrameBroadcast(GM_VIEW_MSG_TRADE, reinterpret_cast<uintptr_t>(none), 0);
     EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE)), 0u);
+    // A player number no player can have (the character client holds 16-bit
+    // numbers) is refused before anything asks about it.
+    const uint32_t bogus[2] = {0, 0x5000C};
+    FrameBroadcast(GM_VIEW_MSG_TRADE, reinterpret_cast<uintptr_t>(bogus), 0);
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE)), 0u);
+    EXPECT_TRUE(log.Has("which no player has; dropped"));
     const uint32_t direct[2] = {0, 9};
     FrameBroadcast(GM_VIEW_MSG_TRADE, reinterpret_cast<uintptr_t>(direct), 0);
     const FrameId trade = FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE));
