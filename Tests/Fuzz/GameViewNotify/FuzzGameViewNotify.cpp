@@ -117,9 +117,8 @@ HGrDevice  g_device = nullptr;
 void TearDownProcess() {
     GmContextDestroy();
     AvShutdown();
-    FrameFlushImageCache();
     FrameShutdown();
-    FrameFlushImageCache();
+    FrameFlushImageCache();  // what the frames released as they went
     FrameReleaseDeadIds();
     FrameSetEventServices(nullptr);
     FrameSetTextServices(nullptr);
