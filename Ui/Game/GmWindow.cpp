@@ -29,7 +29,9 @@ constexpr uint32_t N = GM_WINDOW_NO_TITLE, H = GM_WINDOW_NO_HOTKEY, S = GM_WINDO
                    P = GM_WINDOW_NO_PLACEMENT;
 
 // proc, name, chrome, style, flags, title, hotkey action, slot, placement.
-const GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
+// Not const: a library above the view binds the procedure of a window it
+// builds at start-up (GmWindowBindProc), over the row's placeholder.
+GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {GmAgentCommanderProc, u"AgentCommander0", 0x63, 0x20, 1, N, 220, S, 51},
     {GmAgentCommanderProc, u"AgentCommander1", 0x63, 0x20, 1, N, 221, S, 52},
     {GmAgentCommanderProc, u"AgentCommander2", 0x63, 0x20, 1, N, 222, S, 53},
@@ -162,6 +164,11 @@ uint32_t PlacementOfChild(uint32_t childId) {
 }  // namespace
 
 const GmWindowDef& GmWindowGetDef(uint32_t kind) { return Row(kind, 1930); }
+
+void GmWindowBindProc(uint32_t kind, FrameProc proc) {
+    ASSERT_AT(kind < GM_WINDOW_COUNT && proc != nullptr, kSource, 1931);
+    kRegistry[kind].proc = proc;
+}
 
 FrameId GmViewToggleWindow(FrameId view, uint32_t kind, bool open, uintptr_t parameter) {
     const GmWindowDef& row = Row(kind, 1930);

@@ -110,6 +110,10 @@ struct GmWindowDef {
 
 // The row of a kind (a kind above 56 is fatal).
 const GmWindowDef& GmWindowGetDef(uint32_t kind);
+// Binds the procedure of a kind's window, for windows built in a library
+// above the game view (which cannot be named here); the start-up code binds
+// them before the first view opens. Until then the row's placeholder stands.
+void GmWindowBindProc(uint32_t kind, FrameProc proc);
 // The view's child id of a kind's window.
 constexpr uint32_t GmWindowChildId(uint32_t kind) { return kind + GM_WINDOW_CHILD_BASE; }
 

@@ -111,6 +111,24 @@ TEST_F(GmWindow, OpeningBuildsTheWindowFromItsRow) {
     EXPECT_EQ(FrameTestStyle(GmViewToggleWindow(view, GM_WINDOW_SALVAGE, true, 0), 0xFFFF), 0x30u);
 }
 
+namespace {
+uint32_t BoundVoteProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
+}  // namespace
+
+TEST_F(GmWindow, ABoundProcedureReplacesTheRowsPlaceholderForTheNextOpening) {
+    const FrameProc before = GmWindowGetDef(GM_WINDOW_VOTE).proc;
+    const FrameId old = GmViewToggleWindow(view, GM_WINDOW_VOTE, true, 0);
+    ASSERT_TRUE(FrameIsValid(old));
+    EXPECT_TRUE(FrameHasHandler(old, before));
+    GmViewToggleWindow(view, GM_WINDOW_VOTE, false, 0);
+    GmWindowBindProc(GM_WINDOW_VOTE, BoundVoteProc);
+    const FrameId w = GmViewToggleWindow(view, GM_WINDOW_VOTE, true, 0);
+    ASSERT_TRUE(FrameIsValid(w));
+    EXPECT_TRUE(FrameHasHandler(w, BoundVoteProc));
+    EXPECT_FALSE(FrameHasHandler(w, before));
+    GmWindowBindProc(GM_WINDOW_VOTE, before);
+}
+
 TEST_F(GmWindow, OpeningAnOpenWindowBringsItForwardOrRebuildsItWithANewParameter) {
     const FrameId first = GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 7);
     const FrameId other = GmViewToggleWindow(view, GM_WINDOW_FRIENDS, true, 0);
