@@ -733,6 +733,11 @@ const MsgRecvEntry kRecv[] = {
 
 }  // namespace
 
+const MsgRecvEntry* CharCliSkillMsgRecvTable(uint32_t* count) {
+    *count = uint32_t(sizeof(kRecv) / sizeof(kRecv[0]));
+    return kRecv;
+}
+
 void CharCliSkillMsgRegister(uint32_t channel) {
     MsgChannelRegister(channel, 0, nullptr, 0, kRecv, (uint32_t)(sizeof(kRecv) / sizeof(kRecv[0])));
 }

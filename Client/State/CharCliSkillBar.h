@@ -97,3 +97,5 @@ struct CharCliSkillUnlocks {
 void CharCliShowAdrenalineCallback();
 void CharCliSkillBarStoreClear();
 void CharCliSkillMsgRegister(uint32_t channel);
+// The skill bar messages the client receives (for a server's side of the link).
+const MsgRecvEntry* CharCliSkillMsgRecvTable(uint32_t* count);

@@ -154,6 +154,11 @@ int OnInstanceHead(const void* record, void*) {
     s_state.region = int32_t(U32(p + 12));
     s_state.language = int32_t(U32(p + 16));
     s_state.connectFlags = U32(p + 20);
+    // The head does not say what kind of instance it opens: the map's
+    // mission record does. An explorable map is an explorable instance
+    // (skills, the compass and team updates work there); any other map is
+    // a town or outpost.
+    s_state.instanceType = ConstMissionGet(mapId)->mapType == MISSION_MAP_TYPE_EXPLORABLE ? 1 : 0;
     s_state.step = Step::Loading;
     if (!(s_state.connectFlags & MSCLI_CONNECT_NO_LOAD_SCREEN)) {
         const MsCliLoadScreen screen{mapId, 0, 0};

@@ -128,6 +128,8 @@ uint32_t MsCliGetDistrict();
 int32_t  MsCliGetDistrictRegion();
 uint32_t MsCliGetConnectFlags();
 uint32_t MsCliGetBaseMapId();
+// 0 town or outpost, 1 explorable (the map of the last instance head has
+// the explorable map type), 2 after a reset.
 uint32_t MsCliGetInstanceType();
 uint32_t MsCliGetPlayerAgent();
 uint32_t MsCliGetPlayerNumber();

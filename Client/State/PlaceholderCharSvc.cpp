@@ -99,6 +99,14 @@ bool                         s_constInit = [] {
 
 namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
+void MissionsToStart() {
+    for (MissionDef& m : s_missions) m = MissionDef{};
+    s_missions[MISSION_MAP_LOOPBACK_EXPLORABLE].mapType = MISSION_MAP_TYPE_EXPLORABLE;
+}
+const bool s_missionsStarted = [] {
+    MissionsToStart();
+    return true;
+}();
 ConstStoreItem s_storeItems[CONST_STORE_ITEM_COUNT];
 int s_stateFlag1 = 0;
 int                               s_territoryVariant = 0;
@@ -433,7 +441,7 @@ void ConstStorePlaceholderSet(uint32_t item, const ConstStoreItem& record) {
     s_storeItems[item] = record;
 }
 void ConstMissionPlaceholderReset() {
-    for (MissionDef& m : s_missions) m = MissionDef{};
+    MissionsToStart();
 }
 // Presets 0-21 name a track (mode 4); preset 22 is the normal music.
 const MusicPreset* MusicPresetTable(uint32_t* count) {

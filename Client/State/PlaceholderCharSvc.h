@@ -191,7 +191,7 @@ void     MsCliSetLanguage(uint32_t language);
 int      MsCliIsObserving();
 void     MsCliPlaceholderSetObserving(int on);
 // Game constants' mission table: every map 0..876 has an all-zero record
-// unless a test gives it one. Asking for a map id above 876 is a caller
+// unless a test gives it one, but the loopback world's explorable area. Asking for a map id above 876 is a caller
 // error, as in the table it stands for.
 struct MissionDef {
     uint32_t region;
@@ -213,10 +213,16 @@ struct MissionDef {
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
+    MISSION_MAP_TYPE_EXPLORABLE = 2,
+    // The loopback world's explorable area: the one row the placeholder
+    // table holds before a test sets others (an explorable map, no name).
+    MISSION_MAP_LOOPBACK_EXPLORABLE = 13,
     MISSION_FLAG_NO_STORED_LOCATION = 0x400,
     MISSION_FLAG_COUNTED = 0x10000000,  // the map counts the counter buff's remaining word
 };
 const MissionDef* ConstMissionGet(uint32_t mapId);
+// Sets one row; the reset puts the table back to its start (every row
+// empty but the loopback world's explorable area).
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
 // Game constants' in-game store items (the store's catalogue, StoreItemDef):

@@ -89,30 +89,11 @@ struct WorldRoad {
     int         cx = 0, cy = 0;  // the picture's middle, in pixels
     int         w = 0, h = 0;
     std::chrono::steady_clock::time_point turnStart;
-    // Hands the client the lines as one request, once the last was taken.
-    bool Send(const std::string& shots, const std::string& lines) {
-        const std::string request = shots + "/input.request", tmp = shots + "/input.tmp";
-        if (access(request.c_str(), F_OK) == 0) return false;
-        std::FILE* f = std::fopen(tmp.c_str(), "w");
-        if (!f) return false;
-        std::fputs(lines.c_str(), f);
-        std::fclose(f);
-        return std::rename(tmp.c_str(), request.c_str()) == 0;
-    }
-    uint32_t Requests(uint32_t code) {
-        std::lock_guard<std::mutex> g(world->lock);
-        uint32_t n = 0;
-        for (const ts::Request& q : world->game) n += q.code == code;
-        return n;
-    }
-    static bool Written(const std::string& err, const std::string& step) {
-        return err.find("Vy: road shot " + step + " written") != std::string::npos;
-    }
-    // Lines of an input request.
-    static std::string Key(const char* upOrDown, uint32_t code) {
-        return std::string("key-") + upOrDown + " " + std::to_string(code) + "\n";
-    }
-    static std::string Press(uint32_t code) { return Key("down", code) + Key("up", code); }
+    bool Send(const std::string& shots, const std::string& lines) { return roadrun::SendInput(shots, lines); }
+    uint32_t Requests(uint32_t code) { return roadrun::GameRequests(*world, code); }
+    static bool Written(const std::string& err, const std::string& step) { return roadrun::ShotWritten(err, step); }
+    static std::string Key(const char* upOrDown, uint32_t code) { return roadrun::KeyLine(upOrDown, code); }
+    static std::string Press(uint32_t code) { return roadrun::PressLines(code); }
     static std::string Click(int x, int y) {
         const std::string at = std::to_string(x) + " " + std::to_string(y) + "\n";
         return "move " + at + "down 1 " + at + "up 1 " + at;

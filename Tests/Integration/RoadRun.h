@@ -74,6 +74,7 @@ struct Options {
     const char*              character = "Ada Prime"; // null: no start-up sign-in
     std::string              until = "map";         // the step whose shot ends the run
     uint32_t                 salt = 31;             // keeps the loopback address apart from other runs
+    uint32_t                 instanceMap = 12;      // the map the game server puts the player in
     // Called with the client's standard error so far, each time more arrives.
     std::function<void(const std::string&)> watch;
     // Whether the run asks the client to quit (SIGTERM) once `atUntil` ran;
@@ -107,9 +108,9 @@ Result Run(const Options& o, AtUntil atUntil) {
 
     const std::shared_ptr<ts::LoginWorld> world = o.world ? o.world : std::make_shared<ts::LoginWorld>();
     world->accountsPath = std::string(VY_SOURCE_DIR) + "/Tests/Integration/data/portal-accounts.txt";
-    // The instance the program form of the server describes: map 12 of the
-    // archive's map file.
-    world->instanceMap = 12;
+    // The instance the program form of the server describes: map 12 (or the
+    // one asked for) of the archive's map file.
+    world->instanceMap = o.instanceMap;
     world->instanceMapFile = 65288;
     ts::TestServer server;
     server.SetHandler(ts::Kind::Login, ts::LoginHandler(world));
@@ -154,6 +155,36 @@ inline const char* AnswerAlertYes() {
     return "for w in $(xdotool search --onlyvisible --name '^Velmora$'); do "
            "if xdotool getwindowgeometry $w | grep -q 'Geometry: 600x200'; then "
            "xdotool mousemove --sync --window $w 258 178 click 1 && exit 0; fi; done; exit 1";
+}
+
+// The client's road input (with VELMORA_ROAD_SHOTS set): the lines of one
+// input request, handed over once the client took the last. False while
+// the last is still there or when the request cannot be written.
+inline bool SendInput(const std::string& shots, const std::string& lines) {
+    const std::string request = shots + "/input.request", tmp = shots + "/input.tmp";
+    if (access(request.c_str(), F_OK) == 0) return false;
+    std::FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return false;
+    std::fputs(lines.c_str(), f);
+    std::fclose(f);
+    return std::rename(tmp.c_str(), request.c_str()) == 0;
+}
+// Lines of an input request: a key (its set-1 scan code) going down or up,
+// and a press (down, then up).
+inline std::string KeyLine(const char* upOrDown, uint32_t scan) {
+    return std::string("key-") + upOrDown + " " + std::to_string(scan) + "\n";
+}
+inline std::string PressLines(uint32_t scan) { return KeyLine("down", scan) + KeyLine("up", scan); }
+// Whether the client wrote the shot of `step`.
+inline bool ShotWritten(const std::string& err, const std::string& step) {
+    return err.find("Vy: road shot " + step + " written") != std::string::npos;
+}
+// The game requests of `code` the server has had.
+inline uint32_t GameRequests(ts::LoginWorld& world, uint32_t code) {
+    std::lock_guard<std::mutex> g(world.lock);
+    uint32_t n = 0;
+    for (const ts::Request& q : world.game) n += q.code == code;
+    return n;
 }
 
 inline Result Run(const Options& o) {

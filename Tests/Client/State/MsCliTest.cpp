@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Client/State/LoopbackConn.h"
 
@@ -288,6 +289,24 @@ TEST_F(MsCliTest, InstanceHeadWithoutLoadScreenOrWithABadMapIsHandledAsTheFlagsS
     EXPECT_EQ(recv[1].handler(agent.b.data(), nullptr), 1);
     EXPECT_TRUE(g.notes.empty());
     EXPECT_EQ(MsCliGetPlayerAgent(), 0u);
+}
+
+// A head opens an explorable instance when its map's record has the
+// explorable type, a town or outpost otherwise; the next head decides anew.
+TEST_F(MsCliTest, TheInstanceTypeFollowsTheMapTypeOfEachHead) {
+    const struct {
+        uint32_t map, type;
+    } heads[] = {{12, 0}, {MISSION_MAP_LOOPBACK_EXPLORABLE, 1}, {12, 0}};
+    for (const auto& h : heads) {
+        SCOPED_TRACE(h.map);
+        MsCliReset();
+        Connected();
+        uint32_t n;
+        const MsgRecvEntry* recv = MsCliMsgRecvTable(&n);
+        const R head = Head(h.map, 9, MSCLI_CONNECT_NO_LOAD_SCREEN);
+        EXPECT_EQ(recv[0].handler(head.b.data(), nullptr), 1);
+        EXPECT_EQ(MsCliGetInstanceType(), h.type);
+    }
 }
 
 TEST_F(MsCliTest, InstanceHeadBeforeTheConnectAnswerIsTaken) {

@@ -2,7 +2,7 @@
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
-//              [--walkers N] [--hold-entry] [--trade FILE]
+//              [--walkers N] [--hold-entry] [--trade FILE] [--skill-bar ID,ID,...]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -14,7 +14,9 @@
 // player's agent never comes in, so the client stays on its load screen.
 // --trade names a trade script (ts::ParseTradeScript): a second player opens
 // a trade once the player's agent is in, and the server answers the trade
-// requests as the script says.
+// requests as the script says. --skill-bar gives the player's agent that
+// skill bar once it is in, and every use of one of its skills a recharge
+// (map 13, --instance 13:65288, is the explorable area where skills work).
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -103,6 +105,23 @@ int main(int argc, char** argv) {
                 return 2;
             }
             world->accountsPath = v;
+        } else if (a == "--skill-bar") {
+            // Skill ids of the player's bar, comma-separated: "1,2,3".
+            std::vector<uint32_t> bar;
+            std::istringstream    in(v);
+            bool                  good = true;
+            for (std::string id; good && std::getline(in, id, ',');) {
+                char*               end = nullptr;
+                const unsigned long n = std::strtoul(id.c_str(), &end, 10);
+                good = !id.empty() && !*end && id[0] != '-' && n >= 1 && n <= 3421;
+                bar.push_back(uint32_t(n));
+            }
+            if (!good || bar.empty() || bar.size() > 8) {
+                std::fprintf(stderr, "TestServer: --skill-bar wants 1 to 8 skill ids (1..3421) with commas, not \"%s\"\n",
+                             v.c_str());
+                return 2;
+            }
+            world->skillBar = bar;
         } else if (a == "--trade") {
             std::ifstream in(v);
             std::string   error;

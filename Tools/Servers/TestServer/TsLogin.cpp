@@ -6,6 +6,7 @@
 #include "Client/Net/GcMsg.h"
 #include "Client/Net/GcRec.h"
 #include "Client/State/CharCliProfession.h"
+#include "Client/State/CharCliSkillBar.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
@@ -252,8 +253,10 @@ const GameShare& GameServerShare() {
         }
         // The character client's messages the server sends: the creation
         // instance answers a profession choice with the agent's professions,
-        // and the map names the player's record.
-        for (const MsgRecvEntry* (*table)(uint32_t*) : {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable}) {
+        // the map names the player's record and gives the skill bar, and a
+        // skill used starts its recharge.
+        for (const MsgRecvEntry* (*table)(uint32_t*) :
+             {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable, CharCliSkillMsgRecvTable}) {
             const MsgRecvEntry* cr = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -999,6 +1002,8 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     std::vector<std::pair<float, float>> playerWalk;
     bool creation, hold, playerRecord;
     LoginTrade trade;
+    std::vector<uint32_t> skillBar;
+    uint32_t rechargeSeconds = 0;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1018,6 +1023,8 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
         trade = world->trade;
+        skillBar = world->skillBar;
+        rechargeSeconds = world->skillRechargeSeconds;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1118,6 +1125,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
         std::vector<Request>        trades;
+        std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1131,6 +1139,10 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code >= TRADECLI_MSG_CANCEL && q.code <= TRADECLI_MSG_ACCEPT) trades.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
+                // A skill used from the bar {skill, copy, target, call}.
+                if (inMap && q.code == 76 && !q.numbers.empty() &&
+                    std::find(skillBar.begin(), skillBar.end(), q.numbers[0]) != skillBar.end())
+                    skillsUsed.push_back(q.numbers[0]);
                 if (q.code == CICLI_MSG_SKIP) {
                     ++world->skipsAsked;
                     world->cinematicQueue.clear();
@@ -1160,6 +1172,12 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             player.at = player.points.size() - 1;
             std::lock_guard<std::mutex> g(world->lock);
             world->playerWalksAnswered += uint32_t(walksTo.size());
+        }
+        for (uint32_t skill : skillsUsed) {
+            const std::vector<uint8_t> recharge = Encode(GC_CHANNEL_GAME, {230, agent, skill, 1, rechargeSeconds});
+            if (!conn.Write(recharge.data(), recharge.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->skillsUsed;
         }
         for (uint32_t profession : professions) {
             // The player's agent takes the chosen profession (no second one).
@@ -1249,6 +1267,15 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                      {Encode(GC_CHANNEL_GAME, {89, kPlayerNumber, agent, 0, 0, 0, 0, Ptr(name.c_str())}),
                       Encode(GC_CHANNEL_GAME, {35, agent, 3})})
                     out.insert(out.end(), m.begin(), m.end());
+            }
+            if (playerRecord && !creation && !skillBar.empty()) {
+                // A new bar (its last byte, "reset", set: the client makes
+                // the agent's bar afresh).
+                const std::vector<uint32_t> copies(skillBar.size(), 1);
+                const std::vector<uint8_t> bar =
+                    Encode(GC_CHANNEL_GAME, {219, agent, skillBar.size(), Ptr(skillBar.data()), copies.size(),
+                                             Ptr(copies.data()), 1});
+                out.insert(out.end(), bar.begin(), bar.end());
             }
             if (creation) {
                 const std::vector<uint8_t> ask = Encode(GC_CHANNEL_GAME, {465, agent});

@@ -224,6 +224,13 @@ struct LoginWorld {
     // the trade requests answered, refusals among them.
     LoginTrade  trade;
     uint32_t    tradeAnswered = 0, tradeRefused = 0;
+    // The player's skill bar (skill ids of slots 0.., copy 1 each, at most
+    // eight), sent once the player's agent is in (message 219; none sent
+    // while empty). A use of a skill of the bar (client message 76) starts
+    // its recharge of skillRechargeSeconds (message 230).
+    std::vector<uint32_t> skillBar;
+    uint32_t              skillRechargeSeconds = 30;
+    uint32_t              skillsUsed = 0;  // skill uses answered with a recharge
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;
