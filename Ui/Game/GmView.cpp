@@ -43,6 +43,8 @@
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmViewPopups.h"
+#include "Ui/Game/GmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -200,6 +202,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateMissionStatus(rec->frame);
     GmViewCreatePerf(rec->frame);
     GmViewCreatePopupAreas(rec->frame, observing);
+    GmViewCreateStartMenu(rec->frame);
+    GmViewRestoreStartMenuIcons(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
@@ -730,6 +734,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
             if (GmViewDevMessage(rec, w, l, &result)) return result;
+            if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
