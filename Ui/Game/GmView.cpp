@@ -45,6 +45,7 @@
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -212,6 +213,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewDevSubscribe(rec->frame, true);
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
+    GmViewNotifySubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -240,6 +242,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmHeroCommanderSubscribe(rec->frame, false);
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
+    GmViewNotifySubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -735,6 +738,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             uint32_t result = 0;
             if (GmViewDevMessage(rec, w, l, &result)) return result;
             if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
+            if (GmViewNotifyMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
