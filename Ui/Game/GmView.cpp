@@ -46,6 +46,7 @@
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -214,6 +215,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
     GmViewNotifySubscribe(rec->frame, true);
+    GmViewCompletionSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -243,6 +245,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
     GmViewNotifySubscribe(rec->frame, false);
+    GmViewCompletionSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -739,6 +742,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewDevMessage(rec, w, l, &result)) return result;
             if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
             if (GmViewNotifyMessage(rec, w, l, &result)) return result;
+            if (GmViewCompletionMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
