@@ -163,10 +163,6 @@ void BarListNote(Bar* b, const FrameNotifyRecord* n) {
     }
 }
 
-void Answer(const FrameDragRecord* d, uint32_t effect) {
-    if (d && d->result) *reinterpret_cast<int32_t*>(d->result) = int32_t(effect);
-}
-
 // ---------------------------------------------------------------- list
 struct ListState {
     FrameId  frame = 0;
@@ -280,7 +276,11 @@ void EntryBeginDrag(Entry* e, uint32_t button) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- cursors
+// ---------------------------------------------------------------- drags
+void GmStartMenuDropAnswer(const FrameDragRecord* d, uint32_t effect) {
+    if (d && d->result) *reinterpret_cast<int32_t*>(d->result) = int32_t(effect);
+}
+
 // The pointer of a drag of the menu's: refused (with its overlay) or taken.
 void GmStartMenuDragCursor(FrameId frame, uint32_t effect) {
     char16_t name[4];
@@ -384,7 +384,7 @@ uint32_t GmStartMenuBarProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             return 0;
         case FRAME_MSG_DROP_QUERY: {
             const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
-            if (d && d->value == GM_START_MENU_DRAG_ICON) Answer(d, GM_START_MENU_DRAG_SLOT);
+            if (d && d->value == GM_START_MENU_DRAG_ICON) GmStartMenuDropAnswer(d, GM_START_MENU_DRAG_SLOT);
             return 0;
         }
         case FRAME_MSG_NOTIFY: {

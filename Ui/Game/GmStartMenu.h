@@ -78,3 +78,5 @@ bool     GmStartMenuBarIsLeft(FrameId bar);
 // The pointer during a drag of the menu's: effect 0 the refusing cursor
 // with its overlay, any other the accepting one.
 void GmStartMenuDragCursor(FrameId frame, uint32_t effect);
+// A drop target's answer: the effect it takes a drag with (0 refuses).
+void GmStartMenuDropAnswer(const FrameDragRecord* drag, uint32_t effect);

@@ -80,10 +80,6 @@ void BeginDrag(Icon* ic, uint32_t button) {
     FrameBeginDrag(ic->frame, button, 0, GM_START_MENU_DRAG_ICON, &slot, sizeof slot);
 }
 
-void Answer(const FrameDragRecord* d, uint32_t effect) {
-    if (d && d->result) *reinterpret_cast<int32_t*>(d->result) = int32_t(effect);
-}
-
 }  // namespace
 
 HandleRecord* GmStartMenuIconMakeDragModel(uint32_t cell, const FrameRect& rect) {
@@ -219,7 +215,7 @@ uint32_t GmStartMenuIconProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         }
         case FRAME_MSG_DROP_QUERY: {
             const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
-            if (d && d->value == GM_START_MENU_DRAG_ICON) Answer(d, GM_START_MENU_DRAG_ICON);
+            if (d && d->value == GM_START_MENU_DRAG_ICON) GmStartMenuDropAnswer(d, GM_START_MENU_DRAG_ICON);
             return 0;
         }
         case FRAME_MSG_DRAG_END: {
