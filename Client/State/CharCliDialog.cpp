@@ -7,6 +7,7 @@
 
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliCompletion.h"
 #include "Client/State/CharCliSkillBar.h"
 #include "Client/State/ChCliMsg.h"
 #include "Net/Msg/MsgChannel.h"
@@ -258,8 +259,7 @@ Why Msg152(Rd& r) {
     uint32_t a = (uint32_t)r.S8();
     std::u16string text = r.S(128);
     auto& e = Store().entries;
-    struct { const char16_t* text; uint32_t count; const uint32_t* entries; uint32_t a; } p{
-        text.c_str(), (uint32_t)(e.size() / 8), e.data(), a};
+    const CharCliCompletion p{text.c_str(), (uint32_t)(e.size() / CHARCLI_REWARD_WORDS), e.data(), a, 0};
     Broadcast(0x151, p);
     e.clear();
     e.shrink_to_fit();
@@ -268,10 +268,11 @@ Why Msg152(Rd& r) {
 
 // ---- single notifications
 
-struct Triple {
-    uint32_t zero, n;
-    const uint32_t* entry;
-};
+// One summary record of the three amounts, none when all are 0.
+CharCliCompletion Summary(uint32_t a, uint32_t b, uint32_t c, const uint32_t (&entry)[CHARCLI_REWARD_WORDS]) {
+    if (!a && !b && !c) return CharCliCompletion{nullptr, 0, nullptr, 0, 0};
+    return CharCliCompletion{nullptr, 1, entry, 0, 0};
+}
 
 Why Msg69(Rd& r) {
     uint32_t p[2] = {r.U(), 0};
@@ -308,18 +309,17 @@ Why Msg107(Rd& r) {
 
 Why Msg108(Rd& r) {
     uint32_t a = r.U(), b = r.U(), c = r.U();
-    uint32_t entry[4] = {4, a, c, b};
-    Triple p{0, 1, entry};
-    if (!a && !b && !c) p = Triple{0, 0, nullptr};
-    Broadcast(0x150, p);
+    const uint32_t entry[CHARCLI_REWARD_WORDS] = {CHARCLI_REWARD_SUMMARY, a, c, b};
+    Broadcast(0x150, Summary(a, b, c, entry));
     return nullptr;
 }
 
 Why Msg151(Rd& r) {
     uint32_t f = r.U(), g = r.U(), a = r.U(), b = r.U(), c = r.U();
-    uint32_t entry[4] = {4, a, c, b};
-    struct { Triple t; uint32_t g, f; } p{{0, 1, entry}, (g & 1) | (g & 2), (f & 1) | (f & 2)};
-    if (!a && !c) p.t = Triple{0, 0, nullptr};
+    const uint32_t entry[CHARCLI_REWARD_WORDS] = {CHARCLI_REWARD_SUMMARY, a, c, b};
+    CharCliCompletion p = Summary(a, 0, c, entry);
+    p.rank = g & 3;
+    p.flags = f & 3;
     Broadcast(0x152, p);
     return nullptr;
 }
@@ -327,9 +327,8 @@ Why Msg151(Rd& r) {
 Why Msg252(Rd& r) {
     uint32_t bit = r.U16(), a = r.U(), b = r.U();
     CharCliBitSet(Store().bits251, bit, true);
-    uint32_t entry[4] = {4, a, 0, b};
-    Triple p{0, 1, entry};
-    Broadcast(0x153, p);
+    const uint32_t entry[CHARCLI_REWARD_WORDS] = {CHARCLI_REWARD_SUMMARY, a, 0, b};
+    Broadcast(0x153, CharCliCompletion{nullptr, 1, entry, 0, 0});
     return nullptr;
 }
 

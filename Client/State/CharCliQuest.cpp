@@ -2,6 +2,7 @@
 // mission bit sets, quest-mission entries and notices, and the server
 // messages that fill them.
 #include "Client/State/CharCliQuest.h"
+#include "Client/State/CharCliCompletion.h"
 
 #include <algorithm>
 
@@ -238,12 +239,9 @@ Why Msg75(Rd& r) {
 
 Why Msg78(Rd& r) {
     uint32_t a = r.U(), b = r.U(), c = r.U();
-    uint32_t entry[4] = {4, a, c, b};
-    struct { uint32_t zero, n; const uint32_t* entries; } p{0, 1, entry};
-    if (!a && !b && !c) {
-        p.n = 0;
-        p.entries = nullptr;
-    }
+    const uint32_t entry[CHARCLI_REWARD_WORDS] = {CHARCLI_REWARD_SUMMARY, a, c, b};
+    const bool none = !a && !b && !c;
+    const CharCliCompletion p{nullptr, none ? 0u : 1u, none ? nullptr : entry, 0, 0};
     Broadcast(0x14f, p);
     return nullptr;
 }

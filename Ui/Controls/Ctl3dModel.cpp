@@ -85,16 +85,7 @@ private:
 
     void SetLight(const Ctl3dModelLight& l) {
         ReleaseLight();
-        if (l.intensity == 0 && l.ambientIntensity == 0) return;
-        zone_ = GrLightZoneCreate(1);
-        light_ = GrLightCreateInZone(zone_, 0, l.colour, l.intensity);
-        if (!light_) {
-            ReleaseLight();
-            return;
-        }
-        GrLightSetDirection(light_, Vec3{l.direction[0], l.direction[1], l.direction[2]}, 0);
-        GrLightSetAmbient(light_, l.ambient, l.ambientIntensity);
-        GrLightDisable(light_);
+        Ctl3dModelMakeLight(l, &zone_, &light_);
     }
 
     void Render(float seconds) {
@@ -117,29 +108,8 @@ private:
             return;
         }
         if (GrDeviceGetDefaultId() == GR_ID_INVALID) return;
-        ArrayTruncate(&list_, 0);
-        ModelDraw(model_, &list_, seconds);
-        GrTransPush(GR_STACK_PROJECTION);
-        GrTransPush(GR_STACK_VIEW);
-        GrTransIdentity(GR_STACK_PROJECTION);
-        GrTransIdentity(GR_STACK_VIEW);
-        GrTransLookAt(GR_STACK_VIEW, eye_, target_, Vec3{0, 0, -1});
-        FrameSetPerspective(frame, 0, kFieldOfView, kFar);
-        if (list_.count) {
-            GrModelSetViewMulti(list_.count, list_.data);
-            GrModelSetLightZone(list_.count, list_.data, zone_);
-        }
-        GrDeviceClear(nullptr, kClearDepth, 0);
-        GrLightEnable(light_);
-        GrDevicePushFog(nullptr);
-        GrDeviceSetFog(nullptr, 0, 0, 0);
-        GrDeviceSetHaze(nullptr, 0, 0);
-        if (list_.count) GrDeviceRender(nullptr, list_.count, list_.data, 0);
-        drawn_ = list_.count;
-        GrLightDisable(light_);
-        GrDevicePopFog(nullptr);
-        GrTransPop(GR_STACK_VIEW, 1);
-        GrTransPop(GR_STACK_PROJECTION, 1);
+        const Ctl3dModelCamera camera{{eye_.x, eye_.y, eye_.z}, {target_.x, target_.y, target_.z}, kFieldOfView, kFar};
+        drawn_ = Ctl3dModelRender(frame, model_, zone_, light_, camera, seconds, &list_);
         ++rendered_;
     }
 
@@ -174,4 +144,51 @@ Ctl3dModelState Ctl3dModelGetState(FrameId frame) {
     Ctl3dModelState s{false, false, false, nullptr, 0, 0, 0, 0};
     FrameSendMessage(frame, kQueryState, reinterpret_cast<uintptr_t>(&s), 0);
     return s;
+}
+
+bool Ctl3dModelMakeLight(const Ctl3dModelLight& l, HandleRecord** zone, HandleRecord** made) {
+    *zone = nullptr;
+    *made = nullptr;
+    if (l.intensity == 0 && l.ambientIntensity == 0) return false;
+    HGrLightZone z = GrLightZoneCreate(1);
+    HGrLight light = GrLightCreateInZone(z, 0, l.colour, l.intensity);
+    if (!light) {
+        if (z) HandleClose(z);
+        return false;
+    }
+    GrLightSetDirection(light, Vec3{l.direction[0], l.direction[1], l.direction[2]}, 0);
+    GrLightSetAmbient(light, l.ambient, l.ambientIntensity);
+    GrLightDisable(light);
+    *zone = z;
+    *made = light;
+    return true;
+}
+
+uint32_t Ctl3dModelRender(FrameId frame, HModelRec* model, HandleRecord* zone, HandleRecord* light,
+                          const Ctl3dModelCamera& c, float seconds, Array<HandleRecord*>* list) {
+    ArrayTruncate(list, 0);
+    ModelDraw(model, list, seconds);
+    GrTransPush(GR_STACK_PROJECTION);
+    GrTransPush(GR_STACK_VIEW);
+    GrTransIdentity(GR_STACK_PROJECTION);
+    GrTransIdentity(GR_STACK_VIEW);
+    GrTransLookAt(GR_STACK_VIEW, Vec3{c.eye[0], c.eye[1], c.eye[2]}, Vec3{c.target[0], c.target[1], c.target[2]},
+                  Vec3{0, 0, -1});
+    FrameSetPerspective(frame, 0, c.fieldOfView, c.farPlane);
+    if (list->count) {
+        GrModelSetViewMulti(list->count, list->data);
+        GrModelSetLightZone(list->count, list->data, zone);
+    }
+    GrDeviceClear(nullptr, kClearDepth, 0);
+    GrLightEnable(light);
+    GrDevicePushFog(nullptr);
+    GrDeviceSetFog(nullptr, 0, 0, 0);
+    GrDeviceSetHaze(nullptr, 0, 0);
+    if (list->count) GrDeviceRender(nullptr, list->count, list->data, 0);
+    const uint32_t drawn = list->count;
+    GrLightDisable(light);
+    GrDevicePopFog(nullptr);
+    GrTransPop(GR_STACK_VIEW, 1);
+    GrTransPop(GR_STACK_PROJECTION, 1);
+    return drawn;
 }

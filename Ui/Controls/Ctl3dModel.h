@@ -37,3 +37,23 @@ struct Ctl3dModelState {
     uint32_t        rendered, drawn;
 };
 Ctl3dModelState Ctl3dModelGetState(FrameId frame);
+
+// The drawing steps of the view, for frames that show a model of their own
+// in their viewport pass (message 49): the camera from eye to target (up
+// (0, 0, -1)) with the frame's perspective of that field of view (radians)
+// and far plane, the depth cleared, the light on and fog and haze off only
+// while the model is drawn. `list` is the caller's scratch list of graphics
+// models. Returns how many graphics models were drawn.
+struct HModelRec;
+struct HandleRecord;
+template <class T>
+struct Array;
+struct Ctl3dModelCamera {
+    float eye[3], target[3];
+    float fieldOfView, farPlane;
+};
+uint32_t Ctl3dModelRender(FrameId frame, HModelRec* model, HandleRecord* zone, HandleRecord* light,
+                          const Ctl3dModelCamera& camera, float seconds, Array<HandleRecord*>* list);
+// A light zone with one light as described, disabled; false (and nothing
+// made) for a light of no intensity at all.
+bool Ctl3dModelMakeLight(const Ctl3dModelLight& light, HandleRecord** zone, HandleRecord** made);

@@ -43,6 +43,10 @@
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Ui/Game/GmViewPopups.h"
+#include "Ui/Game/GmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -200,6 +204,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateMissionStatus(rec->frame);
     GmViewCreatePerf(rec->frame);
     GmViewCreatePopupAreas(rec->frame, observing);
+    GmViewCreateStartMenu(rec->frame);
+    GmViewRestoreStartMenuIcons(rec->frame);
     FrameApplyForm(rec->frame, u"GmView");
     GmViewRestorePanes(rec->frame);
     GmViewBindActions(rec->frame);
@@ -208,6 +214,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewDevSubscribe(rec->frame, true);
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
+    GmViewNotifySubscribe(rec->frame, true);
+    GmViewCompletionSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -236,6 +244,8 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmHeroCommanderSubscribe(rec->frame, false);
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
+    GmViewNotifySubscribe(rec->frame, false);
+    GmViewCompletionSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -730,6 +740,9 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (rec->msg == UI_DLG_NOTIFY_MOVED && GmViewSavePane(rec->frame, FrameId(w))) return 0;
             uint32_t result = 0;
             if (GmViewDevMessage(rec, w, l, &result)) return result;
+            if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
+            if (GmViewNotifyMessage(rec, w, l, &result)) return result;
+            if (GmViewCompletionMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;
             if (GmViewMouseMessage(rec, w, l, &result)) return result;

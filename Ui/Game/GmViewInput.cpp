@@ -30,7 +30,7 @@
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/Skills/GmSkHelpers.h"
 
 namespace {
@@ -582,3 +582,5 @@ void GmViewPetCommanderByAction(uint32_t action) {
         }
     }
 }
+
+void GmViewRunAction(FrameId view, uint32_t code) { Switch(view, code, 0); }

@@ -132,3 +132,8 @@ void GmViewHeroUseSkill(uint32_t hero, uint32_t slot);
 void GmViewHeroCommander(uint32_t slot);
 // Toggles a pet commander window (actions 223..226, 254..257).
 void GmViewPetCommanderByAction(uint32_t action);
+
+// What the action switch does for an action (no modifiers), without the
+// checks a key press passes first; the start menu carries out some of its
+// slots' commands so.
+void GmViewRunAction(FrameId view, uint32_t code);

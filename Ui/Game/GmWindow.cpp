@@ -13,7 +13,7 @@
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"
-#include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"

@@ -5,7 +5,7 @@
 #include "Engine/Frame/FrNonclient.h"
 #include "Shell/Text.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
 
 #include <cstddef>
 

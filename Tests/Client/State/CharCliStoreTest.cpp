@@ -2,6 +2,7 @@
 // buffs, professions, scores and player groups, attributes, skill bars and
 // unlocked skills) and the controlled character's movement, fed through
 // their server messages on a channel of their own.
+#include "Client/State/CharCliCompletion.h"
 #include "Client/State/CharCliViewHooks.h"
 
 #include <gtest/gtest.h>
@@ -1790,15 +1791,15 @@ TEST_F(CharCliStores, SingleNotificationsCarryTheirFields) {
     ASSERT_EQ(CharCliGet()->agentTags.count, 1u);
     EXPECT_EQ(CharCliGet()->agentTags[0].value, 2u);
 
-    // Records with an optional entry: {0, n, pointer to {4, a, c, b}}.
+    // Completion requests with an optional summary record: {no title, n,
+    // pointer to {4, a, c, b, ...}} (CharCliCompletion).
     struct Entry { uint32_t code; std::vector<uint32_t> head, entry; };
     Entry seen{};
     DeepGuard g2([&](uint32_t code, uintptr_t p) {
         if (code != 0x150 && code != 0x152 && code != 0x153) return;
-        struct P { uint32_t zero, n; const uint32_t* entry; uint32_t g, f; };
-        const P& r = *reinterpret_cast<const P*>(p);
-        seen = {code, {r.zero, r.n}, WordsAt(r.entry, 4)};
-        if (code == 0x152) seen.head.insert(seen.head.end(), {r.g, r.f});
+        const CharCliCompletion& r = *reinterpret_cast<const CharCliCompletion*>(p);
+        seen = {code, {r.title ? 1u : 0u, r.count}, r.rewards ? WordsAt(r.rewards, 4) : std::vector<uint32_t>{}};
+        if (code == 0x152) seen.head.insert(seen.head.end(), {r.rank, r.flags});
     });
     Send(R(108).U(1).U(2).U(3));
     EXPECT_EQ(seen.head, (std::vector<uint32_t>{0, 1}));

@@ -24,6 +24,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/Net/DnApi.h"
+#include "Client/State/CharCliCompletion.h"
 #include "Client/State/CtChat.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Dx/Ddi.h"
@@ -49,11 +50,14 @@
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewDev.h"
+#include "Ui/Game/GmLabel.h"
+#include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
+#include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/Hud/GmUnlockBlurb.h"
 #include "Ui/Game/Overlay/AtMonolog.h"
 
@@ -71,6 +75,8 @@ enum Shape : uint32_t {
     SHAPE_VALUE,          // the first word as the value itself
     SHAPE_UNLOCK,         // GmUnlockGeneric
     SHAPE_HERO_JOINED,    // {party, const PyCliHeroEntry*}; the entry also becomes the own party's list
+    SHAPE_LABEL,          // GmLabelShowParams
+    SHAPE_COMPLETION,     // CharCliCompletion with up to three reward records
 };
 struct Code {
     uint32_t msg;
@@ -95,6 +101,10 @@ constexpr Code kCodes[] = {
     {GM_VIEW_NOTE_EXAMINE_TOGGLE, SHAPE_WORDS},        {GM_VIEW_NOTE_SKILL_CANCELED, SHAPE_WORDS},
     {GM_VIEW_NOTE_SKILL_CANCELED + 1, SHAPE_WORDS},    {GM_VIEW_NOTE_SKILL_CANCELED + 2, SHAPE_WORDS},
     {GM_VIEW_NOTE_SKILL_CANCELED + 3, SHAPE_WORDS},    {GM_VIEW_NOTE_SKILL_WARMING, SHAPE_WORDS},
+    // The view's label text and the completion overlay's five requests.
+    {GM_VIEW_MSG_LABEL_TEXT, SHAPE_LABEL},             {CHARCLI_COMPLETE_QUEST, SHAPE_COMPLETION},
+    {CHARCLI_COMPLETE_REWARD, SHAPE_COMPLETION},       {CHARCLI_COMPLETE_RANKED, SHAPE_COMPLETION},
+    {CHARCLI_COMPLETE_FLAGGED, SHAPE_COMPLETION},      {CHARCLI_COMPLETE_BIT, SHAPE_COMPLETION},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 
@@ -262,6 +272,26 @@ void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
                 const PyCliHeroEntry* hero;
             } joined{words[0] & 1, nullText ? nullptr : &party.back()};
             FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&joined), 0);
+            return;
+        }
+        case SHAPE_LABEL: {
+            std::vector<uint16_t> t = Text(p, 3);
+            const GmLabelShowParams l{nullText ? nullptr : t.data(), (words[0] & 1) ? t.data() : nullptr, words[0] >> 1,
+                                      float(words[1] % 20000) / 1000.0f, words[2]};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&l), 0);
+            return;
+        }
+        case SHAPE_COMPLETION: {
+            // The client builds these records itself: the count always
+            // matches the records given.
+            std::vector<uint16_t> t = Text(p, 4);
+            const std::u16string title(t.begin(), t.end() - 1);
+            const uint32_t count = words[0] % 4;
+            std::vector<uint32_t> rewards(count * CHARCLI_REWARD_WORDS);
+            for (size_t i = 0; i < rewards.size(); ++i) rewards[i] = Word(p, 4 + i) % 8;
+            const CharCliCompletion c{nullText ? nullptr : title.c_str(), count, count ? rewards.data() : nullptr,
+                                      words[1], words[2]};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&c), 0);
             return;
         }
         case SHAPE_ANIM: {

@@ -11,6 +11,7 @@
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/GmLabel.h"
+#include "Ui/Game/GmViewNotify.h"
 
 namespace {
 
@@ -150,6 +151,25 @@ TEST_F(GmLabelTest, AGuildHallNamesItsHostGuild) {
     Array<char16_t> source;
     CtlTextGetSource(kind, &source);
     EXPECT_GT(source.count, 1u);
+}
+
+// The view shows a caller's title broadcast as 0x10000029 as a label of its
+// own, fading the one before; a record without a title is logged and shows
+// nothing.
+TEST_F(GmLabelTest, TheViewShowsALabelTextItIsSentAndRefusesOneWithoutATitle) {
+    const uint16_t title[] = {u'T', 0}, empty[] = {0};
+    frtest::LogCapture log;
+    for (const uint16_t* bad : {static_cast<const uint16_t*>(nullptr), static_cast<const uint16_t*>(empty)}) {
+        const GmLabelShowParams p{bad, nullptr, 0, 0, 0};
+        FrameBroadcast(GM_VIEW_MSG_LABEL_TEXT, reinterpret_cast<uintptr_t>(&p), 0);
+    }
+    FrameBroadcast(GM_VIEW_MSG_LABEL_TEXT, 0, 0);
+    EXPECT_EQ(GmLabelCount(), 0u);
+    EXPECT_TRUE(log.Has("label text without a title"));
+    const GmLabelShowParams p{title, nullptr, 0, 2, 0};
+    FrameBroadcast(GM_VIEW_MSG_LABEL_TEXT, reinterpret_cast<uintptr_t>(&p), 0);
+    ASSERT_EQ(GmLabelCount(), 1u);
+    EXPECT_EQ(FrameGetParent(Label()), view);
 }
 
 }  // namespace

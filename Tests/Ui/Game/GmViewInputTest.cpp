@@ -27,7 +27,9 @@
 #include "Client/State/ItemCli.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Inventory/Inventory.h"
-#include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/GmStartMenu.h"
+#include "Client/State/CharCliScore.h"
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
@@ -138,17 +140,27 @@ TEST_F(GmInput, WindowHotkeysOpenAndCloseTheirWindows) {
         {185, GM_WINDOW_FRIENDS},       {186, GM_WINDOW_GUILD},       {189, GM_WINDOW_SCORE_CHART},
         {228, GM_WINDOW_HELP_GUIDE},    {253, GM_WINDOW_PARTY_MINIONS}, {194, GM_WINDOW_OBSERVE_SELECT},
     };
+    // In an outpost (ObserveSelect's slot), with a score entry (the score
+    // chart's).
+    MsCliTestSetInstanceType(0);
+    const uint32_t score[3] = {1, 2, 3};
+    ASSERT_EQ(CharCliScoreReset(1, 0x2, 3, score), nullptr);
     for (const Case& c : cases) {
         Tap(c.action);
         EXPECT_TRUE(Open(c.kind)) << "action " << c.action;
         Tap(c.action);
         EXPECT_FALSE(Open(c.kind)) << "action " << c.action;
     }
-    // PartySearch only in an outpost.
+    CharCliScoreClear();
+    // PartySearch only in an outpost, and only in a party (its start-menu
+    // slot's rule).
     MsCliTestSetInstanceType(1);
     Tap(191);
     EXPECT_FALSE(Open(GM_WINDOW_PARTY_SEARCH));
     MsCliTestSetInstanceType(0);
+    Tap(191);
+    EXPECT_FALSE(Open(GM_WINDOW_PARTY_SEARCH));
+    PyCliPlaceholderSetParty(5, {}, 0);
     Tap(191);
     EXPECT_TRUE(Open(GM_WINDOW_PARTY_SEARCH));
 }
@@ -194,19 +206,26 @@ TEST_F(GmInput, APressIsOfferedInTheFixedOrderBeforeTheSwitch) {
     Tap(139);
     EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
     CiCliTestSetRunning(0);
-    // An action whose only start-menu slot is not usable does nothing; one
-    // of two slots being usable lets it through.
-    GmStartMenuPlaceholderSetUsable(7, false);  // Inventory's slot
+    // An action whose only start-menu slot is not usable does nothing (the
+    // inventory's slot in a chapter-5 explorable area); of two slots one
+    // usable lets it through (194: slot 10 in an outpost, slot 11 while
+    // observing), none usable consumes it (194 in an explorable area).
+    MsCliTestSetInstanceType(1);
+    MsCliPlaceholderSetChapter5Map(1);
     Tap(139);
     EXPECT_FALSE(Open(GM_WINDOW_INVENTORY));
-    GmStartMenuPlaceholderSetUsable(10, false);  // 194: slots 10 and 11
+    MsCliPlaceholderSetChapter5Map(0);
+    Tap(194);
+    EXPECT_FALSE(Open(GM_WINDOW_OBSERVE_SELECT));
+    MsCliTestSetInstanceType(0);
     Tap(194);
     EXPECT_TRUE(Open(GM_WINDOW_OBSERVE_SELECT));
     Tap(194);
-    GmStartMenuPlaceholderSetUsable(11, false);
-    Tap(194);
     EXPECT_FALSE(Open(GM_WINDOW_OBSERVE_SELECT));
-    GmStartMenuPlaceholderReset();
+    MsCliPlaceholderSetObserving(1);
+    Tap(194);
+    EXPECT_NE(FrameGetChild(view, 87), 0u) << "the leave-observing question";
+    MsCliPlaceholderSetObserving(0);
     // While the full-screen map is fully shown every other press is consumed.
     const FrameId map = FrameCreate(view, 0, 133, nullptr, 0, nullptr);
     FrameSetUserData(map, 2);
@@ -274,11 +293,12 @@ TEST_F(GmInput, ActionsReachTheChildrenTheyCommand) {
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(chat[1].second)), u"Mira Vale");
     chat.clear();
     // The start menu bar when it exists.
+    const FrameId bar = FrameGetChild(view, GM_START_MENU_BAR_CHILD);
+    ASSERT_NE(bar, 0u);
     Tap(303);
-    EXPECT_EQ(GmStartMenuPlaceholderToggles(), 0u);
-    FrameCreate(view, 0, 110, nullptr, 0, nullptr);
+    EXPECT_NE(GmStartMenuGetList(bar), 0u);
     Tap(303);
-    EXPECT_EQ(GmStartMenuPlaceholderToggles(), 1u);
+    EXPECT_EQ(GmStartMenuGetList(bar), 0u);
     // Close-all (133, and 302 without a target) leaves the trade window.
     for (uint32_t action : {133u, 302u}) {
         GmViewToggleWindow(view, GM_WINDOW_QUEST, true, 0);

@@ -19,7 +19,7 @@
 #include "Tests/Shell/InTestInit.h"
 #include "Tests/Support/TestScratch.h"
 #include "Ui/Game/GmView.h"
-#include "Ui/Game/PlaceholderGmStartMenu.h"
+#include "Ui/Game/GmStartMenuBase.h"
 
 namespace gmwindowtest {
 
@@ -51,14 +51,12 @@ protected:
         InTestEnsureInit();
         PrResetForTest();
         PrLoad();
-        GmStartMenuPlaceholderReset();
         frtest::WindowSized(1024, 768);
         frtest::Tick();
         view = NewView();
     }
     void TearDown() override {
         if (FrameIsValid(view)) FrameDestroy(view);
-        GmStartMenuPlaceholderReset();
         frtest::TextStub::Unbind();
         frtest::CycleTest::TearDown();
         FileSetDefaultArchive(nullptr);

@@ -18,6 +18,8 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Tests/Ui/Game/GameData.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderGameInput.h"
 
 using namespace gmwindowtest;
 using namespace frtest;
@@ -181,7 +183,7 @@ TEST_F(GmWindow, TheOpenStateOfRememberedWindowsDecidesWhatTheNextViewReopens) {
     for (const Case& c : cases) {
         PrResetForTest();
         PrLoad();
-        GmStartMenuPlaceholderReset();
+        MsCliPlaceholderSetChapter5Map(0);
         const GmWindowDef& row = GmWindowGetDef(c.kind);
         GmViewToggleWindow(view, c.kind, true, 0);
         if (!c.open) GmViewToggleWindow(view, c.kind, false, 0);
@@ -189,7 +191,12 @@ TEST_F(GmWindow, TheOpenStateOfRememberedWindowsDecidesWhatTheNextViewReopens) {
             EXPECT_EQ(PrGetWindowVisible(row.placementPref), c.open ? 1u : 0u);
         }
         FrameDestroy(view);
-        if (row.startMenuSlot != GM_WINDOW_NO_SLOT) GmStartMenuPlaceholderSetUsable(row.startMenuSlot, c.slotUsable);
+        // The Attributes slot is not usable in a chapter-5 explorable area.
+        if (row.startMenuSlot != GM_WINDOW_NO_SLOT && !c.slotUsable) {
+            MsCliTestSetInstanceType(1);
+            MsCliPlaceholderSetChapter5Map(1);
+            ASSERT_FALSE(GmStartMenuIsSlotUsable(row.startMenuSlot));
+        }
         view = NewView();
         GmViewReopenWindows(view);
         EXPECT_EQ(FrameGetChild(view, GmWindowChildId(c.kind)) != 0, c.reopened) << "kind " << c.kind;
@@ -199,6 +206,8 @@ TEST_F(GmWindow, TheOpenStateOfRememberedWindowsDecidesWhatTheNextViewReopens) {
             EXPECT_EQ(FrameGetChild(view, GmWindowChildId(k)), 0u) << "kind " << k;
         }
         FrameDestroy(view);
+        MsCliPlaceholderSetChapter5Map(0);
+        MsCliTestSetInstanceType(0);
         view = NewView();
     }
 }
