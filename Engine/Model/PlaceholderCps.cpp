@@ -154,6 +154,7 @@ public:
     HModel   model = nullptr;
     std::vector<CpsPlaceholderItem> items;
     CpsPlaceholderItem components[9] = {};
+    uint16_t partMasks[4] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
 };
 
 CpsPlayer* Player(HCompositePlayer h) {
@@ -254,6 +255,15 @@ CpsPlaceholderEmblem CpsPlaceholderGetEmblem(HCompositePlayer composite) {
     const CpsPlayer* p = Player(composite);
     return {p->rebuilds, p->tabardWord, p->team, p->tabard};
 }
+
+void CpsPlayerSetPartMasks(HCompositePlayer composite, uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+    CpsPlayer* p = Player(composite);
+    p->partMasks[0] = a, p->partMasks[1] = b, p->partMasks[2] = c, p->partMasks[3] = d;
+}
+void CpsPlaceholderGetPartMasks(HCompositePlayer composite, uint16_t out[4]) {
+    std::memcpy(out, Player(composite)->partMasks, sizeof Player(composite)->partMasks);
+}
+HModel CpsGetModel(HCompositePlayer composite) { return ModelAddRef(Player(composite)->model); }
 
 void CpsRefreshForAgent(const void*, uint32_t) { ++s_refreshes; }
 

@@ -71,6 +71,12 @@ HCompositePlayer CpsCreatePlayer(uint32_t kind, uint32_t flags, uint32_t appeara
 // it and returns 0. *sizeFactor (may be null) gets that appearance's factor.
 int  CpsPlayerUpdateAppearance(HCompositePlayer composite, uint32_t appearance, float* sizeFactor);
 void CpsPlayerSetItem(HCompositePlayer composite, uint32_t item, uint32_t dye, uint32_t flags);
+// The four 16-bit part masks of the composite's drawn parts; a test reads
+// them back.
+void CpsPlayerSetPartMasks(HCompositePlayer composite, uint16_t a, uint16_t b, uint16_t c, uint16_t d);
+void CpsPlaceholderGetPartMasks(HCompositePlayer composite, uint16_t out[4]);
+// The composite's main model, with a reference of the caller's.
+HModelRec* CpsGetModel(HCompositePlayer composite);
 // Null: the current default composite (nothing without one).
 void CpsPlayerClearItems(HCompositePlayer composite);
 // The current default composite (no reference is taken); null clears it.

@@ -298,6 +298,7 @@ struct HModelRec {
     ModelBlend lastBlend{-1, 0, 0, 0, 0, 0};
     uint32_t playFlags = 0;
     float    playTime = 0.0f;
+    bool     posed = false;  // drawn at least once while ready
     // The file's flags, attachment scale and finishing time; the material
     // vectors, render group, finishing state and last draw flags set on it.
     uint32_t fileFlags = 0;
@@ -732,6 +733,16 @@ void ModelDraw(HModel model, Array<Handle>* list, float seconds) {
     model->playTime += seconds;
     if (!ModelIsReady(model)) return;
     Draw(model, list);
+    model->posed = true;
+}
+
+int ModelIsPosed(HModel model) { return model->posed ? 1 : 0; }
+
+// The stand-in's descriptions carry no markers.
+bool ModelGetCenterMarker(HModel, uint32_t, Vec3* position, float* radius) {
+    *position = Vec3{0, 0, 0};
+    *radius = 0;
+    return false;
 }
 
 void ModelDraw(HModel model, Array<Handle>* list, float seconds, uint32_t drawFlags) {

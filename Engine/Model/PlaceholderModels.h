@@ -171,6 +171,11 @@ void   ModelSetSizeFactor(HModel model, float factor);
 // link point of their key) to `list` (may be null). The handles stay the
 // model's: a list that keeps them beyond the next draw duplicates them.
 void   ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds);
+// 1 once the model has been drawn while ready (its pose is known).
+int    ModelIsPosed(HModel model);
+// The position and radius of the model's one centre marker of the kind;
+// false when it has none or several (the stand-in's models have none).
+bool   ModelGetCenterMarker(HModel model, uint32_t kind, Vec3* position, float* radius);
 // The same with draw flags (0x10: the model is finishing; 2 in the water
 // reflection pass), kept for checks.
 void     ModelDraw(HModel model, Array<HandleRecord*>* list, float seconds, uint32_t drawFlags);

@@ -86,7 +86,7 @@ CrPlace CrAppearanceGridSize(uint32_t count) {
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlAnimSelection.h"
 #include "Ui/Pregame/CrContext.h"
-#include "Ui/Controls/PlaceholderGmDoll.h"
+#include "Ui/Game/GmDoll.h"
 #include "Ui/Pregame/UiServices.h"
 
 namespace {
@@ -193,12 +193,12 @@ void CellFadeTick(Cell* c, float seconds) {
     if (c->fadeElapsed > c->fadeDuration) c->fadeElapsed = c->fadeDuration;
     const float alpha =
         c->fadeDuration > 0 ? c->fadeStart + (c->fadeEnd - c->fadeStart) * c->fadeElapsed / c->fadeDuration : c->fadeEnd;
-    FrameSendMessage(c->frame, GM_DOLL_MSG_ALPHA, GmDollFloat(alpha), 0);
+    FrameSendMessage(c->frame, GM_DOLL_MSG_OPACITY, GmDollFloat(alpha), 0);
     FrameSetAlpha(c->frame, alpha);
     if (c->fadeElapsed < c->fadeDuration) FrameSetTimer(c->frame, CR_FADE_TIMER, CR_FADE_PERIOD);
 }
 
-void CellFade(Cell* c, const GmDollFadeRecord& f) {
+void CellFade(Cell* c, const CrCellFadeRecord& f) {
     c->fadeStart    = f.start;
     c->fadeEnd      = f.end;
     c->fadeDuration = f.seconds;
@@ -273,12 +273,12 @@ void Open(Pick* p, uint32_t v, bool force) {
             FrameEnable(cell, false);
             continue;
         }
-        const GmDollFadeRecord f = v ? GmDollFadeRecord{0, 1.0f, CR_GRID_FADE_SECONDS}
-                                     : GmDollFadeRecord{1.0f, 0, CR_GRID_FADE_SECONDS};
+        const CrCellFadeRecord f = v ? CrCellFadeRecord{0, 1.0f, CR_GRID_FADE_SECONDS}
+                                     : CrCellFadeRecord{1.0f, 0, CR_GRID_FADE_SECONDS};
         FrameSendMessage(cell, CR_CELL_MSG_FADE, reinterpret_cast<uintptr_t>(&f), 0);
         if (v) {
             FrameEnable(cell, true);
-            FrameSendMessage(cell, GM_DOLL_MSG_ANIM_START, GmDollFloat(float(RandGet() % 32768) / 32768.0f * 2.0f), 0);
+            FrameSendMessage(cell, GM_DOLL_MSG_PAUSE, GmDollFloat(float(RandGet() % 32768) / 32768.0f * 2.0f), 0);
         }
     }
     const FrameId bg = FrameGetChild(p->frame, CR_PICK_BACKGROUND), sel = FrameGetChild(p->frame, CR_PICK_SELECTION);
@@ -315,11 +315,11 @@ void CreateGridChildren(Pick* p) {
         const FrameId      cell =
             FrameCreate(grid, kCellStyle, CR_PICK_FIRST_CELL + i, CrAppearanceCellProc, reinterpret_cast<uintptr_t>(&cp), name);
         FrameSetLayer(cell, 1);
-        const GmDollCameraRecord cam{p->preset, 1};
-        FrameSendMessage(cell, GM_DOLL_MSG_CAMERA, reinterpret_cast<uintptr_t>(&cam), 0);
-        FrameSendMessage(cell, GM_DOLL_MSG_OFFSET, uintptr_t(uint32_t(-16)), 0);
-        const GmDollPresetRecord pr{0, 0, p->preset};
-        FrameSendMessage(cell, GM_DOLL_MSG_PRESET, reinterpret_cast<uintptr_t>(&pr), 0);
+        const GmDollPresetRecord cam{p->preset, 1};
+        FrameSendMessage(cell, GM_DOLL_MSG_PRESET, reinterpret_cast<uintptr_t>(&cam), 0);
+        FrameSendMessage(cell, GM_DOLL_MSG_HIDE_PARTS, uintptr_t(uint32_t(-16)), 0);
+        const GmDollInteractRecord pr{0, 0, p->preset};
+        FrameSendMessage(cell, GM_DOLL_MSG_INTERACT, reinterpret_cast<uintptr_t>(&pr), 0);
         FrameEnable(cell, false);
         FrameInvalidateLayout(cell);
     }
@@ -446,7 +446,7 @@ uint32_t CrAppearanceCellProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t l
         break;
     }
     case CR_CELL_MSG_FADE:
-        if (wparam) CellFade(c, *reinterpret_cast<const GmDollFadeRecord*>(wparam));
+        if (wparam) CellFade(c, *reinterpret_cast<const CrCellFadeRecord*>(wparam));
         return 0;
     case FRAME_MSG_TIMER:
         if (reinterpret_cast<const FrameTimerInfo*>(wparam)->timerId == CR_FADE_TIMER) {

@@ -58,6 +58,9 @@ enum : uint32_t { CR_PICK_BACKGROUND = 0, CR_PICK_LABEL = 1, CR_PICK_SELECTION =
 // Messages: a grid opens (1) or closes (0); a cell is selected; a cell fades
 // {start, end, seconds}.
 enum : uint32_t { CR_PICK_MSG_OPEN = 70, CR_CELL_MSG_SELECTED = 84, CR_CELL_MSG_FADE = 85 };
+struct CrCellFadeRecord {
+    float start, end, seconds;
+};
 
 constexpr uint32_t CR_APPEARANCE_STATE   = 3;
 constexpr float    CR_FILL_PERIOD        = 0.03125f;  // one portrait per tick

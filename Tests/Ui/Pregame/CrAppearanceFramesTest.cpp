@@ -10,7 +10,7 @@
 #include "Client/State/CharCliQuery.h"
 #include "Tests/Ui/Pregame/CrStepHarness.h"
 #include "Ui/Pregame/CrAppearance.h"
-#include "Ui/Controls/PlaceholderGmDoll.h"
+#include "Ui/Game/GmDoll.h"
 
 namespace {
 
@@ -33,11 +33,10 @@ protected:
         EXPECT_TRUE(CrAppearanceCellGetView(cell, &v));
         return v;
     }
-    static const GmDollState& Doll(FrameId cell) {
-        const GmDollState* s = PlaceholderGmDollGet(cell);
-        EXPECT_NE(s, nullptr);
-        static const GmDollState none;
-        return s ? *s : none;
+    static GmDollView Doll(FrameId cell) {
+        GmDollView v{};
+        EXPECT_TRUE(GmDollGetView(cell, &v));
+        return v;
     }
     uint32_t Word(uint32_t field, uint32_t option) const {
         return CrAppearancePortraitWord(*context, field, option);
@@ -88,8 +87,9 @@ TEST_F(CrAppearanceFrames, AnOpenGridFillsOnePortraitPerTickAndDisablesCellsWith
             EXPECT_GT(Doll(cell).appearanceSets, before[o]);  // cell 0 was filled at the opening
         }
         // Hair styles are framed on the head, raised 16 units.
-        EXPECT_EQ(Doll(cell).camera, uint32_t(GM_DOLL_PRESET_HEAD));
-        EXPECT_EQ(Doll(cell).offset, -16);
+        EXPECT_EQ(GmDollAimedPreset(Doll(cell)), uint32_t(GM_DOLL_PRESET_HEAD));
+        EXPECT_EQ(Doll(cell).focusPreset, uint32_t(GM_DOLL_PRESET_HEAD));
+        EXPECT_EQ(Doll(cell).hiddenParts, uint32_t(-16));
     }
     // The closed grids built nothing more than their cells' first words.
     EXPECT_EQ(View(Grid(CR_GRID_FACE)).fillCount, 0u);
@@ -141,7 +141,6 @@ TEST_F(CrAppearanceFrames, ChoosingACellMovesItsGridsSelectionAndReloadsOnlyTheO
     EXPECT_EQ(Option(CR_FIELD_FACE), 2u);
     EXPECT_EQ(CellView(Cell(face, 2)).selected, 1u);
     EXPECT_EQ(CellView(Cell(face, 0)).selected, 0u);
-    EXPECT_EQ(Doll(Cell(face, 2)).selected, 1u);  // the portrait hears it too
     // The face grid keeps its portraits; the others must rebuild theirs.
     EXPECT_EQ(View(face).fillCount, faceFilled);
     EXPECT_EQ(View(face).needsReload, 0u);
@@ -223,10 +222,10 @@ TEST_F(CrAppearanceFrames, ACellRaisesOnHoverUnlessSelectedAndFadesFromWhereItSt
     // Fades: the opening fade ends at alpha 1 on the frame and the portrait.
     for (int i = 0; i < 40; ++i) frtest::Tick(16);
     EXPECT_FLOAT_EQ(FrameGetAlpha(cell), 1.0f);
-    EXPECT_FLOAT_EQ(Doll(cell).alpha, 1.0f);
+    EXPECT_EQ(Doll(cell).modelOpacity, 255u);
     // A closing fade interrupted half way and reversed starts from the
     // alpha it reached, not from 0.
-    const GmDollFadeRecord out{1.0f, 0, 0.5f}, in{0, 1.0f, 0.5f};
+    const CrCellFadeRecord out{1.0f, 0, 0.5f}, in{0, 1.0f, 0.5f};
     FrameSendMessage(cell, CR_CELL_MSG_FADE, reinterpret_cast<uintptr_t>(&out), 0);
     for (int i = 0; i < 15; ++i) frtest::Tick(16);
     const float reached = FrameGetAlpha(cell);

@@ -11,7 +11,7 @@
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
 #include "Ui/Game/GmLive.h"
-#include "Ui/Game/PlaceholderGmAgentDoll.h"
+#include "Ui/Game/GmAgentDoll.h"
 
 namespace {
 constexpr const char* kSource = "GmPosseRoster";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "Base/rtl/Array.h"
@@ -12,7 +13,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlText.h"
 #include "Shell/Text.h"
-#include "Ui/Controls/PlaceholderGmDoll.h"
+#include "Ui/Game/GmDoll.h"
 #include "Ui/Controls/UiCtlPanel.h"
 #include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Controls/UiTerritory.h"
@@ -99,15 +100,22 @@ bool Build(Panel* p, uint32_t key) {
         FrameSetMouseMask(doll, 0, 0xFFFFFFFFu);
         FrameAddHandler(doll, UiCtlPanelProc, UI_PANEL_OVERLAY);
         FrameSetRect(doll, {0, 0}, {GM_MATCH_DOLL_SIZE, GM_MATCH_DOLL_SIZE});
-        FrameSendMessage(doll, GM_DOLL_MSG_OFFSET, uint32_t(kDollOffset), 0);
+        FrameSendMessage(doll, GM_DOLL_MSG_HIDE_PARTS, uint32_t(kDollOffset), 0);
         const uint32_t           colourIndex = MsCliTeamGetColor(team);
-        const GmDollColourRecord colour{ConstColorGetPartyColor(colourIndex), 1};
-        FrameSendMessage(doll, GM_DOLL_MSG_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
-        FrameSendMessage(doll, GM_DOLL_MSG_CAPE, reinterpret_cast<uintptr_t>(MsCliTeamGetCape(team)), 0);
-        FrameSendMessage(doll, GM_DOLL_MSG_COLOUR_INDEX, colourIndex, 0);
-        const GmDollCameraRecord camera{1, 1};
-        FrameSendMessage(doll, GM_DOLL_MSG_CAMERA, reinterpret_cast<uintptr_t>(&camera), 0);
-        FrameSendMessage(doll, GM_DOLL_MSG_ALPHA, GmDollFloat(0), 0);
+        const GmDollGlowRecord colour{ConstColorGetPartyColor(colourIndex), 1};
+        FrameSendMessage(doll, GM_DOLL_MSG_GLOW, reinterpret_cast<uintptr_t>(&colour), 0);
+        // The team's cape words lead the doll's emblem record; the rest is 0.
+        if (const MsCliTeamCape* cape = MsCliTeamGetCape(team)) {
+            GmDollEmblem emblem{};
+            std::memcpy(emblem.words, cape->words, sizeof cape->words);
+            FrameSendMessage(doll, GM_DOLL_MSG_EMBLEM, reinterpret_cast<uintptr_t>(&emblem), 0);
+        } else {
+            FrameSendMessage(doll, GM_DOLL_MSG_EMBLEM, 0, 0);
+        }
+        FrameSendMessage(doll, GM_DOLL_MSG_TEAM_EMBLEM, colourIndex, 0);
+        const GmDollPresetRecord camera{1, 1};
+        FrameSendMessage(doll, GM_DOLL_MSG_PRESET, reinterpret_cast<uintptr_t>(&camera), 0);
+        FrameSendMessage(doll, GM_DOLL_MSG_OPACITY, GmDollFloat(0), 0);
     }
     return true;
 }
@@ -240,7 +248,7 @@ uint32_t GmMatchPanelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         }
         case FRAME_MSG_TIME_ADVANCED:
             if (const FrameId doll = p ? FrameGetChild(rec->frame, GM_MATCH_PANEL_DOLL) : 0)
-                FrameSendMessage(doll, GM_DOLL_MSG_ALPHA, GmDollFloat(FrameGetAlpha(rec->frame)), 0);
+                FrameSendMessage(doll, GM_DOLL_MSG_OPACITY, GmDollFloat(FrameGetAlpha(rec->frame)), 0);
             return 0;
         case FRAME_MSG_CLIENT_RECT: {
             const auto* info = reinterpret_cast<const FrameClientInfo*>(w);

@@ -17,6 +17,7 @@
 #include "Ui/Game/GmItemHelpers.h"
 #include "Ui/Game/Inventory/InvBag.h"
 #include "Ui/Game/Inventory/InvSlot.h"
+#include "Ui/Game/Inventory/InvTrash.h"
 #include "Ui/Game/Inventory/PlaceholderInvPanes.h"
 
 namespace {

@@ -24,15 +24,6 @@ uint32_t InvEquipmentProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     }
 }
 
-uint32_t InvTrashProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_SIZE_QUERY) {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        if (q && q->answer) q->answer[0] = 39, q->answer[1] = 48;
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
-
 uint32_t InvEquipmentPlaceholderAgent(FrameId pane) {
     uintptr_t agent = 0;
     if (FrameIsValid(pane)) FrameSendMessage(pane, 0xE002, 0, reinterpret_cast<uintptr_t>(&agent));

@@ -7,7 +7,7 @@
 #include "Client/State/PlaceholderPartyHeroes.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Ui/Game/Commanders/GmPosseRoster.h"
-#include "Ui/Game/PlaceholderGmAgentDoll.h"
+#include "Ui/Game/GmAgentDoll.h"
 
 namespace {
 
@@ -45,10 +45,14 @@ protected:
         for (uint32_t i = 0; i < n && i < 16; ++i) ids.push_back(FrameGetChildId(kids[i]));
         return ids;
     }
-    static GmAgentDollState Doll(FrameId roster, uint32_t childId) {
-        GmAgentDollState s{};
-        EXPECT_TRUE(GmAgentDollGet(FrameGetChild(roster, childId), &s)) << childId;
-        return s;
+    // What a portrait shows: its agent, its selection border and its glow colour.
+    struct Portrait {
+        uint32_t agent, selected, colour;
+    };
+    static Portrait Doll(FrameId roster, uint32_t childId) {
+        GmAgentDollView v{};
+        EXPECT_TRUE(GmAgentDollGetView(FrameGetChild(roster, childId), &v)) << childId;
+        return {v.agent, (v.overlay >> 1) & 1, GmDollGlowTarget(v.doll)};
     }
     static uint32_t Selected(FrameId roster) {
         uint32_t a = 0;

@@ -13,7 +13,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Shell/Text.h"
 #include "Tests/Ui/Game/HudFixture.h"
-#include "Ui/Controls/PlaceholderGmDoll.h"
+#include "Ui/Game/GmDoll.h"
 #include "Ui/Game/Hud/GmMatch.h"
 
 namespace {
@@ -128,17 +128,18 @@ TEST_F(GmMatchTest, TwoTeamsFaceEachOtherAndGoAfterTenSecondsWithTheDisplay) {
     const FrameId lone = panels[1];
     EXPECT_EQ(FrameGetChildId(lone), 1u);
     EXPECT_EQ(hudtest::SourceOf(FrameGetChild(lone, GM_MATCH_PANEL_RATING)), hudtest::Words(want));
-    const GmDollState* doll = PlaceholderGmDollGet(FrameGetChild(lone, GM_MATCH_PANEL_DOLL));
-    ASSERT_NE(doll, nullptr);
-    EXPECT_EQ(doll->colourIndex, 3u);
-    EXPECT_EQ(doll->colour, ConstColorGetPartyColor(3));
-    EXPECT_EQ(doll->alpha, 0.0f);
+    GmDollView doll{};
+    ASSERT_TRUE(GmDollGetView(FrameGetChild(lone, GM_MATCH_PANEL_DOLL), &doll));
+    EXPECT_EQ(doll.teamEmblem, 3u);
+    EXPECT_EQ(GmDollGlowTarget(doll), ConstColorGetPartyColor(3));
+    EXPECT_EQ(doll.modelOpacity, 0u);
 
     For(1.9f);
     EXPECT_EQ(FrameGetAlpha(panels[0]), 0.0f);
     For(1.2f);
     EXPECT_FLOAT_EQ(FrameGetAlpha(panels[0]), 1.0f);
-    EXPECT_FLOAT_EQ(PlaceholderGmDollGet(FrameGetChild(lone, GM_MATCH_PANEL_DOLL))->alpha, 1.0f);
+    ASSERT_TRUE(GmDollGetView(FrameGetChild(lone, GM_MATCH_PANEL_DOLL), &doll));
+    EXPECT_EQ(doll.modelOpacity, 255u);
     For(8.5f);
     EXPECT_NE(Display(), 0u);
     For(1.2f);
