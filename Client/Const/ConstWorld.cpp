@@ -1,5 +1,7 @@
 #include "Client/Const/ConstWorld.h"
 
+#include <initializer_list>
+
 #include "Base/rtl/File.h"
 
 namespace {
@@ -16,14 +18,19 @@ constexpr WorldDef kRows[CONST_WORLD_ROWS] = {
 };
 
 // Files are numbered from CONST_WORLD_FILE_TILES: every base tile of rows
-// 0..6, then every overview tile.
-uint32_t FirstFile(bool overview, uint32_t row) {
+// 0..6, then every overview tile, then every detail tile.
+enum Set { kBase, kOverview, kDetail };
+uint32_t Cells(Set set, const WorldDef& w) {
+    return set == kBase ? w.baseColumns * w.baseRows
+         : set == kOverview ? w.overviewColumns * w.overviewRows : w.detailColumns * w.detailRows;
+}
+uint32_t FirstFile(Set set, uint32_t row) {
     uint32_t id = CONST_WORLD_FILE_TILES;
-    for (uint32_t r = 0; r < CONST_WORLD_ROWS_WITH_FILES; ++r) {
-        if (!overview && r == row) return id;
-        id += kRows[r].baseColumns * kRows[r].baseRows;
-    }
-    for (uint32_t r = 0; r < row; ++r) id += kRows[r].overviewColumns * kRows[r].overviewRows;
+    for (Set s : {kBase, kOverview, kDetail})
+        for (uint32_t r = 0; r < CONST_WORLD_ROWS_WITH_FILES; ++r) {
+            if (s == set && r == row) return id;
+            id += Cells(s, kRows[r]);
+        }
     return id;
 }
 
@@ -39,13 +46,23 @@ const WorldDef* ConstWorldGet(uint32_t row) { return &kRows[row < CONST_WORLD_RO
 uint32_t ConstWorldMapGetBaseFileId(uint32_t row, uint32_t x, uint32_t y) {
     if (row >= CONST_WORLD_ROWS_WITH_FILES) return 0;
     const WorldDef& w = kRows[row];
-    return x < w.baseColumns && y < w.baseRows ? FirstFile(false, row) + y * w.baseColumns + x : 0;
+    return x < w.baseColumns && y < w.baseRows ? FirstFile(kBase, row) + y * w.baseColumns + x : 0;
 }
 
 uint32_t ConstWorldMapGetOverviewFileId(uint32_t row, uint32_t x, uint32_t y) {
     if (row >= CONST_WORLD_ROWS_WITH_FILES) return 0;
     const WorldDef& w = kRows[row];
-    return x < w.overviewColumns && y < w.overviewRows ? FirstFile(true, row) + y * w.overviewColumns + x : 0;
+    return x < w.overviewColumns && y < w.overviewRows ? FirstFile(kOverview, row) + y * w.overviewColumns + x : 0;
+}
+
+uint32_t ConstWorldMapGetTileFileId(uint32_t row, uint32_t x, uint32_t y) {
+    if (row >= CONST_WORLD_ROWS_WITH_FILES) return 0;
+    const WorldDef& w = kRows[row];
+    return x < w.detailColumns && y < w.detailRows ? FirstFile(kDetail, row) + y * w.detailColumns + x : 0;
+}
+
+bool ConstWorldMapGetTileFile(uint32_t row, uint32_t x, uint32_t y, char16_t name[4]) {
+    return Name(ConstWorldMapGetTileFileId(row, x, y), name);
 }
 
 bool ConstWorldMapGetBaseFile(uint32_t row, uint32_t x, uint32_t y, char16_t name[4]) {

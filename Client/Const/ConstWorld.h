@@ -32,9 +32,12 @@ const WorldDef* ConstWorldGet(uint32_t row);
 // 0 when the row has none there (rows above 6, cells past the grid).
 uint32_t ConstWorldMapGetBaseFileId(uint32_t row, uint32_t x, uint32_t y);
 uint32_t ConstWorldMapGetOverviewFileId(uint32_t row, uint32_t x, uint32_t y);
+// The archive file of detail tile (x, y), 0 when there is none.
+uint32_t ConstWorldMapGetTileFileId(uint32_t row, uint32_t x, uint32_t y);
 // The same as file names (FileNameFromId), false when there is none.
 bool     ConstWorldMapGetBaseFile(uint32_t row, uint32_t x, uint32_t y, char16_t name[4]);
 bool     ConstWorldMapGetOverviewFile(uint32_t row, uint32_t x, uint32_t y, char16_t name[4]);
+bool     ConstWorldMapGetTileFile(uint32_t row, uint32_t x, uint32_t y, char16_t name[4]);
 
 // The archive files of the world map's fixed layers.
 enum : uint32_t {
@@ -45,6 +48,7 @@ enum : uint32_t {
     CONST_WORLD_FILE_TRAIL,
     CONST_WORLD_FILE_MARKER,
     CONST_WORLD_FILE_SHADE_RAMP,
-    // Base tiles of rows 0..6 row-major from here, then overview tiles.
+    // Base tiles of rows 0..6 row-major from here, then overview tiles,
+    // then detail tiles.
     CONST_WORLD_FILE_TILES = 0x3C200,
 };

@@ -67,6 +67,16 @@ TEST(ConstWorld, FilesAreDistinctAndOnlyInsideTheGridsOfRowsWithFiles) {
                     EXPECT_TRUE(seen.insert(id).second) << id;
                 }
             }
+        for (uint32_t y = 0; y <= w.detailRows; ++y)
+            for (uint32_t x = 0; x <= w.detailColumns; ++x) {
+                const uint32_t id = ConstWorldMapGetTileFileId(r, x, y);
+                const bool     inside = files && x < w.detailColumns && y < w.detailRows;
+                EXPECT_EQ(id != 0, inside) << x << "," << y;
+                EXPECT_EQ(ConstWorldMapGetTileFile(r, x, y, name), inside);
+                if (inside) {
+                    EXPECT_TRUE(seen.insert(id).second) << id;
+                }
+            }
     }
     for (uint32_t id : seen) EXPECT_GE(id, uint32_t(CONST_WORLD_FILE_TILES));
 }
