@@ -16,6 +16,7 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliMap.h"
+#include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Map/GmMapShade.h"
 
 namespace {
@@ -239,25 +240,9 @@ std::vector<uint8_t> Hex(const std::string& s) {
     return out;
 }
 template <class T> void Put(std::ofstream& f, T v) { f.write(reinterpret_cast<const char*>(&v), sizeof v); }
-
-// A DDS file of one DXT3 level (the container's header written from its
-// layout, so that Pillow reads the blocks as they are).
 void WriteDds(const std::string& path, uint32_t w, uint32_t h, const std::vector<uint8_t>& blocks) {
-    std::ofstream f(path, std::ios::binary);
-    f.write("DDS ", 4);
-    Put<uint32_t>(f, 124);
-    Put<uint32_t>(f, 0x1 | 0x2 | 0x4 | 0x1000 | 0x80000);
-    Put<uint32_t>(f, h);
-    Put<uint32_t>(f, w);
-    Put<uint32_t>(f, uint32_t(blocks.size()));
-    for (int i = 0; i < 13; ++i) Put<uint32_t>(f, 0);  // depth, mip count, reserved
-    Put<uint32_t>(f, 32);
-    Put<uint32_t>(f, 0x4);
-    f.write("DXT3", 4);
-    for (int i = 0; i < 5; ++i) Put<uint32_t>(f, 0);
-    Put<uint32_t>(f, 0x1000);
-    for (int i = 0; i < 4; ++i) Put<uint32_t>(f, 0);
-    f.write(reinterpret_cast<const char*>(blocks.data()), std::streamsize(blocks.size()));
+    const std::vector<uint8_t> bytes = maptest::Dds(w, h, blocks);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 }  // namespace
 
