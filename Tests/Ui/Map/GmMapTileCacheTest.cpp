@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "Base/rtl/Hash.h"
@@ -239,4 +241,79 @@ TEST_F(GmMapTileCacheTest, AFullBucketDoublesTheTableUpToItsLimit) {
     EXPECT_LE(cache.buckets.size(), 1024u);
     for (uint32_t y = 0; y < 16; ++y)
         for (uint32_t x = 0; x < 300; ++x) ASSERT_NE(GmMapTileFind(&cache, x, y), nullptr) << x << "," << y;
+}
+
+namespace {
+std::string StateLine(const CMapTileCache& c) {
+    std::vector<std::pair<uint32_t, uint32_t>> loaded;
+    for (const auto& t : c.tiles)
+        if (t->model) loaded.push_back({t->x, t->y});
+    std::sort(loaded.begin(), loaded.end());
+    std::string s = "state ";
+    for (size_t i = 0; i < loaded.size(); ++i)
+        s += (i ? " " : "") + std::to_string(loaded[i].first) + "," + std::to_string(loaded[i].second);
+    s += " | ";
+    for (size_t i = 0; i < c.pending.size(); ++i)
+        s += (i ? " " : "") + std::to_string(c.pending[i]->x) + "," + std::to_string(c.pending[i]->y);
+    s += " | " + std::to_string(c.tiles.size()) + " | ";
+    for (size_t i = 0; i < loaded.size(); ++i)
+        s += (i ? " " : "") +
+             std::to_string(GmMapTileAlpha(*GmMapTileFind(&c, loaded[i].first, loaded[i].second), 1));
+    return s;
+}
+}  // namespace
+
+// Random scripts of requests, ticks and arriving data, replayed by a Python
+// model of the cache with the same fake clock; the state after every step
+// must be the model's.
+TEST_F(GmMapTileCacheTest, RequestsTicksAndEvictionsFollowAPythonReplay) {
+    for (int seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE(seed);
+        GmMapTileCacheRelease(&cache);
+        GmMapTileCacheInit(&cache, 1, &kIo);
+        g_files.clear();
+        const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/tile_cache_replay.py " +
+                                std::to_string(seed);
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        float clock = 0;
+        int   steps = 0;
+        char  buf[1024];
+        while (fgets(buf, sizeof buf, p)) {
+            std::string line(buf);
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            std::istringstream in(line);
+            std::string        op;
+            in >> op;
+            uint32_t x = 0, y = 0;
+            if (op == "file") {
+                std::string kind;
+                int         slow = 0;
+                in >> x >> y >> kind >> slow;
+                if (kind == "none") continue;
+                FakeFile& f = g_files[TileName(1, x, y)];
+                f.bytes = kind == "good" ? maptest::GreyDds(16, 16) : std::vector<uint8_t>{9, 9, 9};
+                f.available = !slow;
+            } else if (op == "request") {
+                int sync = 0;
+                in >> x >> y >> sync;
+                GmMapTileRequest(&cache, x, y, clock, sync != 0);
+            } else if (op == "tick") {
+                float dt = 0;
+                in >> dt;
+                clock += dt;
+                GmMapTileCacheTick(&cache, dt);
+                GmMapTileCacheEvict(&cache, clock);
+            } else if (op == "arrive") {
+                in >> x >> y;
+                auto it = g_files.find(TileName(1, x, y));
+                if (it != g_files.end()) it->second.available = true;
+            } else if (op == "state") {
+                ASSERT_EQ(StateLine(cache), line) << "step " << steps;
+                ++steps;
+            }
+        }
+        EXPECT_EQ(pclose(p), 0);
+        EXPECT_EQ(steps, 200);
+    }
 }
