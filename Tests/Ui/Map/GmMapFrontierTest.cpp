@@ -1,0 +1,133 @@
+// Frontier lines: the influence field's values at the row's parameters,
+// what changes mark the owners for a rebuild, the band's fade, and the
+// border traced by marching squares against an independent numpy model of
+// the field and its zero line on random sources of two owners.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "Ui/Map/GmMapFrontier.h"
+
+namespace {
+CMapFrontier RowFrontier() {
+    CMapFrontier f;
+    MapFrontierInitDefaults(&f);
+    MapFrontierAddOwner(&f, 0);
+    MapFrontierAddOwner(&f, 1);
+    MapFrontierSetParams(&f, 20, 500, 1000, 0);
+    MapFrontierSetStep(&f, 25);
+    MapFrontierSetFade(&f, 0.17f, 0.18f);
+    return f;
+}
+}  // namespace
+
+TEST(GmMapFrontier, OneSourceGivesAHalfAtItselfAndATwentySeventhAtTheInnerRadius) {
+    CMapFrontier f = RowFrontier();
+    MapFrontierSetSource(&f, 7, 0, 1000, -1000);
+    EXPECT_FLOAT_EQ(MapFrontierSampleAt(&f, 0, 1000, -1000).value, 0.5f);
+    EXPECT_NEAR(MapFrontierSampleAt(&f, 0, 1500, -1000).value, 1.0f / 27, 1e-6);
+    EXPECT_NEAR(MapFrontierSampleAt(&f, 0, 1000, -1750).value, (1.0f / 26 / 2) / (1 + 1.0f / 26 / 2), 1e-6);
+    EXPECT_EQ(MapFrontierSampleAt(&f, 0, 2000, -1000).value, 0.0f);  // at the outer radius: nothing
+    // Seen by the other owner: negative, and the strength is the source's.
+    const MapFrontierSample other = MapFrontierSampleAt(&f, 1, 1500, -1000);
+    EXPECT_NEAR(other.value, -1.0f / 27, 1e-6);
+    EXPECT_NEAR(other.strength, 1.0f / 26, 1e-6);
+    // The direction points towards the other owners' side: for owner 1,
+    // back towards owner 0's source.
+    EXPECT_LT(other.dir[0], 0);
+    // Two sources of one owner and no other owner: the value never changes
+    // sign, so there is no border.
+    MapFrontierSetSource(&f, 8, 0, 1400, -1000);
+    std::vector<MapFrontierNode>  nodes;
+    std::vector<MapFrontierChain> chains;
+    MapFrontierTrace(&f, 0, &nodes, &chains);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_TRUE(chains.empty());
+}
+
+TEST(GmMapFrontier, ChangesMarkTheOwnersDirtyAndTinyOnesDoNot) {
+    CMapFrontier f = RowFrontier();
+    MapFrontierSetSource(&f, 7, 0, 1000, -1000);
+    f.dirtyOwners.clear();
+    MapFrontierSetSource(&f, 7, 0, 1000.0005f, -1000);  // within 0.001
+    MapFrontierSetParams(&f, 20.001f, 500.005f, 1000, 0);
+    MapFrontierSetStep(&f, 25.005f);
+    MapFrontierSetFade(&f, 0.171f, 0.18f);
+    EXPECT_FALSE(MapFrontierIsDirty(&f, 0));
+    MapFrontierSetSource(&f, 7, 1, 1000, -1000);  // another owner
+    EXPECT_TRUE(MapFrontierIsDirty(&f, 0));
+    EXPECT_TRUE(MapFrontierIsDirty(&f, 1));
+    f.dirtyOwners.clear();
+    MapFrontierRemoveSource(&f, 99);  // not there
+    EXPECT_FALSE(MapFrontierIsDirty(&f, 0));
+    MapFrontierRemoveSource(&f, 7);
+    EXPECT_TRUE(MapFrontierIsDirty(&f, 0));
+    // The band: invisible at or below 0.17, opaque from 0.18.
+    EXPECT_EQ(MapFrontierAlpha(&f, 0.17f), 0u);
+    EXPECT_EQ(MapFrontierAlpha(&f, 0.175f), 127u);
+    EXPECT_EQ(MapFrontierAlpha(&f, 0.18f), 255u);
+}
+
+// Random sources of two owners with the row's parameters (and a coarser
+// grid): every traced node lies where the numpy model finds a crossing, as
+// many of them, and the chains are the model's pieces of border.
+TEST(GmMapFrontier, TheTracedBorderIsTheZeroLineOfAnIndependentModel) {
+    std::mt19937 rng(105);
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        CMapFrontier f = RowFrontier();
+        MapFrontierSetStep(&f, 50);
+        const std::string path = testing::TempDir() + "/gm_map_frontier.txt";
+        std::ofstream     out(path);
+        out << "20 500 1000 0 50\n";
+        std::uniform_real_distribution<float> u(0, 3000);
+        for (uint32_t key = 0; key < 6 + uint32_t(round); ++key) {
+            const uint32_t owner = key % 2;
+            const float    x = u(rng), y = -u(rng);
+            MapFrontierSetSource(&f, key, owner, x, y);
+            char line[96];
+            snprintf(line, sizeof line, "%u %.9g %.9g\n", owner, double(x), double(y));
+            out << line;
+        }
+        out.close();
+        std::vector<MapFrontierNode>  nodes;
+        std::vector<MapFrontierChain> chains;
+        MapFrontierTrace(&f, 0, &nodes, &chains);
+        ASSERT_FALSE(nodes.empty());
+
+        const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/frontier_model.py " + path;
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string text;
+        char        buf[256];
+        while (fgets(buf, sizeof buf, p)) text += buf;
+        ASSERT_EQ(pclose(p), 0) << text;
+        std::istringstream in(text);
+        std::string        word;
+        size_t             count = 0, pieces = 0;
+        in >> word >> count;
+        std::vector<std::pair<double, double>> model(count);
+        for (auto& m : model) in >> m.first >> m.second;
+        in >> word >> pieces;
+        ASSERT_EQ(word, "pieces");
+        EXPECT_EQ(nodes.size(), count);
+        EXPECT_EQ(chains.size(), pieces);
+        // Each node within a twentieth of a grid step of a model crossing.
+        for (const MapFrontierNode& n : nodes) {
+            double best = 1e9;
+            for (const auto& m : model) best = std::min(best, std::hypot(n.x - m.first, n.y - m.second));
+            EXPECT_LT(best, 2.5) << n.x << "," << n.y;
+        }
+        // Chains walk linked neighbours: consecutive nodes are within one
+        // cell's diagonal.
+        for (const MapFrontierChain& c : chains)
+            for (size_t i = 1; i < c.nodes.size(); ++i) {
+                const MapFrontierNode &a = nodes[c.nodes[i - 1]], &b = nodes[c.nodes[i]];
+                EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y), 50 * std::sqrt(2.0) + 1e-3);
+            }
+    }
+}
