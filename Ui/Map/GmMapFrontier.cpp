@@ -4,6 +4,15 @@
 #include <cmath>
 
 #include "Base/rtl/Assert.h"
+#include "Base/rtl/File.h"
+#include "Base/rtl/Rand.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrGeoset.h"
+#include "Engine/Gr/GrMaterial.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrProc.h"
+#include "Engine/Gr/GrTexture.h"
+#include "Engine/Gr/GrView.h"
 
 namespace {
 void MarkAll(CMapFrontier* f) { f->dirtyOwners = f->owners; }
@@ -30,8 +39,9 @@ void MapFrontierInitDefaults(CMapFrontier* f) {
 }
 
 void MapFrontierAddOwner(CMapFrontier* f, uint32_t owner) {
-    if (std::find(f->owners.begin(), f->owners.end(), owner) == f->owners.end()) f->owners.push_back(owner);
-    if (!MapFrontierIsDirty(f, owner)) f->dirtyOwners.push_back(owner);
+    if (std::find(f->owners.begin(), f->owners.end(), owner) != f->owners.end()) return;
+    f->owners.push_back(owner);
+    f->dirtyOwners.push_back(owner);  // a new owner's band is built on first use
 }
 
 void MapFrontierSetParams(CMapFrontier* f, float x, float inner, float outer, float offset) {
@@ -189,4 +199,188 @@ uint32_t MapFrontierAlpha(const CMapFrontier* f, float strength) {
     if (strength <= f->fadeLow) return 0;
     if (strength >= f->fadeHigh) return 255;
     return uint32_t(std::floor((strength - f->fadeLow) / (f->fadeHigh - f->fadeLow) * 255));
+}
+
+namespace {
+constexpr float    kBand = 32, kStripLength = 1000;
+constexpr uint32_t kOwnerTextures[2] = {265588, 265590};
+
+MapFrontierOwner* Record(CMapFrontier* f, uint32_t owner) {
+    for (MapFrontierOwner& o : f->records)
+        if (o.id == owner) return &o;
+    return nullptr;
+}
+
+// Owner's texture as a program material, or a plain one when the device
+// cannot prepare it.
+Handle OwnerMaterial(uint32_t owner) {
+    ASSERT(owner < 2);
+    char16_t name[4];
+    FileNameFromId(kOwnerTextures[owner], name);
+    const Handle   texture = GrTextureCreateFromFile(name, 16);
+    const int32_t  blend[1] = {7};
+    const uint32_t counts[1] = {2};
+    const int32_t  args[2] = {0x23, 8};
+    const Handle   textures[2] = {texture, nullptr};
+    const int32_t  colour[2] = {0, 0x10};
+    const int32_t  alpha[2] = {13, 13};
+    const uint32_t stageFlags[2] = {0x100, 0};
+    const int32_t  sets[2] = {0, -1};
+    Handle m = GrMaterialCreateFromProgramData(1, blend, counts, 2, args, textures, colour, alpha, stageFlags, sets,
+                                               nullptr, 0x10003E0, 0);
+    // Without a device nothing can be prepared: the plain material stands.
+    if (m && GrDeviceGetDefaultId() == 0xFFFFFFFFu) {
+        HandleClose(m);
+        m = nullptr;
+    }
+    if (m && GrDeviceInScene(nullptr)) GrDeviceEndScene(nullptr);
+    if (m && !GrDevicePrepareMaterial(nullptr, m)) {
+        HandleClose(m);
+        m = nullptr;
+    }
+    if (!m) {
+        const int32_t  op = 7;
+        const uint32_t arg = 322;
+        m = GrMaterialCreate(1, &texture, &op, &arg, nullptr, nullptr, 0x3E0, 0);
+    }
+    if (texture) HandleClose(texture);
+    return m;
+}
+}  // namespace
+
+void MapFrontierBuildBand(const CMapFrontier* f, const std::vector<MapFrontierNode>& nodes,
+                          const std::vector<MapFrontierChain>& chains, float textureScale,
+                          std::vector<MapFrontierVertex>* vertices, std::vector<uint16_t>* indices) {
+    vertices->clear();
+    indices->clear();
+    auto normal = [](const MapFrontierNode& n, float out[2]) {
+        const float len = std::sqrt(n.dir[0] * n.dir[0] + n.dir[1] * n.dir[1]);
+        const float s = len > 0 ? -kBand / len : 0;
+        out[0] = n.dir[0] * s;
+        out[1] = n.dir[1] * s;
+    };
+    auto emit = [&](const MapFrontierNode& n, float u) {
+        float          o[2];
+        normal(n, o);
+        const uint32_t colour = 0x00FFFFFFu | (MapFrontierAlpha(f, n.strength) << 24);
+        vertices->push_back({n.x + o[0], n.y + o[1], 0, colour, u, 1});
+        vertices->push_back({n.x, n.y, 0, colour, u, 0});
+    };
+    for (const MapFrontierChain& c : chains) {
+        std::vector<uint32_t> walk = c.nodes;
+        if (c.closed && !walk.empty()) walk.push_back(walk.front());
+        bool  started = false;
+        float u = 0;
+        for (size_t s = 1; s < walk.size(); ++s) {
+            const MapFrontierNode &p0 = nodes[walk[s - 1]], &p1 = nodes[walk[s]];
+            float                  n0[2], n1[2];
+            normal(p0, n0);
+            normal(p1, n1);
+            // Length along the band's middle line over the band's width.
+            const float mx = (p1.x + n1[0] / 2) - (p0.x + n0[0] / 2), my = (p1.y + n1[1] / 2) - (p0.y + n0[1] / 2);
+            const float wx = (n0[0] + n1[0]) / 2, wy = (n0[1] + n1[1]) / 2;
+            const float width = std::sqrt(wx * wx + wy * wy);
+            float       u1 = u + (width > 0 ? std::sqrt(mx * mx + my * my) / width : 0) * textureScale;
+            bool        restart = false;
+            if (u1 > kStripLength || u1 < -kStripLength) {
+                const float shift = u1 > 0 ? kStripLength : -kStripLength;
+                u -= shift;
+                u1 -= shift;
+                restart = true;
+            }
+            if (!MapFrontierAlpha(f, p0.strength) && !MapFrontierAlpha(f, p1.strength)) {
+                started = false;
+                u = u1;
+                continue;
+            }
+            if (!started || restart) {
+                emit(p0, u);
+                started = true;
+            }
+            emit(p1, u1);
+            const uint16_t v = uint16_t(vertices->size());
+            for (uint16_t i : {uint16_t(v - 4), uint16_t(v - 3), uint16_t(v - 2), uint16_t(v - 2), uint16_t(v - 3),
+                               uint16_t(v - 1)})
+                indices->push_back(i);
+            u = u1;
+        }
+    }
+}
+
+void MapFrontierSetOwnerMaterial(CMapFrontier* f, uint32_t owner, Handle material, float value) {
+    MapFrontierAddOwner(f, owner);
+    MapFrontierOwner* o = Record(f, owner);
+    if (!o) {
+        f->records.push_back({});
+        o = &f->records.back();
+        o->id = owner;
+    }
+    if (o->material) HandleClose(o->material);
+    o->material = material;
+    o->textureScale = 1 / value;
+    if (o->model && material) GrModelSetMaterialAll(o->model, material);
+}
+
+Handle MapFrontierGetModel(CMapFrontier* f, uint32_t owner) {
+    MapFrontierAddOwner(f, owner);
+    MapFrontierOwner* o = Record(f, owner);
+    if (!o) {
+        f->records.push_back({});
+        o = &f->records.back();
+        o->id = owner;
+    }
+    if (MapFrontierIsDirty(f, owner)) {
+        f->dirtyOwners.erase(std::find(f->dirtyOwners.begin(), f->dirtyOwners.end(), owner));
+        if (o->model) HandleClose(o->model);
+        o->model = nullptr;
+        std::vector<MapFrontierNode>   nodes;
+        std::vector<MapFrontierChain>  chains;
+        std::vector<MapFrontierVertex> vertices;
+        std::vector<uint16_t>          indices;
+        MapFrontierTrace(f, owner, &nodes, &chains);
+        MapFrontierBuildBand(f, nodes, chains, o->textureScale, &vertices, &indices);
+        // 16-bit indices: a band beyond them is cut.
+        if (!vertices.empty() && vertices.size() <= 0xFFFF) {
+            if (!o->material)
+                o->material = GrBuildColorMaterial(0x80000000u | (RandGet() & 0xFFFFFFu), 0x3E0, 0);
+            const Handle geoset = GrGeosetCreate(uint32_t(vertices.size()), MAP_FRONTIER_FVF, vertices.data(),
+                                                 uint32_t(indices.size()), indices.data(), 0);
+            o->model = GrModelCreate(1, &geoset, &o->material, nullptr, nullptr);
+            HandleClose(geoset);
+            if (o->model) {
+                GrTransIdentity(GR_STACK_MODEL);
+                GrModelSetTransform(o->model, 0);
+            }
+        }
+    }
+    return o->model ? HandleDuplicate(o->model) : nullptr;
+}
+
+void MapFrontierReleaseAll(CMapFrontier* f) {
+    for (MapFrontierOwner& o : f->records) {
+        if (o.model) HandleClose(o.model);
+        if (o.material) HandleClose(o.material);
+    }
+    *f = CMapFrontier{};
+}
+
+void MapFrontierInit(MapFrontierHolder* h, uint32_t row) {
+    h->row = row;
+    MapFrontierInitDefaults(&h->frontier);
+    if (row != 2) return;
+    for (uint32_t owner : {0u, 1u}) MapFrontierSetOwnerMaterial(&h->frontier, owner, OwnerMaterial(owner), 2.0f);
+    MapFrontierSetParams(&h->frontier, 20, 500, 1000, 0);
+    MapFrontierSetStep(&h->frontier, 25);
+    MapFrontierSetFade(&h->frontier, 0.17f, 0.18f);
+}
+
+void MapFrontierCollectModels(MapFrontierHolder* h, std::vector<Handle>* models) {
+    ASSERT(models->empty());
+    for (uint32_t owner : h->frontier.owners)
+        if (Handle m = MapFrontierGetModel(&h->frontier, owner)) models->push_back(m);
+}
+
+void MapFrontierRelease(MapFrontierHolder* h) {
+    MapFrontierReleaseAll(&h->frontier);
+    h->row = 0;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Base/rtl/Handle.h"
+
 struct MapFrontierSource {
     uint32_t key;    // map id
     uint32_t owner;
@@ -31,8 +33,26 @@ struct MapFrontierChain {
     bool                  closed;
 };
 
+// Vertex of a band: position, ARGB colour, texture coordinates (format
+// 265).
+struct MapFrontierVertex {
+    float    x, y, z;
+    uint32_t colour;
+    float    u, v;
+};
+static_assert(sizeof(MapFrontierVertex) == 24);
+constexpr uint32_t MAP_FRONTIER_FVF = 0x109;
+
+struct MapFrontierOwner {
+    uint32_t id = 0;
+    Handle   material = nullptr;  // owned reference
+    float    textureScale = 1;
+    Handle   model = nullptr;
+};
+
 struct CMapFrontier {
     std::vector<MapFrontierSource> sources;
+    std::vector<MapFrontierOwner>  records;
     std::vector<uint32_t>          dirtyOwners;  // owners whose band must be rebuilt
     std::vector<uint32_t>          owners;
     float k = 1, inner = 0, outer = 1000, offset = 0;
@@ -59,3 +79,26 @@ void MapFrontierTrace(const CMapFrontier* f, uint32_t owner, std::vector<MapFron
                       std::vector<MapFrontierChain>* chains);
 // A node's band alpha from the other owners' strength and the fade range.
 uint32_t MapFrontierAlpha(const CMapFrontier* f, float strength);
+// The band along every chain, 32 map units wide on the owner's side of the
+// border, u along it in texture scale units (strips restart every 1000).
+void     MapFrontierBuildBand(const CMapFrontier* f, const std::vector<MapFrontierNode>& nodes,
+                              const std::vector<MapFrontierChain>& chains, float textureScale,
+                              std::vector<MapFrontierVertex>* vertices, std::vector<uint16_t>* indices);
+// The owner's material; texture scale 1 / value; set on an existing model.
+void     MapFrontierSetOwnerMaterial(CMapFrontier* f, uint32_t owner, Handle material, float value);
+// The owner's band model (a new reference, or null without a band), rebuilt
+// first when the owner is dirty.
+Handle   MapFrontierGetModel(CMapFrontier* f, uint32_t owner);
+void     MapFrontierReleaseAll(CMapFrontier* f);
+
+// What the tiled view keeps: the frontier of its row with the row's owners
+// (world row 2 only: owners 0 and 1 with their textures).
+struct MapFrontierHolder {
+    CMapFrontier frontier;
+    uint32_t     row = 0;
+};
+void MapFrontierInit(MapFrontierHolder* holder, uint32_t row);
+// Appends the model of every owner of the row that has one; the list must
+// be empty.
+void MapFrontierCollectModels(MapFrontierHolder* holder, std::vector<Handle>* models);
+void MapFrontierRelease(MapFrontierHolder* holder);

@@ -20,6 +20,7 @@ constexpr float    kFade = 0.25f, kEvictAfter = 10.0f;
 constexpr uint32_t kFirstBuckets = 8, kBucketFill = 4;
 
 uint32_t PrepareOnDefaultDevice(HGrMaterial material) {
+    if (GrDeviceGetDefaultId() == 0xFFFFFFFFu) return 0;  // no device: nothing can be drawn
     if (GrDeviceInScene(nullptr)) GrDeviceEndScene(nullptr);
     return GrDevicePrepareMaterial(nullptr, material);
 }

@@ -208,6 +208,7 @@ void GmMapTileViewCreate(CMapTileView* v, uint32_t row, uint32_t decorated, cons
     const WorldDef& w = *ConstWorldGet(row);
     v->row = w.id;
     GmMapTileCacheInit(&v->cache, v->row, io);
+    MapFrontierInit(&v->frontierHolder, v->row);
     v->markers[0].position = v->markers[1].position = GmMapUnsetPoint();
     v->decorated = decorated;
     v->detailColumns = w.detailColumns;
@@ -229,6 +230,7 @@ void GmMapTileViewCreate(CMapTileView* v, uint32_t row, uint32_t decorated, cons
     BuildBorder(v);
     BuildBase(v);
     BuildOverview(v);
+    MapFrontierCollectModels(&v->frontierHolder, &v->frontier);
     BuildTrail(v);
     BuildMarkers(v);
     v->boundaries.push_back(0);
@@ -244,6 +246,7 @@ void GmMapTileViewDestroy(CMapTileView* v) {
         if (t) HandleClose(t);
     if (v->trailSet) HandleClose(v->trailSet);
     GmMapTileCacheRelease(&v->cache);
+    MapFrontierRelease(&v->frontierHolder);
     *v = CMapTileView{};
 }
 
@@ -482,6 +485,12 @@ void GmMapTileViewInvalidateExplored(CMapTileView* v, const float r[4]) {
                            uint32_t(std::ceil(std::min(float(tw), r[2] / u + 16))),
                            uint32_t(std::ceil(std::min(float(th), r[3] / u + 16)))};
     GmMapTileViewShadeOverview(v, t);
+}
+
+void GmMapTileViewRebuildFrontier(CMapTileView* v) {
+    for (HGrModel& m : v->frontier) Close(&m);
+    v->frontier.clear();
+    MapFrontierCollectModels(&v->frontierHolder, &v->frontier);
 }
 
 void GmMapTrailDots(const uint32_t m[4], uint32_t columns, uint32_t rows, const uint16_t* cells,

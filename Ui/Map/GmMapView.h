@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Ui/Map/GmMapFrontier.h"
 #include "Ui/Map/GmMapLayers.h"
 #include "Ui/Map/GmMapTileCache.h"
 
@@ -39,6 +40,7 @@ struct CMapTileView {
     uint32_t      firstRequest = 1;
     HGrModel      border = nullptr;
     GmMapPlaneRect borderOuter{};
+    MapFrontierHolder     frontierHolder;
     std::vector<HGrModel> frontier;  // the frontier lines' models
     uint32_t      visibleColumns = 0, visibleRows = 0;
     HGrDynaset    trailSet = nullptr;
@@ -90,6 +92,8 @@ void GmMapTileViewDraw(CMapTileView* view);
 uint32_t GmMapTileViewMarkerAlpha(const CMapTileView* view);
 void GmMapTileViewDrawMarker(CMapTileView* view);
 void GmMapTileViewInvalidateExplored(CMapTileView* view, const float rect[4]);
+// The territory owners changed: the frontier models are built again.
+void GmMapTileViewRebuildFrontier(CMapTileView* view);
 // Rewrites the overview's coverage alpha over a texel rectangle.
 void GmMapTileViewShadeOverview(CMapTileView* view, const GmMapTexelRect& texels);
 // The dots of the trail grid for the current map rectangle (map units).

@@ -10,6 +10,10 @@
 #include <random>
 #include <sstream>
 
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
+#include "Engine/Gr/GrModel.h"
+#include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Map/GmMapFrontier.h"
 
 namespace {
@@ -130,4 +134,101 @@ TEST(GmMapFrontier, TheTracedBorderIsTheZeroLineOfAnIndependentModel) {
                 EXPECT_LE(std::hypot(a.x - b.x, a.y - b.y), 50 * std::sqrt(2.0) + 1e-3);
             }
     }
+}
+
+namespace {
+// Owner 0 at x = 0, owner 1 at x = 1010 (three sources each along y): the
+// border runs along x = 505, between two sample columns.
+CMapFrontier TwoSides() {
+    CMapFrontier f;
+    MapFrontierInitDefaults(&f);
+    MapFrontierAddOwner(&f, 0);
+    MapFrontierAddOwner(&f, 1);
+    MapFrontierSetParams(&f, 20, 500, 1000, 0);
+    MapFrontierSetStep(&f, 25);
+    for (uint32_t k = 0; k < 3; ++k) {
+        MapFrontierSetSource(&f, k, 0, 0, -200.0f * float(k));
+        MapFrontierSetSource(&f, 10 + k, 1, 1010, -200.0f * float(k));
+    }
+    return f;
+}
+}  // namespace
+
+TEST(GmMapFrontier, TheBandLiesOnTheOwnersSideAndRestartsItsStripEveryThousandUnits) {
+    CMapFrontier                  f = TwoSides();
+    std::vector<MapFrontierNode>  nodes;
+    std::vector<MapFrontierChain> chains;
+    MapFrontierTrace(&f, 0, &nodes, &chains);
+    ASSERT_FALSE(nodes.empty());
+    for (const MapFrontierNode& n : nodes) EXPECT_NEAR(n.x, 505, 1.0) << n.y;
+    for (float scale : {1.0f, 100.0f}) {
+        SCOPED_TRACE(scale);
+        std::vector<MapFrontierVertex> v;
+        std::vector<uint16_t>          idx;
+        MapFrontierBuildBand(&f, nodes, chains, scale, &v, &idx);
+        ASSERT_FALSE(v.empty());
+        ASSERT_EQ(v.size() % 2, 0u);
+        size_t strips = 0;
+        for (size_t i = 0; i < v.size(); i += 2) {
+            const MapFrontierVertex &outer = v[i], &inner = v[i + 1];
+            EXPECT_EQ(outer.v, 1.0f);
+            EXPECT_EQ(inner.v, 0.0f);
+            EXPECT_EQ(outer.u, inner.u);
+            EXPECT_NEAR(std::hypot(outer.x - inner.x, outer.y - inner.y), 32, 1e-3);
+            EXPECT_LT(outer.x, inner.x);  // owner 0's side
+            EXPECT_LE(std::fabs(outer.u), 1000.0f);
+            EXPECT_EQ(outer.colour, 0xFFFFFFFFu);
+            if (i == 0 || outer.u < v[i - 2].u) ++strips;
+        }
+        // Two triangles per segment; a strip of s segments has s + 1 pairs.
+        const size_t segments = idx.size() / 6;
+        EXPECT_EQ(v.size() / 2, segments + strips);
+        // u runs along the border: the band is ~1700 units long, so the
+        // larger scale restarts the strip.
+        if (scale > 1) {
+            EXPECT_GT(strips, chains.size());
+        } else {
+            EXPECT_EQ(strips, chains.size());
+        }
+    }
+    // With the row's fade, a border where the other side's influence is weak
+    // is not drawn at all.
+    MapFrontierSetFade(&f, 0.17f, 0.18f);
+    std::vector<MapFrontierVertex> v;
+    std::vector<uint16_t>          idx;
+    MapFrontierBuildBand(&f, nodes, chains, 1, &v, &idx);
+    EXPECT_TRUE(v.empty());
+}
+
+TEST(GmMapFrontier, OwnersGetOneModelEachRebuiltOnlyWhenDirty) {
+    // An owner without a material gets a random colour from the context's
+    // generator.
+    maptest::Archive archive;  // the owners' textures
+    PropBlock*       block = PropCreate(PROP_FLAG_INTERACTIVE);
+    ExeSetContext(block);
+    CMapFrontier f = TwoSides();
+    const Handle a = MapFrontierGetModel(&f, 0);
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(MapFrontierIsDirty(&f, 0));
+    const Handle again = MapFrontierGetModel(&f, 0);
+    EXPECT_EQ(GrModelFromHandle(again), GrModelFromHandle(a));
+    MapFrontierSetSource(&f, 0, 0, 0, 100);
+    const Handle rebuilt = MapFrontierGetModel(&f, 0);
+    EXPECT_NE(GrModelFromHandle(rebuilt), GrModelFromHandle(a));
+    for (Handle h : {a, again, rebuilt}) HandleClose(h);
+    MapFrontierReleaseAll(&f);
+
+    // Only row 2 has owners; without sources nobody has a band.
+    for (uint32_t row : {0u, 2u, 8u}) {
+        SCOPED_TRACE(row);
+        MapFrontierHolder h;
+        MapFrontierInit(&h, row);
+        EXPECT_EQ(h.frontier.owners.size(), row == 2 ? 2u : 0u);
+        std::vector<Handle> models;
+        MapFrontierCollectModels(&h, &models);
+        EXPECT_TRUE(models.empty());
+        MapFrontierRelease(&h);
+    }
+    ExeSetContext(nullptr);
+    PropDestroy(block);
 }

@@ -195,3 +195,26 @@ TEST_F(GmMapViewTest, TrailDotsSitInsideTheirCellsOfTheCurrentMap) {
     EXPECT_FLOAT_EQ(dots[1].x, 1000 + 2 * 12);
     EXPECT_FLOAT_EQ(dots[1].y, 560 - 2 * 12);
 }
+
+TEST_F(GmMapViewTest, FrontierBandsAreDrawnBetweenTheOverviewAndTheGrain) {
+    Create(2, 0);  // the row with territory owners
+    EXPECT_TRUE(view.frontier.empty());  // no sources yet
+    CMapFrontier& f = view.frontierHolder.frontier;
+    for (uint32_t k = 0; k < 3; ++k) {
+        MapFrontierSetSource(&f, k, 0, 2000, -2000.0f - 200.0f * float(k));
+        MapFrontierSetSource(&f, 10 + k, 1, 2610, -2000.0f - 200.0f * float(k));
+    }
+    MapFrontierSetFade(&f, 0, 0);
+    GmMapTileViewRebuildFrontier(&view);
+    ASSERT_EQ(view.frontier.size(), 2u);
+    GmMapTileViewSetOpacity(&view, 0.5f);
+    GmMapTileViewSetZoomBlend(&view, 0.5f);
+    GmMapTileViewCollect(&view);
+    const int first = At(view.frontier[0]), second = At(view.frontier[1]);
+    EXPECT_GT(first, At(view.overview));
+    EXPECT_EQ(second, first + 1);
+    EXPECT_LT(second, At(view.grain));
+    EXPECT_EQ(AlphaOf(view.frontier[0]), 127u);
+    view.models.clear();
+    view.boundaries.assign(1, 0);
+}
