@@ -205,10 +205,14 @@ namespace {
 constexpr float    kBand = 32, kStripLength = 1000;
 constexpr uint32_t kOwnerTextures[2] = {265588, 265590};
 
+// The owner's record, made (and the owner added) when missing.
 MapFrontierOwner* Record(CMapFrontier* f, uint32_t owner) {
+    MapFrontierAddOwner(f, owner);
     for (MapFrontierOwner& o : f->records)
         if (o.id == owner) return &o;
-    return nullptr;
+    f->records.push_back({});
+    f->records.back().id = owner;
+    return &f->records.back();
 }
 
 // Owner's texture as a program material, or a plain one when the device
@@ -308,13 +312,7 @@ void MapFrontierBuildBand(const CMapFrontier* f, const std::vector<MapFrontierNo
 }
 
 void MapFrontierSetOwnerMaterial(CMapFrontier* f, uint32_t owner, Handle material, float value) {
-    MapFrontierAddOwner(f, owner);
     MapFrontierOwner* o = Record(f, owner);
-    if (!o) {
-        f->records.push_back({});
-        o = &f->records.back();
-        o->id = owner;
-    }
     if (o->material) HandleClose(o->material);
     o->material = material;
     o->textureScale = 1 / value;
@@ -322,13 +320,7 @@ void MapFrontierSetOwnerMaterial(CMapFrontier* f, uint32_t owner, Handle materia
 }
 
 Handle MapFrontierGetModel(CMapFrontier* f, uint32_t owner) {
-    MapFrontierAddOwner(f, owner);
     MapFrontierOwner* o = Record(f, owner);
-    if (!o) {
-        f->records.push_back({});
-        o = &f->records.back();
-        o->id = owner;
-    }
     if (MapFrontierIsDirty(f, owner)) {
         f->dirtyOwners.erase(std::find(f->dirtyOwners.begin(), f->dirtyOwners.end(), owner));
         if (o->model) HandleClose(o->model);

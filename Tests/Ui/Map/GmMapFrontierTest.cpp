@@ -103,14 +103,9 @@ TEST(GmMapFrontier, TheTracedBorderIsTheZeroLineOfAnIndependentModel) {
         MapFrontierTrace(&f, 0, &nodes, &chains);
         ASSERT_FALSE(nodes.empty());
 
-        const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/frontier_model.py " + path;
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string text;
-        char        buf[256];
-        while (fgets(buf, sizeof buf, p)) text += buf;
-        ASSERT_EQ(pclose(p), 0) << text;
-        std::istringstream in(text);
+        const maptest::ModelRun run = maptest::RunModel("frontier_model.py", path);
+        ASSERT_EQ(run.status, 0) << run.out;
+        std::istringstream in(run.out);
         std::string        word;
         size_t             count = 0, pieces = 0;
         in >> word >> count;
@@ -140,12 +135,8 @@ namespace {
 // Owner 0 at x = 0, owner 1 at x = 1010 (three sources each along y): the
 // border runs along x = 505, between two sample columns.
 CMapFrontier TwoSides() {
-    CMapFrontier f;
-    MapFrontierInitDefaults(&f);
-    MapFrontierAddOwner(&f, 0);
-    MapFrontierAddOwner(&f, 1);
-    MapFrontierSetParams(&f, 20, 500, 1000, 0);
-    MapFrontierSetStep(&f, 25);
+    CMapFrontier f = RowFrontier();
+    MapFrontierSetFade(&f, 0, 0);
     for (uint32_t k = 0; k < 3; ++k) {
         MapFrontierSetSource(&f, k, 0, 0, -200.0f * float(k));
         MapFrontierSetSource(&f, 10 + k, 1, 1010, -200.0f * float(k));

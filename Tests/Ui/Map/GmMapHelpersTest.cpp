@@ -12,6 +12,7 @@
 #include "Client/Const/ConstWorld.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Map/GmMapHelpers.h"
 
 namespace {
@@ -110,12 +111,7 @@ TEST_F(GmMapHelpersTest, GamePointsBecomeMapPointsTilesAndPlanePointsAsNumpyHasT
             }
         }
     }
-    const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/map_coords.py " + path + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char        buf[512];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    EXPECT_EQ(pclose(p), 0) << out;
-    EXPECT_NE(out.find("576 points, 0 differences"), std::string::npos) << out;
+    const maptest::ModelRun run = maptest::RunModel("map_coords.py", path);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("576 points, 0 differences"), std::string::npos) << run.out;
 }

@@ -297,15 +297,9 @@ TEST_F(GmMapShade, ShadingMatchesTheNumpyModelOnServerMasks) {
         GmMapEncodeCoverageBlocks(mask, 0, 0, w * 4, h * 4, blocks.data());
         WriteDds(ddsPath, w * 4, h * 4, blocks);
 
-        const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/shade_model.py " + maskPath +
-                                " " + cellPath + " " + ddsPath + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        std::string out;
-        char        buf[512];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        EXPECT_EQ(pclose(p), 0) << out;
-        EXPECT_NE(out.find(" 0 differences"), std::string::npos) << out;
+        const maptest::ModelRun run = maptest::RunModel("shade_model.py", maskPath + " " + cellPath + " " + ddsPath);
+        EXPECT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find(" 0 differences"), std::string::npos) << run.out;
         ++n;
     }
     EXPECT_EQ(n, 7);

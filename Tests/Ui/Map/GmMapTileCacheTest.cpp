@@ -272,16 +272,13 @@ TEST_F(GmMapTileCacheTest, RequestsTicksAndEvictionsFollowAPythonReplay) {
         GmMapTileCacheRelease(&cache);
         GmMapTileCacheInit(&cache, 1, &kIo);
         g_files.clear();
-        const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/tile_cache_replay.py " +
-                                std::to_string(seed);
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
-        float clock = 0;
-        int   steps = 0;
-        char  buf[1024];
-        while (fgets(buf, sizeof buf, p)) {
-            std::string line(buf);
-            if (!line.empty() && line.back() == '\n') line.pop_back();
+        const maptest::ModelRun run = maptest::RunModel("tile_cache_replay.py", std::to_string(seed));
+        ASSERT_EQ(run.status, 0) << run.out;
+        std::istringstream lines(run.out);
+        std::string        line;
+        float              clock = 0;
+        int                steps = 0;
+        while (std::getline(lines, line)) {
             std::istringstream in(line);
             std::string        op;
             in >> op;
@@ -313,7 +310,6 @@ TEST_F(GmMapTileCacheTest, RequestsTicksAndEvictionsFollowAPythonReplay) {
                 ++steps;
             }
         }
-        EXPECT_EQ(pclose(p), 0);
         EXPECT_EQ(steps, 200);
     }
 }

@@ -2,6 +2,7 @@
 // DDS file of DXT3 blocks, its header written from the container's layout).
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -55,6 +56,23 @@ inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, const std::vector<uint8_
     for (int i = 0; i < 4; ++i) put(0);
     out.insert(out.end(), blocks.begin(), blocks.end());
     return out;
+}
+
+// Runs one of the models in Tools/Refs/Ui/Map with its arguments; its exit
+// status and what it printed (both streams).
+struct ModelRun {
+    int         status = -1;
+    std::string out;
+};
+inline ModelRun RunModel(const std::string& script, const std::string& args) {
+    const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Map/" + script + " " + args + " 2>&1";
+    ModelRun          run;
+    FILE*             p = popen(cmd.c_str(), "r");
+    if (!p) return run;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) run.out += buf;
+    run.status = pclose(p);
+    return run;
 }
 
 // An opaque grey picture of w x h texels.
