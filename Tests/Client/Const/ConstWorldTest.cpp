@@ -38,6 +38,20 @@ TEST(ConstWorld, EveryRowsGridsFitTheShadingAndTheTileSets) {
 }
 
 TEST(ConstWorld, FilesAreDistinctAndOnlyInsideTheGridsOfRowsWithFiles) {
+    // Each tile set: its grid and its two queries.
+    struct Set {
+        const char* what;
+        uint32_t WorldDef::*columns;
+        uint32_t WorldDef::*rows;
+        uint32_t (*id)(uint32_t, uint32_t, uint32_t);
+        bool (*name)(uint32_t, uint32_t, uint32_t, char16_t*);
+    } sets[] = {
+        {"base", &WorldDef::baseColumns, &WorldDef::baseRows, ConstWorldMapGetBaseFileId, ConstWorldMapGetBaseFile},
+        {"overview", &WorldDef::overviewColumns, &WorldDef::overviewRows, ConstWorldMapGetOverviewFileId,
+         ConstWorldMapGetOverviewFile},
+        {"detail", &WorldDef::detailColumns, &WorldDef::detailRows, ConstWorldMapGetTileFileId,
+         ConstWorldMapGetTileFile},
+    };
     std::set<uint32_t> seen;
     char16_t           name[4];
     for (uint32_t r : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 0xFFFFFFFFu}) {
@@ -47,36 +61,20 @@ TEST(ConstWorld, FilesAreDistinctAndOnlyInsideTheGridsOfRowsWithFiles) {
         if (r >= CONST_WORLD_ROWS) {
             EXPECT_EQ(&w, ConstWorldGet(8));
         }
-        for (uint32_t y = 0; y <= w.baseRows; ++y)
-            for (uint32_t x = 0; x <= w.baseColumns; ++x) {
-                const uint32_t id = ConstWorldMapGetBaseFileId(r, x, y);
-                const bool     inside = files && x < w.baseColumns && y < w.baseRows;
-                EXPECT_EQ(id != 0, inside) << x << "," << y;
-                EXPECT_EQ(ConstWorldMapGetBaseFile(r, x, y, name), inside);
-                if (inside) {
-                    EXPECT_TRUE(seen.insert(id).second) << id;
+        for (const Set& set : sets) {
+            SCOPED_TRACE(set.what);
+            const uint32_t columns = w.*set.columns, rows = w.*set.rows;
+            for (uint32_t y = 0; y <= rows; ++y)
+                for (uint32_t x = 0; x <= columns; ++x) {
+                    const uint32_t id = set.id(r, x, y);
+                    const bool     inside = files && x < columns && y < rows;
+                    EXPECT_EQ(id != 0, inside) << x << "," << y;
+                    EXPECT_EQ(set.name(r, x, y, name), inside);
+                    if (inside) {
+                        EXPECT_TRUE(seen.insert(id).second) << id;
+                    }
                 }
-            }
-        for (uint32_t y = 0; y <= w.overviewRows; ++y)
-            for (uint32_t x = 0; x <= w.overviewColumns; ++x) {
-                const uint32_t id = ConstWorldMapGetOverviewFileId(r, x, y);
-                const bool     inside = files && x < w.overviewColumns && y < w.overviewRows;
-                EXPECT_EQ(id != 0, inside) << x << "," << y;
-                EXPECT_EQ(ConstWorldMapGetOverviewFile(r, x, y, name), inside);
-                if (inside) {
-                    EXPECT_TRUE(seen.insert(id).second) << id;
-                }
-            }
-        for (uint32_t y = 0; y <= w.detailRows; ++y)
-            for (uint32_t x = 0; x <= w.detailColumns; ++x) {
-                const uint32_t id = ConstWorldMapGetTileFileId(r, x, y);
-                const bool     inside = files && x < w.detailColumns && y < w.detailRows;
-                EXPECT_EQ(id != 0, inside) << x << "," << y;
-                EXPECT_EQ(ConstWorldMapGetTileFile(r, x, y, name), inside);
-                if (inside) {
-                    EXPECT_TRUE(seen.insert(id).second) << id;
-                }
-            }
+        }
     }
     for (uint32_t id : seen) EXPECT_GE(id, uint32_t(CONST_WORLD_FILE_TILES));
 }
