@@ -167,14 +167,19 @@ void BuildMarkers(CMapTileView* v) {
     HandleClose(m);
 }
 
+// The first pass that asks for any tile loads synchronously; passes before
+// the owner has set the view's size ask for none and leave the flag set.
 void Request(CMapTileView* v) {
+    bool asked = false;
     for (uint32_t r = 0; r < v->visibleRows; ++r)
         for (uint32_t c = 0; c < v->visibleColumns; ++c) {
             const int64_t x = int64_t(v->firstTile[0]) + c, y = int64_t(v->firstTile[1]) + r;
-            if (x >= 0 && y >= 0 && x < int64_t(v->detailColumns) && y < int64_t(v->detailRows))
+            if (x >= 0 && y >= 0 && x < int64_t(v->detailColumns) && y < int64_t(v->detailRows)) {
                 GmMapTileRequest(&v->cache, uint32_t(x), uint32_t(y), v->clock, v->firstRequest != 0);
+                asked = true;
+            }
         }
-    v->firstRequest = 0;
+    if (asked) v->firstRequest = 0;
 }
 
 void Boundary(CMapTileView* v) { v->boundaries.push_back(uint32_t(v->models.size())); }

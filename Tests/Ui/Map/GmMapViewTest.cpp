@@ -9,6 +9,8 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliMap.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Map/GmMapView.h"
@@ -217,4 +219,51 @@ TEST_F(GmMapViewTest, FrontierBandsAreDrawnBetweenTheOverviewAndTheGrain) {
     EXPECT_EQ(AlphaOf(view.frontier[0]), 127u);
     view.models.clear();
     view.boundaries.assign(1, 0);
+}
+
+namespace {
+// Tile files of the test's own: every tile of every row decodes.
+HFile OpenAny(const char16_t*, uint32_t, uint32_t*) { return reinterpret_cast<HFile>(1); }
+int   Ready(HFile) { return 1; }
+void* ReadTile(HFile, uint32_t* size) {
+    static const std::vector<uint8_t> picture = maptest::GreyDds(16, 16);
+    *size = uint32_t(picture.size());
+    void* copy = malloc(picture.size());
+    memcpy(copy, picture.data(), picture.size());
+    return copy;
+}
+void     FreeTile(HFile, void* data) { free(data); }
+void     CloseTile(HFile) {}
+uint32_t PrepareTile(HGrMaterial) { return 1; }
+const GmMapTileIo kTiles = {OpenAny, Ready, ReadTile, FreeTile, CloseTile, PrepareTile};
+
+float MaxCoverage(const MapTile* t) {
+    const GrGeoset* g = GrModelFromHandle(t->model)->parts[0]->geoset;
+    const auto*     v = reinterpret_cast<const GmMapShadeVertex*>(g->vertexData->bytes);
+    float           best = 0;
+    for (uint32_t i = 0; i < g->vertexCount; ++i) best = std::max(best, v[i].c0);
+    return best;
+}
+}  // namespace
+
+// The explored map changes around the player: the loaded tiles near it get
+// new coverage at once, tiles farther away keep theirs.
+TEST_F(GmMapViewTest, ExploringReshadesTheTilesAroundThePlayer) {
+    ASSERT_TRUE(CharCliExploredMapDecode(nullptr, 0, 128, 64));  // row 1: 8 x 4 tiles, nothing explored
+    GmMapTileViewCreate(&view, 1, 0, &kTiles);
+    const float all[4] = {0, 0, 4096, 2048};
+    GmMapTileViewSetViewRect(&view, all);  // the first request loads at once
+    const MapTile* near = GmMapTileFind(&view.cache, 1, 1);
+    const MapTile* far = GmMapTileFind(&view.cache, 6, 3);
+    ASSERT_TRUE(near && near->model && far && far->model);
+    EXPECT_EQ(MaxCoverage(near), 0.0f);
+    // The player at (700, 700) explores cells 20..23 of rows 20..23, and a
+    // cell of the far tile is marked too (a mask change the rectangle does
+    // not cover).
+    for (uint32_t r = 20; r < 24; ++r) CharCliExploredMapMark(r, 20, 4);
+    CharCliExploredMapMark(60, 100, 2);
+    const float around[4] = {700 - 52.083332f, 700 - 52.083332f, 700 + 52.083332f, 700 + 52.083332f};
+    GmMapTileViewInvalidateExplored(&view, around);
+    EXPECT_EQ(MaxCoverage(near), 1.0f);
+    EXPECT_EQ(MaxCoverage(far), 0.0f);
 }
