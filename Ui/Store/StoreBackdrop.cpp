@@ -107,3 +107,8 @@ uint32_t CStoreBackdrop::ModelAlpha(uint32_t i) const {
     const float a = m_opacity[i].current * 102.0f;
     return a <= 0.0f ? 0 : a >= 102.0f ? 102 : uint32_t(a);
 }
+
+void CStoreBackdrop::BuildQuad(uint32_t state, float height) {
+    m_hasQuad = false;
+    m_hasQuad = StoreBackdropQuad(state, height, m_quad);
+}

@@ -52,6 +52,12 @@ class CStoreBackdrop {
     // (period 0.25 s).
     void UpdateAnimation(float seconds);
 
+    // The backdrop quad of a state in a frame `height` pixels high: the old
+    // one goes first; states 7 and 8 have none.
+    void BuildQuad(uint32_t state, float height);
+    bool HasQuad() const { return m_hasQuad; }
+    const StoreBackdropVertex* Quad() const { return m_quad; }
+
     HModelRec*         Model(uint32_t i) const { return m_models[i]; }
     const UiSpring& Colour(uint32_t c) const { return m_colour[c]; }
     const UiSpring& Opacity(uint32_t i) const { return m_opacity[i]; }
@@ -62,4 +68,6 @@ class CStoreBackdrop {
     HModelRec*    m_models[STORE_BACKDROP_MODELS] = {};
     UiSpring   m_colour[3]{};
     UiSpring   m_opacity[STORE_BACKDROP_MODELS]{};
+    StoreBackdropVertex m_quad[4]{};
+    bool                m_hasQuad = false;
 };

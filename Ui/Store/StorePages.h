@@ -1,0 +1,4 @@
+// The store's pages that the store frame creates from its sub-frame table.
+// The ones not built yet are in PlaceholderStorePages.h.
+#pragma once
+#include "Ui/Store/PlaceholderStorePages.h"
