@@ -2,9 +2,8 @@
 // and that are not built yet: empty frames that pass every message on, so
 // that the store's state flow runs with every row present. Each is replaced,
 // with the table unchanged, by the window that builds it:
-// - the catalogue page and its item tiles, the start page and its banner:
-//   the store core's catalogue and start pages;
-// - the category tabs, the promotion page and the navigation bar: the store
+// - the start page and its banner: the store core's start page;
+// - the category item list, the item details page, the category tabs, the promotion page and the navigation bar: the store
 //   browsing and cart windows;
 // - the checkout, confirmation, account creation, login, link and phone
 //   payment pages: the store checkout and account windows.
@@ -13,7 +12,8 @@
 
 #include "Engine/Frame/Frame.h"
 
-uint32_t StoreCataloguePageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t StoreCategoryListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+uint32_t StoreItemDetailsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreStartPageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoriesProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StorePromoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -2,3 +2,4 @@
 // The ones not built yet are in PlaceholderStorePages.h.
 #pragma once
 #include "Ui/Store/PlaceholderStorePages.h"
+#include "Ui/Store/StoreCatalogue.h"
