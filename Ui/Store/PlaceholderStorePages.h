@@ -2,7 +2,6 @@
 // and that are not built yet: empty frames that pass every message on, so
 // that the store's state flow runs with every row present. Each is replaced,
 // with the table unchanged, by the window that builds it:
-// - the start page and its banner: the store core's start page;
 // - the category item list, the item details page, the category tabs, the promotion page and the navigation bar: the store
 //   browsing and cart windows;
 // - the checkout, confirmation, account creation, login, link and phone
@@ -14,7 +13,6 @@
 
 uint32_t StoreCategoryListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreItemDetailsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t StoreStartPageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoriesProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StorePromoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreNavBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

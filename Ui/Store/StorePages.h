@@ -3,3 +3,4 @@
 #pragma once
 #include "Ui/Store/PlaceholderStorePages.h"
 #include "Ui/Store/StoreCatalogue.h"
+#include "Ui/Store/StoreStart.h"
