@@ -204,7 +204,8 @@ void CStoreItemTile::Init(uintptr_t creation) { m_item = uint32_t(creation); }
 void CStoreItemTile::OnCreate(Ui::CCtlLayout*) {
     const StoreItemDef* def = ConstStoreGetItem(m_item);
     if (const FrameId t = FrameCreate(frame, kNameStyle, STORE_TILE_CHILD_NAME, CtlTextProc, 0, u"TxtName")) {
-        CtlTextSetText(t, TextEncodeId(def->nameText));
+        // An item without a name text (an empty catalogue row) shows none.
+        if (def->nameText) CtlTextSetText(t, TextEncodeId(def->nameText));
         FrameSetTextStyle(t, kNameTextStyle);
     }
     if (!Compact())

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Store/StoreFrame.h"
+#include "Ui/Store/StoreStart.h"
+#include "Tests/Ui/Game/GameData.h"
 
 using namespace frtest;
 
@@ -419,6 +422,47 @@ TEST_F(StoreFrameFlow, TheRootsCloseNoticeAndADestroyInFlightEndTheSession) {
     FrameReleaseDeadIds();
     EXPECT_EQ(Calls().back(), "close");
     EXPECT_EQ(SndGetMusicTrack(), STORE_MUSIC_DEFAULT);
+}
+
+}  // namespace
+
+namespace {
+
+// Every text the store's pages ask the text system for, on the way through
+// the start page, both categories, the promotion and the link and checkout
+// steps, is a text id the game data holds.
+TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
+    std::set<std::u16string> known;
+    for (const auto& [id, text] : GameDataTexts()) {
+        std::u16string e;
+        for (const TextWord* w = TextEncodeId(id); *w; ++w) e.push_back(char16_t(*w));
+        known.insert(e);
+    }
+    TextStub::Get().pending.clear();
+    StoreSetItemsOffered(true);
+    Open(1, 5);
+    OpenResult(176);
+    QuoteResult();
+    Notify(STORE_CHILD_PROMO, 6);
+    FrameBroadcast(StoreMsgShowCategory, 0, 0);
+    FrameBroadcast(StoreMsgShowCategory, 1, 0);
+    S().Cart().Add(3);
+    Notify(STORE_CHILD_NAVBAR, 70);
+    Notify(STORE_CHILD_LINK, 6, 1);
+    Notify(STORE_CHILD_CATALOGUE, 6, 0);
+    Notify(STORE_CHILD_NAVBAR, 71);
+    for (uint32_t offers : {0u, 4u, 8u, 32u, 64u, 128u, 256u, 512u, 0x4000u, 0x20000u, 0x40000u, 0x80000u}) {
+        S().Cart().SetOffers(offers);
+        FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
+    }
+    size_t asked = 0;
+    for (const TextStub::Pending& t : TextStub::Get().pending) {
+        ++asked;
+        std::string words;
+        for (char16_t w : t.text) words += " " + std::to_string(unsigned(w));
+        EXPECT_TRUE(known.count(t.text)) << "a text the game data lacks; its words:" << words;
+    }
+    EXPECT_GT(asked, 20u);
 }
 
 }  // namespace
