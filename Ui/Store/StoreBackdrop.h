@@ -8,9 +8,12 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
+
 #include "Ui/Controls/UiSpring.h"
 
 struct HModelRec;
+struct HandleRecord;
 
 struct StoreBackdropPreset {
     uint32_t model;
@@ -58,6 +61,14 @@ class CStoreBackdrop {
     bool HasQuad() const { return m_hasQuad; }
     const StoreBackdropVertex* Quad() const { return m_quad; }
 
+    // The clear colour of the scene: the current colour, components
+    // truncated to whole numbers, alpha 255.
+    uint32_t ClearColour() const;
+    // Draws the scene into the frame cache being rendered (w x h units): the
+    // perspective of the frame, cleared with ClearColour, the five models in
+    // order at their alpha.
+    void Render(float width, float height);
+
     HModelRec*         Model(uint32_t i) const { return m_models[i]; }
     const UiSpring& Colour(uint32_t c) const { return m_colour[c]; }
     const UiSpring& Opacity(uint32_t i) const { return m_opacity[i]; }
@@ -69,5 +80,6 @@ class CStoreBackdrop {
     UiSpring   m_colour[3]{};
     UiSpring   m_opacity[STORE_BACKDROP_MODELS]{};
     StoreBackdropVertex m_quad[4]{};
+    Array<HandleRecord*> m_drawList{};
     bool                m_hasQuad = false;
 };

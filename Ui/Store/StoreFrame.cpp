@@ -172,6 +172,11 @@ void CStoreFrame::OnContent(uintptr_t w) {
 
 void CStoreFrame::OnMessage67(uintptr_t) { StorePrepareImages(uint32_t(State())); }
 
+void CStoreFrame::OnCache(uintptr_t) {
+    const FrameRect r = FrameGetClientRect(frame);
+    m_backdrop.Render(r.right - r.left, r.top - r.bottom);
+}
+
 bool CStoreFrame::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     switch (rec->msg) {
     case STORE_MSG_UI_CLOSE: Close(); break;

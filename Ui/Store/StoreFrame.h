@@ -107,6 +107,7 @@ class CStoreFrame final : public CUiFrame {
     void OnAppMessage(uintptr_t w) override;
     void OnChildNotify(uintptr_t w) override;
     void OnMessage67(uintptr_t w) override;
+    void OnCache(uintptr_t w) override;
     bool Handle(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
     static void StyleQuery(FrameClassInfo* info);
 
