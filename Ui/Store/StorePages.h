@@ -4,3 +4,4 @@
 #include "Ui/Store/PlaceholderStorePages.h"
 #include "Ui/Store/StoreCatalogue.h"
 #include "Ui/Store/StoreStart.h"
+#include "Ui/Store/StoreCategoryList.h"

@@ -15,6 +15,7 @@
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Store/StoreFrame.h"
+#include "Ui/Store/StoreSkillList.h"
 #include "Ui/Store/StoreStart.h"
 #include "Tests/Ui/Game/GameData.h"
 
@@ -455,6 +456,11 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
         S().Cart().SetOffers(offers);
         FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
     }
+    // The skill list of the largest pack, every profession's header.
+    const FrameId skills = FrameCreate(root, 0, 91, StoreSkillListProc, 0, u"Skills");
+    StoreSkillFillRecord fill{53, 0, 0};
+    FrameSendMessage(skills, STORE_SKILL_MSG_FILL, reinterpret_cast<uintptr_t>(&fill), 0);
+    FrameDestroy(skills);
     size_t asked = 0;
     for (const TextStub::Pending& t : TextStub::Get().pending) {
         ++asked;
