@@ -2,7 +2,7 @@
 // and that are not built yet: empty frames that pass every message on, so
 // that the store's state flow runs with every row present. Each is replaced,
 // with the table unchanged, by the window that builds it:
-// - the item details page, the category tabs, the promotion page and the navigation bar: the store
+// - the category tabs, the promotion page and the navigation bar: the store
 //   browsing and cart windows;
 // - the checkout, confirmation, account creation, login, link and phone
 //   payment pages: the store checkout and account windows.
@@ -11,7 +11,6 @@
 
 #include "Engine/Frame/Frame.h"
 
-uint32_t StoreItemDetailsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCategoriesProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StorePromoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreNavBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -5,3 +5,4 @@
 #include "Ui/Store/StoreCatalogue.h"
 #include "Ui/Store/StoreStart.h"
 #include "Ui/Store/StoreCategoryList.h"
+#include "Ui/Store/StoreDetails.h"

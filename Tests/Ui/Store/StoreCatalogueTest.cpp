@@ -93,7 +93,7 @@ TEST_F(StoreCatalogue, TheCategoryOpensItsFirstListedItemOnlyWhileItemsAreOffere
     FrameDestroy(page);
 
     StoreSetItemsOffered(true);
-    for (const auto [category, first] : {std::pair{0u, 17u}, std::pair{1u, 90u}}) {
+    for (const auto& [category, first] : {std::pair{0u, 17u}, std::pair{1u, 90u}}) {
         SCOPED_TRACE(category);
         Category() = category;
         Heard_().clear();
@@ -215,7 +215,9 @@ TEST_F(StoreCatalogue, ATileFollowsItsPictureTheSelectionAndItsClick) {
     EXPECT_EQ(FrameGetChild(compact, STORE_TILE_CHILD_SELECTION), 0u);
 
     Heard_().clear();
-    FrameMouseRecord m{0, 0, 5, 5, 1};
+    FrameMouseRecord m{};
+    m.x = m.y = 5;
+    m.over = 1;
     FrameDispatch(tile, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
     EXPECT_EQ(Heard_(), (std::vector<Heard>{{StoreMsgShowCategory, 0}, {StoreMsgSelectItem, 8}}));
     // Another button does nothing.

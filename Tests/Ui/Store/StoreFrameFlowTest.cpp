@@ -15,6 +15,7 @@
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Store/StoreFrame.h"
+#include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreSkillList.h"
 #include "Ui/Store/StoreStart.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -452,6 +453,10 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
     Notify(STORE_CHILD_LINK, 6, 1);
     Notify(STORE_CHILD_CATALOGUE, 6, 0);
     Notify(STORE_CHILD_NAVBAR, 71);
+    // The details page of an item the cart refuses (its status line).
+    const FrameId details = FrameCreate(root, 0, 92, StoreItemDetailsProc, 0, u"Details");
+    for (uintptr_t item : {37u, 51u, 8u}) FrameSendMessage(details, STORE_DETAILS_MSG_SHOW, item, 0);
+    FrameDestroy(details);
     for (uint32_t offers : {0u, 4u, 8u, 32u, 64u, 128u, 256u, 512u, 0x4000u, 0x20000u, 0x40000u, 0x80000u}) {
         S().Cart().SetOffers(offers);
         FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
@@ -466,7 +471,10 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
         ++asked;
         std::string words;
         for (char16_t w : t.text) words += " " + std::to_string(unsigned(w));
-        EXPECT_TRUE(known.count(t.text)) << "a text the game data lacks; its words:" << words;
+        // A plain text id, or one with arguments after it (the price text).
+        bool found = known.count(t.text) != 0;
+        for (auto k = known.begin(); !found && k != known.end(); ++k) found = t.text.starts_with(*k);
+        EXPECT_TRUE(found) << "a text the game data lacks; its words:" << words;
     }
     EXPECT_GT(asked, 20u);
 }

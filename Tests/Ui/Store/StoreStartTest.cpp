@@ -138,7 +138,9 @@ TEST_F(StoreStartPage, TheBannerOpensItsFeaturedItemAndAHeaderItsCategory) {
     // Code 7 has a body and no title.
     EXPECT_NE(FrameGetChild(banner, STORE_BANNER_CHILD_BODY), 0u);
     EXPECT_EQ(FrameGetChild(banner, STORE_BANNER_CHILD_TITLE), 0u);
-    FrameMouseRecord m{0, 0, 5, 5, 1};
+    FrameMouseRecord m{};
+    m.x = m.y = 5;
+    m.over = 1;
     FrameDispatch(banner, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
     EXPECT_EQ(Got(), (std::vector<Heard>{{StoreMsgShowCategory, 1}, {StoreMsgSelectItem, 73}}));
 
