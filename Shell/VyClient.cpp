@@ -36,6 +36,8 @@
 #include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiError.h"
+#include "Ui/Pregame/UiGame.h"
+#include "Ui/Store/StoreFrame.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -118,6 +120,8 @@ int VyRunClientWithUi(int, char**, const ShellUiHooks* ui) {
     TimerPeriodScope timerPeriod;
     ShellSetNetHooks(&kLoginLayer);
     ShellSetUiHooks(ui);
+    // The pre-game screens open the store through the store's library.
+    UiGameSetStoreProc(StoreProc);
     // The skill list's settings take the values of its own tables.
     PrSetSkillListValueLists(GmSkListPrefValueList);
     ShellSetDnHooks(DnGetShellHooks());

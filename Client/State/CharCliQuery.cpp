@@ -509,6 +509,18 @@ uint32_t CharCliSkillGetUnlockState(uint32_t skill) { return CharCliGet()->unloc
 int CharCliSkillUnlockEnum(uint32_t* cursor, uint32_t* skill, uint32_t* count) {
     return CharCliGet()->unlocks->Next(cursor, skill, count);
 }
+int CharCliSkillEnumByGroup(uint32_t campaign, uint32_t profession, uint32_t* cursor, uint32_t* skill) {
+    for (uint32_t id = *cursor; id <= CONST_SKILL_MAX_ID; ++id) {
+        const SkillDef* d = ConstSkillGet(id);
+        // A record nobody set (no name text) is no skill of any group.
+        if (d->nameText == 0 || d->campaign != campaign || d->profession != profession) continue;
+        *cursor = id + 1;
+        *skill = id;
+        return 1;
+    }
+    *cursor = CONST_SKILL_MAX_ID + 1;
+    return 0;
+}
 void CharCliSkillbarGet(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy) {
     Bars(agent).GetSlotSkill(agent, slot, skill, copy);
 }

@@ -147,6 +147,9 @@ int      CharCliSkillFindNext(uint32_t* cursor, uint32_t campaign, uint32_t key,
 // bit 1 of the view flags is set.
 uint32_t CharCliSkillGetUnlockState(uint32_t skill);
 int      CharCliSkillUnlockEnum(uint32_t* cursor, uint32_t* skill, uint32_t* count);
+// The skills of one campaign and profession in ascending skill id: start
+// with *cursor = 0; each call answers 1 with the next skill, 0 at the end.
+int      CharCliSkillEnumByGroup(uint32_t campaign, uint32_t profession, uint32_t* cursor, uint32_t* skill);
 void     CharCliSkillbarGet(AgentId agent, uint32_t slot, uint32_t* skill, uint32_t* copy);
 uint32_t CharCliSkillbarGetShownAdrenaline(AgentId agent, uint32_t slot);
 int      CharCliSkillbarIsSlotDisabled(AgentId agent, uint32_t slot);

@@ -239,6 +239,9 @@ struct ConstStoreItem {
     uint32_t region      = 0;  // 0 = every region
     uint32_t maxQuantity = 1;
     uint32_t images[4]   = {};  // archive file ids, 0 = none
+    uint32_t titleText   = 0;
+    uint32_t detailKind  = 0;   // 0 text, 1 text with a wide banner, 3 skill pack
+    uint32_t descriptionText = 0;
 };
 using StoreItemDef = ConstStoreItem;
 constexpr uint32_t CONST_STORE_ITEM_COUNT = 128;

@@ -44,7 +44,6 @@
 #include "Ui/Loading/LdFrame.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Pregame/PlaceholderPregameParts.h"
-#include "Ui/Pregame/PlaceholderStoreFrame.h"
 #include "Client/State/CtChat.h"
 #include "Ui/Pregame/UiApi.h"
 #include "Ui/Pregame/UiArt.h"
@@ -56,6 +55,13 @@
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiReconnect.h"
 #include "Ui/Pregame/UiServices.h"
+
+namespace {
+// The store frame's procedure; the store's library above binds it.
+FrameProc s_storeProc = nullptr;
+}  // namespace
+
+void UiGameSetStoreProc(FrameProc proc) { s_storeProc = proc; }
 
 namespace {
 
@@ -693,10 +699,14 @@ void OnPregameNotice(const FrameNotifyRecord& n) {
                         UI_GAME_CHILD_ACCOUNT_MANAGE, ActEditProc, 0, u"ActEdit");
             break;
         case UI_PREGAME_NOTIFY_STORE: {
+            if (!s_storeProc) {
+                LogMsgA(LOG_LEVEL_NOTICE, "the store was asked for, but no store frame is bound (UiGameSetStoreProc)");
+                break;
+            }
             DnCancelPending();
             UiGameSetPhase(2);
             FrameSendMessage(pregame, UI_PREGAME_MSG_ENABLE_SCREEN, 0, 0);
-            FrameCreate(s_game->frame, 64, UI_GAME_CHILD_STORE, StoreProc, n.wparam, u"Store");
+            FrameCreate(s_game->frame, 64, UI_GAME_CHILD_STORE, s_storeProc, n.wparam, u"Store");
             break;
         }
         case UI_PREGAME_NOTIFY_ACCOUNT_DATA: OnAccountData(reinterpret_cast<const GcAccountData*>(n.wparam)); break;

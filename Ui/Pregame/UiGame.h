@@ -121,6 +121,10 @@ void UiGameLeaveMap();
 // Stores the download phase (0..4); the downloader is told on the second
 // per-frame tick after.
 void UiGameSetPhase(uint32_t phase);
+// The procedure of the store frame, child 4, which the store's library above
+// the pre-game screens provides and the client binds at start-up. Until one
+// is bound the pre-game scene's store request is logged and ignored.
+void UiGameSetStoreProc(FrameProc proc);
 
 // State for tests and the screens.
 uint8_t            UiGameGetFlags();

@@ -3,6 +3,10 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/RtlMath.h"
+#include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrModel.h"
+#include "Engine/Gr/GrRender.h"
+#include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Sound/Snd.h"
 
@@ -106,4 +110,38 @@ void CStoreBackdrop::UpdateAnimation(float seconds) {
 uint32_t CStoreBackdrop::ModelAlpha(uint32_t i) const {
     const float a = m_opacity[i].current * 102.0f;
     return a <= 0.0f ? 0 : a >= 102.0f ? 102 : uint32_t(a);
+}
+
+void CStoreBackdrop::BuildQuad(uint32_t state, float height) {
+    m_hasQuad = false;
+    m_hasQuad = StoreBackdropQuad(state, height, m_quad);
+}
+
+uint32_t CStoreBackdrop::ClearColour() const {
+    auto part = [](float v) { return v <= 0.0f ? 0u : v >= 255.0f ? 255u : uint32_t(v); };
+    return 0xFF000000u | part(m_colour[0].current) << 16 | part(m_colour[1].current) << 8 | part(m_colour[2].current);
+}
+
+void CStoreBackdrop::Render(float width, float height) {
+    constexpr float kFieldOfView = 1.3089969f, kFar = 1000.0f;
+    GrTransPush(GR_STACK_PROJECTION);
+    GrTransPush(GR_STACK_VIEW);
+    GrTransIdentity(GR_STACK_PROJECTION);
+    GrTransPerspective(GR_STACK_PROJECTION, GR_FOV_HORIZONTAL, kFieldOfView, kFar,
+                       width > 0.0f && height > 0.0f ? width / height : 1.0f);
+    GrTransIdentity(GR_STACK_VIEW);
+    GrTransLookAt(GR_STACK_VIEW, Vec3{-60, 0, 0}, Vec3{0, 0, 0}, Vec3{0, 0, -1});
+    GrDeviceClear(nullptr, 3, ClearColour());
+    for (uint32_t i = 0; i < STORE_BACKDROP_MODELS; ++i) {
+        if (!m_models[i]) continue;
+        ArrayTruncate(&m_drawList, 0);
+        ModelDraw(m_models[i], &m_drawList, 0.0f);
+        if (!m_drawList.count) continue;
+        const uint8_t alpha = uint8_t(ModelAlpha(i));
+        for (uint32_t k = 0; k < m_drawList.count; ++k) GrModelSetAlpha(m_drawList.data[k], alpha);
+        GrModelSetViewMulti(m_drawList.count, m_drawList.data);
+        GrDeviceRender(nullptr, m_drawList.count, m_drawList.data, 0);
+    }
+    GrTransPop(GR_STACK_VIEW, 1);
+    GrTransPop(GR_STACK_PROJECTION, 1);
 }

@@ -8,9 +8,12 @@
 #pragma once
 #include <cstdint>
 
+#include "Base/rtl/Array.h"
+
 #include "Ui/Controls/UiSpring.h"
 
 struct HModelRec;
+struct HandleRecord;
 
 struct StoreBackdropPreset {
     uint32_t model;
@@ -52,6 +55,20 @@ class CStoreBackdrop {
     // (period 0.25 s).
     void UpdateAnimation(float seconds);
 
+    // The backdrop quad of a state in a frame `height` pixels high: the old
+    // one goes first; states 7 and 8 have none.
+    void BuildQuad(uint32_t state, float height);
+    bool HasQuad() const { return m_hasQuad; }
+    const StoreBackdropVertex* Quad() const { return m_quad; }
+
+    // The clear colour of the scene: the current colour, components
+    // truncated to whole numbers, alpha 255.
+    uint32_t ClearColour() const;
+    // Draws the scene into the frame cache being rendered (w x h units): the
+    // perspective of the frame, cleared with ClearColour, the five models in
+    // order at their alpha.
+    void Render(float width, float height);
+
     HModelRec*         Model(uint32_t i) const { return m_models[i]; }
     const UiSpring& Colour(uint32_t c) const { return m_colour[c]; }
     const UiSpring& Opacity(uint32_t i) const { return m_opacity[i]; }
@@ -62,4 +79,7 @@ class CStoreBackdrop {
     HModelRec*    m_models[STORE_BACKDROP_MODELS] = {};
     UiSpring   m_colour[3]{};
     UiSpring   m_opacity[STORE_BACKDROP_MODELS]{};
+    StoreBackdropVertex m_quad[4]{};
+    Array<HandleRecord*> m_drawList{};
+    bool                m_hasQuad = false;
 };

@@ -120,3 +120,26 @@ TEST(StoreBackdrop, TheQuadCoversTheFrameBelowTheCatalogueBand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scene is cleared with the gliding colour, truncated to whole numbers:
+// at the start black, on Confirm after the colour has settled (95, 66, 22).
+TEST(StoreBackdropScene, TheClearColourFollowsTheColourSpring) {
+    CStoreBackdrop b;
+    EXPECT_EQ(b.ClearColour(), 0xFF000000u);
+    b.ApplyPreset(1, STORE_ITEM_NONE);
+    b.UpdateAnimation(0.1f);
+    const uint32_t early = b.ClearColour();
+    EXPECT_LT((early >> 16) & 0xFF, 95u);
+    EXPECT_GT((early >> 16) & 0xFF, 0u);
+    for (int i = 0; i < 600; ++i) b.UpdateAnimation(0.016f);
+    // Within a hair of the target the truncation may leave one step short.
+    const uint32_t c = b.ClearColour();
+    EXPECT_GE((c >> 16) & 0xFF, 94u);
+    EXPECT_GE((c >> 8) & 0xFF, 65u);
+    EXPECT_GE(c & 0xFF, 21u);
+    EXPECT_EQ(c >> 24, 0xFFu);
+}
+
+}  // namespace

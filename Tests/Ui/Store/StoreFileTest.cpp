@@ -23,24 +23,7 @@ using namespace storetest;
 
 namespace {
 
-std::vector<uint32_t>* g_asked = nullptr;
 std::vector<uint32_t>  g_ready;
-
-const DnFileClient kRecordingClient = {
-    [](const uint32_t* ids, uint32_t count, uint32_t) {
-        g_asked->insert(g_asked->end(), ids, ids + count);
-        return uint32_t(g_asked->size());
-    },
-    [](uint32_t) {},
-    [](uint32_t) { return 0u; },
-    [] { return 0; },
-    [](uint32_t) {},
-    [](FcProgress*) { return 0u; },
-    [](ArchiveFile*, bool) {},
-    [] {},
-    [] { return 1000u; },
-    [](ArchiveFile*, uint32_t) {},
-};
 
 uint32_t Page(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     if (rec->msg == StoreMsgImageReady) g_ready.push_back(uint32_t(w));
@@ -59,9 +42,9 @@ protected:
         archive = FileOpenArchive(dir.WPath("store.dat").c_str(), FILE_FLAG_READ | FILE_FLAG_WRITE, nullptr, nullptr);
         ASSERT_NE(archive, nullptr);
         FileSetDefaultArchive(archive);
-        g_asked = &asked;
+        storetest::Asked() = &asked;
         g_ready.clear();
-        DnSetFileClient(&kRecordingClient);
+        DnSetFileClient(&storetest::kRecordingFileClient);
         DnSetEnabled(1);
         DnSetDownloadMode(0);
         const FrameId page = FrameCreate(root, 0, 1, Page, 0, u"Page");
@@ -71,7 +54,7 @@ protected:
         StoreFileReleaseAll();
         DnCancelPending();
         DnSetFileClient(nullptr);
-        g_asked = nullptr;
+        storetest::Asked() = nullptr;
         FileSetDefaultArchive(nullptr);
         HandleClose(archive);
         ResetStore();

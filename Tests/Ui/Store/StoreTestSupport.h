@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Client/Net/DnApi.h"
+#include "Client/Net/FcApi.h"
 #include "Client/Net/GcAccount.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Store/StoreCart.h"
@@ -40,6 +42,29 @@ inline void ResetStore() {
     *StorePrices() = StorePriceTable{};
     Sent().clear();
 }
+
+// A downloader file client that records the file ids asked for (into
+// *Asked() when set) and never delivers one.
+inline std::vector<uint32_t>*& Asked() {
+    static std::vector<uint32_t>* asked = nullptr;
+    return asked;
+}
+inline const DnFileClient kRecordingFileClient = {
+    [](const uint32_t* ids, uint32_t count, uint32_t) {
+        if (!Asked()) return 0u;
+        Asked()->insert(Asked()->end(), ids, ids + count);
+        return uint32_t(Asked()->size());
+    },
+    [](uint32_t) {},
+    [](uint32_t) { return 0u; },
+    [] { return 0; },
+    [](uint32_t) {},
+    [](FcProgress*) { return 0u; },
+    [](ArchiveFile*, bool) {},
+    [] {},
+    [] { return 1000u; },
+    [](ArchiveFile*, uint32_t) {},
+};
 
 inline std::string Fixture(const char* name) { return std::string(VY_SOURCE_DIR) + "/Tests/Ui/Store/fixtures/" + name; }
 

@@ -1,0 +1,163 @@
+// The start page: the banner and featured item chosen by the opener's offer
+// flags, the section lists behind the sale switch and the store region, and
+// the clicks on the banner and a section header.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Client/Net/DnApi.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
+#include "Tests/Ui/Store/StoreTestSupport.h"
+#include "Ui/Store/StoreFile.h"
+#include "Ui/Store/StoreStart.h"
+
+using namespace frtest;
+
+namespace {
+
+TEST(StoreStartTables, TheFirstOfferFlagChoosesBannerAndFeaturedItem) {
+    struct Case {
+        uint32_t offers, featureLow, banner, featured;
+    };
+    const Case cases[] = {
+        {0, 0, 12, STORE_ITEM_NONE},
+        {4 | 32, 0, 1, 73},
+        {256 | 512, 0x20000, 10, 83},
+        {256, 0, 10, 17},
+        {8, 0, 4, 61},
+        {64 | 0x40000, 0, 8, 76},
+        {0x40000, 0, 20, 95},
+        {128 | 0x80000, 0, 9, 79},
+        {0x80000, 0, 21, 98},
+        {1024, 0, 12, 87},
+        {0x4000, 0, 16, STORE_ITEM_NONE},
+        {0x8000, 0, 17, STORE_ITEM_NONE},
+        {0x10000, 0, 18, STORE_ITEM_NONE},
+        {0x20000, 0, 19, 92},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.offers << " " << c.featureLow);
+        CStoreCart cart;
+        cart.SetOffers(c.offers);
+        EXPECT_EQ(StoreBannerCode(cart, c.featureLow), c.banner);
+        EXPECT_EQ(StoreFeaturedItem(cart, c.featureLow), c.featured);
+    }
+    // Section 1 by its first flag; section 0 fixed.
+    const std::pair<uint32_t, uint32_t> firsts[] = {{0, 61}, {2048, 87}, {4096 | 2048, 87}, {4096, 70},
+                                                    {8192, 19}, {0x4000, 59}, {0x10000, 19}};
+    for (auto [offers, first] : firsts) {
+        CStoreCart cart;
+        cart.SetOffers(offers);
+        uint32_t n = 0;
+        EXPECT_EQ(StoreStartSectionItems(1, cart, &n)[0], first) << offers;
+        EXPECT_EQ(n, 6u);
+        EXPECT_EQ(StoreStartSectionItems(0, cart, &n)[0], 67u);
+        EXPECT_EQ(n, 27u);
+    }
+    // Banner texts and placement of a few codes.
+    EXPECT_EQ(StoreBannerTextsOf(0).body, 0u);
+    EXPECT_EQ(StoreBannerTextsOf(3).picture, 0u);
+    EXPECT_EQ(StoreBannerTextsOf(17).title, 94704u);
+    EXPECT_EQ(StoreBannerTextsOf(17).bodyColour, 0xFFFFBA00u);
+    EXPECT_EQ(StoreBannerTextsOf(14).body, 94706u);
+    EXPECT_EQ(StoreBannerTextsOf(10).bodyStyle, 10u);
+    EXPECT_FLOAT_EQ(StoreBannerPlaceOf(1, 1000).c, 950 - 375);
+    EXPECT_FLOAT_EQ(StoreBannerPlaceOf(4, 1000).c, 400);
+    EXPECT_FLOAT_EQ(StoreBannerPlaceOf(10, 1000).d, 750);
+}
+
+struct Heard {
+    uint32_t  msg;
+    uintptr_t w;
+    bool operator==(const Heard&) const = default;
+};
+
+class StoreStartPage : public storetest::StoreFrameTest {
+protected:
+    static CStoreCart*&        TheCart() { static CStoreCart* c; return c; }
+    static std::vector<Heard>& Got() { static std::vector<Heard> h; return h; }
+    CStoreCart                 cart;
+    FrameId                    owner = 0;
+
+    static uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+        if (rec->msg == StoreMsgGetCart) *reinterpret_cast<CStoreCart**>(w) = TheCart();
+        if (rec->msg == StoreMsgShowCategory || rec->msg == StoreMsgSelectItem) Got().push_back({rec->msg, w});
+        return FrameCallNext(rec, w, l);
+    }
+    void SetUp() override {
+        StoreFrameTest::SetUp();
+        storetest::ResetStore();
+        TheCart() = &cart;
+        Got().clear();
+        DnSetFileClient(&storetest::kRecordingFileClient);
+        owner = FrameCreate(root, 0, 1, OwnerProc, 0, u"Owner");
+        for (uint32_t m : {StoreMsgGetCart, StoreMsgShowCategory, StoreMsgSelectItem}) FrameRegisterBroadcast(owner, m);
+    }
+    void TearDown() override {
+        FrameDestroy(owner);
+        FrameReleaseDeadIds();
+        StoreFileReleaseAll();
+        DnCancelPending();
+        DnSetFileClient(nullptr);
+        TheCart() = nullptr;
+        StoreFrameTest::TearDown();
+    }
+    static uint32_t Tiles(FrameId page, uint32_t section) {
+        const FrameId strip =
+            FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), section), STORE_SECTION_CHILD_STRIP);
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < STORE_ITEM_COUNT; ++i) n += FrameGetChild(strip, i) != 0;
+        return n;
+    }
+};
+
+TEST_F(StoreStartPage, TheStripsHoldOnlyOfferedItemsOfTheStoreRegion) {
+    FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    EXPECT_EQ(Tiles(page, 0), 0u);
+    EXPECT_EQ(Tiles(page, 1), 0u);
+    FrameDestroy(page);
+
+    StoreSetItemsOffered(true);
+    ConstStoreItem other = *ConstStoreGetItem(67);
+    other.region = StoreRegion() + 1;
+    ConstStorePlaceholderSet(67, other);
+    page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    EXPECT_EQ(Tiles(page, 0), 26u);
+    // 61, 58, 49, 87, 89, 19: six distinct items.
+    EXPECT_EQ(Tiles(page, 1), 6u);
+}
+
+TEST_F(StoreStartPage, TheBannerOpensItsFeaturedItemAndAHeaderItsCategory) {
+    ConstStoreItem def = *ConstStoreGetItem(73);
+    def.category = 1;
+    ConstStorePlaceholderSet(73, def);
+    cart.SetOffers(32);
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    const FrameId banner = FrameGetChild(page, STORE_START_CHILD_BANNER);
+    ASSERT_NE(banner, 0u);
+    // Code 7 has a body and no title.
+    EXPECT_NE(FrameGetChild(banner, STORE_BANNER_CHILD_BODY), 0u);
+    EXPECT_EQ(FrameGetChild(banner, STORE_BANNER_CHILD_TITLE), 0u);
+    FrameMouseRecord m{};
+    m.x = m.y = 5;
+    m.over = 1;
+    FrameDispatch(banner, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
+    EXPECT_EQ(Got(), (std::vector<Heard>{{StoreMsgShowCategory, 1}, {StoreMsgSelectItem, 73}}));
+
+    Got().clear();
+    const FrameId header =
+        FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), 1), STORE_SECTION_CHILD_HEADER);
+    ASSERT_NE(header, 0u);
+    FrameDispatch(header, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
+    EXPECT_EQ(Got(), (std::vector<Heard>{{StoreMsgShowCategory, 1}}));
+
+    // Without a featured offer the banner click does nothing.
+    FrameDestroy(page);
+    cart.SetOffers(0);
+    Got().clear();
+    const FrameId plain = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameDispatch(FrameGetChild(plain, STORE_START_CHILD_BANNER), FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
+    EXPECT_TRUE(Got().empty());
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+// The store's pages that the store frame creates from its sub-frame table.
+// The ones not built yet are in PlaceholderStorePages.h.
+#pragma once
+#include "Ui/Store/PlaceholderStorePages.h"
+#include "Ui/Store/StoreCatalogue.h"
+#include "Ui/Store/StoreStart.h"
+#include "Ui/Store/StoreCategoryList.h"
+#include "Ui/Store/StoreDetails.h"
