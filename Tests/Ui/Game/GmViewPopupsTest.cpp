@@ -195,6 +195,23 @@ TEST_F(GmViewPopupsTest, ASecondTradePromptWhileATradeIsOpenIsDropped) {
     EXPECT_TRUE(log.Has("without its record"));
 }
 
+// A prompt opens the trade dialog alone; once the player chooses to look at
+// the trade (the dialog's code 7) the inventory opens beside it, from which
+// the items are dragged, and the trade button rests.
+TEST_F(GmViewPopupsTest, LookingAtAPromptedTradeOpensTheInventoryBesideIt) {
+    CharCliPlayerRecord* p = CharCliGet()->players.Grow(9);
+    p->agent = 77;
+    const uint32_t prompt[2] = {1, 9};
+    FrameBroadcast(GM_VIEW_MSG_TRADE, reinterpret_cast<uintptr_t>(prompt), 0);
+    const FrameId trade = FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE));
+    ASSERT_NE(trade, 0u);
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_INVENTORY)), 0u);
+    FrameNotifyParent(trade, 7, 0, 0);
+    EXPECT_NE(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_INVENTORY)), 0u);
+    EXPECT_FALSE(GmViewIsChildEnabled(GM_VIEW_CHILD_TRADE_BUTTON));
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE)), trade);
+}
+
 // The view answers the inventory windows' move broadcast: with split set
 // its move count dialog (child 107) opens for the stack, remembering the
 // bag and slot the drop named.
