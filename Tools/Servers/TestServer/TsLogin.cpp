@@ -1344,34 +1344,50 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     };
 }
 
+std::u16string TradeItemName(const std::u16string& plain) {
+    // Item names travel as encoded texts: the literal wrapper text 2729
+    // (one value word, 0x100 + id), its first string argument (0x100 + 7),
+    // the characters, the argument's end (1); the field's end closes it.
+    std::u16string encoded{char16_t(0x100 + 2729), char16_t(0x100 + 7)};
+    for (char16_t c : plain) {
+        if (c == u'[' || c == u'\\' || c == u']') encoded.push_back(u'\\');
+        encoded.push_back(c < 10 ? u'\uFFFD' : c);
+    }
+    encoded.push_back(1);
+    return encoded;
+}
+
 void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t partnerAgent, TradeEntry* out) {
     out->names.clear();
     out->messages.clear();
     // The texts first, so that the words can point at them.
     out->names.push_back(trade.partnerName);
+    out->names.push_back(TradeItemName(u"Backpack"));
     for (const auto& list : {trade.items, trade.carried})
         for (const auto& [id, quantity] : list) {
             const std::string n = "Item " + std::to_string(id);
-            out->names.emplace_back(n.begin(), n.end());
+            out->names.push_back(TradeItemName(std::u16string(n.begin(), n.end())));
         }
     auto text = [out](size_t i) { return Ptr(out->names[i].c_str()); };
     out->messages.push_back({89, trade.partner, partnerAgent, 0, 0, 0, 0, text(0)});
-    size_t name = 1;
-    auto record = [&](uint32_t id, uint32_t quantity) {
+    size_t name = 2;
+    auto record = [&](uint32_t id, uint32_t quantity, uint32_t type, size_t label) {
         // 357: general information {item, file, type, byte, word, model,
         // variant, flags, word} and the name {value, quantity, name, no
         // modifiers, word}.
-        out->messages.push_back({357, id, kTradeItemFile, kTradeItemType, 0, 0, 1, 0, 0, 0, 0, quantity, text(name++),
-                                 0, 0, 0});
+        out->messages.push_back({357, id, kTradeItemFile, type, 0, 0, 1, 0, 0, 0, 0, quantity, text(label), 0, 0, 0});
     };
-    for (const auto& [id, quantity] : trade.items) record(id, quantity);
+    for (const auto& [id, quantity] : trade.items) record(id, quantity, kTradeItemType, name++);
     if (trade.carried.empty()) return;
+    // The first bag is formed by the backpack item, as every carried bag is
+    // formed by its bag item.
     out->messages.push_back({327, playerAgent, 0});
-    out->messages.push_back({322, playerAgent, 1, 0, kTradeBagId, 20, 0});
+    record(kTradeBagItem, 1, kTradeBagItemType, 1);
+    out->messages.push_back({322, playerAgent, 1, 0, kTradeBagId, 20, kTradeBagItem});
     out->messages.push_back({322, playerAgent, 2, 0, kTradeEquipmentId, 9, 0});
     uint32_t slot = 0;
     for (const auto& [id, quantity] : trade.carried) {
-        record(id, quantity);
+        record(id, quantity, kTradeItemType, name++);
         out->messages.push_back({321, playerAgent, id, kTradeBagId, slot++});
     }
 }

@@ -3,6 +3,7 @@
 // against a client connection; the file service reading client messages.
 #include "Tools/Servers/TestServer/TestServer.h"
 #include "Tools/Servers/TestServer/TsFileServer.h"
+#include "Shell/Text.h"
 #include "Tools/Servers/TestServer/TsLogin.h"
 #include "Client/Net/GcAuth.h"
 #include "Net/Msg/MsgChannel.h"
@@ -145,7 +146,8 @@ TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpen
                                                          {357, 60, 1},
                                                          {357, 61, 5},
                                                          {327, 1000, 0},
-                                                         {322, 1000, 1, 0, ts::kTradeBagId, 20, 0},
+                                                         {357, ts::kTradeBagItem, 1},
+                                                         {322, 1000, 1, 0, ts::kTradeBagId, 20, ts::kTradeBagItem},
                                                          {322, 1000, 2, 0, ts::kTradeEquipmentId, 9, 0},
                                                          {357, 48, 1},
                                                          {321, 1000, 48, ts::kTradeBagId, 0},
@@ -158,8 +160,15 @@ TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpen
             ASSERT_EQ(m.size(), 16u) << "general fields, name fields, an empty modifier list";
             EXPECT_EQ(uint32_t(m[2]), ts::kTradeItemFile) << "a file the game data holds";
             const std::string id = std::to_string(uint32_t(m[1]));
-            EXPECT_EQ(text(m[12]), u"Item " + std::u16string(id.begin(), id.end()));
+            const bool bag = uint32_t(m[1]) == ts::kTradeBagItem;
+            EXPECT_EQ(uint32_t(m[3]), bag ? ts::kTradeBagItemType : ts::kTradeItemType);
+            EXPECT_EQ(text(m[12]), ts::TradeItemName(bag ? u"Backpack" : u"Item " + std::u16string(id.begin(), id.end())));
         }
+    // The names are the client's own encoding of a literal in text 2729.
+    const std::u16string name = ts::TradeItemName(u"Item [7]");
+    const TextWord* want = TextEncodeIdArgs(2729, TEXT_PARAM_STR1, u"Item [7]", TEXT_PARAM_END);
+    EXPECT_EQ(name, std::u16string(reinterpret_cast<const char16_t*>(want)));
+    EXPECT_TRUE(TextIsValid(reinterpret_cast<const TextWord*>(name.c_str())));
     t.carried.clear();
     ts::TradeEntryMessages(t, 1000, 1006, &e);
     EXPECT_EQ(e.messages.size(), 3u) << "the partner and its two items";
