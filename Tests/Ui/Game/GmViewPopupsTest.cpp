@@ -240,6 +240,7 @@ TEST_F(GmViewPopupsTest, TheDataHasThePromptsTextsAndForms) {
                         uint32_t(GM_VIEW_TEXT_DROP_STACK), uint32_t(GM_VIEW_TEXT_DROP_STACK_OK),
                         uint32_t(GM_VIEW_TEXT_DROP_GOLD), uint32_t(GM_VIEW_TEXT_DROP_GOLD_OK),
                         uint32_t(GM_ITEM_DROP_TEXT_MOVE), uint32_t(GM_ITEM_DROP_TEXT_MOVE_OK),
+                        2729u,  // a player's display name, which the trade dialog shows
                         uint32_t(UI_MSG_BOX_TEXT_FIRST), uint32_t(UI_MSG_BOX_TEXT_SECOND)})
         EXPECT_TRUE(texts.count(id)) << id;
     std::ifstream forms(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/forms-96337.json");
