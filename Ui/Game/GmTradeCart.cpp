@@ -194,6 +194,8 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         *rec->userData = reinterpret_cast<uintptr_t>(s);
         const uint32_t r = FrameCallNext(rec, wparam, lparam);
         FrameSendMessage(frame, GM_ITEM_IMAGE_MSG_SET_FLAGS, s->display, 0);
+        // The frame system offers a drop only to frames that take drops.
+        FrameSetMouseMask(frame, FRAME_MOUSE_DROP, 0);
         return r;
     }
     case FRAME_MSG_DESTROY:

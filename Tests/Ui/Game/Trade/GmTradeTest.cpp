@@ -27,6 +27,7 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Game/GmTradeCart.h"
+#include "Ui/Game/Inventory/InvSlot.h"
 
 namespace {
 
@@ -159,6 +160,44 @@ TEST_F(GmTradeTest, ARefusedRemovalPutsTheItemBackSoAcceptingHandsOverWhatTheCar
     lb_->Send(R(TRADECLI_MSG_DONE));
     EXPECT_FALSE(FrameIsValid(window));
     EXPECT_EQ(g_chat.size(), 2u);
+}
+
+// A drag with the mouse from an inventory slot onto the own cart goes
+// through the frame system's hit test, which offers a drop only to frames
+// that take drops: the cart's slots must be such frames, or the drop lands
+// nowhere and nothing is offered.
+TEST_F(GmTradeTest, AnItemDraggedWithTheMouseFromABagSlotOntoTheOwnCartIsOffered) {
+    ItemClient::CBag* bag = ItemCliBagNew();
+    ItemCliBagInit(bag, 1, 0, 100, 20, nullptr);
+    ASSERT_EQ(ItemCliInvAddBag(inv, bag), nullptr);
+    ASSERT_EQ(ItemCliInvPutItem(inv, ItemCliFindItem(kSword), bag, 0), nullptr);
+    Open(0);
+    ASSERT_EQ(State(), uint32_t(GM_TRADE_EDITING));
+    const FrameSize size = FrameMeasure(window, {0, 0});
+    FrameSetRect(window, {0, 0}, size);
+    const FrameId source = FrameCreate(root, 0, 500, InvSlotFrameProc, 0, nullptr);
+    FrameSetRect(source, {size.width + 100, 100}, {52, 64});
+    FrameSendMessage(source, INV_SLOT_MSG_SET_CELL, 10, 0);
+    FrameSendMessage(source, INV_SLOT_MSG_SET_ITEM, kSword, 0);
+    FrameRunLayout();
+    const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+    const FrameId target = FrameGetChild(FrameGetChild(cart, GM_TRADE_CART_CHILD_ROW), 0);
+    ASSERT_NE(target, 0u);
+    const FrameRect from = FrameGetOuterRect(source), to = FrameGetOuterRect(target);
+    ASSERT_GT(to.right - to.left, 0);
+    const float fx = (from.left + from.right) / 2, fy = (from.bottom + from.top) / 2;
+    const float tx = (to.left + to.right) / 2, ty = (to.bottom + to.top) / 2;
+    frtest::Move(fx, fy);
+    frtest::Down(0, fx, fy, 1);
+    frtest::Move(fx - 10, fy - 10, 1);
+    ASSERT_TRUE(FrameIsDragging());
+    frtest::Move((fx + tx) / 2, (fy + ty) / 2, 1);
+    frtest::Move(tx, ty, 1);
+    frtest::Up(0, tx, ty, 0);
+    EXPECT_FALSE(FrameIsDragging());
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), std::vector<uint32_t>{kSword});
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_OFFER_ITEM).W32(kSword).W32(1).b);
+    FrameDestroy(source);
 }
 
 TEST_F(GmTradeTest, TwoQuickRemovalsGoOutOneAfterTheOtherAndSettleTheCart) {
