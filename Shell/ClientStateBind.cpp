@@ -39,7 +39,7 @@ uint32_t ItemTypeOf(uint32_t item) {
 
 void ItemCliBindTextSystem() {
     static const ItemCliTextHooks hooks = {TextEncodeId, EncodeIdNum, EncodeIdNum2, EncodeIdStr, TextConcatId,
-                                           ConcatIdStr};
+                                           ConcatIdStr,  TextIsValid};
     ItemCliSetTextHooks(&hooks);
 }
 

@@ -223,6 +223,9 @@ struct ItemCliTextHooks {
     const ItemCliText16* (*encodeIdStr)(uint32_t id, const char16_t* literal);
     const ItemCliText16* (*concatId)(const ItemCliText16* text, uint32_t id);
     const ItemCliText16* (*concatIdStr)(const ItemCliText16* text, uint32_t id, const char16_t* literal);
+    // 1 when a text from the server is a well-formed encoded text. Unbound,
+    // no item name from the server is accepted (an empty name always is).
+    int (*isValid)(const ItemCliText16* text);
 };
 void ItemCliSetTextHooks(const ItemCliTextHooks* hooks);
 const ItemCliTextHooks& ItemCliTextHooksGet();

@@ -683,6 +683,16 @@ NamePart ReadName(Rd& r) {
     return n;
 }
 
+// An item name is an encoded text that every description and tooltip of the
+// item later hands to the text system, which asserts on a malformed one: a
+// name the text system would refuse is refused here, where it arrives.
+bool NameIsValid(const std::u16string& name) {
+    if (name.empty()) return true;
+    const ItemCliTextHooks& t = ItemCliTextHooksGet();
+    return t.isValid && t.isValid(reinterpret_cast<const ItemCliText16*>(name.c_str()));
+}
+constexpr Why kBadName = "item name is not a valid encoded text";
+
 void DestroyKnown(uint32_t id) {
     if (CItem* it = ItemCliFindItem(id)) {
         ItemCliMarketRemoveItem(it);
@@ -703,6 +713,7 @@ Why GeneralInfo(const General& g, const NamePart* n, bool destroyFirst) {
         return "file id 0";
     }
     if (g.item > ITEMCLI_MAX_ITEM_ID) return "item id above the table bound";
+    if (n && !NameIsValid(n->name)) return kBadName;
     if (destroyFirst) DestroyKnown(g.item);
     bool existed = false;
     CItem* it = ItemCliItemSetInfo(g.item, g.file, g.type, g.byte, g.word16, g.model, g.variant, g.flags, g.word32,
@@ -719,6 +730,7 @@ Why Name356(Rd& r) {
     uint32_t id = r.U();
     NamePart n = ReadName(r);
     NEED_ITEM(it, id);
+    if (!NameIsValid(n.name)) return kBadName;
     ItemCliItemSetName(it, n.value, n.quantity, n.name, n.modifiers);
     return nullptr;
 }

@@ -7,7 +7,9 @@
 #include "Client/State/ItemCli.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Frame/FrCursor.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Gr/GrProc.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Game/GmGoldSplit.h"
@@ -25,6 +27,11 @@ constexpr uint32_t kPlaceTop = 0x114, kTrimAll = 0x1D, kTrimTop = 0x10;
 constexpr uint32_t kNoteIconGone = 0x10000171, kNoteLeftSlot = 0x100000EE;
 constexpr uint32_t kDropResultTaken = 5;
 constexpr uint32_t kBagNone = 21, kItemNoTrade = 0x100;
+// The item that follows the pointer while it is dragged out of a slot.
+constexpr uint32_t kCursorIconState = 42;
+constexpr float    kCursorW = 39, kCursorH = 48, kCursorHotX = 19.5f, kCursorHotY = 24;
+// While locked, a pale layer covers the slots (content layer 8).
+constexpr uint32_t kLockedLayer = 8, kLockedColour = 0x80FFFFFF, kLockedMaterialFlags = 992;
 
 struct CGmTradeCart {
     uint32_t flags;
@@ -194,6 +201,8 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         *rec->userData = reinterpret_cast<uintptr_t>(s);
         const uint32_t r = FrameCallNext(rec, wparam, lparam);
         FrameSendMessage(frame, GM_ITEM_IMAGE_MSG_SET_FLAGS, s->display, 0);
+        // The frame system offers a drop only to frames that take drops.
+        FrameSetMouseMask(frame, FRAME_MOUSE_DROP, 0);
         return r;
     }
     case FRAME_MSG_DESTROY:
@@ -228,10 +237,23 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         if (dx * dx + dy * dy < 9 || !item) break;
         s->slotFlags |= kDragging;
         SetDisplay(s, kDisplayDragged, true);
+        const GmCtlItemImageParams icon{kCursorIconState, 0, item, GM_ITEM_SOURCE_ITEM};
+        if (const FrameId cursor = FrameAttachCursorFrame(0, GmCtlItemImageProc, reinterpret_cast<uintptr_t>(&icon),
+                                                          kCursorW, kCursorH, kCursorHotX, kCursorHotY))
+            FrameSendMessage(cursor, GM_ITEM_IMAGE_MSG_SET_QUANTITY, SlotQuantity(frame), 0);
         FrameBeginDrag(frame, 0, 0, INV_DRAG_TRADE_ITEM, &item, sizeof item);
         break;
     }
+    case FRAME_MSG_DRAG_MOVE: {
+        // The pointer says whether the frame under it takes the item.
+        const auto* d = reinterpret_cast<const FrameDragRecord*>(wparam);
+        if (d && d->result) InvSetCursorFile(frame, INV_CURSOR_DROP, 0);
+        else if (d) InvSetCursorFile(frame, INV_CURSOR_NO_DROP, INV_CURSOR_NO_OVERLAY);
+        return 0;
+    }
     case FRAME_MSG_DRAG_END: {
+        FrameDetachCursorFrame();
+        FrameResetCursor(frame);
         CGmTradeCartSlot* s = SlotOf(rec);
         const auto*       d = reinterpret_cast<const FrameDragRecord*>(wparam);
         if (!s) break;
@@ -327,6 +349,21 @@ void SizeQuery(const CGmTradeCart* c, FrameSizeQuery* q) {
     q->answer[1] = row.height + summary.height + font * 1.5f;
 }
 
+// A locked cart is covered, below its summary line, by a pale layer.
+void PaintLocked(const CGmTradeCart* c, const FrameContentRecord* p) {
+    if (!c->locked || !(p->layers & (1u << kLockedLayer))) return;
+    const FrameId summary = FrameGetChild(c->frame, GM_TRADE_CART_CHILD_SUMMARY);
+    const float   font = FrameGetFontHeight(c->frame);
+    const float   line = summary ? FrameMeasure(summary, {p->width, 0}).height : 0;
+    const float   height = std::max(0.0f, p->height - line - font * 0.5f);
+    if (height <= 0) return;
+    HGrMaterial material = GrBuildColorMaterial(kLockedColour, kLockedMaterialFlags, 0);
+    if (!material) return;
+    FrameAddImage(c->frame, {p->client[0], p->client[1], p->client[2], p->client[1] + height}, material, {1, 1},
+                  {0, 0}, kLockedLayer, nullptr);
+    HandleClose(material);
+}
+
 CGmTradeCart* Of(const FrameMsgRecord* rec) { return reinterpret_cast<CGmTradeCart*>(*rec->userData); }
 
 }  // namespace
@@ -370,6 +407,11 @@ uint32_t GmTradeCartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
     case FRAME_MSG_CLIENT_RECT:
         if (c) Layout(c, reinterpret_cast<const FrameClientInfo*>(wparam));
         break;
+    case FRAME_MSG_PAINT: {
+        const uint32_t r = FrameCallNext(rec, wparam, lparam);
+        if (c && wparam && FrameIsValid(frame)) PaintLocked(c, reinterpret_cast<const FrameContentRecord*>(wparam));
+        return r;
+    }
     case FRAME_MSG_SIZE_QUERY:
         if (c) {
             SizeQuery(c, reinterpret_cast<FrameSizeQuery*>(wparam));

@@ -47,6 +47,7 @@
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/Hud/GmQuestComplete.h"
+#include "Ui/Game/GmItemDrops.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmMapWorld.h"
@@ -216,6 +217,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewPopupsSubscribe(rec->frame, true);
     GmViewNotifySubscribe(rec->frame, true);
     GmViewCompletionSubscribe(rec->frame, true);
+    GmItemDropsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -246,6 +248,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewPopupsSubscribe(rec->frame, false);
     GmViewNotifySubscribe(rec->frame, false);
     GmViewCompletionSubscribe(rec->frame, false);
+    GmItemDropsSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -748,6 +751,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
             if (GmViewPopupMessage(rec, w, l, &result)) return result;
+            if (GmItemDropsMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

@@ -16,6 +16,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/GmGoldSplit.h"
+#include "Ui/Game/GmTrade.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
@@ -31,7 +32,6 @@ constexpr uint32_t kNotifications[] = {GM_NOTIFY_MSG_NOTICE, GM_ANNOUNCEMENT_MSG
                                        GM_UNLOCK_MSG_MAP, GM_UNLOCK_MSG_SKILL};
 constexpr char16_t kErrorSound[] = {0x8731, 0x0103, 0};
 constexpr char16_t kTradeSound[] = {0x11f2, 0x0102, 0};
-constexpr uint32_t kTradeConfirmCode = 6;
 constexpr uint32_t kErrorTextStyle = 8;
 constexpr uint32_t kErrorLayer = 1;
 
@@ -65,6 +65,13 @@ void ShowErrorLine(FrameId view, uintptr_t value) {
     FrameApplyForm(view, u"GmView-Popup");
 }
 
+// Trading starts: the inventory opens beside the trade dialog, from which
+// the player drags the items to offer, and the trade button rests.
+void OpenTradeSide(FrameId view) {
+    GmViewToggleWindow(view, GM_WINDOW_KIND_INVENTORY, true, 0);
+    GmViewSetChildEnabled(view, GM_VIEW_CHILD_TRADE_BUTTON, false, GM_VIEW_REASON_GENERIC);
+}
+
 // {prompt, player}: a trade dialog is open already when a second prompt
 // comes from the server; that one is dropped.
 void ShowTrade(FrameId view, uintptr_t value) {
@@ -85,16 +92,10 @@ void ShowTrade(FrameId view, uintptr_t value) {
         return;
     }
     if (!CharCliPlayerGetAgent(words[1])) return;
-    const char16_t* form = u"GmView-Trade";
-    if (words[0]) {
-        PlaySound(kTradeSound);
-        form = u"GmView-Trade-Prompt";
-    } else {
-        GmViewToggleWindow(view, GM_WINDOW_KIND_INVENTORY, true, 0);
-        GmViewSetChildEnabled(view, GM_VIEW_CHILD_TRADE_BUTTON, false, GM_VIEW_REASON_GENERIC);
-    }
+    if (words[0]) PlaySound(kTradeSound);
+    else OpenTradeSide(view);
     GmViewToggleWindow(view, GM_WINDOW_KIND_TRADE, true, value);
-    FrameApplyForm(view, form);
+    FrameApplyForm(view, words[0] ? u"GmView-Trade-Prompt" : u"GmView-Trade");
 }
 
 // The answers of the view's own boxes and of the trade dialog.
@@ -115,7 +116,13 @@ bool ChildNotified(FrameId view, const FrameNotifyRecord* n) {
         if (a && a->value && ItemCliItemExists(a->item)) CharCliDropItemCount(a->item, a->value);
         return true;
     }
-    if (n->childId == GmWindowChildId(GM_WINDOW_KIND_TRADE) && n->code == kTradeConfirmCode) {
+    if (n->childId == GmWindowChildId(GM_WINDOW_KIND_TRADE) && n->code == GM_TRADE_NOTIFY_STARTED) {
+        // The player chose to look at the trade the partner asked for.
+        OpenTradeSide(view);
+        FrameApplyForm(view, u"GmView-Trade");
+        return true;
+    }
+    if (n->childId == GmWindowChildId(GM_WINDOW_KIND_TRADE) && n->code == GM_TRADE_NOTIFY_ENDED) {
         GmViewTradeConfirmed(view);
         return true;
     }

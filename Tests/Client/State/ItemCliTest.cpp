@@ -87,11 +87,25 @@ R General(uint32_t code, uint32_t item, uint32_t file, uint32_t type, uint32_t f
     r.U(item).U(file).U(type).U(0).U(0).U(11).U(2).U(flags).U(0);
     return r;
 }
-R Named(uint32_t item, uint32_t type, const std::u16string& name, const std::vector<uint32_t>& mods = {},
-        uint32_t value = 0, uint32_t quantity = 1, uint32_t flags = 0) {
+// An item name as the server sends it: a plain name wrapped as the literal
+// argument of text 2729, ending with the argument's end word.
+std::u16string Encoded(const std::u16string& plain) {
+    std::u16string e{char16_t(0x100 + 2729), char16_t(0x100 + 7)};
+    e += plain;
+    e.push_back(1);
+    return e;
+}
+// Message 357 with `name` sent as it stands (already encoded, or not).
+R NamedRaw(uint32_t item, uint32_t type, const std::u16string& name, const std::vector<uint32_t>& mods = {},
+           uint32_t value = 0, uint32_t quantity = 1, uint32_t flags = 0) {
     R r = General(357, item, 0x1234, type, flags);
     r.U(value).U(quantity).S(name, 64).L(mods, 64).U(0);
     return r;
+}
+// Message 357 with a plain name, encoded.
+R Named(uint32_t item, uint32_t type, const std::u16string& plain, const std::vector<uint32_t>& mods = {},
+        uint32_t value = 0, uint32_t quantity = 1, uint32_t flags = 0) {
+    return NamedRaw(item, type, Encoded(plain), mods, value, quantity, flags);
 }
 uint32_t Mod(uint32_t id, uint32_t arg, uint32_t value) { return id << 20 | arg << 8 | value; }
 
@@ -301,6 +315,59 @@ TEST_F(ItemCli, ServerDataNamingWhatIsNotThereIsLoggedAndDropped) {
     EXPECT_EQ(ItemCliGet()->items.size() <= ITEMCLI_MAX_ITEM_ID + 1, true);
     EXPECT_EQ(ItemCliGetActiveWeaponSet(), 0u);
     EXPECT_EQ(ItemCliBagGetId(0), 100u);
+}
+
+// Every description and tooltip of an item hands its name to the text
+// system, which asserts on a malformed text: the name is checked where it
+// arrives. A record with a bad name is dropped whole (357 makes nothing, 358
+// destroys nothing, 356 leaves the old name), an empty name is no name.
+TEST_F(ItemCli, AnItemNameThatIsNotAValidEncodedTextIsRefusedWhereItArrives) {
+    Inventory();
+    Send(Named(1, 1, u"kept"));
+    ASSERT_TRUE(ItemCliItemExists(1));
+    const std::u16string kept = Encoded(u"kept");
+    std::u16string unclosed = Encoded(u"open");
+    unclosed.pop_back();
+    const std::u16string pastTables{char16_t(0x100 | WORD_BIT_MORE), char16_t(0x7FFF), char16_t(0x7FFF)};
+    struct Bad {
+        const char*    what;
+        std::u16string name;
+    } bads[] = {{"plain characters", u"sword"}, {"literal never closed", unclosed}, {"id past the tables", pastTables}};
+    for (const Bad& b : bads) {
+        SCOPED_TRACE(b.what);
+        ASSERT_EQ(TextIsValid(reinterpret_cast<const TextWord*>(b.name.c_str())), 0);
+        struct Msg {
+            uint32_t code;
+            R        msg;
+        } msgs[] = {
+            {357, NamedRaw(2, 1, b.name)},
+            {358, [&] {
+                 R r = General(358, 1, 0x1234, 1);
+                 r.U(0).U(1).S(b.name, 64).L({}, 64).U(0);
+                 return r;
+             }()},
+            {356, R(356).U(1).U(0).U(1).S(b.name, 64).L({}, 64).U(0)},
+        };
+        for (const Msg& m : msgs) {
+            g_log.clear();
+            Send(m.msg);
+            ASSERT_EQ(g_log.size(), 1u) << m.code;
+            EXPECT_EQ(g_log[0], "Item message " + std::to_string(m.code) +
+                                    " dropped: item name is not a valid encoded text");
+        }
+        EXPECT_FALSE(ItemCliItemExists(2));
+        ASSERT_TRUE(ItemCliItemExists(1));
+        const ItemCliText16* name = ItemCliItemGetName(1, 0xE5, 0);
+        EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(name)), kept);
+        EXPECT_EQ(TextIsValid(name), 1);
+    }
+    // An empty name and a well-formed one are taken.
+    g_log.clear();
+    Send(NamedRaw(3, 1, u""));
+    Send(R(356).U(1).U(0).U(1).S(Encoded(u"renamed"), 64).L({}, 64).U(0));
+    EXPECT_TRUE(g_log.empty());
+    EXPECT_TRUE(ItemCliItemExists(3));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(ItemCliItemGetName(1, 0xE5, 0))), Encoded(u"renamed"));
 }
 
 TEST_F(ItemCli, ResizingABagSmallerTakesOutTheItemsOfVanishedSlots) {
@@ -569,7 +636,7 @@ std::vector<TextWord> Copy(const ItemCliText16* t) {
 TEST_F(ItemCli, NamesComeFromTheCacheOrTheComposerAndGoldIsFormatted) {
     std::vector<TextWord> enc = Copy(TextEncodeId(12));
     std::u16string name(enc.begin(), enc.end());
-    Send(Named(1, 1, name, {}, 0, 4, 0x40000000));
+    Send(NamedRaw(1, 1, name, {}, 0, 4, 0x40000000));
     const uint32_t calls = ItemCliComposerCalls();
     EXPECT_EQ(Copy(ItemCliItemGetName(1, 0xE5, 0)), enc);
     EXPECT_EQ(ItemCliComposerCalls(), calls);

@@ -24,6 +24,7 @@
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/GmGoldSplit.h"
+#include "Ui/Game/GmItemDrops.h"
 
 namespace {
 
@@ -194,11 +195,52 @@ TEST_F(GmViewPopupsTest, ASecondTradePromptWhileATradeIsOpenIsDropped) {
     EXPECT_TRUE(log.Has("without its record"));
 }
 
+// A prompt opens the trade dialog alone; once the player chooses to look at
+// the trade (the dialog's code 7) the inventory opens beside it, from which
+// the items are dragged, and the trade button rests.
+TEST_F(GmViewPopupsTest, LookingAtAPromptedTradeOpensTheInventoryBesideIt) {
+    CharCliPlayerRecord* p = CharCliGet()->players.Grow(9);
+    p->agent = 77;
+    const uint32_t prompt[2] = {1, 9};
+    FrameBroadcast(GM_VIEW_MSG_TRADE, reinterpret_cast<uintptr_t>(prompt), 0);
+    const FrameId trade = FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE));
+    ASSERT_NE(trade, 0u);
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_INVENTORY)), 0u);
+    FrameNotifyParent(trade, 7, 0, 0);
+    EXPECT_NE(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_INVENTORY)), 0u);
+    EXPECT_FALSE(GmViewIsChildEnabled(GM_VIEW_CHILD_TRADE_BUTTON));
+    EXPECT_EQ(FrameGetChild(view, GmWindowChildId(GM_WINDOW_KIND_TRADE)), trade);
+}
+
+// The view answers the inventory windows' move broadcast: with split set
+// its move count dialog (child 107) opens for the stack, remembering the
+// bag and slot the drop named.
+TEST_F(GmViewPopupsTest, ASplitMoveBroadcastOpensTheViewsMoveCountDialog) {
+    ItemCliInventory* inv = ItemCliInvCreate(5, 0);
+    ASSERT_NE(inv, nullptr);
+    ASSERT_TRUE(ItemCliHasControlledInventory());
+    Item(44, 6);
+    const uint32_t move[4] = {44, 2, 9, 1};
+    FrameBroadcast(GM_ITEM_DROP_MOVE, reinterpret_cast<uintptr_t>(move), 0);
+    const FrameId d = FrameGetChild(view, GM_ITEM_DROP_CHILD_SPLIT);
+    ASSERT_NE(d, 0u);
+    EXPECT_TRUE(FrameHasHandler(d, GmItemSplitProc));
+    const GmItemSplitState* st = GmItemSplitGetState(d);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->item, 44u);
+    EXPECT_EQ(st->caller[0], 2u);
+    EXPECT_EQ(st->caller[1], 9u);
+    FrameDestroy(d);
+    ItemCliInvRemove(5);
+}
+
 TEST_F(GmViewPopupsTest, TheDataHasThePromptsTextsAndForms) {
     const auto texts = GameDataTexts();
     for (uint32_t id : {uint32_t(GM_VIEW_TEXT_DROP_TRADING), uint32_t(GM_VIEW_TEXT_DROP_TRADED),
                         uint32_t(GM_VIEW_TEXT_DROP_STACK), uint32_t(GM_VIEW_TEXT_DROP_STACK_OK),
                         uint32_t(GM_VIEW_TEXT_DROP_GOLD), uint32_t(GM_VIEW_TEXT_DROP_GOLD_OK),
+                        uint32_t(GM_ITEM_DROP_TEXT_MOVE), uint32_t(GM_ITEM_DROP_TEXT_MOVE_OK),
+                        2729u,  // a player's display name, which the trade dialog shows
                         uint32_t(UI_MSG_BOX_TEXT_FIRST), uint32_t(UI_MSG_BOX_TEXT_SECOND)})
         EXPECT_TRUE(texts.count(id)) << id;
     std::ifstream forms(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/forms-96337.json");

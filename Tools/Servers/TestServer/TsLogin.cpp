@@ -276,6 +276,14 @@ const GameShare& GameServerShare() {
         // The trade client's messages the server sends (the scripted trade).
         const MsgRecvEntry* trade = TradeCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({trade[i].desc, trade[i].words});
+        // The item client's messages the server sends (the scripted trade's
+        // item records and the player's carried items).
+        const MsgRecvEntry* items = ItemCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bool known = false;
+            for (const MsgSendEntry& e : g.send) known |= e.desc[0] == items[i].desc[0];
+            if (!known) g.send.push_back({items[i].desc, items[i].words});
+        }
         return g;
     }();
     return share;
@@ -1283,8 +1291,22 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 std::lock_guard<std::mutex> g(world->lock);
                 ++world->creationAsked;
             }
-            // The scripted partner opens its trade.
+            // The scripted partner: its agent beside the player's, its
+            // record and its items, the player's carried items, then it
+            // opens its trade.
             if (trade.partner && !creation) {
+                const uint32_t partnerAgent = agent + 1 + uint32_t(agents.size());
+                const std::vector<uint8_t> add =
+                    AgentAdd(partnerAgent, 0x30000000u + trade.partner, 1, spawnX + 150.0f, spawnY, 0.0f);
+                out.insert(out.end(), add.begin(), add.end());
+                TradeEntry entry;
+                TradeEntryMessages(trade, agent, partnerAgent, &entry);
+                for (const std::vector<MsgWord>& words : entry.messages) {
+                    const MsgSendEntry* e = FindGameSend(uint32_t(words[0]));
+                    if (!e) continue;
+                    const MsgOut o{&out, Append};
+                    MsgEncodeWords(e, words.data(), uint32_t(words.size()), &o);
+                }
                 const std::vector<uint8_t> open =
                     Encode(GC_CHANNEL_GAME, {TRADECLI_MSG_OPENED, trade.prompt, trade.partner});
                 out.insert(out.end(), open.begin(), open.end());
@@ -1349,6 +1371,54 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     };
 }
 
+std::u16string TradeItemName(const std::u16string& plain) {
+    // Item names travel as encoded texts: the literal wrapper text 2729
+    // (one value word, 0x100 + id), its first string argument (0x100 + 7),
+    // the characters, the argument's end (1); the field's end closes it.
+    std::u16string encoded{char16_t(0x100 + 2729), char16_t(0x100 + 7)};
+    for (char16_t c : plain) {
+        if (c == u'[' || c == u'\\' || c == u']') encoded.push_back(u'\\');
+        encoded.push_back(c < 10 ? u'\uFFFD' : c);
+    }
+    encoded.push_back(1);
+    return encoded;
+}
+
+void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t partnerAgent, TradeEntry* out) {
+    out->names.clear();
+    out->messages.clear();
+    // The texts first, so that the words can point at them.
+    out->names.push_back(trade.partnerName);
+    out->names.push_back(TradeItemName(u"Backpack"));
+    for (const auto& list : {trade.items, trade.carried})
+        for (const auto& [id, quantity] : list) {
+            const std::string n = "Item " + std::to_string(id);
+            out->names.push_back(TradeItemName(std::u16string(n.begin(), n.end())));
+        }
+    auto text = [out](size_t i) { return Ptr(out->names[i].c_str()); };
+    out->messages.push_back({89, trade.partner, partnerAgent, 0, 0, 0, 0, text(0)});
+    size_t name = 2;
+    auto record = [&](uint32_t id, uint32_t quantity, uint32_t type, size_t label) {
+        // 357: general information {item, file, type, byte, word, model,
+        // variant, flags, word} and the name {value, quantity, name, no
+        // modifiers, word}.
+        out->messages.push_back({357, id, kTradeItemFile, type, 0, 0, 1, 0, 0, 0, 0, quantity, text(label), 0, 0, 0});
+    };
+    for (const auto& [id, quantity] : trade.items) record(id, quantity, kTradeItemType, name++);
+    if (trade.carried.empty()) return;
+    // The first bag is formed by the backpack item, as every carried bag is
+    // formed by its bag item.
+    out->messages.push_back({327, playerAgent, 0});
+    record(kTradeBagItem, 1, kTradeBagItemType, 1);
+    out->messages.push_back({322, playerAgent, 1, 0, kTradeBagId, 20, kTradeBagItem});
+    out->messages.push_back({322, playerAgent, 2, 0, kTradeEquipmentId, 9, 0});
+    uint32_t slot = 0;
+    for (const auto& [id, quantity] : trade.carried) {
+        record(id, quantity, kTradeItemType, name++);
+        out->messages.push_back({321, playerAgent, id, kTradeBagId, slot++});
+    }
+}
+
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error) {
     LoginTrade         t;
     std::istringstream in(text);
@@ -1369,9 +1439,10 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
             }
             values.push_back(uint32_t(v));
         }
-        const size_t want = key == "item" ? 2 : 1;
+        const size_t want = key == "item" || key == "carry" ? 2 : 1;
         const bool   known = key == "partner" || key == "prompt" || key == "item" || key == "gold" ||
-                           key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts";
+                           key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts" ||
+                           key == "carry";
         if (!known) {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
@@ -1386,6 +1457,10 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         else if (key == "refuse-add") t.refuseAdd.insert(values[0]);
         else if (key == "refuse-remove") t.refuseRemove.insert(values[0]);
         else if (key == "partner-accepts") t.partnerAccepts = values[0] != 0;
+        else if (key == "carry" && t.carried.size() >= 20) {
+            *error = where + "the player carries at most 20 items (one bag)";
+            return false;
+        } else if (key == "carry") t.carried.push_back({values[0], values[1]});
         else if (t.items.size() >= TRADECLI_OFFER_ITEMS) {
             *error = where + "the partner offers at most 7 items";
             return false;

@@ -106,10 +106,31 @@ struct LoginTrade {
     uint32_t           gold = 0;
     std::set<uint32_t> refuseAdd, refuseRemove;
     bool               partnerAccepts = true;
+    // The items the player carries in its first bag {item id, quantity}, so
+    // that it has something to offer.
+    std::vector<std::pair<uint32_t, uint32_t>> carried;
+    std::u16string partnerName = u"Bram Trader";
 };
+// What the client must know before the partner opens the trade: the
+// partner's player record (number, agent, name), the item records of the
+// partner's offer, and the player's inventory (bag 0 with id 100 and 20
+// slots, formed by the backpack item 40; the equipment with id 102) holding the carried items at slots 0,
+// 1, ... Messages as words (code first; the names' texts live in `names`),
+// to be sent after the partner's agent `partnerAgent` was added.
+struct TradeEntry {
+    std::vector<std::u16string>       names;
+    std::vector<std::vector<MsgWord>> messages;
+};
+constexpr uint32_t kTradeItemFile = 197730, kTradeItemType = 11, kTradeBagId = 100, kTradeEquipmentId = 102;
+constexpr uint32_t kTradeBagItem = 40, kTradeBagItemType = 3;
+void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t partnerAgent, TradeEntry* out);
+// An item's name as the item records carry it: an encoded text showing the
+// plain name.
+std::u16string TradeItemName(const std::u16string& plain);
 // Reads a trade script, one setting a line ("#" comments and empty lines
 // skipped): "partner N", "prompt 0|1", "item ID QUANTITY" (at most seven),
-// "gold N", "refuse-add ID", "refuse-remove ID", "partner-accepts 0|1".
+// "gold N", "refuse-add ID", "refuse-remove ID", "partner-accepts 0|1",
+// "carry ID QUANTITY" (at most 20).
 // False with the line and the reason in *error for anything else.
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error);
 

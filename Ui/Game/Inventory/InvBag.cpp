@@ -10,6 +10,7 @@
 #include "Client/Const/Const.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/TradeCli.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Ui/Controls/UiSound.h"
@@ -26,7 +27,8 @@ constexpr uint32_t kFileUpgradeCursor = 111825, kFileDyeCursor = 9079, kFileKitC
 constexpr uint32_t kSoundDye = 91633, kSoundKit = 91621;
 constexpr uint32_t kNotes[] = {ITEMCLI_NOTE_BAG_REBUILT, ITEMCLI_NOTE_SLOT_PLACED, ITEMCLI_NOTE_SLOT_LEFT,
                                ITEMCLI_NOTE_ITEM_CHANGED, kPrefFlagChanged, ITEMCLI_NOTE_BAG_REPLACED,
-                               ITEMCLI_NOTE_BAGS_SWAPPED, ITEMCLI_NOTE_BAG_REMOVED};
+                               ITEMCLI_NOTE_BAGS_SWAPPED, ITEMCLI_NOTE_BAG_REMOVED, TRADECLI_NOTE_OFFER_ADDED,
+                               TRADECLI_NOTE_OFFER_REMOVED};
 
 struct CInvBag {
     uint32_t              bag = ITEMCLI_BAG_NONE;
@@ -42,6 +44,15 @@ uint32_t SlotsBefore(uint32_t bag) {
     return n;
 }
 
+bool InOwnOffer(uint32_t item) {
+    uint32_t gold = 0, count = 0;
+    const TradeCliOfferItemPair* items = nullptr;
+    TradeCliGetOwnOffer(&gold, &count, &items);
+    for (uint32_t i = 0; i < count; ++i)
+        if (items[i].item == item) return true;
+    return false;
+}
+
 FrameId Slot(const CInvBag* p, uint32_t i) { return FrameGetChild(p->frame, i + INV_BAG_FIRST_SLOT_CHILD); }
 
 void Refresh(const CInvBag* p, uint32_t i) {
@@ -51,6 +62,16 @@ void Refresh(const CInvBag* p, uint32_t i) {
     FrameSendMessage(s, INV_SLOT_MSG_SET_ITEM, item, 0);
     const bool inSet = item && ItemCliItemGetEquipSetMask(item) != 0;
     FrameSendMessage(s, INV_SLOT_MSG_SET_FLAGS, inSet ? INV_BAG_SLOT_FLAGS_IN_SET : INV_BAG_SLOT_FLAGS, 0);
+    // Showing the item clears the slot's in-use mark; an item still in the
+    // own trade offer keeps it through every refresh, and a pane opened
+    // after the item was offered shows it at once.
+    if (item && InOwnOffer(item)) FrameSendMessage(s, INV_SLOT_MSG_SET_IN_USE, 1, 0);
+}
+
+// An item joined (1) or left (0) the own trade offer.
+void MarkOffered(const CInvBag* p, uint32_t item, uint32_t on) {
+    for (uint32_t i = 0; i < p->items.size(); ++i)
+        if (p->items[i] == item) FrameSendMessage(Slot(p, i), INV_SLOT_MSG_SET_IN_USE, on, 0);
 }
 
 void Reread(CInvBag* p) {
@@ -236,6 +257,10 @@ bool Note(CInvBag* p, uint32_t msg, const uint32_t* w) {
             if (p->items[i] == w[0]) Refresh(p, i);
         return true;
     }
+    case TRADECLI_NOTE_OFFER_ADDED:
+    case TRADECLI_NOTE_OFFER_REMOVED:
+        MarkOffered(p, w[0], msg == TRADECLI_NOTE_OFFER_ADDED ? 1 : 0);
+        return true;
     case kPrefFlagChanged:
         if (w[0] == kPrefTint)
             for (uint32_t i = 0; i < p->items.size(); ++i)

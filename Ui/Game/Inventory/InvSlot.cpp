@@ -74,15 +74,7 @@ void CellsRelease() {
 
 CInvSlot* Of(const FrameMsgRecord* rec) { return rec->userData ? reinterpret_cast<CInvSlot*>(*rec->userData) : nullptr; }
 
-void CursorFile(FrameId frame, uint32_t file, uint32_t overlay) {
-    char16_t name[4];
-    FileNameFromId(file, name);
-    FrameSetCursorFile(frame, name, 0, 0);
-    if (overlay) {
-        FileNameFromId(overlay, name);
-        FrameAddCursorOverlay(frame, name);
-    }
-}
+void CursorFile(FrameId frame, uint32_t file, uint32_t overlay) { InvSetCursorFile(frame, file, overlay); }
 
 void RefreshCursor(const CInvSlot* s) {
     if (s->item) {
@@ -559,3 +551,13 @@ bool InvSlotGet(FrameId slot, InvSlotState* out) {
 }
 
 const void* InvSlotImageList() { return s_cells; }
+
+void InvSetCursorFile(FrameId frame, uint32_t file, uint32_t overlay) {
+    char16_t name[4];
+    FileNameFromId(file, name);
+    FrameSetCursorFile(frame, name, 0, 0);
+    if (overlay) {
+        FileNameFromId(overlay, name);
+        FrameAddCursorOverlay(frame, name);
+    }
+}

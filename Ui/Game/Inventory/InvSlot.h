@@ -103,6 +103,10 @@ constexpr uint32_t INV_CURSOR_HOLD = 134684, INV_CURSOR_DROP = 9075, INV_CURSOR_
                    INV_CURSOR_SALVAGE_FREE = 265534;
 constexpr uint32_t INV_SOUND_DYE = 91632, INV_SOUND_KIT = 91622, INV_SOUND_UPGRADE_DEFAULT = 144762;
 
+// Sets the pointer a frame shows to the cursor of an archive file, with the
+// overlay of another (0: none).
+void InvSetCursorFile(FrameId frame, uint32_t file, uint32_t overlay);
+
 uint32_t InvSlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The frame procedure an owner creates a slot with: the slot beneath, the
 // item icon control on top.

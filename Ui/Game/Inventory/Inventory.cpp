@@ -184,32 +184,39 @@ void Layout(const CInventory* w, const FrameClientInfo* info) {
     }
 }
 
+// The size query measures the layout's stack. The separator and the rows
+// placed full width (0x130) take whatever width they are given, so the
+// content width comes first from the children with a width of their own
+// (the bag row, the equipment pane and the shown pane); the stack is then
+// measured inside it, the gaps counted by FrameRectTrimAccum. The window
+// so fits its content, whatever its form rectangle, and never answers the
+// whole available width.
 void Size(const CInventory* w, FrameSizeQuery* q) {
-    FrameRect r{0, 0, q->availWidth > 0 ? q->availWidth : 100000, q->availHeight > 0 ? q->availHeight : 100000};
+    constexpr float kUnbounded = 100000;
+    const FrameSize avail{q->availWidth, q->availHeight};
+    const FrameId pane = w->shown != BAG_INDEX_NONE ? FrameGetChild(w->frame, w->shown) : 0;
+    float width = 0;
+    for (FrameId c : {FrameGetChild(w->frame, INVENTORY_CHILD_BAGS), FrameGetChild(w->frame, INVENTORY_CHILD_EQUIPMENT),
+                      pane})
+        if (c) width = std::max(width, FrameMeasure(c, avail).width);
+    if (q->availWidth > 0) width = std::min(width, q->availWidth);
+    FrameRect r{0, 0, width, q->availHeight > 0 ? q->availHeight : kUnbounded};
     FrameSize extent{0, 0};
-    float height = 0, width = 0;
-    const auto measure = [&](uint32_t id, uint32_t flags) {
-        const FrameId c = FrameGetChild(w->frame, id);
-        if (!c) return;
-        const FrameSize s = FrameMeasure(c, {0, 0});
-        (void)flags;
-        height += s.height;
-        width = std::max(width, s.width);
+    const auto measure = [&](FrameId c, uint32_t flags) {
+        if (c) FramePlaceMeasure(c, flags, &r, nullptr, &extent);
     };
-    measure(INVENTORY_CHILD_ROSTER, 0x130);
-    height += 2;
-    measure(INVENTORY_CHILD_SEPARATOR, 0x130);
-    measure(INVENTORY_CHILD_EQUIPMENT, 0x130);
-    height += 5;
-    measure(INVENTORY_CHILD_BAGS, 0x130);
-    if (w->shown != BAG_INDEX_NONE) {
-        height += 8;
-        measure(w->shown, 0x114);
+    measure(FrameGetChild(w->frame, INVENTORY_CHILD_ROSTER), 0x130);
+    FrameRectTrimAccum(0x10, &r, 2, &extent);
+    measure(FrameGetChild(w->frame, INVENTORY_CHILD_SEPARATOR), 0x130);
+    measure(FrameGetChild(w->frame, INVENTORY_CHILD_EQUIPMENT), 0x130);
+    FrameRectTrimAccum(0x10, &r, 5, &extent);
+    measure(FrameGetChild(w->frame, INVENTORY_CHILD_BAGS), 0x130);
+    if (pane) {
+        FrameRectTrimAccum(0x10, &r, 8, &extent);
+        measure(pane, 0x114);
     }
-    (void)r;
-    (void)extent;
-    q->answer[0] = width;
-    q->answer[1] = height;
+    q->answer[0] = std::max(width, extent.width);
+    q->answer[1] = extent.height;
 }
 
 // ------------------------------------------------------------ bag row

@@ -3,6 +3,7 @@
 // against a client connection; the file service reading client messages.
 #include "Tools/Servers/TestServer/TestServer.h"
 #include "Tools/Servers/TestServer/TsFileServer.h"
+#include "Shell/Text.h"
 #include "Tools/Servers/TestServer/TsLogin.h"
 #include "Client/Net/GcAuth.h"
 #include "Net/Msg/MsgChannel.h"
@@ -100,7 +101,9 @@ TEST(TestServer, TradeScriptsAreReadOrRefusedWithTheLine) {
     EXPECT_EQ(t.refuseAdd, std::set<uint32_t>{48});
     EXPECT_EQ(t.refuseRemove, std::set<uint32_t>{49});
     EXPECT_TRUE(t.partnerAccepts);
-    const char* bad[] = {"partner", "partner x", "gold -1", "gold 4294967296", "item 5", "prompt 1 2", "trade 1"};
+    EXPECT_EQ(t.carried, (std::vector<std::pair<uint32_t, uint32_t>>{{47, 1}, {48, 1}, {49, 1}, {50, 10}}));
+    const char* bad[] = {"partner", "partner x", "gold -1", "gold 4294967296", "item 5", "prompt 1 2", "trade 1",
+                         "carry 5"};
     for (const char* b : bad) {
         ts::LoginTrade kept;
         kept.partner = 7;
@@ -111,6 +114,64 @@ TEST(TestServer, TradeScriptsAreReadOrRefusedWithTheLine) {
     std::string eight;
     for (int i = 0; i < 8; ++i) eight += "item " + std::to_string(i + 1) + " 1\n";
     EXPECT_FALSE(ts::ParseTradeScript(eight, &t, &error));
+    std::string bagful;
+    for (int i = 0; i < 21; ++i) bagful += "carry " + std::to_string(i + 1) + " 1\n";
+    EXPECT_FALSE(ts::ParseTradeScript(bagful, &t, &error));
+    EXPECT_NE(error.find("line 21"), std::string::npos) << error;
+}
+
+// Before the partner opens the trade the client learns who the partner is
+// (the player record naming its agent), the items it will offer, and the
+// player's bag with the items the player can offer; without carried items
+// no inventory is sent.
+TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpens) {
+    ts::LoginTrade t;
+    t.partner = 2;
+    t.items = {{60, 1}, {61, 5}};
+    t.carried = {{48, 1}, {50, 10}};
+    ts::TradeEntry e;
+    ts::TradeEntryMessages(t, 1000, 1006, &e);
+    auto text = [](MsgWord w) { return std::u16string(reinterpret_cast<const char16_t*>(w)); };
+    std::vector<std::vector<uint32_t>> heads;  // code and first fields
+    for (const auto& m : e.messages) {
+        ASSERT_FALSE(m.empty());
+        std::vector<uint32_t> h;
+        const size_t n = m[0] == 357 ? 2 : m.size();
+        for (size_t i = 0; i < n; ++i) h.push_back(uint32_t(m[i]));
+        if (m[0] == 357) h.push_back(uint32_t(m[11]));  // the quantity
+        if (m[0] == 89) h.resize(3);
+        heads.push_back(h);
+    }
+    EXPECT_EQ(heads, (std::vector<std::vector<uint32_t>>{{89, 2, 1006},
+                                                         {357, 60, 1},
+                                                         {357, 61, 5},
+                                                         {327, 1000, 0},
+                                                         {357, ts::kTradeBagItem, 1},
+                                                         {322, 1000, 1, 0, ts::kTradeBagId, 20, ts::kTradeBagItem},
+                                                         {322, 1000, 2, 0, ts::kTradeEquipmentId, 9, 0},
+                                                         {357, 48, 1},
+                                                         {321, 1000, 48, ts::kTradeBagId, 0},
+                                                         {357, 50, 10},
+                                                         {321, 1000, 50, ts::kTradeBagId, 1}}));
+    ASSERT_EQ(e.messages[0].size(), 8u);
+    EXPECT_EQ(text(e.messages[0][7]), u"Bram Trader");
+    for (const auto& m : e.messages)
+        if (m[0] == 357) {
+            ASSERT_EQ(m.size(), 16u) << "general fields, name fields, an empty modifier list";
+            EXPECT_EQ(uint32_t(m[2]), ts::kTradeItemFile) << "a file the game data holds";
+            const std::string id = std::to_string(uint32_t(m[1]));
+            const bool bag = uint32_t(m[1]) == ts::kTradeBagItem;
+            EXPECT_EQ(uint32_t(m[3]), bag ? ts::kTradeBagItemType : ts::kTradeItemType);
+            EXPECT_EQ(text(m[12]), ts::TradeItemName(bag ? u"Backpack" : u"Item " + std::u16string(id.begin(), id.end())));
+        }
+    // The names are the client's own encoding of a literal in text 2729.
+    const std::u16string name = ts::TradeItemName(u"Item [7]");
+    const TextWord* want = TextEncodeIdArgs(2729, TEXT_PARAM_STR1, u"Item [7]", TEXT_PARAM_END);
+    EXPECT_EQ(name, std::u16string(reinterpret_cast<const char16_t*>(want)));
+    EXPECT_TRUE(TextIsValid(reinterpret_cast<const TextWord*>(name.c_str())));
+    t.carried.clear();
+    ts::TradeEntryMessages(t, 1000, 1006, &e);
+    EXPECT_EQ(e.messages.size(), 3u) << "the partner and its two items";
 }
 
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {

@@ -6,6 +6,8 @@
 #include "Client/State/CharCliHero.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
+#include "Ui/Game/GmGoldSplit.h"
+#include "Ui/Game/GmItemDrops.h"
 #include "Ui/Game/GmItemHelpers.h"
 
 namespace {
@@ -136,6 +138,95 @@ TEST_F(GmItemHelpersTest, AMoveToAnyBagTakesTheFirstWithRoomAndNoneWhenAllAreFul
     ItemCliInvTakeItem(inv, ItemCliFindItem(8));
     GmItemMove(7, 5, GM_ITEM_ANY_BAG, GM_ITEM_ANY_SLOT);
     EXPECT_EQ(ItemRequests(), Wire(120).W32(7).W32(101).W32(255).b);
+}
+
+// The game view's answers to the inventory windows' drops, on a frame that
+// answers them as the view does: equip and move broadcasts become the
+// helpers' requests; a split move asks through child 107 and moves the
+// count chosen to the bag and slot of the drop; an item or agent the server
+// took away in the meantime sends nothing.
+uint32_t DropAnswerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    uint32_t result = 0;
+    if (GmItemDropsMessage(rec, w, l, &result)) return result;
+    return FrameCallNext(rec, w, l);
+}
+
+class GmItemDropsTest : public GmItemHelpersTest {
+protected:
+    FrameId view = 0;
+    void SetUp() override {
+        GmItemHelpersTest::SetUp();
+        view = FrameCreate(root_, 0, 41, DropAnswerProc, 0, nullptr);
+        GmItemDropsSubscribe(view, true);
+        Bag(1, 101, 5);
+    }
+    void TearDown() override {
+        if (FrameIsValid(view)) FrameDestroy(view);
+        GmItemHelpersTest::TearDown();
+    }
+    static void Drop(uint32_t code, std::vector<uint32_t> words) {
+        FrameBroadcast(code, reinterpret_cast<uintptr_t>(words.data()), 0);
+    }
+    FrameId Dialog() const { return FrameGetChild(view, GM_ITEM_DROP_CHILD_SPLIT); }
+};
+
+TEST_F(GmItemDropsTest, EquipAndWholeMovesBecomeTheHelpersRequests) {
+    Item(21, 2, 1);
+    Item(7, 11, 5);
+    Drop(GM_ITEM_DROP_EQUIP, {21, 5});
+    Drop(GM_ITEM_DROP_EQUIP, {21, kHero});
+    EXPECT_EQ(g_sent, (std::vector<std::vector<uint32_t>>{{54, 21}, {55, kHero, 21}}));
+    Drop(GM_ITEM_DROP_MOVE, {7, 1, 255, 0});
+    EXPECT_EQ(ItemRequests(), Wire(120).W32(7).W32(101).W32(255).b) << "the whole stack of 5";
+    EXPECT_EQ(Dialog(), 0u);
+}
+
+TEST_F(GmItemDropsTest, ASplitMoveAsksAndMovesTheChosenCountToTheDropsBagAndSlot) {
+    Item(7, 11, 5);
+    Drop(GM_ITEM_DROP_MOVE, {7, 1, 3, 1});
+    const FrameId d = Dialog();
+    ASSERT_NE(d, 0u);
+    EXPECT_TRUE(ItemRequests().empty()) << "nothing moves before the count is chosen";
+    const GmItemSplitState* st = GmItemSplitGetState(d);
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->item, 7u);
+    EXPECT_EQ(st->caller[0], 1u);
+    EXPECT_EQ(st->caller[1], 3u);
+    Type(FrameGetChild(d, GM_ITEM_SPLIT_CHILD_EDIT), u"2");
+    Press(FrameGetChild(d, GM_ITEM_SPLIT_CHILD_OK));
+    EXPECT_EQ(ItemRequests(), Wire(123).W32(7).W32(2).W32(101).W32(3).b);
+    EXPECT_EQ(Dialog(), 0u);
+    // All of it: the whole-stack move.
+    Drop(GM_ITEM_DROP_MOVE, {7, 1, 4, 1});
+    ASSERT_NE(Dialog(), 0u);
+    Press(FrameGetChild(Dialog(), GM_ITEM_SPLIT_CHILD_MAX));
+    Press(FrameGetChild(Dialog(), GM_ITEM_SPLIT_CHILD_OK));
+    EXPECT_EQ(ItemRequests(), Wire(120).W32(7).W32(101).W32(4).b);
+}
+
+TEST_F(GmItemDropsTest, DropsOfWhatTheServerTookAwaySendNothingAndLog) {
+    Item(21, 2, 1);
+    Item(7, 11, 5);
+    g_log.clear();
+    Drop(GM_ITEM_DROP_EQUIP, {99, 5});
+    Drop(GM_ITEM_DROP_EQUIP, {21, 77});          // no hero of the party
+    Drop(GM_ITEM_DROP_MOVE, {99, 1, 255, 0});
+    Drop(GM_ITEM_DROP_MOVE, {7, 21, 255, 0});    // no such bag index
+    EXPECT_TRUE(g_sent.empty());
+    EXPECT_TRUE(ItemRequests().empty());
+    EXPECT_EQ(g_log.size(), 4u);
+    // The count is chosen, then the stack shrinks below it, then it goes.
+    Drop(GM_ITEM_DROP_MOVE, {7, 1, 3, 1});
+    ASSERT_NE(Dialog(), 0u);
+    const GmItemSplitAnswer four{7, 4};
+    FrameNotifyParent(Dialog(), GM_ITEM_SPLIT_NOTIFY_SPLIT, reinterpret_cast<uintptr_t>(&four), 0);
+    Requantify(7, 3);
+    FrameNotifyParent(Dialog(), GM_ITEM_SPLIT_NOTIFY_SPLIT, reinterpret_cast<uintptr_t>(&four), 0);
+    EXPECT_EQ(ItemRequests(), Wire(123).W32(7).W32(4).W32(101).W32(3).b) << "only the first answer fits";
+    ItemCliInvTakeItem(inv, ItemCliFindItem(7));
+    ItemCliItemDestroy(ItemCliFindItem(7));
+    if (FrameIsValid(Dialog())) FrameNotifyParent(Dialog(), GM_ITEM_SPLIT_NOTIFY_SPLIT, reinterpret_cast<uintptr_t>(&four), 0);
+    EXPECT_TRUE(ItemRequests().empty());
 }
 
 }  // namespace

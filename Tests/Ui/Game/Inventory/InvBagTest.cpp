@@ -2,12 +2,15 @@
 // widths, styles and bag sizes, and the continuous grid across bags), the
 // pane's own slot frames on that grid, a bag rebuilt with another slot
 // count, a swapped or removed bag closing its pane, slots following the
-// items placed and taken, and what drops and double clicks send.
+// items placed and taken, what drops and double clicks send, and the
+// in-use look of items in the own trade offer.
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "Client/State/TradeCli.h"
+#include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
 #include "Ui/Game/Inventory/InvBag.h"
@@ -173,6 +176,71 @@ TEST_F(InvBagTest, DropsAskTheGameViewToMoveAndADoubleClickUsesTheItem) {
         FrameSendMessage(pane, INV_BAG_MSG_DROP, reinterpret_cast<uintptr_t>(&split), 0);
     }
     EXPECT_EQ(moves, (std::vector<std::vector<uint32_t>>{{21, 0, 4, 1}, {22, 0, 4, 0}, {21, 0, 255, 1}}));
+}
+
+// The in-use look follows the own trade offer as the trade client keeps it
+// over a loopback game connection: an item the server took into the offer
+// shows it, also in a pane opened afterwards and through a refresh of the
+// item, until it is taken back or the session ends.
+class InvBagOfferTest : public InvBagTest {
+protected:
+    std::unique_ptr<charclitest::Loopback> lb;
+    void SetUp() override {
+        // Registered before the fixture holds the channel.
+        static const bool once = [] {
+            TradeCliMsgRegister(kChan);
+            return true;
+        }();
+        (void)once;
+        InvBagTest::SetUp();
+        lb = std::make_unique<charclitest::Loopback>(kChan, channel_);
+        TradeCliSetConnection(lb->conn);
+        lb->Send(charclitest::R(TRADECLI_MSG_OPENED).U(0).U(9));
+        ASSERT_TRUE(TradeCliIsOpen());
+    }
+    void TearDown() override {
+        TradeCliSetConnection(nullptr);
+        TradeCliReset();
+        lb.reset();
+        InvBagTest::TearDown();
+    }
+    void Answer(uint32_t ok) { lb->Send(charclitest::R(TRADECLI_MSG_ANSWER).U(ok)); }
+    bool InUse(FrameId pane, uint32_t i) { return State(SlotOf(pane, i)).inUse != 0; }
+};
+
+TEST_F(InvBagOfferTest, AnOfferedItemLooksInUseUntilTakenBackOrTheTradeEnds) {
+    Item(21, 11, 3, bag0, 0);
+    Item(22, 11, 1, bag0, 1);
+    const FrameId before = Pane(0);
+    ASSERT_TRUE(TradeCliOfferItem(21, 3));
+    EXPECT_FALSE(InUse(before, 0)) << "not before the server took it";
+    Answer(1);
+    EXPECT_TRUE(InUse(before, 0));
+    EXPECT_FALSE(InUse(before, 1));
+    // A pane opened afterwards, and a change of the item (which refreshes
+    // its slot), keep the look.
+    const InvBagCreate c{0};
+    const FrameId after = FrameCreate(owner, 0x300, 9, InvBagProc, reinterpret_cast<uintptr_t>(&c), nullptr);
+    ASSERT_NE(after, 0u);
+    EXPECT_TRUE(InUse(after, 0));
+    Requantify(21, 3);
+    EXPECT_TRUE(InUse(before, 0));
+    EXPECT_TRUE(InUse(after, 0));
+    // A refused removal keeps it; an accepted one clears it.
+    ASSERT_TRUE(TradeCliRemoveItem(21));
+    Answer(0);
+    EXPECT_TRUE(InUse(before, 0));
+    ASSERT_TRUE(TradeCliRemoveItem(21));
+    Answer(1);
+    EXPECT_FALSE(InUse(before, 0));
+    EXPECT_FALSE(InUse(after, 0));
+    // Offered again, then the server ends the session.
+    ASSERT_TRUE(TradeCliOfferItem(22, 1));
+    Answer(1);
+    EXPECT_TRUE(InUse(before, 1));
+    lb->Send(charclitest::R(TRADECLI_MSG_ENDED));
+    EXPECT_FALSE(InUse(before, 1));
+    EXPECT_FALSE(InUse(after, 1));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // bag 4 while the aggregate window vetoes), clicks and toggles on the bag
 // row, bag hotkeys, a swapped or removed bag closing its pane, stored gold
 // swallowed anywhere on it, and its texts and form in the game data.
+#include <algorithm>
+
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -140,6 +142,51 @@ TEST_F(InventoryTest, StoredGoldIsSwallowedAnywhereOnTheWindow) {
         const FrameDragRecord d{0, 0, c.kind, &gold, reinterpret_cast<uintptr_t>(&answer), 0, 0};
         FrameDispatch(w, FRAME_MSG_DROP_QUERY, reinterpret_cast<uintptr_t>(&d), 0);
         EXPECT_EQ(answer, c.answer) << c.kind;
+    }
+}
+
+// The window's preferred size is its content's: the same for any room it is
+// offered (the separator, which fills any width, does not widen it), and,
+// laid out at that size, the stack from the roster down to the shown bag
+// pane fills it exactly, nothing sticking out.
+TEST_F(InventoryTest, TheWindowMeasuresToItsContentAndLaidOutAtThatSizeHoldsEveryChild) {
+    const FrameId w = Window();
+    for (uint32_t bag : {0u, 4u, uint32_t(BAG_INDEX_NONE)}) {
+        SCOPED_TRACE(bag);
+        if (bag != BAG_INDEX_NONE) FrameSendMessage(w, INVENTORY_MSG_SHOW_BAG, bag, 0);
+        else FrameSendMessage(w, INVENTORY_MSG_TOGGLE_BAG, Shown(w), 0);
+        ASSERT_EQ(Shown(w), bag);
+        const FrameSize size = FrameMeasure(w, {0, 0});
+        for (FrameSize room : {FrameSize{1280, 1024}, FrameSize{size.width + 300, size.height + 300}}) {
+            const FrameSize s = FrameMeasure(w, room);
+            EXPECT_FLOAT_EQ(s.width, size.width);
+            EXPECT_FLOAT_EQ(s.height, size.height);
+        }
+        ASSERT_GT(size.width, 0);
+        ASSERT_LT(size.width, 1000);
+        FrameSetRect(owner, {0, 0}, {1280, 1024});
+        FrameSetRect(w, {100, 100}, size);
+        FrameRunLayout();
+        const FrameRect box = FrameGetClientRect(w);
+        float lowest = box.top;
+        for (uint32_t id : {0u, 1u, 2u, 3u, 4u, uint32_t(INVENTORY_CHILD_BAGS), uint32_t(INVENTORY_CHILD_EQUIPMENT),
+                            uint32_t(INVENTORY_CHILD_SEPARATOR), uint32_t(INVENTORY_CHILD_ROSTER)}) {
+            const FrameId c = FrameGetChild(w, id);
+            if (!c || !FrameIsEnabled(c)) continue;
+            SCOPED_TRACE(id);
+            const FrameRect r = FrameGetOuterRect(c);
+            EXPECT_GE(r.left, box.left - 0.01f);
+            EXPECT_LE(r.right, box.right + 0.01f);
+            EXPECT_GE(r.bottom, box.bottom - 0.01f);
+            EXPECT_LE(r.top, box.top + 0.01f);
+            lowest = std::min(lowest, r.bottom);
+        }
+        EXPECT_NEAR(lowest, box.bottom, 0.01f);
+        if (bag != BAG_INDEX_NONE) {
+            const FrameRect pane = FrameGetOuterRect(FrameGetChild(w, bag));
+            EXPECT_NEAR(pane.bottom, box.bottom, 0.01f);
+            EXPECT_GT(pane.right - pane.left, 0);
+        }
     }
 }
 

@@ -27,6 +27,10 @@
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Game/GmTradeCart.h"
+#include "Ui/Game/Inventory/InvSlot.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Frame/FrCursor.h"
+#include "Ui/Controls/GmCtlItemImage.h"
 
 namespace {
 
@@ -159,6 +163,119 @@ TEST_F(GmTradeTest, ARefusedRemovalPutsTheItemBackSoAcceptingHandsOverWhatTheCar
     lb_->Send(R(TRADECLI_MSG_DONE));
     EXPECT_FALSE(FrameIsValid(window));
     EXPECT_EQ(g_chat.size(), 2u);
+}
+
+// A drag with the mouse from an inventory slot onto the own cart goes
+// through the frame system's hit test, which offers a drop only to frames
+// that take drops: the cart's slots must be such frames, or the drop lands
+// nowhere and nothing is offered.
+TEST_F(GmTradeTest, AnItemDraggedWithTheMouseFromABagSlotOntoTheOwnCartIsOffered) {
+    ItemClient::CBag* bag = ItemCliBagNew();
+    ItemCliBagInit(bag, 1, 0, 100, 20, nullptr);
+    ASSERT_EQ(ItemCliInvAddBag(inv, bag), nullptr);
+    ASSERT_EQ(ItemCliInvPutItem(inv, ItemCliFindItem(kSword), bag, 0), nullptr);
+    Open(0);
+    ASSERT_EQ(State(), uint32_t(GM_TRADE_EDITING));
+    const FrameSize size = FrameMeasure(window, {0, 0});
+    FrameSetRect(window, {0, 0}, size);
+    const FrameId source = FrameCreate(root, 0, 500, InvSlotFrameProc, 0, nullptr);
+    FrameSetRect(source, {size.width + 100, 100}, {52, 64});
+    FrameSendMessage(source, INV_SLOT_MSG_SET_CELL, 10, 0);
+    FrameSendMessage(source, INV_SLOT_MSG_SET_ITEM, kSword, 0);
+    FrameRunLayout();
+    const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+    const FrameId target = FrameGetChild(FrameGetChild(cart, GM_TRADE_CART_CHILD_ROW), 0);
+    ASSERT_NE(target, 0u);
+    const FrameRect from = FrameGetOuterRect(source), to = FrameGetOuterRect(target);
+    ASSERT_GT(to.right - to.left, 0);
+    const float fx = (from.left + from.right) / 2, fy = (from.bottom + from.top) / 2;
+    const float tx = (to.left + to.right) / 2, ty = (to.bottom + to.top) / 2;
+    frtest::Move(fx, fy);
+    frtest::Down(0, fx, fy, 1);
+    frtest::Move(fx - 10, fy - 10, 1);
+    ASSERT_TRUE(FrameIsDragging());
+    frtest::Move((fx + tx) / 2, (fy + ty) / 2, 1);
+    frtest::Move(tx, ty, 1);
+    frtest::Up(0, tx, ty, 0);
+    EXPECT_FALSE(FrameIsDragging());
+    EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), std::vector<uint32_t>{kSword});
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_OFFER_ITEM).W32(kSword).W32(1).b);
+    FrameDestroy(source);
+}
+
+// A frame that takes an item dragged out of the trade cart, answering as
+// a window that took it does.
+uint32_t TakesCartItems(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_CREATE) FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);
+    if (rec->msg == FRAME_MSG_DROP_QUERY) {
+        const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
+        if (d->value == INV_DRAG_TRADE_ITEM && d->result) *reinterpret_cast<int32_t*>(d->result) = 5;
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+// Dragging an item out of the own cart: the item, with the slot's quantity,
+// follows the pointer as a cursor frame until the drag ends; released over
+// nothing that takes it, it stays in the cart; dropped on a frame that takes
+// it (drag result 5), it leaves the cart and the server is told.
+TEST_F(GmTradeTest, AnItemDraggedOutOfTheCartFollowsThePointerAndLeavesOnlyWhenTaken) {
+    Open(0);
+    const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+    GmTradeCartAdd(cart, kShield, 3);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_OFFER_ITEM).W32(kShield).W32(3).b);
+    Answer(1);
+    const FrameSize size = FrameMeasure(window, {0, 0});
+    FrameSetRect(window, {0, 0}, size);
+    const FrameId taker = FrameCreate(root, 0, 501, TakesCartItems, 0, nullptr);
+    FrameSetRect(taker, {size.width + 100, 100}, {100, 100});
+    FrameRunLayout();
+    const FrameRect from = FrameGetOuterRect(FrameGetChild(FrameGetChild(cart, GM_TRADE_CART_CHILD_ROW), 0));
+    const float fx = (from.left + from.right) / 2, fy = (from.bottom + from.top) / 2;
+    const float tx = size.width + 150, ty = 150;
+    const auto cursor = [] { return FrameGetChild(FrameGetRoot(), FRAME_CURSOR_FRAME_CHILD_ID); };
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken);
+        frtest::Move(fx, fy);
+        frtest::Down(0, fx, fy, 1);
+        frtest::Move(fx + 10, fy + 10, 1);
+        ASSERT_TRUE(FrameIsDragging());
+        const FrameId c = cursor();
+        ASSERT_NE(c, 0u);
+        EXPECT_EQ(FrameSendMessage(c, GM_ITEM_IMAGE_MSG_GET_ITEM, 0, 0), kShield);
+        EXPECT_EQ(FrameSendMessage(c, GM_ITEM_IMAGE_MSG_GET_QUANTITY, 0, 0), 3u);
+        const float x = taken ? tx : fx + 10, y = taken ? ty : from.top + 400;
+        frtest::Move(x, y, 1);
+        frtest::Up(0, x, y, 0);
+        EXPECT_FALSE(FrameIsDragging());
+        EXPECT_EQ(cursor(), 0u);
+        if (!taken) {
+            EXPECT_EQ(Cart(GM_TRADE_CHILD_CART_PLAYER), std::vector<uint32_t>{kShield});
+            EXPECT_TRUE(Sent().empty());
+        } else {
+            EXPECT_TRUE(Cart(GM_TRADE_CHILD_CART_PLAYER).empty());
+            EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_REMOVE_ITEM).W32(kShield).W32(3).b);
+        }
+    }
+    FrameDestroy(taker);
+}
+
+// A locked cart is covered below its summary line by one pale layer (content
+// layer 8), which goes again when the cart is unlocked.
+TEST_F(GmTradeTest, ALockedCartIsCoveredBelowItsSummaryAndUncoveredWhenUnlocked) {
+    Open(0);
+    const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
+    FrameSetRect(window, {0, 0}, FrameMeasure(window, {0, 0}));
+    FrameRunLayout();
+    const auto layer8 = [&] {
+        FrameContentPass(0);
+        return FrameContentCollectLayer(cart, 8, nullptr, 0);
+    };
+    EXPECT_LE(layer8(), 0);
+    FrameSendMessage(cart, GM_TRADE_CART_MSG_LOCK, 1, 0);
+    EXPECT_EQ(layer8(), 1);
+    FrameSendMessage(cart, GM_TRADE_CART_MSG_LOCK, 0, 0);
+    EXPECT_LE(layer8(), 0);
 }
 
 TEST_F(GmTradeTest, TwoQuickRemovalsGoOutOneAfterTheOtherAndSettleTheCart) {
