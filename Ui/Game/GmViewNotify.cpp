@@ -5,6 +5,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/MsCli.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/AgentView/AvSelect.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChatLog.h"
 #include "Ui/Game/GmLabel.h"
@@ -19,7 +20,8 @@ constexpr uint32_t kMsgs[] = {
     GM_VIEW_NOTE_CAM_SHAKE_AGENT,  GM_VIEW_NOTE_CAM_SHAKE_POINT, GM_VIEW_NOTE_RETIRED_A1,
     GM_VIEW_NOTE_FREE_LOOK_QUERY,  GM_VIEW_NOTE_TEMPLATE_CLOSE,  GM_VIEW_NOTE_TEMPLATE_QUERY,
     GM_VIEW_NOTE_TEMPLATE_LOAD,    GM_VIEW_NOTE_TEMPLATE_MANAGE, GM_VIEW_NOTE_TEMPLATE_SAVE,
-    GM_VIEW_NOTE_TEMPLATE_CODE,
+    GM_VIEW_NOTE_TEMPLATE_CODE,    GM_VIEW_NOTE_LABELS_ON_A,     GM_VIEW_NOTE_LABELS_ON_B,
+    GM_VIEW_NOTE_HOVER_FORCED,
 };
 // The view's labels share child id 0 with the map's title.
 constexpr uint32_t kLabelChild = 0;
@@ -187,6 +189,25 @@ bool GmViewNotifyMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t
         }
         const GmViewState* st = GmViewGetState();
         *reply = st && (st->flags & GM_VIEW_FLAG_FREE_LOOK) ? 1 : 0;
+        return true;
+    }
+    case GM_VIEW_NOTE_HOVER_FORCED: {
+        GmViewState* st = GmViewGetState();
+        if (!st) return true;
+        if (w) {
+            st->flags |= GM_VIEW_FLAG_HOVER_FORCED;
+            AvSelectSetHover(uint32_t(w));
+        } else {
+            st->flags &= ~GM_VIEW_FLAG_HOVER_FORCED;
+        }
+        return true;
+    }
+    case GM_VIEW_NOTE_LABELS_ON_A:
+    case GM_VIEW_NOTE_LABELS_ON_B: {
+        GmViewState* st = GmViewGetState();
+        if (!st || !(st->flags & GM_VIEW_FLAG_LABELS_OFF)) return true;
+        st->flags &= ~GM_VIEW_FLAG_LABELS_OFF;
+        if (!(st->flags & GM_VIEW_FLAG_LABELS_DEFERRED)) GmLabelRefresh(rec->frame);
         return true;
     }
     default: return false;

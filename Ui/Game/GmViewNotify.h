@@ -7,7 +7,11 @@
 //   save and code windows; a load window never opens in an explorable area;
 // - the camera: an agent leaving the world, the answer with the current
 //   view, the focus marker and the four shakes;
-// - the question whether free look is on (view flag 0x10000).
+// - the question whether free look is on (view flag 0x10000);
+// - the hover forced by a notification (an agent sets view flag 0x2 and
+//   makes it the hover agent, 0 clears the flag);
+// - the world labels let back on (0x100000c8, 0x100000c9): a view whose
+//   labels were off shows them now, unless a cinematic holds them back.
 // Records from outside are checked where they enter: a missing record or
 // reply word, a template index above 6, an equipment flag other than 0 or
 // 1, closing a template window that is not open and opening the manage
@@ -30,6 +34,9 @@ enum : uint32_t {
     GM_VIEW_NOTE_CAM_SHAKE_POINT  = 0x10000073u,  // {float amplitude, float seconds, float x, float y}
     GM_VIEW_NOTE_RETIRED_A1       = 0x100000a1u,  // none; refused
     GM_VIEW_NOTE_FREE_LOOK_QUERY  = 0x1000019au,  // uint32_t* reply
+    GM_VIEW_NOTE_LABELS_ON_A      = 0x100000c8u,  // none
+    GM_VIEW_NOTE_LABELS_ON_B      = 0x100000c9u,  // none
+    GM_VIEW_NOTE_HOVER_FORCED     = 0x10000184u,  // agent, or 0 to end it
     GM_VIEW_NOTE_TEMPLATE_CLOSE   = 0x100001b3u,  // template index
     GM_VIEW_NOTE_TEMPLATE_QUERY   = 0x100001b4u,  // template index, uint32_t* reply
     GM_VIEW_NOTE_TEMPLATE_LOAD    = 0x100001b5u,  // {equipment flag, agent}

@@ -12,6 +12,9 @@
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Chat/GmChatLog.h"
+#include "Engine/AgentView/AvSelect.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/GmWindow.h"
@@ -28,6 +31,8 @@ protected:
     }
     void TearDown() override {
         MsCliTestSetInstanceType(0);
+        MsCliTestSetMap(0);
+        ConstMissionPlaceholderReset();
         OverlayFixture::TearDown();
         frtest::TextStub::Unbind();
     }
@@ -202,6 +207,54 @@ TEST_F(GmViewNotifyTest, TheFreeLookQueryAnswersTheViewFlagAndTheRetiredCodeIsOn
     EXPECT_TRUE(log.Has("0x1000019a has no reply word"));
     EXPECT_TRUE(log.Has("0x100000a1 is retired"));
     EXPECT_TRUE(FrameIsValid(view));
+}
+
+TEST_F(GmViewNotifyTest, AForcedHoverHoldsTheHoverAgentUntilItEnds) {
+    Agent(31, {0, 0, 5});
+    GmViewState* st = GmViewGetState();
+    ASSERT_TRUE(st);
+    FrameBroadcast(GM_VIEW_NOTE_HOVER_FORCED, 31, 0);
+    EXPECT_TRUE(st->flags & GM_VIEW_FLAG_HOVER_FORCED);
+    EXPECT_EQ(AvSelectGetHover(), 31u);
+    FrameBroadcast(GM_VIEW_NOTE_HOVER_FORCED, 0, 0);
+    EXPECT_FALSE(st->flags & GM_VIEW_FLAG_HOVER_FORCED);
+}
+
+TEST_F(GmViewNotifyTest, TheWorldLabelsComeBackOnceUnlessACinematicHoldsThem) {
+    // A map with a title, shown in an outpost.
+    MissionDef def{};
+    def.nameTextId = 819;
+    def.locationType = 2;
+    ConstMissionPlaceholderSet(20, def);
+    MsCliTestSetMap(20);
+    MsCliTestSetInstanceType(1);
+    GmViewState* st = GmViewGetState();
+    ASSERT_TRUE(st);
+    const struct {
+        uint32_t flags;
+        uint32_t labels;
+        uint32_t flagsAfter;
+    } cases[] = {
+        {0, 0, 0},  // labels not off: nothing to bring back
+        {GM_VIEW_FLAG_LABELS_OFF, 1, 0},
+        {GM_VIEW_FLAG_LABELS_OFF | GM_VIEW_FLAG_LABELS_DEFERRED, 0, GM_VIEW_FLAG_LABELS_DEFERRED},
+    };
+    const uint32_t mask = GM_VIEW_FLAG_LABELS_OFF | GM_VIEW_FLAG_LABELS_DEFERRED;
+    for (uint32_t msg : {GM_VIEW_NOTE_LABELS_ON_A, GM_VIEW_NOTE_LABELS_ON_B}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << std::hex << msg << " flags " << c.flags);
+            GmLabelFadeAll();
+            frtest::Tick(2000);
+            const uint32_t before = GmLabelCount();
+            st->flags = (st->flags & ~mask) | c.flags;
+            FrameBroadcast(msg, 0, 0);
+            EXPECT_EQ(st->flags & mask, c.flagsAfter);
+            EXPECT_EQ(GmLabelCount(), before + c.labels);
+            // A second one finds the labels on.
+            FrameBroadcast(msg, 0, 0);
+            EXPECT_EQ(GmLabelCount(), before + c.labels);
+        }
+    }
 }
 
 }  // namespace
