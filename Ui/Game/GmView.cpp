@@ -46,6 +46,7 @@
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyWindows.h"
 #include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
@@ -215,6 +216,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
     GmViewNotifySubscribe(rec->frame, true);
+    GmViewNotifyWindowsSubscribe(rec->frame, true);
     GmViewCompletionSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
@@ -245,6 +247,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
     GmViewNotifySubscribe(rec->frame, false);
+    GmViewNotifyWindowsSubscribe(rec->frame, false);
     GmViewCompletionSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
@@ -742,6 +745,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewDevMessage(rec, w, l, &result)) return result;
             if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
             if (GmViewNotifyMessage(rec, w, l, &result)) return result;
+            if (GmViewNotifyWindowsMessage(rec, w, l, &result)) return result;
             if (GmViewCompletionMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;

@@ -53,6 +53,8 @@
 #include "Ui/Game/GmLabel.h"
 #include "Ui/Game/Chat/GmChatLog.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyWindows.h"
+#include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
@@ -82,6 +84,7 @@ enum Shape : uint32_t {
     SHAPE_REPLY,          // a reply word
     SHAPE_CAM_VIEW,       // three places for the camera's eye, target and field of view
     SHAPE_TEMPLATE_CLICK, // GmChatTemplateClick
+    SHAPE_CAPTURE,        // GmSkCaptureParams: counts of any size over the payload's words
 };
 struct Code {
     uint32_t msg;
@@ -120,6 +123,13 @@ constexpr Code kCodes[] = {
     {GM_VIEW_NOTE_CAM_SHAKE_POINT, SHAPE_WORDS},       {GM_VIEW_NOTE_RETIRED_A1, SHAPE_WORDS},
     {GM_VIEW_NOTE_FREE_LOOK_QUERY, SHAPE_REPLY},       {GM_VIEW_NOTE_HOVER_FORCED, SHAPE_VALUE},
     {GM_VIEW_NOTE_LABELS_ON_A, SHAPE_WORDS},           {GM_VIEW_NOTE_LABELS_ON_B, SHAPE_WORDS},
+    // The windows the view opens from notifications.
+    {GM_VIEW_NOTE_OPEN_AUTO_TOURN, SHAPE_VALUE},       {GM_VIEW_NOTE_OPEN_HAIR_STYLE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_OPEN_MERCENARIES, SHAPE_WORDS},      {GM_VIEW_NOTE_HERO_PAGE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_CAPTURE, SHAPE_CAPTURE},       {GM_VIEW_NOTE_OPEN_VOTE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_PLACE, SHAPE_WORDS},           {GM_VIEW_NOTE_SKILL_TOME, SHAPE_WORDS},
+    {GM_VIEW_NOTE_TOGGLE_AUTO_TOURN, SHAPE_WORDS},     {GM_VIEW_NOTE_AUTO_TOURN_VALUE, SHAPE_VALUE},
+    {GM_VIEW_NOTE_OPEN_HAIR_STYLE_B, SHAPE_WORDS},     {GM_VIEW_NOTE_OPEN_HELP_GUIDE, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 
@@ -335,6 +345,17 @@ void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
             const std::u16string text(t.begin(), t.end());
             const GmChatTemplateClick c{words[0], words[1] % 4, nullText ? nullptr : text.c_str(), text.c_str()};
             FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&c), 0);
+            return;
+        }
+        case SHAPE_CAPTURE: {
+            // The counts may claim more than the words given: the dialog
+            // refuses an offer above its limits, and the lists it reads
+            // are kept at those limits.
+            static std::vector<uint32_t> list(GM_SKCAPTURE_MAX_SKILLS);
+            for (size_t i = 0; i < list.size(); ++i) list[i] = Word(p, 2 + i % 6);
+            const GmSkCaptureParams c{words[0] % (GM_SKCAPTURE_MAX_AGENTS * 2), list.data(),
+                                      words[1] % (GM_SKCAPTURE_MAX_SKILLS * 2), list.data()};
+            FrameBroadcast(code.msg, nullText ? 0 : reinterpret_cast<uintptr_t>(&c), 0);
             return;
         }
         case SHAPE_ANIM: {

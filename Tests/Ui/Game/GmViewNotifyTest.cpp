@@ -17,6 +17,10 @@
 #include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyWindows.h"
+#include "Ui/Game/Skills/GmSkCapture.h"
+#include "Ui/Game/Skills/GmSkPlace.h"
+#include "Ui/Game/Skills/GmSkTome.h"
 #include "Ui/Game/GmWindow.h"
 
 namespace {
@@ -255,6 +259,93 @@ TEST_F(GmViewNotifyTest, TheWorldLabelsComeBackOnceUnlessACinematicHoldsThem) {
             EXPECT_EQ(GmLabelCount(), before + c.labels);
         }
     }
+}
+
+TEST_F(GmViewNotifyTest, WindowRequestsOpenToggleOrRebuildTheirWindow) {
+    const uint32_t vote[2] = {0, 0};
+    const uint32_t agents[1] = {31}, skills[1] = {1};
+    const GmSkCaptureParams capture{1, agents, 1, skills};
+    const auto P = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const struct {
+        uint32_t  msg;
+        uintptr_t payload;
+        uint32_t  kind;
+        bool      openAfterSecond;  // the window after the same request again
+        bool      rebuilt;          // the second request makes a new frame
+    } cases[] = {
+        {GM_VIEW_NOTE_OPEN_AUTO_TOURN, 3, GM_WINDOW_AUTO_TOURN, true, true},  // a parameter builds it again
+        {GM_VIEW_NOTE_OPEN_HAIR_STYLE, 0, GM_WINDOW_HAIR_STYLE, true, false},
+        {GM_VIEW_NOTE_OPEN_HAIR_STYLE_B, 0, GM_WINDOW_HAIR_STYLE, true, false},
+        {GM_VIEW_NOTE_OPEN_MERCENARIES, 0, GM_WINDOW_MERCENARY_ROSTER, true, false},
+        {GM_VIEW_NOTE_OPEN_HELP_GUIDE, 0, GM_WINDOW_HELP_GUIDE, true, false},
+        {GM_VIEW_NOTE_OPEN_VOTE, P(vote), GM_WINDOW_VOTE, true, true},
+        {GM_VIEW_NOTE_TOGGLE_AUTO_TOURN, 0, GM_WINDOW_AUTO_TOURN, false, false},
+        {GM_VIEW_NOTE_AUTO_TOURN_VALUE, 4, GM_WINDOW_AUTO_TOURN, true, false},
+        {GM_VIEW_NOTE_SKILL_CAPTURE, P(&capture), GM_WINDOW_DLG_SKILL_CAPTURE, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.msg);
+        FrameBroadcast(c.msg, c.payload, 0);
+        const FrameId first = Window(c.kind);
+        ASSERT_TRUE(first);
+        FrameBroadcast(c.msg, c.payload, 0);
+        const FrameId second = Window(c.kind);
+        EXPECT_EQ(second != 0, c.openAfterSecond);
+        if (c.openAfterSecond) {
+            EXPECT_EQ(second != first, c.rebuilt);
+        }
+        GmViewToggleWindow(view, c.kind, false, 0);
+    }
+}
+
+TEST_F(GmViewNotifyTest, TheSkillDialogsOpenFromTheirRecordsAndRefuseMissingOnes) {
+    GmViewState* st = GmViewGetState();
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(GmViewToggleWindow(view, GM_WINDOW_NPC_INTERACT, true, 0));
+    const GmSkPlaceParams place{1, 31, 1};
+    Send(GM_VIEW_NOTE_SKILL_PLACE, &place);
+    EXPECT_TRUE(Window(GM_WINDOW_DLG_SKILL_PLACE));
+    EXPECT_FALSE(Window(GM_WINDOW_NPC_INTERACT));  // the transient windows close
+    EXPECT_EQ(st->rememberedAgent, 31u);
+
+    const GmSkTomeParams tome{900, 1, 0}, noItem{0, 1, 0};
+    Send(GM_VIEW_NOTE_SKILL_TOME, &tome);
+    const FrameId first = Window(GM_WINDOW_SKILL_TOME);
+    ASSERT_TRUE(first);
+    Send(GM_VIEW_NOTE_SKILL_TOME, &tome);
+    EXPECT_TRUE(Window(GM_WINDOW_SKILL_TOME));
+    EXPECT_NE(Window(GM_WINDOW_SKILL_TOME), first);
+
+    frtest::LogCapture log;
+    Send(GM_VIEW_NOTE_SKILL_TOME, &noItem);  // closes the open tome and opens none
+    EXPECT_FALSE(Window(GM_WINDOW_SKILL_TOME));
+    GmViewToggleWindow(view, GM_WINDOW_DLG_SKILL_PLACE, false, 0);
+    for (uint32_t msg : {GM_VIEW_NOTE_SKILL_TOME, GM_VIEW_NOTE_SKILL_PLACE, GM_VIEW_NOTE_SKILL_CAPTURE,
+                         GM_VIEW_NOTE_OPEN_VOTE})
+        Send(msg, nullptr);
+    for (uint32_t k : {GM_WINDOW_SKILL_TOME, GM_WINDOW_DLG_SKILL_PLACE, GM_WINDOW_DLG_SKILL_CAPTURE, GM_WINDOW_VOTE})
+        EXPECT_FALSE(Window(k)) << k;
+    EXPECT_EQ(st->rememberedAgent, 31u);
+    EXPECT_TRUE(log.Has("names no tome item"));
+    EXPECT_TRUE(log.Has("0x100000a2 has no record"));
+    EXPECT_TRUE(log.Has("0x10000052 has no record"));
+    EXPECT_TRUE(log.Has("0x1000006d has no record"));
+}
+
+TEST_F(GmViewNotifyTest, TheHeroPageRequestBecomesItsBroadcast) {
+    static std::vector<uint32_t> heard;
+    heard.clear();
+    const FrameId ear = FrameCreate(root, 0, 2,
+                                    [](FrameMsgRecord* rec, uintptr_t w, uintptr_t) -> uint32_t {
+                                        if (rec->msg == GM_VIEW_NOTE_BROADCAST_HERO_PAGE && w)
+                                            heard.push_back(*reinterpret_cast<const uint32_t*>(w));
+                                        return 0;
+                                    },
+                                    0, nullptr);
+    FrameRegisterBroadcast(ear, GM_VIEW_NOTE_BROADCAST_HERO_PAGE);
+    FrameBroadcast(GM_VIEW_NOTE_HERO_PAGE, 0, 0);
+    FrameDestroy(ear);
+    EXPECT_EQ(heard, std::vector<uint32_t>{1});
 }
 
 }  // namespace
