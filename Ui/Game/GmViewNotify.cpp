@@ -2,6 +2,8 @@
 // GmViewNotify.h).
 #include "Ui/Game/GmViewNotify.h"
 
+#include <cmath>
+
 #include "Base/rtl/Log.h"
 #include "Client/State/MsCli.h"
 #include "Engine/AgentView/AvManager.h"
@@ -11,6 +13,7 @@
 #include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmWindow.h"
 
 namespace {
@@ -21,8 +24,9 @@ constexpr uint32_t kMsgs[] = {
     GM_VIEW_NOTE_FREE_LOOK_QUERY,  GM_VIEW_NOTE_TEMPLATE_CLOSE,  GM_VIEW_NOTE_TEMPLATE_QUERY,
     GM_VIEW_NOTE_TEMPLATE_LOAD,    GM_VIEW_NOTE_TEMPLATE_MANAGE, GM_VIEW_NOTE_TEMPLATE_SAVE,
     GM_VIEW_NOTE_TEMPLATE_CODE,    GM_VIEW_NOTE_LABELS_ON_A,     GM_VIEW_NOTE_LABELS_ON_B,
-    GM_VIEW_NOTE_HOVER_FORCED,
+    GM_VIEW_NOTE_HOVER_FORCED,     GM_VIEW_NOTE_SCREEN_EFFECT,
 };
+constexpr uint32_t kScreenPresets = 9;
 // The view's labels share child id 0 with the map's title.
 constexpr uint32_t kLabelChild = 0;
 constexpr uint32_t kInstanceExplorable = 1;
@@ -189,6 +193,19 @@ bool GmViewNotifyMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t
         }
         const GmViewState* st = GmViewGetState();
         *reply = st && (st->flags & GM_VIEW_FLAG_FREE_LOOK) ? 1 : 0;
+        return true;
+    }
+    case GM_VIEW_NOTE_SCREEN_EFFECT: {
+        uint32_t v[2];
+        if (!Words(rec->msg, w, v)) return true;
+        const float intensity = F(v[1]);
+        if (v[0] >= kScreenPresets) {
+            Refuse(rec->msg, "names a screen effect above 8");
+        } else if (!std::isfinite(intensity)) {
+            Refuse(rec->msg, "has an intensity that is not a number");
+        } else {
+            GmViewScreenEffect(v[0], intensity);
+        }
         return true;
     }
     case GM_VIEW_NOTE_HOVER_FORCED: {

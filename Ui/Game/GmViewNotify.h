@@ -7,6 +7,8 @@
 //   save and code windows; a load window never opens in an explorable area;
 // - the camera: an agent leaving the world, the answer with the current
 //   view, the focus marker and the four shakes;
+// - the screen effect (0x10000034 {preset 0..8, float intensity}); a preset
+//   above 8 or an intensity that is not a finite number is refused;
 // - the question whether free look is on (view flag 0x10000);
 // - the hover forced by a notification (an agent sets view flag 0x2 and
 //   makes it the hover agent, 0 clears the flag);
@@ -26,6 +28,7 @@ constexpr uint32_t GM_VIEW_MSG_LABEL_TEXT = 0x10000029u;
 
 enum : uint32_t {
     GM_VIEW_NOTE_CAM_AGENT_GONE   = 0x10000008u,  // agent
+    GM_VIEW_NOTE_SCREEN_EFFECT    = 0x10000034u,  // {preset, float intensity}
     GM_VIEW_NOTE_CAM_GET_VIEW     = 0x1000006eu,  // {Vec3* eye, Vec3* target, float* fov}
     GM_VIEW_NOTE_CAM_MARKER       = 0x1000006fu,  // AvFocusMarkerRecord*
     GM_VIEW_NOTE_CAM_SHAKE        = 0x10000070u,  // {float amplitude, float seconds}

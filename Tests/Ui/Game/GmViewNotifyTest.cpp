@@ -15,6 +15,7 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Game/GmLabel.h"
+#include "Engine/Gr/PostProc.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/GmViewNotifyWindows.h"
@@ -346,6 +347,35 @@ TEST_F(GmViewNotifyTest, TheHeroPageRequestBecomesItsBroadcast) {
     FrameBroadcast(GM_VIEW_NOTE_HERO_PAGE, 0, 0);
     FrameDestroy(ear);
     EXPECT_EQ(heard, std::vector<uint32_t>{1});
+}
+
+TEST_F(GmViewNotifyTest, AScreenEffectAppliesItsPresetScaledByTheIntensityAndBadOnesAreRefused) {
+    PostProcManagerInit();
+    ASSERT_TRUE(PostProcManagerIsInitialized());
+    const PostProcManagerState& pp = PostProcManagerGetState();
+    // Preset 2: tint 1.0 and blur vector a 0.01, scaled by the square of the
+    // intensity; preset 0: tint 0.75, scaled by the intensity itself.
+    const struct {
+        uint32_t preset;
+        float    intensity, tint, vectorA;
+    } cases[] = {{2, 0.5f, 0.25f, 0.0025f}, {0, 0.5f, 0.375f, 0.0075f}, {6, 1.0f, 0.75f, 0.02f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preset);
+        const uint32_t r[2] = {c.preset, W(c.intensity)};
+        Send(GM_VIEW_NOTE_SCREEN_EFFECT, r);
+        EXPECT_FLOAT_EQ(pp.tintAmounts.target[0], c.tint);
+        EXPECT_FLOAT_EQ(pp.distortion.target[0], c.vectorA);
+    }
+    frtest::LogCapture log;
+    const uint32_t preset9[2] = {9, W(1.0f)}, nan[2] = {1, W(std::nanf(""))};
+    Send(GM_VIEW_NOTE_SCREEN_EFFECT, preset9);
+    Send(GM_VIEW_NOTE_SCREEN_EFFECT, nan);
+    Send(GM_VIEW_NOTE_SCREEN_EFFECT, nullptr);
+    EXPECT_FLOAT_EQ(pp.tintAmounts.target[0], 0.75f);
+    EXPECT_TRUE(log.Has("screen effect above 8"));
+    EXPECT_TRUE(log.Has("intensity that is not a number"));
+    EXPECT_TRUE(log.Has("0x10000034 has no record"));
+    PostProcManagerShutdown();
 }
 
 }  // namespace
