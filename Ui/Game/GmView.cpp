@@ -46,6 +46,7 @@
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyWindows.h"
 #include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/GmItemDrops.h"
 #include "Ui/Game/GmWalk.h"
@@ -216,6 +217,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
     GmViewNotifySubscribe(rec->frame, true);
+    GmViewNotifyWindowsSubscribe(rec->frame, true);
     GmViewCompletionSubscribe(rec->frame, true);
     GmItemDropsSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
@@ -247,6 +249,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
     GmViewNotifySubscribe(rec->frame, false);
+    GmViewNotifyWindowsSubscribe(rec->frame, false);
     GmViewCompletionSubscribe(rec->frame, false);
     GmItemDropsSubscribe(rec->frame, false);
     GmWalkClear();
@@ -745,6 +748,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewDevMessage(rec, w, l, &result)) return result;
             if (GmStartMenuViewMessage(rec, w, l, &result)) return result;
             if (GmViewNotifyMessage(rec, w, l, &result)) return result;
+            if (GmViewNotifyWindowsMessage(rec, w, l, &result)) return result;
             if (GmViewCompletionMessage(rec, w, l, &result)) return result;
             if (GmHeroCommanderViewMessage(rec, w, l, &result)) return result;
             if (GmViewInputMessage(rec, w, l, &result)) return result;

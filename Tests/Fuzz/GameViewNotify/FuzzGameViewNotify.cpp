@@ -8,7 +8,7 @@
 // Script: records of [code index][flags][time step][payload length, two
 // bytes little-endian][payload bytes]. The code index picks a row of kCodes; flags bit 0 raises the
 // notification without a record, bit 1 makes the text pointer of the record
-// null; the time step (x 20 ms) runs frames after it. The payload's bytes
+// null (or the reply word absent); the time step (x 20 ms) runs frames after it. The payload's bytes
 // fill the record's number words (little-endian, in order) and the rest is
 // its text as UTF-16 units. A view is made for each input and destroyed at
 // its end.
@@ -51,7 +51,10 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/GmLabel.h"
+#include "Ui/Game/Chat/GmChatLog.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyWindows.h"
+#include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
@@ -77,6 +80,11 @@ enum Shape : uint32_t {
     SHAPE_HERO_JOINED,    // {party, const PyCliHeroEntry*}; the entry also becomes the own party's list
     SHAPE_LABEL,          // GmLabelShowParams
     SHAPE_COMPLETION,     // CharCliCompletion with up to three reward records
+    SHAPE_INDEX_REPLY,    // the first word (0..8) as the value, a reply word as the second parameter
+    SHAPE_REPLY,          // a reply word
+    SHAPE_CAM_VIEW,       // three places for the camera's eye, target and field of view
+    SHAPE_TEMPLATE_CLICK, // GmChatTemplateClick
+    SHAPE_CAPTURE,        // GmSkCaptureParams: counts of any size over the payload's words
 };
 struct Code {
     uint32_t msg;
@@ -105,6 +113,24 @@ constexpr Code kCodes[] = {
     {GM_VIEW_MSG_LABEL_TEXT, SHAPE_LABEL},             {CHARCLI_COMPLETE_QUEST, SHAPE_COMPLETION},
     {CHARCLI_COMPLETE_REWARD, SHAPE_COMPLETION},       {CHARCLI_COMPLETE_RANKED, SHAPE_COMPLETION},
     {CHARCLI_COMPLETE_FLAGGED, SHAPE_COMPLETION},      {CHARCLI_COMPLETE_BIT, SHAPE_COMPLETION},
+    // The template windows, the camera and the free-look question.
+    {GM_VIEW_NOTE_TEMPLATE_CLOSE, SHAPE_VALUE},        {GM_VIEW_NOTE_TEMPLATE_QUERY, SHAPE_INDEX_REPLY},
+    {GM_VIEW_NOTE_TEMPLATE_LOAD, SHAPE_WORDS},         {GM_VIEW_NOTE_TEMPLATE_MANAGE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_TEMPLATE_SAVE, SHAPE_WORDS},         {GM_VIEW_NOTE_TEMPLATE_CODE, SHAPE_TEMPLATE_CLICK},
+    {GM_VIEW_NOTE_CAM_AGENT_GONE, SHAPE_VALUE},        {GM_VIEW_NOTE_CAM_GET_VIEW, SHAPE_CAM_VIEW},
+    {GM_VIEW_NOTE_CAM_MARKER, SHAPE_WORDS},            {GM_VIEW_NOTE_CAM_SHAKE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_CAM_SHAKE_NOISE, SHAPE_WORDS},       {GM_VIEW_NOTE_CAM_SHAKE_AGENT, SHAPE_WORDS},
+    {GM_VIEW_NOTE_CAM_SHAKE_POINT, SHAPE_WORDS},       {GM_VIEW_NOTE_RETIRED_A1, SHAPE_WORDS},
+    {GM_VIEW_NOTE_FREE_LOOK_QUERY, SHAPE_REPLY},       {GM_VIEW_NOTE_HOVER_FORCED, SHAPE_VALUE},
+    {GM_VIEW_NOTE_LABELS_ON_A, SHAPE_WORDS},           {GM_VIEW_NOTE_LABELS_ON_B, SHAPE_WORDS},
+    // The windows the view opens from notifications.
+    {GM_VIEW_NOTE_OPEN_AUTO_TOURN, SHAPE_VALUE},       {GM_VIEW_NOTE_OPEN_HAIR_STYLE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_OPEN_MERCENARIES, SHAPE_WORDS},      {GM_VIEW_NOTE_HERO_PAGE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_CAPTURE, SHAPE_CAPTURE},       {GM_VIEW_NOTE_OPEN_VOTE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SKILL_PLACE, SHAPE_WORDS},           {GM_VIEW_NOTE_SKILL_TOME, SHAPE_WORDS},
+    {GM_VIEW_NOTE_TOGGLE_AUTO_TOURN, SHAPE_WORDS},     {GM_VIEW_NOTE_AUTO_TOURN_VALUE, SHAPE_VALUE},
+    {GM_VIEW_NOTE_OPEN_HAIR_STYLE_B, SHAPE_WORDS},     {GM_VIEW_NOTE_OPEN_HELP_GUIDE, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SCREEN_EFFECT, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 
@@ -292,6 +318,45 @@ void Raise(const Code& code, uint8_t flags, const std::vector<uint8_t>& p) {
             const CharCliCompletion c{nullText ? nullptr : title.c_str(), count, count ? rewards.data() : nullptr,
                                       words[1], words[2]};
             FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&c), 0);
+            return;
+        }
+        case SHAPE_INDEX_REPLY: {
+            uint32_t reply = 0;
+            FrameBroadcast(code.msg, words[0] % 9, nullText ? 0 : reinterpret_cast<uintptr_t>(&reply));
+            return;
+        }
+        case SHAPE_REPLY: {
+            uint32_t reply = 0;
+            FrameBroadcast(code.msg, nullText ? 0 : reinterpret_cast<uintptr_t>(&reply), 0);
+            return;
+        }
+        case SHAPE_CAM_VIEW: {
+            Vec3  eye{}, target{};
+            float fov = 0;
+            struct {
+                Vec3*  eye;
+                Vec3*  target;
+                float* fov;
+            } out{(words[0] & 1) ? nullptr : &eye, (words[0] & 2) ? nullptr : &target, (words[0] & 4) ? nullptr : &fov};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&out), 0);
+            return;
+        }
+        case SHAPE_TEMPLATE_CLICK: {
+            std::vector<uint16_t> t = Text(p, 2);
+            const std::u16string text(t.begin(), t.end());
+            const GmChatTemplateClick c{words[0], words[1] % 4, nullText ? nullptr : text.c_str(), text.c_str()};
+            FrameBroadcast(code.msg, reinterpret_cast<uintptr_t>(&c), 0);
+            return;
+        }
+        case SHAPE_CAPTURE: {
+            // The counts may claim more than the words given: the dialog
+            // refuses an offer above its limits, and the lists it reads
+            // are kept at those limits.
+            static std::vector<uint32_t> list(GM_SKCAPTURE_MAX_SKILLS);
+            for (size_t i = 0; i < list.size(); ++i) list[i] = Word(p, 2 + i % 6);
+            const GmSkCaptureParams c{words[0] % (GM_SKCAPTURE_MAX_AGENTS * 2), list.data(),
+                                      words[1] % (GM_SKCAPTURE_MAX_SKILLS * 2), list.data()};
+            FrameBroadcast(code.msg, nullText ? 0 : reinterpret_cast<uintptr_t>(&c), 0);
             return;
         }
         case SHAPE_ANIM: {
