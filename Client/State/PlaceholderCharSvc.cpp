@@ -432,8 +432,21 @@ void ConstStorePlaceholderSet(uint32_t item, const ConstStoreItem& record) {
     ASSERT(item < CONST_STORE_ITEM_COUNT);
     s_storeItems[item] = record;
 }
+namespace {
+constexpr uint32_t kChapters = 6;
+MissionEntryPort   s_entryPorts[kChapters] = {{877}, {877}, {877}, {877}, {877}, {877}};
+}  // namespace
 void ConstMissionPlaceholderReset() {
     for (MissionDef& m : s_missions) m = MissionDef{};
+    for (MissionEntryPort& p : s_entryPorts) p.mapId = MISSION_MAP_COUNT;
+}
+const MissionEntryPort* ConstMissionGetEntryPort(uint32_t chapter) {
+    ASSERT(chapter < kChapters);
+    return &s_entryPorts[chapter];
+}
+void ConstMissionPlaceholderSetEntryPort(uint32_t chapter, uint32_t mapId) {
+    ASSERT(chapter < kChapters);
+    s_entryPorts[chapter].mapId = mapId;
 }
 // Presets 0-21 name a track (mode 4); preset 22 is the normal music.
 const MusicPreset* MusicPresetTable(uint32_t* count) {
