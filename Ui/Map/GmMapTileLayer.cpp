@@ -1,5 +1,9 @@
 #include "Ui/Map/GmMapTileLayer.h"
 
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Ui/Map/GmMapHelpers.h"
+
 namespace {
 constexpr uint32_t kNotifyExplored = 0x1000008D, kNotifyTerritory = 0x100000CA;
 // 5000 game units in map units.
@@ -14,6 +18,9 @@ CMapTileLayer::CMapTileLayer(CMapView* view) : CMapLayer(view) {
     const float bounds[4] = {float(view->bounds[0]), float(view->bounds[1]), float(view->bounds[2]),
                              float(view->bounds[3])};
     GmMapTileViewSetBounds(&tiles_, bounds);
+    const uint32_t map = MsCliGetMapId();
+    const uint32_t flags = map < MISSION_MAP_COUNT ? ConstMissionGet(map)->flags : 0;
+    GmMapTileViewSetShowTrail(&tiles_, GmMapShowTrail(MsCliGetInstanceType(), flags) ? 1 : 0);
     GmMapTileViewSetZoomBlend(&tiles_, 1.0f);
     GmMapTileViewSetOpacity(&tiles_, 1.0f);
 }
