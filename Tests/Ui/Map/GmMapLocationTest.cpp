@@ -71,6 +71,20 @@ TEST_F(GmMapLocationTest, WhatALocationShowsFollowsItsTypeFlagsPointAndVisits) {
         EXPECT_EQ(GmMapGetLocationFlags(id), c.want);
         ++id;
     }
+    // An explorable area nobody reached shows its name while it is the map
+    // of the character's active quest; a town so hidden does not show more.
+    Map(150, 2, 0, true);
+    Map(151, 1, 0, true);
+    CharCliQuestStore& quests = *CharCliGet()->quests;
+    CharCliQuestRecord q{};
+    q.id = 7;
+    q.map = 150;
+    quests.quests.push_back(q);
+    quests.active = 7;
+    EXPECT_EQ(GmMapGetLocationFlags(150), N);
+    quests.quests[0].map = 151;
+    EXPECT_EQ(GmMapGetLocationFlags(151), N);
+    EXPECT_EQ(GmMapGetLocationFlags(150), 0u);
     // Map ids past the table (877 is none) show nothing.
     EXPECT_EQ(GmMapGetLocationFlags(MISSION_MAP_COUNT), 0u);
     EXPECT_EQ(GmMapGetLocationFlags(~0u), 0u);
