@@ -391,6 +391,7 @@ const std::vector<uint32_t>& CharCliGetMissionBitsB() { return Quests().missions
 const std::vector<uint32_t>& CharCliGetMissionBitsAlt() { return Quests().missions[2]; }
 const std::vector<uint32_t>& CharCliGetMissionBitsAlt2() { return Quests().missions[3]; }
 const std::vector<uint32_t>& CharCliGetMissionBitsE() { return Quests().missions[4]; }
+const std::vector<uint32_t>& CharCliGetVisitedMapBits() { return Quests().missions[4]; }
 const std::vector<uint32_t>& CharCliGetBitSet251() { return Dialogs().bits251; }
 
 int32_t CharCliQuestMissionEnum(uint32_t* cursor) {

@@ -105,6 +105,9 @@ const std::vector<uint32_t>& CharCliGetMissionBitsB();
 const std::vector<uint32_t>& CharCliGetMissionBitsAlt();
 const std::vector<uint32_t>& CharCliGetMissionBitsAlt2();
 const std::vector<uint32_t>& CharCliGetMissionBitsE();
+// The maps the character has reached, by map id: the fifth mission set
+// (message 154 sets a map's bit as the map is unlocked).
+const std::vector<uint32_t>& CharCliGetVisitedMapBits();
 const std::vector<uint32_t>& CharCliGetBitSet251();
 int32_t  CharCliQuestMissionEnum(uint32_t* cursor);
 // The entry's text and value; an id not present is fatal.

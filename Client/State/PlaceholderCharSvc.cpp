@@ -99,9 +99,12 @@ bool                         s_constInit = [] {
 
 namespace {
 MissionDef s_missions[MISSION_MAP_COUNT];
+constexpr uint32_t kChapters = 6;
+MissionEntryPort   s_entryPorts[kChapters] = {{877}, {877}, {877}, {877}, {877}, {877}};
 void MissionsToStart() {
     for (MissionDef& m : s_missions) m = MissionDef{};
     s_missions[MISSION_MAP_LOOPBACK_EXPLORABLE].mapType = MISSION_MAP_TYPE_EXPLORABLE;
+    for (MissionEntryPort& p : s_entryPorts) p.mapId = MISSION_MAP_COUNT;
 }
 const bool s_missionsStarted = [] {
     MissionsToStart();
@@ -442,6 +445,14 @@ void ConstStorePlaceholderSet(uint32_t item, const ConstStoreItem& record) {
 }
 void ConstMissionPlaceholderReset() {
     MissionsToStart();
+}
+const MissionEntryPort* ConstMissionGetEntryPort(uint32_t chapter) {
+    ASSERT(chapter < kChapters);
+    return &s_entryPorts[chapter];
+}
+void ConstMissionPlaceholderSetEntryPort(uint32_t chapter, uint32_t mapId) {
+    ASSERT(chapter < kChapters);
+    s_entryPorts[chapter].mapId = mapId;
 }
 // Presets 0-21 name a track (mode 4); preset 22 is the normal music.
 const MusicPreset* MusicPresetTable(uint32_t* count) {

@@ -211,6 +211,10 @@ struct MissionDef {
     uint32_t locationType = 0;  // what kind of place the map is (the map title's kind line)
     uint32_t word10 = 0;        // word 10: the map may belong to a guild
     uint32_t mapPoint[2] = {0, 0};  // words 16, 17: the map's point on the world map (0, 0 none)
+    // The world map's location words: 11 the fixed faction (4 none) and 15
+    // the parent map of a part of a map (flag 0x8000000; 877 none).
+    uint32_t fixedFaction = 4;
+    uint32_t parentMap = 877;
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
@@ -226,6 +230,13 @@ const MissionDef* ConstMissionGet(uint32_t mapId);
 // empty but the loopback world's explorable area).
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
+// The entry port of a chapter (0..5): the map the chapter's continent is
+// entered by, 877 (none) unless a test sets one; the reset clears them.
+struct MissionEntryPort {
+    uint32_t mapId;
+};
+const MissionEntryPort* ConstMissionGetEntryPort(uint32_t chapter);
+void ConstMissionPlaceholderSetEntryPort(uint32_t chapter, uint32_t mapId);
 // Game constants' in-game store items (the store's catalogue, StoreItemDef):
 // every item has name text 0 unless a test gives it one. The placeholder
 // catalogue puts items 0..49 in category 0 and 50..99 in category 1, every

@@ -55,7 +55,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {InvAuxProc, u"InvAuxiliary", 0x41, 0x0, 32, 802, H, S, 65},
     {InvEquipSetProc, u"InvEquipSet", 0x41, 0x20, 0, 1161, H, S, P},
     {InvUpgradeProc, u"InvUpgrade", 0x41, 0x30, 0, 39909, H, S, 91},
-    {GmMapWindowProc, u"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66},
+    {GmPlaceholderUnboundProc, u"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66},
     {GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0, 93655, H, S, P},
     {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, N, H, S, P},
     {ObGameSelectProc, u"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68},

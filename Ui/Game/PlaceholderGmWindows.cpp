@@ -65,7 +65,6 @@ uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { retur
 uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t GmMapWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmNpcInteractProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
@@ -95,3 +94,5 @@ void GmPlaceholderWindowRecord(bool on) {
 }
 
 const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages() { return g_messages; }
+
+uint32_t GmPlaceholderUnboundProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }

@@ -41,13 +41,6 @@ HGrMaterial Material(uint32_t n, const HGrTexture* textures, const int32_t* ops,
     return GrMaterialCreate(n, textures, ops, args, sets, nullptr, 992, sortOrder);
 }
 
-// One-stage material of a texture file.
-HGrMaterial FileMaterial(uint32_t id, uint32_t textureFlags, int32_t op, uint32_t arg, uint32_t sortOrder) {
-    const HGrTexture  t = FileTexture(id, textureFlags);
-    const HGrMaterial m = Material(1, &t, &op, &arg, nullptr, sortOrder);
-    if (t) HandleClose(t);
-    return m;
-}
 
 GmMapPlaneRect Continent(const CMapTileView* v) {
     return {0, -float(v->detailRows) * kTile, float(v->detailColumns) * kTile, 0};
@@ -67,7 +60,7 @@ void BuildClouds(CMapTileView* v) {
 }
 
 HGrModel QuadOfFile(CMapTileView* v, uint32_t file) {
-    const HGrMaterial m = FileMaterial(file, 16, 15, 3610, 0);
+    const HGrMaterial m = GmMapFileMaterial(file, 16, 15, 3610, 0);
     const HGrModel    model = GmMapTileViewQuadModel(Continent(v), 1, TexV(v), m);
     HandleClose(m);
     return model;
@@ -143,7 +136,7 @@ void BuildOverview(CMapTileView* v) {
 
 void BuildTrail(CMapTileView* v) {
     v->trailSet = GrDynasetCreate(GM_MAP_QUAD_FVF, 0);
-    const HGrMaterial m = FileMaterial(CONST_WORLD_FILE_TRAIL, 16, 7, 402, 15);
+    const HGrMaterial m = GmMapFileMaterial(CONST_WORLD_FILE_TRAIL, 16, 7, 402, 15);
     v->trail = GrModelCreate(1, &v->trailSet, &m, nullptr, nullptr);
     HandleClose(m);
     if (v->trail) GrModelSetLayer(v->trail, 6);
@@ -198,6 +191,13 @@ void CloudTransform(HGrModel m, uint32_t slot, float speed, float scale, float t
     GrModelSetTexTransform(m, slot);
 }
 }  // namespace
+
+HGrMaterial GmMapFileMaterial(uint32_t id, uint32_t textureFlags, int32_t op, uint32_t arg, uint32_t sortOrder) {
+    const HGrTexture  t = FileTexture(id, textureFlags);
+    const HGrMaterial m = Material(1, &t, &op, &arg, nullptr, sortOrder);
+    if (t) HandleClose(t);
+    return m;
+}
 
 GmMapPoint GmMapUnsetPoint() {
     return {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};

@@ -70,6 +70,9 @@ struct CMapTileView {
     float         markerScale = 1;
 };
 
+// A one-stage material (flags 0x3E0) of the texture of an image file.
+HGrMaterial GmMapFileMaterial(uint32_t fileId, uint32_t textureFlags, int32_t op, uint32_t arg, uint32_t sortOrder);
+
 void GmMapTileViewCreate(CMapTileView* view, uint32_t row, uint32_t decorated, const GmMapTileIo* io = nullptr);
 void GmMapTileViewDestroy(CMapTileView* view);
 void GmMapTileViewSetViewRect(CMapTileView* view, const float rect[4]);

@@ -47,6 +47,7 @@
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmTip.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Map/GmMapWindow.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
@@ -450,6 +451,7 @@ void UiStart() {
     GmCtlItemImageSetIconSource(&kItemIcons);
     // Item icons show the game view's item tooltips.
     GmTipBindControlProcs();
+    GmMapBindGameWindows();
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");

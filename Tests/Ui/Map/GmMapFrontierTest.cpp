@@ -195,8 +195,7 @@ TEST(GmMapFrontier, OwnersGetOneModelEachRebuiltOnlyWhenDirty) {
     // An owner without a material gets a random colour from the context's
     // generator.
     maptest::Archive archive;  // the owners' textures
-    PropBlock*       block = PropCreate(PROP_FLAG_INTERACTIVE);
-    ExeSetContext(block);
+    PropBlock*       block = maptest::Context();
     CMapFrontier f = TwoSides();
     const Handle a = MapFrontierGetModel(&f, 0);
     ASSERT_NE(a, nullptr);

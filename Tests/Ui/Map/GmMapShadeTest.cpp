@@ -43,8 +43,7 @@ void Sink(int32_t, const char16_t* text) {
 class GmMapShade : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(m_block);
+        m_block = maptest::Context();
         CharCliGet();
         g_log.clear();
         LogAddSink(Sink);

@@ -23,8 +23,7 @@ class GmMapViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(archive.archive, nullptr);
-        block = PropCreate(PROP_FLAG_INTERACTIVE);
-        ExeSetContext(block);
+        block = maptest::Context();
         CharCliGet();
     }
     void TearDown() override {

@@ -8,10 +8,23 @@
 #include <vector>
 
 #include "Base/rtl/File.h"
+#include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
 #include "Tests/Support/TestScratch.h"
 
 namespace maptest {
+
+// A context block of the test's own made current. Making the first one
+// switches the process to context clocks when the event scheduler is linked
+// in: the block's clock then starts at `now`.
+inline PropBlock* Context(uint32_t now = 0) {
+    PropBlock* block = PropCreate(PROP_FLAG_INTERACTIVE);
+    ExeSetContext(block);
+    if (TimeGetMode() == TIME_MODE_CONTEXT) TimeSet(now, 1);
+    return block;
+}
 
 // An empty data archive of the test's own as the default archive, so that
 // layer textures asked for by file id resolve (to no picture).

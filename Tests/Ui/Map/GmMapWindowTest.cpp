@@ -1,0 +1,220 @@
+// The map window in the game view: the registry row opens it once the map
+// library binds it, with its title and ground layer; wheel notches and
+// right-button drags zoom within 1.0 to 3.5, a left-button drag pans by
+// exactly the pointer's movement and the view does not spring back while the
+// player stands; drops are accepted only inside the current map, for drags
+// of kind 0; Ctrl+Shift+click pings only where the instance allows it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Base/Exe/ExeTime.h"
+#include "Base/rtl/Prop.h"
+#include "Base/rtl/Time.h"
+#include "Client/State/CharCli.h"
+#include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Map/Map.h"
+#include "Engine/Map/MapData.h"
+#include "Shell/Text.h"
+#include "Tests/Ui/Game/GmWindowHarness.h"
+#include "Tests/Ui/Map/MapFixture.h"
+#include "Ui/Game/GmContext.h"
+#include "Ui/Game/GmWindow.h"
+#include "Ui/Game/PlaceholderGmWindows.h"
+#include "Ui/Map/GmMapTileLayer.h"
+#include "Ui/Map/GmMapWindow.h"
+
+using gmwindowtest::Shown;
+using gmwindowtest::Str;
+
+namespace {
+
+constexpr uint32_t kMap = 10, kNamedMap = 12, kNameText = 4321;
+
+class GmMapWindowTest : public gmwindowtest::WindowTest {
+protected:
+    void SetUp() override {
+        timeMode = TimeGetMode();
+        gmwindowtest::WindowTest::SetUp();
+        // The character client's context (the explored mask the ground
+        // shades with).
+        block = maptest::Context(TimeGetMs());
+        CharCliGet();
+        if (!GmContextExists()) GmContextCreate();
+        GmContextGet()->mapZoom = 1.0f;
+        MissionDef m{};
+        m.continent = 1;  // row 1: bounds 64..4032 x 64..1984
+        const uint32_t r[4] = {1000, 500, 1384, 788};
+        std::copy(r, r + 4, m.outpostRect);
+        ConstMissionPlaceholderSet(kMap, m);
+        m.nameTextId = kNameText;
+        ConstMissionPlaceholderSet(kNamedMap, m);
+        MsCliTestSetMap(kMap);
+        // A 36864 x 27648 map: extents (-18432, -13824, 18432, 13824), 384 x
+        // 288 map units, the size of the map's rectangle.
+        MsProgress progress;
+        MsProgressInit(&progress, nullptr, 0);
+        MapInstall(MapCreate(0, 36864, 27648, &progress));
+        GmMapBindGameWindows();
+    }
+    void TearDown() override {
+        GmWindowBindProc(GM_WINDOW_MAP_WINDOW, GmPlaceholderUnboundProc);
+        if (FrameIsValid(view)) FrameDestroy(view);
+        MapInstall(nullptr);
+        MsCliPlaceholderSetInstanceFlag4(0);
+        ConstMissionPlaceholderReset();
+        MsCliTestSetMap(0);
+        ExeSetContext(nullptr);
+        PropDestroy(block);
+        gmwindowtest::WindowTest::TearDown();
+        // The frame system's tests run on context clocks; this binary's
+        // others on the real one.
+        if (timeMode == TIME_MODE_REAL) TimeUseRealClock();
+        if (GmContextExists()) GmContextDestroy();
+    }
+    // Opens the window at 400 x 300 pixels.
+    CMapWindow* Open() {
+        frame = GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, true, 0);
+        EXPECT_TRUE(FrameIsValid(frame));
+        CMapWindow* w = GmMapWindowGet(frame);
+        EXPECT_NE(w, nullptr);
+        if (w) GmMapViewSetSize(&w->view, 400, 300);
+        return w;
+    }
+    // What the window's procedure does with a frame message.
+    uint32_t Send(uint32_t msg, const void* record) {
+        return GmMapWindowHandle(GmMapWindowGet(frame), msg, reinterpret_cast<uintptr_t>(record), 0);
+    }
+    void Mouse(uint32_t msg, float x, float y, uint32_t held, uint32_t mods = 0, uint32_t button = 0) {
+        const FrameMouseRecord m{button, 0, x, y, 1, held, mods};
+        Send(msg, &m);
+    }
+    void Tick(float dt) {
+        const FrameRenderRecord r{dt};
+        Send(FRAME_MSG_BEFORE_RENDER, &r);
+    }
+    static float Centre(const CMapWindow* w, int axis) { return w->view.spring.current[axis]; }
+    FrameId    frame = 0;
+    PropBlock* block = nullptr;
+    uint32_t   timeMode = 0;
+};
+
+}  // namespace
+
+TEST_F(GmMapWindowTest, TheRowOpensTheBoundWindowWithItsTitleAndGround) {
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(FrameHasHandler(frame, GmMapWindowProc));
+    EXPECT_FALSE(FrameHasHandler(frame, GmPlaceholderUnboundProc));
+    // Normalised mouse points: the style query asks for them.
+    EXPECT_NE(FrameTestStyle(frame, FRAME_STYLE_CLIP_CHILDREN), 0u);
+    frtest::TextStub::CompleteAll();
+    EXPECT_EQ(Str(FrameGetTitle(frame)), Shown(TextEncodeId(GM_MAP_WINDOW_TITLE_TEXT)));
+    ASSERT_EQ(w->layers.size(), 1u);
+    EXPECT_NE(dynamic_cast<CMapTileLayer*>(w->layers[0].get()), nullptr);
+    EXPECT_NE(w->arrow, nullptr);
+    // The window shows the map's rectangle on row 1, centred on its middle
+    // until the player is known.
+    EXPECT_EQ(w->view.worldRow, 1);
+    // A named map puts its name beside the window's.
+    GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    EXPECT_EQ(GmMapWindowGet(frame), nullptr);
+    MsCliTestSetMap(kNamedMap);
+    Open();
+    frtest::TextStub::CompleteAll();
+    EXPECT_EQ(Str(FrameGetTitle(frame)),
+              Shown(TextEncodeIdArgs(GM_MAP_WINDOW_TITLE_NAMED_TEXT, TEXT_PARAM_SEG1,
+                                     TextEncodeId(GM_MAP_WINDOW_TITLE_TEXT), TEXT_PARAM_SEG2,
+                                     TextEncodeId(kNameText), TEXT_PARAM_END)));
+}
+
+TEST_F(GmMapWindowTest, TheWheelAndTheRightButtonZoomWithinOneToThreeAndAHalf) {
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Five notches up take the zoom from 1.0 to 3.5; more change nothing.
+    for (int i = 0; i < 7; ++i) Mouse(FRAME_MSG_MOUSE_WHEEL, 0, 0, 0, 0, 120);
+    EXPECT_EQ(GmContextGet()->mapZoom, 3.5f);
+    // A notch down (a negative amount) takes half a unit off.
+    Mouse(FRAME_MSG_MOUSE_WHEEL, 0, 0, 0, 0, uint32_t(-120));
+    EXPECT_EQ(GmContextGet()->mapZoom, 3.0f);
+    // A right-button drag over the whole frame height (2 in view space)
+    // changes the zoom by 0.5.
+    Mouse(FRAME_MSG_MOUSE_DOWN, 0, -1, 1u << FRAME_BUTTON_RIGHT, 0, FRAME_BUTTON_RIGHT);
+    ASSERT_TRUE(w->dragging);
+    Mouse(FRAME_MSG_MOUSE_MOVE, 0, 1, 1u << FRAME_BUTTON_RIGHT);
+    EXPECT_FLOAT_EQ(GmContextGet()->mapZoom, 3.5f);
+    Mouse(FRAME_MSG_MOUSE_MOVE, 0, -1, 1u << FRAME_BUTTON_RIGHT);
+    Mouse(FRAME_MSG_MOUSE_MOVE, 0, -3, 1u << FRAME_BUTTON_RIGHT);
+    EXPECT_FLOAT_EQ(GmContextGet()->mapZoom, 2.5f);
+    Mouse(FRAME_MSG_MOUSE_UP, 0, -3, 0);
+    EXPECT_FALSE(w->dragging);
+}
+
+TEST_F(GmMapWindowTest, ALeftDragPansByThePointersMovementAndTheViewStaysWhileThePlayerStands) {
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // Zoom 2: 200 x 150 map units visible, well inside row 1's bounds.
+    GmMapSetZoom(&w->view, 2.0f);
+    GmMapViewSetCenter(&w->view, {1200, 650}, true);
+    Mouse(FRAME_MSG_MOUSE_DOWN, 0.5f, 0.5f, 1u << FRAME_BUTTON_LEFT, 0, FRAME_BUTTON_LEFT);
+    ASSERT_TRUE(w->dragging);
+    // The pointer moves a quarter of the width right and a fifth of the
+    // height up: the map follows it, so the centre moves 25 map units left
+    // and 15 down.
+    Mouse(FRAME_MSG_MOUSE_MOVE, 0.75f, 0.7f, 1u << FRAME_BUTTON_LEFT);
+    EXPECT_NEAR(Centre(w, 0), 1200 - 25, 1e-3);
+    EXPECT_NEAR(Centre(w, 1), 650 + 15, 1e-3);
+    Mouse(FRAME_MSG_MOUSE_UP, 0.75f, 0.7f, 0);
+    for (int i = 0; i < 120; ++i) Tick(1.0f / 30);
+    EXPECT_NEAR(Centre(w, 0), 1175, 1e-3);
+    EXPECT_NEAR(Centre(w, 1), 665, 1e-3);
+}
+
+TEST_F(GmMapWindowTest, DropsCountOnlyInsideTheCurrentMapAndOnlyForDragsOfKindZero) {
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // At zoom 1 the frame shows 400 x 300 map units around (1200, 650),
+    // about the map's rectangle (1000..1384 x 500..788): view space x of 0.5
+    // is map x 1300.
+    GmMapViewSetCenter(&w->view, {1200, 650}, true);
+    struct Case {
+        float    x, y;
+        uint32_t kind;
+        uint32_t accepted;
+    } cases[] = {{0.5f, 0.5f, 0, 1}, {-0.99f, 0.99f, 0, 1}, {0.5f, 0.5f, 1, 0}, {0.5f, 0.5f, 7, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " kind " << c.kind);
+        uint32_t             accept = 7;
+        const FrameDragRecord d{c.x, c.y, c.kind, nullptr, reinterpret_cast<uintptr_t>(&accept), 0, 0};
+        Send(FRAME_MSG_DROP_QUERY, &d);
+        EXPECT_EQ(accept, c.kind == 0 ? c.accepted : 7u);
+    }
+    // Zoomed out past the map (a row wider than the map): points beside the
+    // map's rectangle are refused.
+    w->view.bounds[0] = 0;
+    w->view.bounds[2] = 4000;
+    GmMapViewSetSize(&w->view, 800, 300);
+    GmMapViewSetCenter(&w->view, {1200, 650}, true);
+    uint32_t              accept = 7;
+    const FrameDragRecord outside{0.9f, 0, 0, nullptr, reinterpret_cast<uintptr_t>(&accept), 0, 0};
+    Send(FRAME_MSG_DROP_QUERY, &outside);
+    EXPECT_EQ(accept, 0u);
+}
+
+TEST_F(GmMapWindowTest, CtrlShiftClickPingsOnlyWhereTheInstanceAllowsIt) {
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    constexpr uint32_t kCtrlShift = 2 | 4;
+    // Without the instance's ping flag: an ordinary click, which starts a drag.
+    Mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1u << FRAME_BUTTON_LEFT, kCtrlShift, FRAME_BUTTON_LEFT);
+    EXPECT_TRUE(w->dragging);
+    Mouse(FRAME_MSG_MOUSE_UP, 0, 0, 0);
+    // With it: the point goes to the server and nothing else happens.
+    MsCliPlaceholderSetInstanceFlag4(1);
+    Mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1u << FRAME_BUTTON_LEFT, kCtrlShift, FRAME_BUTTON_LEFT);
+    EXPECT_FALSE(w->dragging);
+    // Ctrl alone is no ping.
+    Mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1u << FRAME_BUTTON_LEFT, 2, FRAME_BUTTON_LEFT);
+    EXPECT_TRUE(w->dragging);
+}
