@@ -506,7 +506,6 @@ void     FriendApiInit() {}
 void     FriendApiShutdown() { s_friendStatus = 0; }
 void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
 uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
-void     GuCliReset() {}
 
 namespace {
 struct CiCliPlaceholderCamera {

@@ -282,12 +282,11 @@ void MsCliPlaceholderSetLastInstance(int answer);
 // Where an in-game travel goes after the instance ends (null: nowhere).
 void MsCliPlaceholderSetGameTravelRoute(void (*route)(const MsCliTravelRequest& request));
 
-// Friends and guild clients.
+// Friends client.
 void     FriendApiInit();
 void     FriendApiShutdown();
 void     FriendApiSetMyStatus(uint32_t status);
 uint32_t FriendApiGetMyStatus();
-void     GuCliReset();
 
 // Cinematic client: the cinematic's current camera {eye, target, field of
 // view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
