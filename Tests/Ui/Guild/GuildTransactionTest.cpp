@@ -20,6 +20,7 @@
 #include "Tests/Client/State/CharCliRecord.h"
 #include "Tests/Client/State/CommCliCatch.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Ui/Guild/GuildTransaction.h"
 
 namespace {
@@ -218,6 +219,26 @@ TEST_F(GuildTransaction, IdsAreNeverReusedAndAnswersFindTheirRequestInAnyOrder) 
     Answer(2, 0);  // the new list has no request 2
     EXPECT_EQ(CommCliCatch::Lines().size(), 1u);
     EXPECT_EQ(GuildRequestBegin(GUCLI_REQ_INVITE_GUEST, uintptr_t(u"X"), u"Y"), 1u);
+}
+
+// Every text a request can show is in the game data, and the texts that
+// take the subject or the generic text's three values have their slots.
+TEST(GuildTransactionData, EveryResultTextIsInTheGameData) {
+    const auto texts = GameDataTexts();
+    ASSERT_FALSE(texts.empty());
+    auto has = [&](uint32_t id, const char* slot) {
+        const auto it = texts.find(id);
+        EXPECT_NE(it, texts.end()) << id;
+        if (it != texts.end() && slot) EXPECT_NE(it->second.find(slot), std::string::npos) << id;
+    };
+    for (uint32_t type = 1; type <= GUCLI_REQ_COUNT; ++type) {
+        has(GuildRequestOpNameId(type), nullptr);
+        has(GuildRequestSuccessTextId(type), nullptr);
+        for (uint32_t result = 1; result < 64; ++result)
+            if (const uint32_t id = GuildRequestErrorTextId(type, result)) has(id, nullptr);
+    }
+    for (uint32_t id : {641u, 71292u, 1845u, 1847u}) has(id, "%str1%");
+    for (const char* slot : {"%str1%", "%str2%", "%num1%"}) has(617, slot);
 }
 
 // Random scripts of ranks, invitations, requests and out-of-order answers
