@@ -2,7 +2,7 @@
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
-//              [--walkers N] [--hold-entry] [--trade FILE]
+//              [--walkers N] [--hold-entry] [--trade FILE] [--guild FILE]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -15,6 +15,9 @@
 // --trade names a trade script (ts::ParseTradeScript): a second player opens
 // a trade once the player's agent is in, and the server answers the trade
 // requests as the script says.
+// --guild names a guild script (ts::ParseGuildScript): the player's guild,
+// rank and invitations once the agent is in, and the answers to the guild
+// requests, out of order, with the refusals the script names.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -103,6 +106,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             world->accountsPath = v;
+        } else if (a == "--guild") {
+            std::ifstream in(v);
+            std::string   error;
+            if (!in || !ts::ParseGuildScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->guild, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
+                return 2;
+            }
         } else if (a == "--trade") {
             std::ifstream in(v);
             std::string   error;

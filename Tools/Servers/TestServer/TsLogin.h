@@ -113,6 +113,30 @@ struct LoginTrade {
 // False with the line and the reason in *error for anything else.
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error);
 
+// The player's guild as the game server tells it once the player's agent
+// is in (Client/State/MsCliInvented.md, "Guild client"), and its answers to
+// the guild requests: the requests that arrive together are answered in the
+// reverse order (so results come out of order), each with the result its
+// client message's refusal names, else 0. A successful acceptance of a
+// membership invitation puts the player in guild 100 + its index at rank 3,
+// an acceptance or a refusal removes the invitation, and leaving (194)
+// leaves the guild.
+struct LoginGuildInvitation {
+    uint32_t       index = 0, kind = 2;
+    std::u16string guild;
+};
+struct LoginGuild {
+    bool     on = false;  // whether the guild state goes out at all
+    uint32_t guild = 0, rank = 0, leader = 0;
+    std::vector<LoginGuildInvitation> invitations;
+    std::map<uint32_t, uint32_t>      refuse;  // client message code -> result
+};
+// Reads a guild script, one setting a line ("#" comments and empty lines
+// skipped): "guild ID RANK", "leader ID", "invite INDEX KIND NAME" (the name
+// is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198). False
+// with the line and the reason in *error for anything else.
+bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error);
+
 struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
     std::string secret;        // empty: the default test secret
@@ -224,6 +248,10 @@ struct LoginWorld {
     // the trade requests answered, refusals among them.
     LoginTrade  trade;
     uint32_t    tradeAnswered = 0, tradeRefused = 0;
+    // The scripted guild (read at the game link's start, under `lock`) and
+    // the guild requests answered, refusals among them.
+    LoginGuild  guild;
+    uint32_t    guildAnswered = 0, guildRefused = 0;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;
