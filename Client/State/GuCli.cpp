@@ -1,6 +1,7 @@
 #include "Client/State/GuCli.h"
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,15 @@ const MsgSendEntry kSend[] = {
     {kDemoteMember, 3}, {kMotd, 3},  {kCancelInvite, 4},
 };
 
+struct Guild {
+    uint32_t level = 0, standing = 0, score1 = 0, score2 = 0, territory = GUCLI_TERRITORY_NONE, flags = 0;
+};
+
 struct State {
+    std::map<uint32_t, Guild>    guilds;  // by guild id
+    GuCliFaction                 faction{GUCLI_FACTION_NONE, 0};
+    bool                         hasHall = false;
+    uint8_t                      hall[GUCLI_KEY_BYTES] = {};
     bool                         ready = false;
     uint32_t                     rank = 0;
     uint32_t                     allianceLeader = 0;
@@ -155,6 +164,49 @@ Why OnAllianceLeader(Rd& r) {
     return nullptr;
 }
 
+Why OnGuild(Rd& r) {
+    const uint32_t id = r.U();
+    Guild          g;
+    g.level = r.U();
+    g.standing = r.U();
+    g.score1 = r.U();
+    g.score2 = r.U();
+    g.territory = r.U();
+    g.flags = r.U();
+    if (!id) return "guild id 0 names no guild";
+    if (g.territory > GUCLI_TERRITORY_NONE) return "the territory is not 0 to 7";
+    const auto at = s_guild.guilds.find(id);
+    const bool added = at == s_guild.guilds.end();
+    if (added && s_guild.guilds.size() >= GUCLI_GUILDS_MAX) return "1024 guilds are already known";
+    const Guild before = added ? Guild{} : at->second;
+    s_guild.guilds[id] = g;
+    Notify(added ? GUCLI_NOTE_GUILD_ADDED : GUCLI_NOTE_GUILD_CHANGED, &id, 4);
+    if (added || before.level != g.level) {
+        const uint32_t level[2] = {id, g.level};
+        Notify(GUCLI_NOTE_LEVEL, level, sizeof level);
+    }
+    if (id != GuCliGetMyGuildId()) return nullptr;
+    if (added || before.standing != g.standing) Notify(GUCLI_NOTE_STANDING, &g.standing, 4);
+    if (added || before.score1 != g.score1) Notify(GUCLI_NOTE_SCORE1, &g.score1, 4);
+    if (added || before.score2 != g.score2) Notify(GUCLI_NOTE_SCORE2, &g.score2, 4);
+    return nullptr;
+}
+
+Why OnFaction(Rd& r) {
+    const GuCliFaction f{r.U(), r.U()};
+    if (f.faction > GUCLI_FACTION_NONE) return "the faction is not 0 to 4";
+    s_guild.faction = f;
+    Notify(GUCLI_NOTE_FACTION, &f, sizeof f);
+    return nullptr;
+}
+
+Why OnHall(Rd& r) {
+    std::memcpy(s_guild.hall, r.p, GUCLI_KEY_BYTES);
+    s_guild.hasHall = true;
+    Notify(GUCLI_NOTE_REFRESHED);
+    return nullptr;
+}
+
 template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd             r{static_cast<const uint8_t*>(record)};
@@ -174,6 +226,9 @@ const uint32_t kInvitation[] = {GUCLI_MSG_INVITATION,  I32, I32, kKey, T(GUCLI_G
                                 T(GUCLI_TAG_UNITS + 1), T(GUCLI_NAME_UNITS), I32, I32};
 const uint32_t kInvitationGone[] = {GUCLI_MSG_INVITATION_GONE, I32};
 const uint32_t kAllianceLeader[] = {GUCLI_MSG_ALLIANCE_LEADER, I32};
+const uint32_t kGuild[] = {GUCLI_MSG_GUILD, I32, I32, I32, I32, I32, I32, I32};
+const uint32_t kFaction[] = {GUCLI_MSG_FACTION, I32, I32};
+const uint32_t kHall[] = {GUCLI_MSG_HALL, kKey};
 const MsgRecvEntry kRecv[] = {
     {kState, 3, Handle<OnState>},
     {kRank, 2, Handle<OnRank>},
@@ -181,6 +236,9 @@ const MsgRecvEntry kRecv[] = {
     {kInvitation, 9, Handle<OnInvitation>},
     {kInvitationGone, 2, Handle<OnInvitationGone>},
     {kAllianceLeader, 2, Handle<OnAllianceLeader>},
+    {kGuild, 8, Handle<OnGuild>},
+    {kFaction, 3, Handle<OnFaction>},
+    {kHall, 2, Handle<OnHall>},
 };
 
 // The rank a request type needs (0: none).
@@ -275,6 +333,39 @@ int GuCliSendMotd(const char16_t* text, uint32_t requestId) {
 int      GuCliIsDataReady() { return s_guild.ready; }
 uint32_t GuCliGetMyRank() { return s_guild.rank; }
 uint32_t GuCliGetAllianceLeaderId() { return s_guild.allianceLeader; }
+
+namespace {
+const Guild* FindGuild(uint32_t guild) {
+    const auto at = s_guild.guilds.find(guild ? guild : GuCliGetMyGuildId());
+    return at == s_guild.guilds.end() ? nullptr : &at->second;
+}
+}  // namespace
+uint32_t GuCliGetGuildScore1(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->score1 : 0;
+}
+uint32_t GuCliGetGuildScore2(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->score2 : 0;
+}
+uint32_t GuCliGetGuildStanding(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->standing : 0;
+}
+uint32_t GuCliGetGuildTerritory(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->territory : uint32_t(GUCLI_TERRITORY_NONE);
+}
+uint32_t GuCliGetGuildHallMapId(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->level : 0;
+}
+int GuCliTestGuildFlag4(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g && (g->flags & 0x4);
+}
+GuCliFaction   GuCliGetAllianceFaction() { return s_guild.faction; }
+const uint8_t* GuCliGetHallInfo() { return s_guild.hasHall ? s_guild.hall : nullptr; }
 
 const GuCliInvitation* GuCliGetInvitation(uint32_t index) {
     const int at = FindInvitation(index);

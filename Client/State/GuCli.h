@@ -18,6 +18,9 @@ enum : uint32_t {
     GUCLI_MOTD_UNITS = 256,
     GUCLI_KEY_BYTES = 16,
     GUCLI_INVITATIONS_MAX = 64,
+    GUCLI_GUILDS_MAX = 1024,       // guild records kept
+    GUCLI_TERRITORY_NONE = 7,
+    GUCLI_FACTION_NONE = 4,
 
     // Ranks.
     GUCLI_RANK_INVITEE = 1,
@@ -53,12 +56,23 @@ enum : uint32_t {
     GUCLI_MSG_INVITATION = 573,        // {index, kind, key 16, guild name 32, tag 5, inviter 20, minutes, date}
     GUCLI_MSG_INVITATION_GONE = 574,   // {index}
     GUCLI_MSG_ALLIANCE_LEADER = 575,   // {guild id of the alliance leader, 0 none}
+    GUCLI_MSG_GUILD = 576,             // {guild id, status level, standing, score 1, score 2, territory, flags}
+    GUCLI_MSG_FACTION = 577,           // {own alliance's faction (4 none), faction points}
+    GUCLI_MSG_HALL = 578,              // {own hall travel record, 16 bytes}
 
     // UI notifications.
     GUCLI_NOTE_JOINED = 0x100000C8,           // none: own guild joined or changed
     GUCLI_NOTE_LEFT = 0x100000C9,             // none: own guild left, or the guild state reset
     GUCLI_NOTE_DATA_READY = 0x100000CB,       // none
     GUCLI_NOTE_RANK = 0x100000CC,             // {rank}
+    GUCLI_NOTE_GUILD_CHANGED = 0x100000CD,    // {guild id}
+    GUCLI_NOTE_GUILD_ADDED = 0x100000CE,      // {guild id}
+    GUCLI_NOTE_SCORE2 = 0x100000CF,           // {own score 2}
+    GUCLI_NOTE_FACTION = 0x100000D1,          // {faction, points}
+    GUCLI_NOTE_LEVEL = 0x100000D4,            // {guild id, status level}
+    GUCLI_NOTE_STANDING = 0x100000DA,         // {own standing}
+    GUCLI_NOTE_SCORE1 = 0x100000DB,           // {own score 1}
+    GUCLI_NOTE_REFRESHED = 0x100000DD,        // none: the own guild's hall record arrived
     GUCLI_NOTE_INVITATION = 0x100000D2,       // {GuCliInvitation}
     GUCLI_NOTE_INVITATION_GONE = 0x100000D3,  // {invitation index}
     GUCLI_NOTE_RESULT = 0x100000DC,           // {request id, result code}
@@ -115,6 +129,22 @@ int GuCliSendMotd(const char16_t* text, uint32_t requestId);
 int      GuCliIsDataReady();
 uint32_t GuCliGetMyRank();
 uint32_t GuCliGetAllianceLeaderId();
+// A guild's values by guild id (0: the own guild): 0 when the guild is not
+// known, territory GUCLI_TERRITORY_NONE. The status level is 20 or more
+// once the guild registered a cape, 40 or more once it owns a hall.
+uint32_t GuCliGetGuildScore1(uint32_t guild);
+uint32_t GuCliGetGuildScore2(uint32_t guild);
+uint32_t GuCliGetGuildStanding(uint32_t guild);
+uint32_t GuCliGetGuildTerritory(uint32_t guild);
+uint32_t GuCliGetGuildHallMapId(uint32_t guild);
+int      GuCliTestGuildFlag4(uint32_t guild);
+// The own alliance's faction (GUCLI_FACTION_NONE without one) and points.
+struct GuCliFaction {
+    uint32_t faction, points;
+};
+GuCliFaction GuCliGetAllianceFaction();
+// The own guild's 16-byte hall travel record, null before the server sent one.
+const uint8_t* GuCliGetHallInfo();
 // The invitation of an index, null when not held; the iterator starts at 0
 // and walks the held invitations in arrival order (null at the end).
 const GuCliInvitation* GuCliGetInvitation(uint32_t index);

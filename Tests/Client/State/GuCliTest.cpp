@@ -263,6 +263,64 @@ TEST_F(GuCli, StateChangesAndResultsBecomeTheWindowsNotifications) {
     EXPECT_EQ(GuCliIsDataReady(), 0);
 }
 
+// Guild records: what the guild window's status line and travel button
+// read, the own guild's by guild 0 too; each new value is told once, the
+// own guild's standing and scores with their own notifications.
+TEST_F(GuCli, GuildRecordsFactionAndHallAreKeptAndNewValuesTold) {
+    State(5, 4);
+    g_notes.clear();
+    EXPECT_EQ(GuCliGetGuildTerritory(0), uint32_t(GUCLI_TERRITORY_NONE));
+    EXPECT_EQ(GuCliGetHallInfo(), nullptr);
+    EXPECT_EQ(GuCliGetAllianceFaction().faction, uint32_t(GUCLI_FACTION_NONE));
+    auto guild = [&](uint32_t id, uint32_t level, uint32_t standing, uint32_t s1, uint32_t s2, uint32_t territory,
+                     uint32_t flags) {
+        lb_->Send(R(GUCLI_MSG_GUILD).U(id).U(level).U(standing).U(s1).U(s2).U(territory).U(flags));
+    };
+    guild(9, 20, 3, 10, 11, 2, 0);  // another guild: no own values told
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_GUILD_ADDED, GUCLI_NOTE_LEVEL}));
+    EXPECT_EQ(g_notes[1].words, (std::vector<uint32_t>{9, 20}));
+    g_notes.clear();
+    guild(5, 40, 0, 100, 7, 3, 0x4);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_GUILD_ADDED, GUCLI_NOTE_LEVEL, GUCLI_NOTE_STANDING,
+                                              GUCLI_NOTE_SCORE1, GUCLI_NOTE_SCORE2}));
+    g_notes.clear();
+    guild(5, 40, 2, 100, 7, 3, 0x4);  // only the standing is new
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_GUILD_CHANGED, GUCLI_NOTE_STANDING}));
+    EXPECT_EQ(g_notes[1].words, (std::vector<uint32_t>{2}));
+    for (uint32_t id : {0u, 5u}) {
+        EXPECT_EQ(GuCliGetGuildHallMapId(id), 40u);
+        EXPECT_EQ(GuCliGetGuildStanding(id), 2u);
+        EXPECT_EQ(GuCliGetGuildScore1(id), 100u);
+        EXPECT_EQ(GuCliGetGuildScore2(id), 7u);
+        EXPECT_EQ(GuCliGetGuildTerritory(id), 3u);
+        EXPECT_TRUE(GuCliTestGuildFlag4(id));
+    }
+    EXPECT_FALSE(GuCliTestGuildFlag4(9));
+    EXPECT_EQ(GuCliGetGuildScore1(77), 0u);
+    g_notes.clear();
+    lb_->Send(R(GUCLI_MSG_FACTION).U(1).U(4500));
+    R hall(GUCLI_MSG_HALL);
+    for (uint8_t b : Key(0x20)) hall.b.push_back(b);
+    lb_->Send(hall);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_FACTION, GUCLI_NOTE_REFRESHED}));
+    EXPECT_EQ(g_notes[0].words, (std::vector<uint32_t>{1, 4500}));
+    EXPECT_EQ(GuCliGetAllianceFaction().points, 4500u);
+    ASSERT_NE(GuCliGetHallInfo(), nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(GuCliGetHallInfo(), GuCliGetHallInfo() + 16), Key(0x20));
+    // Refused: guild 0, territory 8, faction 5; nothing changes.
+    const size_t before = g_errors.size();
+    guild(0, 1, 1, 1, 1, 1, 0);
+    guild(5, 1, 1, 1, 1, 8, 0);
+    lb_->Send(R(GUCLI_MSG_FACTION).U(5).U(1));
+    EXPECT_EQ(g_errors.size() - before, 3u);
+    EXPECT_EQ(GuCliGetGuildTerritory(0), 3u);
+    EXPECT_EQ(GuCliGetAllianceFaction().faction, 1u);
+    // A new game link forgets them.
+    GuCliSetConnection(nullptr);
+    EXPECT_EQ(GuCliGetGuildScore1(5), 0u);
+    EXPECT_EQ(GuCliGetHallInfo(), nullptr);
+}
+
 TEST_F(GuCli, MalformedServerMessagesAreLoggedAndChangeNothing) {
     // Before the guild state nothing is taken.
     Invitation(1, 0, u"Early");

@@ -3,9 +3,10 @@
 // Nothing in a stream may stop the process, and what the client keeps stays
 // within its bounds: a rank of 0 to 5 (0 only without a guild), at most 64
 // invitations, none of an index twice, each of kind 0 to 2 with a guild
-// name. Seeds in corpus/: a guild's state with invitations, a rank change,
-// results and a removal; and refused messages (before the state, bad ranks,
-// kinds and indices).
+// name; the own guild's territory 0 to 7 and the faction 0 to 4. Seeds in
+// corpus/: a guild's state with invitations, a rank change, results and a
+// removal; guild records, factions and the hall record; and refused
+// messages (before the state, bad ranks, kinds and indices).
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -33,6 +34,8 @@ MsgChannel* Channel(uint32_t* largest) {
 void Check() {
     const uint32_t rank = GuCliGetMyRank();
     if (rank > GUCLI_RANK_LEADER || (rank == 0) != (GuCliGetMyGuildId() == 0)) abort();
+    if (GuCliGetGuildTerritory(0) > GUCLI_TERRITORY_NONE || GuCliGetAllianceFaction().faction > GUCLI_FACTION_NONE)
+        abort();
     std::set<uint32_t> seen;
     uint32_t           it = 0, count = 0;
     while (const GuCliInvitation* inv = GuCliInvitationIterNext(&it)) {
