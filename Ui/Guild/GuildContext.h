@@ -22,6 +22,24 @@ void              GuildWindowStateDestroy();
 GuildWindowState* GuildWindowStateGet();
 int               GuildWindowStateExists();
 
+// Travel to and from the guild hall, as the guild window's button and the
+// alliance page ask for it. The hall is reachable when the map's continent
+// is not 1 (while observing a match, the continent of the last map entered
+// without observing decides); the player is in the own hall on a map of
+// type 4 while the own guild's flag 0x4 is clear. Travelling broadcasts
+// 0x10000178 (leave the hall) there, else 0x10000176 with the own hall's
+// travel record; the game UI state carries both out.
+constexpr uint32_t GUILD_NOTE_TRAVEL_HALL = 0x10000176;
+constexpr uint32_t GUILD_NOTE_LEAVE_HALL = 0x10000178;
+bool GuildMapAllowsHallTravel();
+bool GuildIsInHallMap();
+// False (logged) when the own hall's travel record has not arrived.
+bool GuildTravelOrLeaveHall();
+// Test seam: where the travel broadcasts go (the frame system's broadcast
+// unless a test takes them; null restores it).
+using GuildBroadcastFn = void (*)(uint32_t msg, const void* data);
+void GuildSetBroadcast(GuildBroadcastFn broadcast);
+
 // The UI start-up's call: the guild window's state.
 void GuildContextCreate();
 // Binds what the guild window needs of the layer above it at start-up: the

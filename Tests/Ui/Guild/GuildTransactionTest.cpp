@@ -18,6 +18,7 @@
 #include "Client/State/GuCli.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Tests/Client/State/CharCliRecord.h"
+#include "Tests/Ui/Guild/GuCliFeed.h"
 #include "Tests/Client/State/CommCliCatch.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -47,21 +48,6 @@ void Route(uint32_t msg, const void* data, uint32_t) {
     if (msg == GUCLI_NOTE_RESULT) GuildRequestComplete(static_cast<const uint32_t*>(data));
 }
 
-// Feeds one server message to the guild client's handler, as the game
-// channel would after decoding it.
-void Feed(const R& r) {
-    uint32_t            n = 0;
-    const MsgRecvEntry* e = GuCliMsgRecvTable(&n);
-    uint32_t            code;
-    std::memcpy(&code, r.b.data(), 4);
-    for (uint32_t i = 0; i < n; ++i)
-        if (e[i].desc[0] == code) {
-            e[i].handler(r.b.data(), nullptr);
-            return;
-        }
-    FAIL() << "no handler for " << code;
-}
-
 class GuildTransaction : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,18 +69,18 @@ protected:
         ExeSetContext(nullptr);
         PropDestroy(block_);
     }
-    static void Rank(uint32_t rank) { Feed(R(GUCLI_MSG_STATE).U(7).U(rank)); }
-    static void Leader(uint32_t guild) { Feed(R(GUCLI_MSG_ALLIANCE_LEADER).U(guild)); }
+    static void Rank(uint32_t rank) { GuCliFeed(R(GUCLI_MSG_STATE).U(7).U(rank)); }
+    static void Leader(uint32_t guild) { GuCliFeed(R(GUCLI_MSG_ALLIANCE_LEADER).U(guild)); }
     static void Hold(uint32_t index) {
         R r(GUCLI_MSG_INVITATION);
         r.U(index).U(2);
         for (int i = 0; i < 16; ++i) r.b.push_back(uint8_t(i));
         r.S(u"Inviting Guild", GUCLI_GUILD_NAME_UNITS).S(u"IG", GUCLI_TAG_UNITS + 1).S(u"Bo", GUCLI_NAME_UNITS);
         r.U(0).U(0);
-        Feed(r);
+        GuCliFeed(r);
     }
-    static void Drop(uint32_t index) { Feed(R(GUCLI_MSG_INVITATION_GONE).U(index)); }
-    static void Answer(uint32_t id, uint32_t result) { Feed(R(GUCLI_MSG_RESULT).U(id).U(result)); }
+    static void Drop(uint32_t index) { GuCliFeed(R(GUCLI_MSG_INVITATION_GONE).U(index)); }
+    static void Answer(uint32_t id, uint32_t result) { GuCliFeed(R(GUCLI_MSG_RESULT).U(id).U(result)); }
     static Words Text(uint32_t id, const std::u16string& subject) {
         return Copy(TextEncodeIdArgs(id, TEXT_PARAM_STR1, subject.c_str(), TEXT_PARAM_END));
     }
@@ -229,7 +215,9 @@ TEST(GuildTransactionData, EveryResultTextIsInTheGameData) {
     auto has = [&](uint32_t id, const char* slot) {
         const auto it = texts.find(id);
         EXPECT_NE(it, texts.end()) << id;
-        if (it != texts.end() && slot) EXPECT_NE(it->second.find(slot), std::string::npos) << id;
+        if (it != texts.end() && slot) {
+            EXPECT_NE(it->second.find(slot), std::string::npos) << id;
+        }
     };
     for (uint32_t type = 1; type <= GUCLI_REQ_COUNT; ++type) {
         has(GuildRequestOpNameId(type), nullptr);
