@@ -41,6 +41,7 @@ const MsgSendEntry kSend[] = {
 };
 
 struct Guild {
+    std::u16string name;
     uint32_t level = 0, standing = 0, score1 = 0, score2 = 0, territory = GUCLI_TERRITORY_NONE, flags = 0;
 };
 
@@ -167,6 +168,7 @@ Why OnAllianceLeader(Rd& r) {
 Why OnGuild(Rd& r) {
     const uint32_t id = r.U();
     Guild          g;
+    g.name = r.S(GUCLI_GUILD_NAME_UNITS);
     g.level = r.U();
     g.standing = r.U();
     g.score1 = r.U();
@@ -174,6 +176,7 @@ Why OnGuild(Rd& r) {
     g.territory = r.U();
     g.flags = r.U();
     if (!id) return "guild id 0 names no guild";
+    if (g.name.empty()) return "the guild has no name";
     if (g.territory > GUCLI_TERRITORY_NONE) return "the territory is not 0 to 7";
     const auto at = s_guild.guilds.find(id);
     const bool added = at == s_guild.guilds.end();
@@ -226,7 +229,7 @@ const uint32_t kInvitation[] = {GUCLI_MSG_INVITATION,  I32, I32, kKey, T(GUCLI_G
                                 T(GUCLI_TAG_UNITS + 1), T(GUCLI_NAME_UNITS), I32, I32};
 const uint32_t kInvitationGone[] = {GUCLI_MSG_INVITATION_GONE, I32};
 const uint32_t kAllianceLeader[] = {GUCLI_MSG_ALLIANCE_LEADER, I32};
-const uint32_t kGuild[] = {GUCLI_MSG_GUILD, I32, I32, I32, I32, I32, I32, I32};
+const uint32_t kGuild[] = {GUCLI_MSG_GUILD, I32, T(GUCLI_GUILD_NAME_UNITS), I32, I32, I32, I32, I32, I32};
 const uint32_t kFaction[] = {GUCLI_MSG_FACTION, I32, I32};
 const uint32_t kHall[] = {GUCLI_MSG_HALL, kKey};
 const MsgRecvEntry kRecv[] = {
@@ -236,7 +239,7 @@ const MsgRecvEntry kRecv[] = {
     {kInvitation, 9, Handle<OnInvitation>},
     {kInvitationGone, 2, Handle<OnInvitationGone>},
     {kAllianceLeader, 2, Handle<OnAllianceLeader>},
-    {kGuild, 8, Handle<OnGuild>},
+    {kGuild, 9, Handle<OnGuild>},
     {kFaction, 3, Handle<OnFaction>},
     {kHall, 2, Handle<OnHall>},
 };
@@ -340,6 +343,10 @@ const Guild* FindGuild(uint32_t guild) {
     return at == s_guild.guilds.end() ? nullptr : &at->second;
 }
 }  // namespace
+const char16_t* GuCliGetGuildName(uint32_t guild) {
+    const Guild* g = FindGuild(guild);
+    return g ? g->name.c_str() : nullptr;
+}
 uint32_t GuCliGetGuildScore1(uint32_t guild) {
     const Guild* g = FindGuild(guild);
     return g ? g->score1 : 0;

@@ -56,7 +56,7 @@ enum : uint32_t {
     GUCLI_MSG_INVITATION = 573,        // {index, kind, key 16, guild name 32, tag 5, inviter 20, minutes, date}
     GUCLI_MSG_INVITATION_GONE = 574,   // {index}
     GUCLI_MSG_ALLIANCE_LEADER = 575,   // {guild id of the alliance leader, 0 none}
-    GUCLI_MSG_GUILD = 576,             // {guild id, status level, standing, score 1, score 2, territory, flags}
+    GUCLI_MSG_GUILD = 576,             // {guild id, name 32, status level, standing, score 1, score 2, territory, flags}
     GUCLI_MSG_FACTION = 577,           // {own alliance's faction (4 none), faction points}
     GUCLI_MSG_HALL = 578,              // {own hall travel record, 16 bytes}
 
@@ -132,6 +132,7 @@ uint32_t GuCliGetAllianceLeaderId();
 // A guild's values by guild id (0: the own guild): 0 when the guild is not
 // known, territory GUCLI_TERRITORY_NONE. The status level is 20 or more
 // once the guild registered a cape, 40 or more once it owns a hall.
+const char16_t* GuCliGetGuildName(uint32_t guild);  // null when not known
 uint32_t GuCliGetGuildScore1(uint32_t guild);
 uint32_t GuCliGetGuildScore2(uint32_t guild);
 uint32_t GuCliGetGuildStanding(uint32_t guild);

@@ -94,14 +94,12 @@ uint32_t        GuCliGetAllianceRole(uint32_t guild);
 uint32_t        GuCliGetMyGuildId();
 void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
-// The guild hall's host guild (0 none), the guild a map belongs to (0
-// none) and a guild's name (null unknown); none unless a test sets them.
+// The guild hall's host guild (0 none) and the guild a map belongs to (0
+// none); none unless a test sets them.
 uint32_t        GuCliGetHostGuildId();
 uint32_t        GuCliFindGuildForMap(uint32_t map);
-const char16_t* GuCliGetGuildName(uint32_t guild);
 void            GuCliPlaceholderSetHostGuild(uint32_t guild);
 void            GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild);
-void            GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name);
 // Guild client: the 28-byte tabard design of a guild index (0: the own
 // guild), null when the guild client knows none (none unless a test sets one).
 struct GuildTabard {

@@ -15,6 +15,7 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Net/Msg/MsgChannel.h"
+#include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Client/State/LoopbackConn.h"
 
 namespace {
@@ -274,7 +275,7 @@ TEST_F(GuCli, GuildRecordsFactionAndHallAreKeptAndNewValuesTold) {
     EXPECT_EQ(GuCliGetAllianceFaction().faction, uint32_t(GUCLI_FACTION_NONE));
     auto guild = [&](uint32_t id, uint32_t level, uint32_t standing, uint32_t s1, uint32_t s2, uint32_t territory,
                      uint32_t flags) {
-        lb_->Send(R(GUCLI_MSG_GUILD).U(id).U(level).U(standing).U(s1).U(s2).U(territory).U(flags));
+        lb_->Send(GuCliGuildRecord(id, id == 5 ? u"Own Guild" : u"Other", level, standing, s1, s2, territory, flags));
     };
     guild(9, 20, 3, 10, 11, 2, 0);  // another guild: no own values told
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_GUILD_ADDED, GUCLI_NOTE_LEVEL}));
@@ -296,6 +297,9 @@ TEST_F(GuCli, GuildRecordsFactionAndHallAreKeptAndNewValuesTold) {
         EXPECT_TRUE(GuCliTestGuildFlag4(id));
     }
     EXPECT_FALSE(GuCliTestGuildFlag4(9));
+    EXPECT_EQ(std::u16string(GuCliGetGuildName(0)), u"Own Guild");
+    EXPECT_EQ(std::u16string(GuCliGetGuildName(9)), u"Other");
+    EXPECT_EQ(GuCliGetGuildName(77), nullptr);
     EXPECT_EQ(GuCliGetGuildScore1(77), 0u);
     g_notes.clear();
     lb_->Send(R(GUCLI_MSG_FACTION).U(1).U(4500));
@@ -307,12 +311,13 @@ TEST_F(GuCli, GuildRecordsFactionAndHallAreKeptAndNewValuesTold) {
     EXPECT_EQ(GuCliGetAllianceFaction().points, 4500u);
     ASSERT_NE(GuCliGetHallInfo(), nullptr);
     EXPECT_EQ(std::vector<uint8_t>(GuCliGetHallInfo(), GuCliGetHallInfo() + 16), Key(0x20));
-    // Refused: guild 0, territory 8, faction 5; nothing changes.
+    // Refused: guild 0, no name, territory 8, faction 5; nothing changes.
     const size_t before = g_errors.size();
     guild(0, 1, 1, 1, 1, 1, 0);
+    lb_->Send(GuCliGuildRecord(6, u""));
     guild(5, 1, 1, 1, 1, 8, 0);
     lb_->Send(R(GUCLI_MSG_FACTION).U(5).U(1));
-    EXPECT_EQ(g_errors.size() - before, 3u);
+    EXPECT_EQ(g_errors.size() - before, 4u);
     EXPECT_EQ(GuCliGetGuildTerritory(0), 3u);
     EXPECT_EQ(GuCliGetAllianceFaction().faction, 1u);
     // A new game link forgets them.

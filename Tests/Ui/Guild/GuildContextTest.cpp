@@ -10,7 +10,7 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Tests/Ui/Guild/GuCliFeed.h"
+#include "Tests/Client/State/GuCliFeed.h"
 #include "Ui/Guild/GuildContext.h"
 
 namespace {
@@ -53,7 +53,7 @@ TEST(GuildTravel, TheMapDecidesWhetherToTravelToTheHallOrLeaveIt) {
     GuCliSetNotify([](uint32_t, const void*, uint32_t) {});
     GuildSetBroadcast(CatchTravel);
     GuCliFeed(charclitest::R(GUCLI_MSG_STATE).U(4).U(5));
-    GuCliFeed(charclitest::R(GUCLI_MSG_GUILD).U(4).U(40).U(0).U(0).U(0).U(7).U(0));
+    GuCliFeed(GuCliGuildRecord(4, u"Own", 40));
     g_travel.clear();
     EXPECT_FALSE(GuildTravelOrLeaveHall()) << "no hall record yet";
     EXPECT_TRUE(g_travel.empty());
@@ -90,7 +90,7 @@ TEST(GuildTravel, TheMapDecidesWhetherToTravelToTheHallOrLeaveIt) {
         }
     }
     // On a hall map of a guild whose flag 0x4 is set, the own hall is elsewhere.
-    GuCliFeed(charclitest::R(GUCLI_MSG_GUILD).U(4).U(40).U(0).U(0).U(0).U(7).U(0x4));
+    GuCliFeed(GuCliGuildRecord(4, u"Own", 40, 0, 0, 0, 7, 0x4));
     EXPECT_FALSE(GuildIsInHallMap());
     MsCliPlaceholderSetObserving(0);
     MsCliTestSetMap(0);

@@ -18,7 +18,7 @@
 #include "Client/State/GuCli.h"
 #include "Net/Msg/MsgDesc.h"
 #include "Tests/Client/State/CharCliRecord.h"
-#include "Tests/Ui/Guild/GuCliFeed.h"
+#include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Client/State/CommCliCatch.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/GameData.h"

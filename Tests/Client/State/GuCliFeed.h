@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "Client/State/GuCli.h"
 #include "Net/Msg/MsgDesc.h"
@@ -21,4 +22,13 @@ inline void GuCliFeed(const charclitest::R& r) {
             return;
         }
     ADD_FAILURE() << "no guild client handler for " << code;
+}
+
+// A guild record {id, name, status level, standing, scores, territory, flags}.
+inline charclitest::R GuCliGuildRecord(uint32_t id, const std::u16string& name, uint32_t level = 0,
+                                       uint32_t standing = 0, uint32_t score1 = 0, uint32_t score2 = 0,
+                                       uint32_t territory = GUCLI_TERRITORY_NONE, uint32_t flags = 0) {
+    charclitest::R r(GUCLI_MSG_GUILD);
+    r.U(id).S(name, GUCLI_GUILD_NAME_UNITS).U(level).U(standing).U(score1).U(score2).U(territory).U(flags);
+    return r;
 }
