@@ -33,7 +33,6 @@ uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GuildWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmHelpGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvAccountProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
@@ -60,3 +59,7 @@ uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lp
 uint32_t TemplatesSaveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t VnFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
+// The row procedure of a window that a library above the game view builds
+// and binds at start-up (GmWindowBindProc), until it is bound: the same
+// plain placeholder window.
+uint32_t GmPlaceholderUnboundProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
