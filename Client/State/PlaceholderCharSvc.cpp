@@ -610,3 +610,8 @@ void     ConstStorePlaceholderSetRegion(uint32_t region) {
     ASSERT(region >= 1 && region <= 6);
     s_storeRegion = region;
 }
+
+uint32_t ConstCharGetFactionNameId(uint32_t faction) {
+    ASSERT(faction < 4);
+    return 98730 + faction;
+}

@@ -322,3 +322,7 @@ uint32_t        ConstStoreGetRegionCode(int32_t territory, uint32_t language);
 void            ConstStorePlaceholderSetRegion(uint32_t region);
 // Puts the placeholder catalogue back as it starts.
 void            ConstStorePlaceholderReset();
+
+// Game constants: the name text of a faction 0..3 (a faction of 4 or more
+// is a caller error); the constants' faction table is not built yet.
+uint32_t ConstCharGetFactionNameId(uint32_t faction);

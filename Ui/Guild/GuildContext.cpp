@@ -5,6 +5,8 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Ui/Game/GmWindow.h"
+#include "Ui/Guild/GuildWindow.h"
 
 namespace {
 GuildWindowState* s_state = nullptr;
@@ -66,4 +68,7 @@ void GuildSetBroadcast(GuildBroadcastFn broadcast) { s_broadcast = broadcast; }
 
 void GuildContextCreate() { GuildWindowStateCreate(); }
 
-void GuildBindGameWindows(GuildErrorBoxFn errorBox) { GuildRequestSetErrorBox(errorBox); }
+void GuildBindGameWindows(GuildErrorBoxFn errorBox) {
+    GuildRequestSetErrorBox(errorBox);
+    GmWindowBindProc(GUILD_WINDOW_KIND, GuildWindowProc);
+}

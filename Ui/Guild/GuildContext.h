@@ -42,6 +42,6 @@ void GuildSetBroadcast(GuildBroadcastFn broadcast);
 
 // The UI start-up's call: the guild window's state.
 void GuildContextCreate();
-// Binds what the guild window needs of the layer above it at start-up: the
-// standard error box its request results open.
+// Binds the guild window to its registry row and what it needs of the layer
+// above it at start-up: the standard error box its request results open.
 void GuildBindGameWindows(GuildErrorBoxFn errorBox);
