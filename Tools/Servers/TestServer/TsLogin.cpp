@@ -1237,6 +1237,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                             guild.guild = 100 + index;
                             guild.rank = GUCLI_RANK_MEMBER;
                             then({GUCLI_MSG_STATE, guild.guild, guild.rank});
+                            then({GUCLI_MSG_GUILD, guild.guild, Ptr(i->guild.c_str()), 0, 0, 0, 0, 7, 0});
                         }
                         guild.invitations.erase(i);
                         break;
@@ -1308,6 +1309,12 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             if (guild.on && !creation) {
                 auto add = [&out](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
                 add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_STATE, guild.guild, guild.rank}));
+                if (guild.guild) {
+                    static const uint8_t kHall[GUCLI_KEY_BYTES] = {1, 2, 3, 4};
+                    add(Encode(GC_CHANNEL_GAME,
+                               {GUCLI_MSG_GUILD, guild.guild, Ptr(guild.name.c_str()), guild.level, 0, 0, 0, 7, 0}));
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_HALL, Ptr(kHall)}));
+                }
                 if (guild.leader) add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_ALLIANCE_LEADER, guild.leader}));
                 for (const LoginGuildInvitation& i : guild.invitations) {
                     uint8_t key[GUCLI_KEY_BYTES] = {};
@@ -1394,8 +1401,9 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         std::istringstream words(line);
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
-        const size_t want = key == "leader" ? 1 : 2;
-        if (key != "guild" && key != "leader" && key != "invite" && key != "refuse") {
+        const size_t want = key == "leader" || key == "level" ? 1 : key == "name" ? 0 : 2;
+        if (key != "guild" && key != "leader" && key != "invite" && key != "refuse" && key != "name" &&
+            key != "level") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1411,8 +1419,10 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         }
         std::string rest;
         std::getline(words >> std::ws, rest);
-        if (values.size() != want || (key == "invite") == rest.empty()) {
+        const bool named = key == "invite" || key == "name";
+        if (values.size() != want || named == rest.empty()) {
             *error = where + key + (key == "invite" ? " takes an index, a kind and a name"
+                                    : key == "name" ? " takes a name"
                                                      : " takes " + std::to_string(want) + " number" +
                                                            (want > 1 ? "s" : ""));
             return false;
@@ -1426,6 +1436,14 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
             t.rank = values[1];
         } else if (key == "leader") {
             t.leader = values[0];
+        } else if (key == "level") {
+            t.level = values[0];
+        } else if (key == "name") {
+            if (rest.size() >= GUCLI_GUILD_NAME_UNITS) {
+                *error = where + "a guild's name has at most 31 characters";
+                return false;
+            }
+            t.name.assign(rest.begin(), rest.end());
         } else if (key == "refuse") {
             if (values[0] < GUCLI_MSG_PROMOTE || values[0] > GUCLI_MSG_CANCEL_INVITE) {
                 *error = where + "guild requests are client messages 186 to 198";

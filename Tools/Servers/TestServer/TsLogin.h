@@ -118,7 +118,8 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
 // the guild requests: the requests that arrive together are answered in the
 // reverse order (so results come out of order), each with the result its
 // client message's refusal names, else 0. A successful acceptance of a
-// membership invitation puts the player in guild 100 + its index at rank 3,
+// membership invitation puts the player in guild 100 + its index at rank 3
+// (that guild's record named as the invitation),
 // an acceptance or a refusal removes the invitation, and leaving (194)
 // leaves the guild.
 struct LoginGuildInvitation {
@@ -128,11 +129,15 @@ struct LoginGuildInvitation {
 struct LoginGuild {
     bool     on = false;  // whether the guild state goes out at all
     uint32_t guild = 0, rank = 0, leader = 0;
+    std::u16string name = u"Loopback Guild";  // the own guild's record: its name and status level
+    uint32_t       level = 40;
     std::vector<LoginGuildInvitation> invitations;
     std::map<uint32_t, uint32_t>      refuse;  // client message code -> result
 };
 // Reads a guild script, one setting a line ("#" comments and empty lines
-// skipped): "guild ID RANK", "leader ID", "invite INDEX KIND NAME" (the name
+// skipped): "guild ID RANK", "name NAME" (the rest of the line), "level N"
+// (the own guild's status level; its record and hall record go out after the
+// state), "leader ID", "invite INDEX KIND NAME" (the name
 // is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198). False
 // with the line and the reason in *error for anything else.
 bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error);

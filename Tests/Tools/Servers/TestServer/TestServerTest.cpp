@@ -123,6 +123,8 @@ TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
     EXPECT_EQ(g.guild, 4u);
     EXPECT_EQ(g.rank, 4u);
     EXPECT_EQ(g.leader, 9u);
+    EXPECT_EQ(g.name, u"Keepers of the Loop");
+    EXPECT_EQ(g.level, 45u);
     ASSERT_EQ(g.invitations.size(), 2u);
     EXPECT_EQ(g.invitations[0].guild, u"Allied Keep");
     EXPECT_EQ(g.invitations[1].index, 2u);
@@ -130,7 +132,8 @@ TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
     EXPECT_EQ(g.refuse, (std::map<uint32_t, uint32_t>{{186, 25}, {193, 26}}));
     const char* bad[] = {"guild 4",           "guild 4 6",       "guild 0 3",  "guild 4 3 x", "leader",
                          "invite 1 2",        "invite 1 3 Name", "refuse 185 1", "refuse 199 1", "refuse 186 -1",
-                         "invite 1 0 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "member 1"};
+                         "invite 1 0 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "member 1",
+                         "name",              "level",           "level 4 5", "name ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"};
     for (const char* b : bad) {
         ts::LoginGuild kept;
         kept.rank = 7;
