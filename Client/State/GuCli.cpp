@@ -378,6 +378,14 @@ const GuCliInvitation* GuCliGetInvitation(uint32_t index) {
     const int at = FindInvitation(index);
     return at < 0 ? nullptr : &s_guild.invitations[size_t(at)];
 }
+const uint8_t* GuCliGetInvitationHallTravel(uint32_t index) {
+    const GuCliInvitation* inv = GuCliGetInvitation(index);
+    return inv ? inv->key : nullptr;
+}
+uint64_t GuCliDateToFileTime(uint32_t packed) {
+    constexpr uint64_t kUnixEpochTicks = 116444736000000000ull, kTicksPerMinute = 600000000ull;
+    return kUnixEpochTicks + uint64_t(packed) * kTicksPerMinute;
+}
 const GuCliInvitation* GuCliInvitationIterNext(uint32_t* iterator) {
     if (*iterator >= s_guild.invitations.size()) return nullptr;
     return &s_guild.invitations[(*iterator)++];

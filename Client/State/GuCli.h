@@ -150,6 +150,12 @@ const uint8_t* GuCliGetHallInfo();
 // and walks the held invitations in arrival order (null at the end).
 const GuCliInvitation* GuCliGetInvitation(uint32_t index);
 const GuCliInvitation* GuCliInvitationIterNext(uint32_t* iterator);
+// The 16-byte record of a held invitation (a guest invitation's hall travel
+// record), null when not held.
+const uint8_t*         GuCliGetInvitationHallTravel(uint32_t index);
+// An invitation's packed date (days since 1970-01-01 UTC times 1440, plus
+// the minute of that day) as a file time (100-ns units since 1601).
+uint64_t               GuCliDateToFileTime(uint32_t packed);
 uint32_t               GuCliGetPendingCount(uint32_t kind);
 
 // The message catalogue (for the game channel's registration and the

@@ -15,11 +15,12 @@ GuildBroadcastFn  s_broadcast = nullptr;
 constexpr uint32_t kHallMapType = 4;
 constexpr uint32_t kClosedContinent = 1;
 
-void Broadcast(uint32_t msg, const void* data) {
+}  // namespace
+
+void GuildBroadcast(uint32_t msg, const void* data) {
     if (s_broadcast) s_broadcast(msg, data);
     else FrameBroadcast(msg, reinterpret_cast<uintptr_t>(data), 0);
 }
-}  // namespace
 
 void GuildWindowStateCreate() {
     ASSERT(!s_state);
@@ -52,7 +53,7 @@ bool GuildIsInHallMap() { return MsCliGetMapType() == kHallMapType && !GuCliTest
 
 bool GuildTravelOrLeaveHall() {
     if (GuildIsInHallMap()) {
-        Broadcast(GUILD_NOTE_LEAVE_HALL, nullptr);
+        GuildBroadcast(GUILD_NOTE_LEAVE_HALL, nullptr);
         return true;
     }
     const uint8_t* hall = GuCliGetHallInfo();
@@ -60,7 +61,7 @@ bool GuildTravelOrLeaveHall() {
         LogMsgA(LOG_LEVEL_ERROR, "Guild window: no travel to the guild hall before its record arrived");
         return false;
     }
-    Broadcast(GUILD_NOTE_TRAVEL_HALL, hall);
+    GuildBroadcast(GUILD_NOTE_TRAVEL_HALL, hall);
     return true;
 }
 

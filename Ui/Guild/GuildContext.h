@@ -39,6 +39,9 @@ bool GuildTravelOrLeaveHall();
 // unless a test takes them; null restores it).
 using GuildBroadcastFn = void (*)(uint32_t msg, const void* data);
 void GuildSetBroadcast(GuildBroadcastFn broadcast);
+// Broadcasts a travel request (0x10000176 with a hall travel record, or
+// 0x10000178) where the seam says.
+void GuildBroadcast(uint32_t msg, const void* data);
 
 // The UI start-up's call: the guild window's state.
 void GuildContextCreate();

@@ -158,4 +158,9 @@ uint32_t GuildRequestErrorTextId(uint32_t type, uint32_t result) {
 }
 
 void GuildRequestSetErrorBox(GuildErrorBoxFn box) { s_errorBox = box; }
+FrameId GuildOpenErrorBox(FrameId parent, uint32_t childId, const TextWord* text) {
+    if (s_errorBox) return s_errorBox(parent, childId, text, 0, 0);
+    LogMsgA(LOG_LEVEL_NOTICE, "Guild error text %u (no error box bound)", text ? uint32_t(text[0]) : 0u);
+    return 0;
+}
 void GuildRequestSetSound(GuildSoundFn sound) { s_sound = sound; }

@@ -58,6 +58,9 @@ uint32_t GuildRequestErrorTextId(uint32_t type, uint32_t result);
 using GuildErrorBoxFn = FrameId (*)(FrameId parent, uint32_t childId, const TextWord* text, uint32_t modal,
                                     uint32_t extra);
 void GuildRequestSetErrorBox(GuildErrorBoxFn box);
+// Opens the bound error box under `parent` as its child `childId` (logged
+// only when none is bound; 0 then).
+FrameId GuildOpenErrorBox(FrameId parent, uint32_t childId, const TextWord* text);
 // Test seam: where the joined sound plays (UiSoundPlay unless a test takes
 // it; null restores it).
 using GuildSoundFn = void (*)(const char16_t* fileName);

@@ -14,7 +14,9 @@
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Controls/UiCtlPage.h"
 #include "Ui/Controls/UiTerritory.h"
+#include "Engine/Controls/CtlPage.h"
 #include "Ui/Guild/GuildContext.h"
+#include "Ui/Guild/GuildInvitation.h"
 #include "Ui/Guild/GuildTransaction.h"
 
 namespace {
@@ -32,7 +34,7 @@ public:
             FrameSetLayer(travel, 1);
         if (const FrameId status = FrameCreate(frame, 0, GUILD_NAV_CHILD_STATUS, CtlTextMlProc, 0, u"TxtStatus"))
             FrameSetMouseMask(status, 0, ~0u);
-        FrameCreate(frame, kPagesStyle, GUILD_NAV_CHILD_PAGES, UiCtlPageSkinProc, 0, u"Pages");
+        AddPages(FrameCreate(frame, kPagesStyle, GUILD_NAV_CHILD_PAGES, UiCtlPageSkinProc, 0, u"Pages"));
         FrameApplyForm(frame, u"GuildNav");
         for (uint32_t n : kNotes) FrameRegisterBroadcast(frame, n);
         Refresh();
@@ -78,6 +80,13 @@ public:
 
 private:
     // The alliance's own notifications (the alliance page's).
+    struct Page {
+        uint32_t  index, title;
+        FrameProc proc;
+    };
+    static constexpr Page kPages[] = {
+        {GUILD_PAGE_INVITATIONS, GUILD_TEXT_PAGE_INVITATIONS, GuildInvitationsViewBuild},
+    };
     static constexpr uint32_t kNoteAllianceChanged = 0x100000C5, kNoteAllianceRemoved = 0x100000C6;
     static constexpr uint32_t kNotes[] = {GUCLI_NOTE_GUILD_CHANGED, GUCLI_NOTE_GUILD_ADDED, kNoteAllianceChanged,
                                           kNoteAllianceRemoved,     GUCLI_NOTE_SCORE2,      GUCLI_NOTE_FACTION,
@@ -85,6 +94,17 @@ private:
                                           GUCLI_NOTE_REFRESHED};
 
     FrameId Child(uint32_t id) const { return FrameGetChild(frame, id); }
+
+    // The pages in index order, then the one shown last.
+    static void AddPages(FrameId pages) {
+        if (!pages) return;
+        for (const Page& page : kPages) {
+            const CtlPageCreate add{reinterpret_cast<uintptr_t>(TextEncodeId(page.title)), 0, int32_t(page.index),
+                                    page.proc, 0};
+            FrameSendMessage(pages, CTL_PAGE_MSG_ADD, reinterpret_cast<uintptr_t>(&add), 0);
+        }
+        FrameSendMessage(pages, CTL_PAGE_MSG_SET_CURRENT, GuildWindowStateGet()->lastPage, 0);
+    }
     static uint32_t TravelLabel() { return GuildIsInHallMap() ? GUILD_TEXT_LEAVE : GUILD_TEXT_TRAVEL; }
 
     void Refresh() {
@@ -160,13 +180,16 @@ private:
                                           GUCLI_NOTE_RESULT};
 
     // The content from scratch: nothing before the guild data; the
-    // navigation pane in a guild. The pending requests stay: they are the
+    // navigation pane in a guild, the invitations view without one. The pending requests stay: they are the
     // window's, not the content's.
     void Rebuild() {
         if (const FrameId old = FrameGetChild(frame, GUILD_CHILD_CONTENT)) FrameDestroy(old);
         if (!GuCliIsDataReady()) return;
         if (GuCliGetMyGuildId())
             FrameCreate(frame, GUILD_CONTENT_STYLE, GUILD_CHILD_CONTENT, GuildNavProc, 0, u"GuildNav");
+        else
+            FrameCreate(frame, GUILD_CONTENT_STYLE, GUILD_CHILD_CONTENT, GuildInvitationsViewBuild, 0,
+                        u"GuildInvitations");
     }
 };
 

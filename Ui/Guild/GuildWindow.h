@@ -1,6 +1,7 @@
 // The "Guild" window of the game view's registry (row 14): empty until the
 // guild data have arrived, then the navigation pane for a player in a guild
-// (title, status line, the hall travel button and the page control) and
+// (title, status line, the hall travel button and the page control with
+// the invitations page), or the invitations view for a player without one,
 // rebuilt from scratch when the player joins or leaves a guild. It owns the
 // pending guild requests for its life. UI thread only.
 #pragma once
@@ -27,6 +28,10 @@ enum : uint32_t {
     GUILD_TEXT_STANDING = 4,
     GUILD_TEXT_STATUS = 31242,
     GUILD_HALL_LEVEL = 40,    // a status level owning a hall
+
+    // The pages of the page control.
+    GUILD_PAGE_INVITATIONS = 2,
+    GUILD_TEXT_PAGE_INVITATIONS = 534,
 };
 
 uint32_t GuildWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

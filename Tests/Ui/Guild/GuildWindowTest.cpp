@@ -23,6 +23,7 @@
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Guild/GuildContext.h"
+#include "Ui/Guild/GuildInvitation.h"
 #include "Ui/Guild/GuildWindow.h"
 
 namespace {
@@ -85,9 +86,13 @@ TEST_F(GuildWindowTest, ContentWaitsForTheGuildDataAndFollowsMembership) {
                                                                   TEXT_PARAM_STR2, u"", TEXT_PARAM_END)));
     for (uint32_t child : {GUILD_NAV_CHILD_STATUS, GUILD_NAV_CHILD_TRAVEL, GUILD_NAV_CHILD_PAGES})
         EXPECT_NE(FrameGetChild(nav, child), 0u) << child;
-    // Leaving the guild takes the pane away; joining builds a new one.
+    // Leaving the guild puts the invitations view in the pane's place (the
+    // membership invitations, no pages); joining builds a new pane.
     GuCliFeed(R(GUCLI_MSG_STATE).U(0).U(0));
-    EXPECT_EQ(Content(window), 0u);
+    const FrameId invitations = Content(window);
+    ASSERT_NE(invitations, 0u);
+    EXPECT_NE(FrameGetChild(invitations, GUILD_INVITES_CHILD_MEMBER), 0u);
+    EXPECT_NE(FrameGetChild(FrameGetChild(invitations, GUILD_INVITES_CHILD_GUEST), GUILD_INVLIST_CHILD_LIST), 0u);
     GuCliFeed(R(GUCLI_MSG_STATE).U(4).U(3));
     EXPECT_NE(Content(window), 0u);
     EXPECT_NE(Content(window), nav);
