@@ -156,6 +156,15 @@ public:
         Rebuild();
     }
 
+    // The window opens at the design size of its form "Guild" (the
+    // content's layouts are drawn for it).
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (!q || !q->answer) return;
+        q->answer[0] = float(GUILD_WINDOW_WIDTH);
+        q->answer[1] = float(GUILD_WINDOW_HEIGHT);
+    }
+
     void OnDestroy() override {
         for (uint32_t n : kNotes) FrameUnregisterBroadcast(frame, n);
         // Results that come later find no request and are ignored.
@@ -184,12 +193,16 @@ private:
     // window's, not the content's.
     void Rebuild() {
         if (const FrameId old = FrameGetChild(frame, GUILD_CHILD_CONTENT)) FrameDestroy(old);
-        if (!GuCliIsDataReady()) return;
+        if (!GuCliIsDataReady()) {
+            FrameApplyForm(frame, u"Guild");
+            return;
+        }
         if (GuCliGetMyGuildId())
             FrameCreate(frame, GUILD_CONTENT_STYLE, GUILD_CHILD_CONTENT, GuildNavProc, 0, u"GuildNav");
         else
             FrameCreate(frame, GUILD_CONTENT_STYLE, GUILD_CHILD_CONTENT, GuildInvitationsViewBuild, 0,
                         u"GuildInvitations");
+        FrameApplyForm(frame, u"Guild");
     }
 };
 

@@ -13,6 +13,8 @@ enum : uint32_t {
     GUILD_WINDOW_KIND = 14,  // the registry row
     GUILD_CHILD_CONTENT = 0,
     GUILD_CONTENT_STYLE = 0x80,
+    GUILD_WINDOW_WIDTH = 440,  // the client size it opens at (its form's design)
+    GUILD_WINDOW_HEIGHT = 420,
 
     // The navigation pane's children.
     GUILD_NAV_CHILD_TITLE = 0,

@@ -98,6 +98,24 @@ TEST_F(GuildWindowTest, ContentWaitsForTheGuildDataAndFollowsMembership) {
     EXPECT_NE(Content(window), nav);
 }
 
+// The window asks for its form's design size, before and after the guild
+// data arrive (the content's layouts are drawn for that size).
+TEST_F(GuildWindowTest, TheWindowOpensAtItsFormsDesignSize) {
+    const FrameId window = Open();
+    ASSERT_NE(window, 0u);
+    for (int step = 0; step < 2; ++step) {
+        float          answer[2] = {0, 0};
+        FrameSizeQuery q{};
+        q.availWidth = 1024;
+        q.availHeight = 768;
+        q.answer = answer;
+        FrameDispatch(window, FRAME_MSG_SIZE_QUERY, reinterpret_cast<uintptr_t>(&q), 0);
+        EXPECT_EQ(answer[0], 440.0f) << step;
+        EXPECT_EQ(answer[1], 420.0f) << step;
+        GuCliFeed(R(GUCLI_MSG_STATE).U(0).U(0));
+    }
+}
+
 // The travel button: enabled from status level 40 on a continent other
 // than 1; a press travels once and hides the button.
 TEST_F(GuildWindowTest, TheTravelButtonFollowsTheLevelAndTravelsOnce) {

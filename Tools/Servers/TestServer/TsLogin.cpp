@@ -1320,8 +1320,10 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     uint8_t key[GUCLI_KEY_BYTES] = {};
                     std::memcpy(key, &i.index, 4);
                     static const char16_t kTag[] = u"TG", kInviter[] = u"Loopback Echo";
+                    // A fixed date (2026-12-01 12:00 UTC) keeps the road's pictures the same.
+                    constexpr uint32_t kDate = 20788 * 1440 + 720;
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_INVITATION, i.index, i.kind, Ptr(key), Ptr(i.guild.c_str()),
-                                                 Ptr(kTag), Ptr(kInviter), 0, 0}));
+                                                 Ptr(kTag), Ptr(kInviter), 0, kDate}));
                 }
             }
             // The scripted partner opens its trade.
