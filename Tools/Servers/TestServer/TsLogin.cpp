@@ -1236,8 +1236,9 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                         if (q->code == GUCLI_MSG_ACCEPT && i->kind == 2) {
                             guild.guild = 100 + index;
                             guild.rank = GUCLI_RANK_MEMBER;
-                            then({GUCLI_MSG_STATE, guild.guild, guild.rank});
+                            // The guild's record first: the window built on the join reads its name.
                             then({GUCLI_MSG_GUILD, guild.guild, Ptr(i->guild.c_str()), 0, 0, 0, 0, 7, 0});
+                            then({GUCLI_MSG_STATE, guild.guild, guild.rank});
                         }
                         guild.invitations.erase(i);
                         break;
