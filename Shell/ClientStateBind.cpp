@@ -5,6 +5,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/TradeCli.h"
@@ -63,4 +64,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     CommCliMsgRegister(channel);
     CiCliMsgRegister(channel);
     TradeCliMsgRegister(channel);
+    GuCliMsgRegister(channel);
 }

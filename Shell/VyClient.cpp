@@ -16,6 +16,7 @@
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/CtChat.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/TradeCli.h"
@@ -66,6 +67,7 @@ void SetGameConnection(MsgConn* conn) {
     CommCliSetConnection(conn);
     CiCliSetConnection(conn);
     TradeCliSetConnection(conn);
+    GuCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {

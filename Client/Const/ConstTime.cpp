@@ -36,3 +36,13 @@ void ConstTimeFormatHms(uint32_t seconds, char16_t* out, uint32_t size) {
     for (; i < uint32_t(n) && i + 1 < size; ++i) out[i] = char16_t(text[i]);
     out[i] = 0;
 }
+
+void ConstTimeFormatDate(uint64_t fileTime, uint32_t style, char16_t* out, uint32_t size) {
+    (void)style;
+    const uint64_t seconds = fileTime / kTicksPerSecond;
+    const std::time_t t = std::time_t(seconds > kUnixEpoch ? seconds - kUnixEpoch : 0);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    StrPrintf(out, size, u"%04u-%02u-%02u", uint32_t(tm.tm_year + 1900), uint32_t(tm.tm_mon + 1),
+              uint32_t(tm.tm_mday));
+}

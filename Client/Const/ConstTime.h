@@ -19,3 +19,8 @@ void ConstTimeFormatClock(uint32_t flags, uint64_t fileTime, char16_t* out, uint
 // minutes and seconds under an hour ("2:03"), cut and terminated to `size`
 // characters.
 void ConstTimeFormatHms(uint32_t seconds, char16_t* out, uint32_t size);
+
+// The local date of a file time, style 1 "YYYY-MM-DD" (the only style),
+// cut and terminated to `size` characters; a file time before 1970 shows
+// 1970-01-01.
+void ConstTimeFormatDate(uint64_t fileTime, uint32_t style, char16_t* out, uint32_t size);

@@ -184,23 +184,17 @@ void GuCliPlaceholderSetMyGuild(uint32_t guild) { s_myGuild = guild; }
 namespace {
 uint32_t                                 s_hostGuild = 0;
 std::map<uint32_t, uint32_t>             s_mapGuilds;
-std::map<uint32_t, std::u16string>       s_guildNames;
 }  // namespace
 uint32_t        GuCliGetHostGuildId() { return s_hostGuild; }
 uint32_t        GuCliFindGuildForMap(uint32_t map) {
     auto it = s_mapGuilds.find(map);
     return it == s_mapGuilds.end() ? 0 : it->second;
 }
-const char16_t* GuCliGetGuildName(uint32_t guild) {
-    auto it = s_guildNames.find(guild);
-    return it == s_guildNames.end() ? nullptr : it->second.c_str();
-}
 void GuCliPlaceholderSetHostGuild(uint32_t guild) { s_hostGuild = guild; }
 void GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild) {
     if (guild) s_mapGuilds[map] = guild;
     else s_mapGuilds.erase(map);
 }
-void GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name) { s_guildNames[guild] = name; }
 
 namespace {
 std::map<uint32_t, GuildTabard>       s_tabards;
@@ -525,7 +519,6 @@ void     FriendApiInit() {}
 void     FriendApiShutdown() { s_friendStatus = 0; }
 void     FriendApiSetMyStatus(uint32_t status) { s_friendStatus = status; }
 uint32_t FriendApiGetMyStatus() { return s_friendStatus; }
-void     GuCliReset() {}
 
 namespace {
 struct CiCliPlaceholderCamera {
@@ -635,4 +628,9 @@ uint32_t ConstStoreGetRegionCode(int32_t, uint32_t) { return s_storeRegion; }
 void     ConstStorePlaceholderSetRegion(uint32_t region) {
     ASSERT(region >= 1 && region <= 6);
     s_storeRegion = region;
+}
+
+uint32_t ConstCharGetFactionNameId(uint32_t faction) {
+    ASSERT(faction < 4);
+    return 98730 + faction;
 }

@@ -94,14 +94,12 @@ uint32_t        GuCliGetAllianceRole(uint32_t guild);
 uint32_t        GuCliGetMyGuildId();
 void            GuCliPlaceholderSetGuild(uint32_t guild, const std::u16string& tag, uint32_t flag, uint32_t role);
 void            GuCliPlaceholderSetMyGuild(uint32_t guild);
-// The guild hall's host guild (0 none), the guild a map belongs to (0
-// none) and a guild's name (null unknown); none unless a test sets them.
+// The guild hall's host guild (0 none) and the guild a map belongs to (0
+// none); none unless a test sets them.
 uint32_t        GuCliGetHostGuildId();
 uint32_t        GuCliFindGuildForMap(uint32_t map);
-const char16_t* GuCliGetGuildName(uint32_t guild);
 void            GuCliPlaceholderSetHostGuild(uint32_t guild);
 void            GuCliPlaceholderSetMapGuild(uint32_t map, uint32_t guild);
-void            GuCliPlaceholderSetGuildName(uint32_t guild, const std::u16string& name);
 // Guild client: the 28-byte tabard design of a guild index (0: the own
 // guild), null when the guild client knows none (none unless a test sets one).
 struct GuildTabard {
@@ -303,12 +301,11 @@ void MsCliPlaceholderSetLastInstance(int answer);
 // Where an in-game travel goes after the instance ends (null: nowhere).
 void MsCliPlaceholderSetGameTravelRoute(void (*route)(const MsCliTravelRequest& request));
 
-// Friends and guild clients.
+// Friends client.
 void     FriendApiInit();
 void     FriendApiShutdown();
 void     FriendApiSetMyStatus(uint32_t status);
 uint32_t FriendApiGetMyStatus();
-void     GuCliReset();
 
 // Cinematic client: the cinematic's current camera {eye, target, field of
 // view, flags (bit 0 finished, bit 1 blend)}; the one a test set, else an
@@ -346,3 +343,7 @@ uint32_t        ConstStoreGetRegionCode(int32_t territory, uint32_t language);
 void            ConstStorePlaceholderSetRegion(uint32_t region);
 // Puts the placeholder catalogue back as it starts.
 void            ConstStorePlaceholderReset();
+
+// Game constants: the name text of a faction 0..3 (a faction of 4 or more
+// is a caller error); the constants' faction table is not built yet.
+uint32_t ConstCharGetFactionNameId(uint32_t faction);

@@ -7,6 +7,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlText.h"

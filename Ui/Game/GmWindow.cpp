@@ -46,7 +46,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {GmDyeProc, u"Dye", 0x59, 0x20, 0, 56399, H, S, 57},
     {FeatBoardProc, u"FeatBoard", 0x59, 0x20, 0, N, H, S, P},
     {GmFriendsListProc, u"Friends", 0x59, 0x20, 1, 1343, 185, 4, 58},
-    {GuildWindowProc, u"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59},
+    {GmPlaceholderUnboundProc, u"Guild", 0x59, 0x20, 1, 1344, 186, 5, 59},
     {GmHairStyleProc, u"HairStyle", 0x41, 0x20, 0, 84433, H, S, 60},
     {GmHelpGuideProc, u"HelpGuide", 0x59, 0x20, 1, 69097, 228, 6, 61},
     {InventoryProc, u"Inventory", 0x41, 0x20, 1, N, 139, 7, 62},

@@ -33,7 +33,6 @@ uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GuildWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmHelpGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvAccountProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Ui/Game/GmContext.h"
+#include "Ui/Guild/GuildContext.h"
 
 namespace {
 WindowContextCounts s_counts{};
@@ -12,14 +13,23 @@ void Note(char c) {
     if (s_calls.size() < 256) s_calls += c;
 }
 const GmContextNeighbours kNeighbours{
-    [] { Note('T'); }, [] { Note('G'); }, [] { Note('H'); }, [] { Note('O'); }, [] { Note('P'); }, [] { Note('S'); },
-    [] { Note('t'); }, [] { Note('g'); }, [] { Note('h'); }, [] { Note('o'); }, [] { Note('p'); },
+    [] { Note('T'); },
+    [] {
+        Note('G');
+        GuildWindowStateReset();
+    },
+    [] { Note('H'); }, [] { Note('O'); }, [] { Note('P'); }, [] { Note('S'); },
+    [] { Note('t'); },
+    [] {
+        Note('g');
+        GuildWindowStateDestroy();
+    },
+    [] { Note('h'); }, [] { Note('o'); }, [] { Note('p'); },
 };
 }  // namespace
 
 void GmHelpGuideContextCreate() { ++s_counts.helpGuide; }
 void AtnContextCreate() { ++s_counts.tournament; }
-void GuildContextCreate() { ++s_counts.guild; }
 void ObContextCreate() { ++s_counts.observer; }
 WindowContextCounts WindowContextsCreated() { return s_counts; }
 const GmContextNeighbours* WindowContextsForGame() { return &kNeighbours; }

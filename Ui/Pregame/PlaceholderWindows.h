@@ -1,6 +1,6 @@
 // Placeholder of the window contexts that later windows build and the UI
-// creates at start-up for its whole life (help guide, tournament, guild and
-// observer windows), of the person list and the skill list model that the
+// creates at start-up for its whole life (help guide, tournament and
+// observer windows; the guild window's is Ui/Guild's GuildContextCreate), of the person list and the skill list model that the
 // game UI context resets. Each keeps only what its callers' checks need:
 // how often a context was created, reset or destroyed.
 #pragma once
@@ -10,12 +10,11 @@ struct GmContextNeighbours;
 
 void GmHelpGuideContextCreate();
 void AtnContextCreate();
-void GuildContextCreate();
 void ObContextCreate();
-// The creations so far of the help guide, tournament, guild and observer
+// The creations so far of the help guide, tournament and observer
 // contexts, in that order.
 struct WindowContextCounts {
-    uint32_t helpGuide, tournament, guild, observer;
+    uint32_t helpGuide, tournament, observer;
 };
 WindowContextCounts WindowContextsCreated();
 // The resets and teardowns of the tournament, guild, help guide and

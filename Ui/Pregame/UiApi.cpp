@@ -48,7 +48,9 @@
 #include "Ui/Game/GmTip.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Map/GmMapWindow.h"
+#include "Ui/Guild/GuildContext.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
+#include "Ui/Pregame/UiError.h"
 #include "Ui/Pregame/UiLanguage.h"
 #include "Ui/Pregame/UiRoot.h"
 #include "Ui/Pregame/UiServices.h"
@@ -240,6 +242,8 @@ void InstallBulletImage() {
 void DestroyContext() {
     if (UiDistrictCountsContextExists()) UiDistrictCountsContextDestroy();
     if (GmContextExists()) GmContextDestroy();
+    // Gone with the game view's context when its neighbours are bound.
+    GuildWindowStateDestroy();
     delete s_context;
     s_context = nullptr;
 }
@@ -452,6 +456,8 @@ void UiStart() {
     // Item icons show the game view's item tooltips.
     GmTipBindControlProcs();
     GmMapBindGameWindows();
+    // The guild window's request results open the standard error box.
+    GuildBindGameWindows(UiErrorCreateBox);
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
@@ -470,7 +476,7 @@ void UiStart() {
                  "contexts; %u fonts and %u text styles (text style 0 \"%s\"); map reflections %u, terrain "
                  "quality %u, no-LOD %u; camera field of view %g, rotation speed %g; shadow quality %u; impostors "
                  "%s, model effects file %u\n",
-                 GmContextExists() ? "up" : "missing", contexts.helpGuide, contexts.tournament, contexts.guild,
+                 GmContextExists() ? "up" : "missing", contexts.helpGuide, contexts.tournament, GuildWindowStateExists() ? 1u : 0u,
                  contexts.observer, CONST_FONT_COUNT, CONST_TXT_STYLE_COUNT, Narrow(FrameGetTextStyle(0).name).c_str(),
                  MapGetOption(1), MapGetOption(2), s_block.noLod, double(GmCamGetFieldOfView()),
                  double(GmCamGetRotationSpeed()), AvPrefsGetShadowQuality(0),

@@ -17,6 +17,7 @@
 #include "Client/Net/GcApi.h"
 #include "Client/Net/GcAppMsg.h"
 #include "Client/State/CiCli.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/Map/Map.h"

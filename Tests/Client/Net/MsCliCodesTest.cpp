@@ -17,6 +17,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/MsCli.h"
@@ -215,6 +216,34 @@ TEST(MsCliCodesTest, TheTradeClientsTableMatchesItsCatalogueAndCollidesWithNothi
     for (uint32_t code : table.codes.recv) {
         EXPECT_EQ(others.recv.count(code), 0u) << code;
         EXPECT_GE(code, kLaterCodesBelow) << code;
+    }
+}
+
+// The guild client keeps the game's request messages 186 to 198 and hears
+// the guild state on codes of its own; neither collides with anything else
+// on the game channel.
+TEST(MsCliCodesTest, TheGuildClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
+    const Section table = ReadSection("Guild client");
+    ASSERT_EQ(table.codes.send.size(), 13u);
+    ASSERT_EQ(table.codes.recv.size(), 9u);
+    const Section compiled = Compiled(GuCliMsgSendTable, GuCliMsgRecvTable);
+    EXPECT_EQ(compiled.codes.send, table.codes.send);
+    EXPECT_EQ(compiled.codes.recv, table.codes.recv);
+    EXPECT_EQ(compiled.fields, table.fields);
+    for (uint32_t code = 186; code <= 198; ++code) EXPECT_EQ(table.codes.send.count(code), 1u) << code;
+    Codes others = Others();
+    for (const Section& o : {Compiled(MsCliMsgSendTable, MsCliMsgRecvTable),
+                             Compiled(CommCliMsgSendTable, CommCliMsgRecvTable),
+                             Compiled(CiCliMsgSendTable, CiCliMsgRecvTable),
+                             Compiled(TradeCliMsgSendTable, TradeCliMsgRecvTable)}) {
+        others.send.insert(o.codes.send.begin(), o.codes.send.end());
+        others.recv.insert(o.codes.recv.begin(), o.codes.recv.end());
+    }
+    for (uint32_t code : table.codes.send) EXPECT_EQ(others.send.count(code), 0u) << code;
+    for (uint32_t code : table.codes.recv) {
+        EXPECT_EQ(others.recv.count(code), 0u) << code;
+        EXPECT_GE(code, 570u) << code;
+        EXPECT_LE(code, 599u) << code;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlText.h"
+#include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Engine/Frame/TextStub.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Overlay/AtOverlayFixture.h"
@@ -28,6 +29,7 @@ protected:
         MsCliTestSetInstanceType(0);
         ConstMissionPlaceholderReset();
         GuCliPlaceholderSetHostGuild(0);
+        GuCliReset();
         OverlayFixture::TearDown();
         frtest::TextStub::Unbind();
     }
@@ -144,7 +146,8 @@ TEST_F(GmLabelTest, AGuildHallNamesItsHostGuild) {
     EXPECT_TRUE(log.Has("without a host guild"));
     frtest::TextStub::Get().pending.clear();
     GuCliPlaceholderSetGuild(7, u"TAG", 0, 0);
-    GuCliPlaceholderSetGuildName(7, u"Guild");
+    GuCliFeed(charclitest::R(GUCLI_MSG_STATE).U(0).U(0));
+    GuCliFeed(GuCliGuildRecord(7, u"Guild"));
     GuCliPlaceholderSetHostGuild(7);
     GmLabelRefresh(view);
     const FrameId kind = FrameGetChild(Label(), 1);

@@ -63,6 +63,7 @@ NAME_ID = 175334       # the name box changes
 RADAR_PING_ID = 63533      # a ping on the radar
 RADAR_QUEST_ID = 122702    # the radar shows a new quest marker
 BLURB_ID = 144773          # a server line comes to the blurb pane
+GUILD_JOINED_ID = 134892   # the player joined a guild
 UI_RATE = 44100
 
 # The ambient loops and the scripts that play them.
@@ -255,6 +256,9 @@ def interface_signals():
         RADAR_QUEST_ID: peak(np.concatenate([_decaying([(659.3, 1.0)], 0.09, 0.04),
                                              _decaying([(987.8, 1.0), (1975.5, 0.2)], 0.2, 0.08)]), 0.45),
         BLURB_ID: peak(_decaying([(783.99, 1.0), (1567.98, 0.3)], 0.18, 0.06), 0.35),
+        GUILD_JOINED_ID: peak(np.concatenate([_decaying([(523.25, 1.0)], 0.1, 0.05),
+                                              _decaying([(659.25, 1.0)], 0.1, 0.05),
+                                              _decaying([(783.99, 1.0), (1567.98, 0.2)], 0.3, 0.1)]), 0.45),
     }
 
 

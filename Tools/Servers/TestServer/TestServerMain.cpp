@@ -2,7 +2,8 @@
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
-//              [--walkers N] [--hold-entry] [--trade FILE] [--skill-bar ID,ID,...]
+//              [--walkers N] [--hold-entry] [--trade FILE] [--guild FILE]
+//              [--skill-bar ID,ID,...]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -17,6 +18,9 @@
 // requests as the script says. --skill-bar gives the player's agent that
 // skill bar once it is in, and every use of one of its skills a recharge
 // (map 13, --instance 13:65288, is the explorable area where skills work).
+// --guild names a guild script (ts::ParseGuildScript): the player's guild,
+// rank and invitations once the agent is in, and the answers to the guild
+// requests, out of order, with the refusals the script names.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -122,6 +126,13 @@ int main(int argc, char** argv) {
                 return 2;
             }
             world->skillBar = bar;
+        } else if (a == "--guild") {
+            std::ifstream in(v);
+            std::string   error;
+            if (!in || !ts::ParseGuildScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->guild, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
+                return 2;
+            }
         } else if (a == "--trade") {
             std::ifstream in(v);
             std::string   error;

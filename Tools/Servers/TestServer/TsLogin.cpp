@@ -12,6 +12,7 @@
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/GuCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
@@ -162,7 +163,7 @@ const MsgSendEntry* FindClientGameSend(uint32_t code) {
     for (uint32_t i = 0; i < n; ++i)
         if (m[i].desc[0] == code) return &m[i];
     for (const MsgSendEntry* (*table)(uint32_t*) :
-         {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable}) {
+         {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable, GuCliMsgSendTable}) {
         const MsgSendEntry* t = table(&n);
         for (uint32_t i = 0; i < n; ++i)
             if (t[i].desc[0] == code) return &t[i];
@@ -243,7 +244,7 @@ const GameShare& GameServerShare() {
         // The character and item clients' requests are read and recorded
         // too (codes the tables above already give are left to them).
         for (const MsgSendEntry* (*table)(uint32_t*) :
-             {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable}) {
+             {CharCliMsgSendTable, ItemCliMsgSendTable, CommCliMsgSendTable, TradeCliMsgSendTable, GuCliMsgSendTable}) {
             const MsgSendEntry* t = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -284,6 +285,9 @@ const GameShare& GameServerShare() {
             for (const MsgSendEntry& e : g.send) known |= e.desc[0] == items[i].desc[0];
             if (!known) g.send.push_back({items[i].desc, items[i].words});
         }
+        // The guild client's messages the server sends (the scripted guild).
+        const MsgRecvEntry* guild = GuCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({guild[i].desc, guild[i].words});
         return g;
     }();
     return share;
@@ -1012,6 +1016,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     LoginTrade trade;
     std::vector<uint32_t> skillBar;
     uint32_t rechargeSeconds = 0;
+    LoginGuild guild;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1033,6 +1038,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         trade = world->trade;
         skillBar = world->skillBar;
         rechargeSeconds = world->skillRechargeSeconds;
+        guild = world->guild;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1134,6 +1140,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         std::vector<std::u16string> creates, chats;
         std::vector<Request>        trades;
         std::vector<uint32_t>       skillsUsed;
+        std::vector<Request>        trades, guildRequests;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1146,6 +1153,8 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code >= TRADECLI_MSG_CANCEL && q.code <= TRADECLI_MSG_ACCEPT) trades.push_back(q);
+                if (guild.on && q.code >= GUCLI_MSG_PROMOTE && q.code <= GUCLI_MSG_CANCEL_INVITE && !q.numbers.empty())
+                    guildRequests.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A skill used from the bar {skill, copy, target, call}.
                 if (inMap && q.code == 76 && !q.numbers.empty() &&
@@ -1230,6 +1239,48 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             ++world->tradeAnswered;
             world->tradeRefused += refused;
         }
+        if (!guildRequests.empty()) {
+            // The scripted guild's answers, the last request of the batch first.
+            std::vector<uint8_t> out;
+            auto then = [&out](std::initializer_list<MsgWord> words) {
+                const std::vector<uint8_t> m = Encode(GC_CHANNEL_GAME, words);
+                out.insert(out.end(), m.begin(), m.end());
+            };
+            uint32_t refused = 0;
+            for (auto q = guildRequests.rbegin(); q != guildRequests.rend(); ++q) {
+                const auto     r = guild.refuse.find(q->code);
+                const uint32_t result = r == guild.refuse.end() ? 0 : r->second;
+                then({GUCLI_MSG_RESULT, q->numbers[0], result});
+                refused += result != 0;
+                if (result) continue;
+                if ((q->code == GUCLI_MSG_ACCEPT || q->code == GUCLI_MSG_DECLINE) && !q->bytes.empty()) {
+                    // The key names the invitation: its index in the first word.
+                    uint32_t index = 0;
+                    std::memcpy(&index, q->bytes[0].data(), 4);
+                    for (auto i = guild.invitations.begin(); i != guild.invitations.end(); ++i) {
+                        if (i->index != index) continue;
+                        then({GUCLI_MSG_INVITATION_GONE, index});
+                        if (q->code == GUCLI_MSG_ACCEPT && i->kind == 2) {
+                            guild.guild = 100 + index;
+                            guild.rank = GUCLI_RANK_MEMBER;
+                            // The guild's record first: the window built on the join reads its name.
+                            then({GUCLI_MSG_GUILD, guild.guild, Ptr(i->guild.c_str()), 0, 0, 0, 0, 7, 0});
+                            then({GUCLI_MSG_STATE, guild.guild, guild.rank});
+                        }
+                        guild.invitations.erase(i);
+                        break;
+                    }
+                }
+                if (q->code == GUCLI_MSG_LEAVE && guild.guild) {
+                    guild.guild = guild.rank = 0;
+                    then({GUCLI_MSG_STATE, 0, 0});
+                }
+            }
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            world->guildAnswered += uint32_t(guildRequests.size());
+            world->guildRefused += refused;
+        }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end; its id is
             // the one the login server gives the character, which the game
@@ -1290,6 +1341,27 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 out.insert(out.end(), ask.begin(), ask.end());
                 std::lock_guard<std::mutex> g(world->lock);
                 ++world->creationAsked;
+            }
+            // The scripted guild's state, alliance leader and invitations.
+            if (guild.on && !creation) {
+                auto add = [&out](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
+                add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_STATE, guild.guild, guild.rank}));
+                if (guild.guild) {
+                    static const uint8_t kHall[GUCLI_KEY_BYTES] = {1, 2, 3, 4};
+                    add(Encode(GC_CHANNEL_GAME,
+                               {GUCLI_MSG_GUILD, guild.guild, Ptr(guild.name.c_str()), guild.level, 0, 0, 0, 7, 0}));
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_HALL, Ptr(kHall)}));
+                }
+                if (guild.leader) add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_ALLIANCE_LEADER, guild.leader}));
+                for (const LoginGuildInvitation& i : guild.invitations) {
+                    uint8_t key[GUCLI_KEY_BYTES] = {};
+                    std::memcpy(key, &i.index, 4);
+                    static const char16_t kTag[] = u"TG", kInviter[] = u"Loopback Echo";
+                    // A fixed date (2026-12-01 12:00 UTC) keeps the road's pictures the same.
+                    constexpr uint32_t kDate = 20788 * 1440 + 720;
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_INVITATION, i.index, i.kind, Ptr(key), Ptr(i.guild.c_str()),
+                                                 Ptr(kTag), Ptr(kInviter), 0, kDate}));
+                }
             }
             // The scripted partner: its agent beside the player's, its
             // record and its items, the player's carried items, then it
@@ -1417,6 +1489,76 @@ void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t 
         record(id, quantity, kTradeItemType, name++);
         out->messages.push_back({321, playerAgent, id, kTradeBagId, slot++});
     }
+bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error) {
+    LoginGuild         t;
+    t.on = true;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "guild script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        const size_t want = key == "leader" || key == "level" ? 1 : key == "name" ? 0 : 2;
+        if (key != "guild" && key != "leader" && key != "invite" && key != "refuse" && key != "name" &&
+            key != "level") {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        std::vector<uint32_t> values;
+        for (std::string w; values.size() < want && words >> w;) {
+            char*               end = nullptr;
+            const unsigned long v = std::strtoul(w.c_str(), &end, 10);
+            if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
+                *error = where + "\"" + w + "\" is not a number";
+                return false;
+            }
+            values.push_back(uint32_t(v));
+        }
+        std::string rest;
+        std::getline(words >> std::ws, rest);
+        const bool named = key == "invite" || key == "name";
+        if (values.size() != want || named == rest.empty()) {
+            *error = where + key + (key == "invite" ? " takes an index, a kind and a name"
+                                    : key == "name" ? " takes a name"
+                                                     : " takes " + std::to_string(want) + " number" +
+                                                           (want > 1 ? "s" : ""));
+            return false;
+        }
+        if (key == "guild") {
+            if ((values[0] == 0) != (values[1] == 0) || values[1] > GUCLI_RANK_LEADER) {
+                *error = where + "a guild takes a rank of 1 to 5, no guild rank 0";
+                return false;
+            }
+            t.guild = values[0];
+            t.rank = values[1];
+        } else if (key == "leader") {
+            t.leader = values[0];
+        } else if (key == "level") {
+            t.level = values[0];
+        } else if (key == "name") {
+            if (rest.size() >= GUCLI_GUILD_NAME_UNITS) {
+                *error = where + "a guild's name has at most 31 characters";
+                return false;
+            }
+            t.name.assign(rest.begin(), rest.end());
+        } else if (key == "refuse") {
+            if (values[0] < GUCLI_MSG_PROMOTE || values[0] > GUCLI_MSG_CANCEL_INVITE) {
+                *error = where + "guild requests are client messages 186 to 198";
+                return false;
+            }
+            t.refuse[values[0]] = values[1];
+        } else {
+            if (values[1] > 2 || rest.size() >= GUCLI_GUILD_NAME_UNITS) {
+                *error = where + "an invitation's kind is 0 to 2 and its name at most 31 characters";
+                return false;
+            }
+            t.invitations.push_back({values[0], values[1], std::u16string(rest.begin(), rest.end())});
+        }
+    }
+    *out = std::move(t);
+    return true;
 }
 
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error) {

@@ -134,6 +134,35 @@ std::u16string TradeItemName(const std::u16string& plain);
 // False with the line and the reason in *error for anything else.
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error);
 
+// The player's guild as the game server tells it once the player's agent
+// is in (Client/State/MsCliInvented.md, "Guild client"), and its answers to
+// the guild requests: the requests that arrive together are answered in the
+// reverse order (so results come out of order), each with the result its
+// client message's refusal names, else 0. A successful acceptance of a
+// membership invitation puts the player in guild 100 + its index at rank 3
+// (that guild's record named as the invitation),
+// an acceptance or a refusal removes the invitation, and leaving (194)
+// leaves the guild.
+struct LoginGuildInvitation {
+    uint32_t       index = 0, kind = 2;
+    std::u16string guild;
+};
+struct LoginGuild {
+    bool     on = false;  // whether the guild state goes out at all
+    uint32_t guild = 0, rank = 0, leader = 0;
+    std::u16string name = u"Loopback Guild";  // the own guild's record: its name and status level
+    uint32_t       level = 40;
+    std::vector<LoginGuildInvitation> invitations;
+    std::map<uint32_t, uint32_t>      refuse;  // client message code -> result
+};
+// Reads a guild script, one setting a line ("#" comments and empty lines
+// skipped): "guild ID RANK", "name NAME" (the rest of the line), "level N"
+// (the own guild's status level; its record and hall record go out after the
+// state), "leader ID", "invite INDEX KIND NAME" (the name
+// is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198). False
+// with the line and the reason in *error for anything else.
+bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error);
+
 struct LoginWorld {
     std::string accountsPath;  // the portal stand-in's table
     std::string secret;        // empty: the default test secret
@@ -252,6 +281,10 @@ struct LoginWorld {
     std::vector<uint32_t> skillBar;
     uint32_t              skillRechargeSeconds = 30;
     uint32_t              skillsUsed = 0;  // skill uses answered with a recharge
+    // The scripted guild (read at the game link's start, under `lock`) and
+    // the guild requests answered, refusals among them.
+    LoginGuild  guild;
+    uint32_t    guildAnswered = 0, guildRefused = 0;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

@@ -57,6 +57,7 @@ TEST_F(MkDataSounds, InterfaceSoundsPlayOnceAndAmbientLoopsGoOnAmongTheBackgroun
         {"card highlight", 175324}, {"card appears", 175326}, {"button click", 175328},
         {"choice", 175330}, {"body slider", 175332}, {"name box", 175334},
         {"radar ping", 63533}, {"radar quest marker", 122702}, {"blurb", 144773},
+        {"guild joined", 134892},
     };
     struct Heard { const char* what; uint32_t from, to; };
     std::vector<Heard> heard;

@@ -26,6 +26,7 @@
 #include <set>
 #include <memory>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,6 +173,35 @@ TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpen
     t.carried.clear();
     ts::TradeEntryMessages(t, 1000, 1006, &e);
     EXPECT_EQ(e.messages.size(), 3u) << "the partner and its two items";
+}
+
+TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
+    ts::LoginGuild g;
+    std::string    error;
+    std::ifstream  in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/guild-officer.txt");
+    ASSERT_TRUE(ts::ParseGuildScript(std::string(std::istreambuf_iterator<char>(in), {}), &g, &error)) << error;
+    EXPECT_TRUE(g.on);
+    EXPECT_EQ(g.guild, 4u);
+    EXPECT_EQ(g.rank, 4u);
+    EXPECT_EQ(g.leader, 9u);
+    EXPECT_EQ(g.name, u"Keepers of the Loop");
+    EXPECT_EQ(g.level, 45u);
+    ASSERT_EQ(g.invitations.size(), 2u);
+    EXPECT_EQ(g.invitations[0].guild, u"Allied Keep");
+    EXPECT_EQ(g.invitations[1].index, 2u);
+    EXPECT_EQ(g.invitations[1].kind, 2u);
+    EXPECT_EQ(g.refuse, (std::map<uint32_t, uint32_t>{{186, 25}, {193, 26}}));
+    const char* bad[] = {"guild 4",           "guild 4 6",       "guild 0 3",  "guild 4 3 x", "leader",
+                         "invite 1 2",        "invite 1 3 Name", "refuse 185 1", "refuse 199 1", "refuse 186 -1",
+                         "invite 1 0 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "member 1",
+                         "name",              "level",           "level 4 5", "name ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"};
+    for (const char* b : bad) {
+        ts::LoginGuild kept;
+        kept.rank = 7;
+        EXPECT_FALSE(ts::ParseGuildScript(std::string("leader 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.rank, 7u) << "a refused script changes nothing";
+    }
 }
 
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
