@@ -1138,9 +1138,8 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
-        std::vector<Request>        trades;
-        std::vector<uint32_t>       skillsUsed;
         std::vector<Request>        trades, guildRequests;
+        std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1489,6 +1488,8 @@ void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t 
         record(id, quantity, kTradeItemType, name++);
         out->messages.push_back({321, playerAgent, id, kTradeBagId, slot++});
     }
+}
+
 bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error) {
     LoginGuild         t;
     t.on = true;
