@@ -210,6 +210,7 @@ struct MissionDef {
     uint32_t continent = 0;
     uint32_t locationType = 0;  // what kind of place the map is (the map title's kind line)
     uint32_t word10 = 0;        // word 10: the map may belong to a guild
+    uint32_t partySize = 0;     // the most members a party may have on the map (0: no limit given)
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none
