@@ -8,6 +8,7 @@
 
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlDef.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Party/PtCommanderButton.h"
 
@@ -94,4 +95,13 @@ TEST_F(PtCommanderButtonTest, AClickTellsTheRowAndTogglesTheButton) {
     EXPECT_EQ(PtCommanderButtonFaceCell(b), 1u);
 }
 
+}  // namespace
+
+namespace {
+TEST(PtCommanderButtonData, TheGameDataHoldsTheButtonsImagesAndLabelText) {
+    const std::set<uint32_t> images = GameDataImageIds();
+    EXPECT_TRUE(images.count(PT_COMMANDER_FACE_FILE));
+    EXPECT_TRUE(images.count(PT_COMMANDER_HOVER_FILE));
+    EXPECT_TRUE(GameDataTexts().count(PT_COMMANDER_LABEL_TEXT));
+}
 }  // namespace
