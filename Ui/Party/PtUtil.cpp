@@ -13,6 +13,7 @@
 #include "Client/State/PyCli.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Ui/Game/Hud/GmAgentStatus.h"
 
 void PtUnpackPair(PtPair v, uint32_t* a, uint32_t* b) {
     if (a) *a = uint32_t(v >> 32);
@@ -120,4 +121,20 @@ void PtSendToListItems(FrameId owner, uint32_t msg, uintptr_t value, uintptr_t p
     }
     for (FrameId f : items)
         if (FrameIsValid(f)) FrameSendMessage(f, msg, value, pointer);
+}
+
+uint32_t PtRowLabelProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    switch (rec->msg) {
+    case FRAME_MSG_CLASS_QUERY: *reinterpret_cast<FrameClassInfo*>(w)->baseProc = GmAgentStatusProc; return 0;
+    case FRAME_MSG_SIZE_QUERY: {
+        const uint32_t r = FrameCallNext(rec, w, l);
+        auto*          q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (q && q->answer) {
+            if (FrameGetPixelSize() > 1.0f) q->answer[1] += 4;
+            q->answer[1] = FrameSnapToPixel(q->answer[1]);
+        }
+        return r;
+    }
+    default: return FrameCallNext(rec, w, l);
+    }
 }

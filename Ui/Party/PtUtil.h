@@ -79,3 +79,30 @@ void PtUnregisterPartyMembershipMsgs(FrameId frame);
 // Sends the message to every item of the frame list that is child 0 of
 // `owner`, first to last.
 void PtSendToListItems(FrameId owner, uint32_t msg, uintptr_t value, uintptr_t pointer);
+
+// The party selection record rows report to their roster (code 7) and the
+// roster sends back (message 70): kinds 2 henchman (agent), 3 hero
+// (PtPackPair(owner, agent)), 4 and 5 a party of the inviting and invited
+// lists, 9 player (player number).
+enum PtSelectionKind : uint32_t {
+    PT_SEL_HENCHMAN = 2, PT_SEL_HERO = 3, PT_SEL_INVITING = 4, PT_SEL_INVITED = 5, PT_SEL_PLAYER = 9,
+};
+struct PtSelection {
+    uint32_t kind;
+    uint32_t valid;
+    PtPair   id;
+};
+enum : uint32_t { PT_ROW_NOTIFY_SELECT = 7, PT_ROW_MSG_SELECTION = 70 };
+
+// A row's creation parameter: the party (0 the own party) and its entry,
+// whose first word is the row's agent.
+struct PtRowParam {
+    uint32_t        party;
+    const uint32_t* entry;
+};
+
+// Frame procedure of every row's name label: the agent status label (the
+// agent its creation parameter points at, with name and status) whose answered
+// height grows by 4 where a screen pixel is larger than a UI unit and is
+// snapped to the pixel grid.
+uint32_t PtRowLabelProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
