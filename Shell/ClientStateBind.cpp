@@ -7,6 +7,7 @@
 #include "Client/State/CommCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Shell/InInstall.h"
@@ -63,4 +64,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     CommCliMsgRegister(channel);
     CiCliMsgRegister(channel);
     TradeCliMsgRegister(channel);
+    PyCliMsgRegister(channel);
 }

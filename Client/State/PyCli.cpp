@@ -5,8 +5,13 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Client/State/ChCliMsg.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PlaceholderPartyLead.h"
 #include "Engine/Frame/Frame.h"
+#include "Net/Msg/MsgChannel.h"
+#include "Net/Msg/MsgConn.h"
+#include "Net/Msg/MsgDesc.h"
 
 namespace {
 struct Invitation {
@@ -17,7 +22,9 @@ struct PartyState {
     std::map<uint32_t, uint32_t> extraCounts;
     std::vector<Invitation>      lists[2];
     bool                         observe = false;
+    uint32_t                     flags = 0;
 };
+MsgConn* s_conn = nullptr;
 PartyState& State() {
     static PartyState s;
     return s;
@@ -110,6 +117,71 @@ void PyCliSetObserveEnabled(bool on) {
     State().observe = on;
     const uint32_t note[1] = {on ? 1u : 0u};
     Broadcast(PY_CLI_NOTE_OBSERVE, note, 1);
+}
+
+uint32_t PyCliGetStateFlags() { return State().flags | (State().observe ? uint32_t(PY_CLI_STATE_OBSERVE) : 0u); }
+
+void PyCliSetRedirectOffered(bool offered) {
+    PartyState& s = State();
+    if (!offered) {
+        s.flags &= ~(PY_CLI_STATE_REDIRECT | PY_CLI_STATE_REQUESTED);
+        return;
+    }
+    s.flags |= PY_CLI_STATE_REDIRECT;
+    FrameBroadcast(PY_CLI_NOTE_REDIRECT, 0, 0);
+}
+
+int PyCliRedirect() {
+    PartyState& s = State();
+    if (!PyCliIsLeader() || !(s.flags & PY_CLI_STATE_REDIRECT) || (s.flags & PY_CLI_STATE_REQUESTED) ||
+        PyCliHasPendingRequest())
+        return 0;
+    if (!s_conn) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: redirect not sent without a game connection");
+        return 0;
+    }
+    const MsgWord w[1] = {PY_CLI_MSG_REDIRECT};
+    MsgConnSendWords(s_conn, w, 1);
+    s.flags |= PY_CLI_STATE_REQUESTED;
+    return 1;
+}
+
+namespace {
+const uint32_t     kRedirect[] = {PY_CLI_MSG_REDIRECT};
+const uint32_t     kRedirectOffered[] = {PY_CLI_MSG_REDIRECT_OFFERED, chcli::I32};
+const MsgSendEntry kSend[] = {{kRedirect, 1}};
+
+// A flag word other than 0 and 1 is the server's fault: logged and dropped.
+int OnRedirectOffered(const void* record, void*) {
+    chcli::Rd      r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t on = r.U();
+    if (on > 1) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: redirect offer with flag %u dropped (0 or 1 expected)", on);
+        return 1;
+    }
+    PyCliSetRedirectOffered(on != 0);
+    return 1;
+}
+const MsgRecvEntry kRecv[] = {{kRedirectOffered, 2, OnRedirectOffered}};
+}  // namespace
+
+const MsgSendEntry* PyCliMsgSendTable(uint32_t* count) {
+    *count = uint32_t(sizeof kSend / sizeof kSend[0]);
+    return kSend;
+}
+const MsgRecvEntry* PyCliMsgRecvTable(uint32_t* count) {
+    *count = uint32_t(sizeof kRecv / sizeof kRecv[0]);
+    return kRecv;
+}
+void PyCliMsgRegister(uint32_t channel) {
+    MsgChannelRegister(channel, 0, kSend, uint32_t(sizeof kSend / sizeof kSend[0]), kRecv,
+                       uint32_t(sizeof kRecv / sizeof kRecv[0]));
+}
+void PyCliSetConnection(MsgConn* connection) {
+    // A new game link starts without an offer.
+    if (connection != s_conn) State().flags &= ~(PY_CLI_STATE_REDIRECT | PY_CLI_STATE_REQUESTED);
+    s_conn = connection;
 }
 
 void PyCliReset() { State() = PartyState{}; }

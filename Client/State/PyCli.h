@@ -45,5 +45,31 @@ bool PyCliIsPlayerInInvitedParty(uint32_t player);
 bool PyCliIsObserveEnabled();
 void PyCliSetObserveEnabled(bool on);
 
+// The redirect: the server offers to take the party elsewhere (state bit
+// 0x20, announced with 0x1000012C so the game view shows the notice); the
+// leader confirms it once (the request sets bit 0x4).
+enum : uint32_t {
+    PY_CLI_MSG_REDIRECT = 540,          // client to server: confirm the redirect
+    PY_CLI_MSG_REDIRECT_OFFERED = 541,  // server to client: {0/1}
+    PY_CLI_NOTE_REDIRECT = 0x1000012C,
+    PY_CLI_STATE_REQUESTED = 0x4,
+    PY_CLI_STATE_REDIRECT = 0x20,
+};
+uint32_t PyCliGetStateFlags();
+// Offers (or withdraws) the redirect; an offer is announced.
+void     PyCliSetRedirectOffered(bool offered);
+// Sends the confirmation when the player leads the party, the redirect is
+// offered and no request waits; 1 when sent.
+int      PyCliRedirect();
+
+// The party client's share of the game channel.
+struct MsgConn;
+struct MsgSendEntry;
+struct MsgRecvEntry;
+const MsgSendEntry* PyCliMsgSendTable(uint32_t* count);
+const MsgRecvEntry* PyCliMsgRecvTable(uint32_t* count);
+void                PyCliMsgRegister(uint32_t channel);
+void                PyCliSetConnection(MsgConn* connection);
+
 // Everything above back to none (a new session, tests).
 void PyCliReset();
