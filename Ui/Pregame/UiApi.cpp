@@ -46,6 +46,7 @@
 #include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmTip.h"
+#include "Ui/Party/PtBind.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiLanguage.h"
@@ -450,6 +451,8 @@ void UiStart() {
     GmCtlItemImageSetIconSource(&kItemIcons);
     // Item icons show the game view's item tooltips.
     GmTipBindControlProcs();
+    // The party windows the game view makes.
+    PtBindGameWindows();
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");

@@ -1,0 +1,6 @@
+#include "Ui/Party/PtBind.h"
+
+#include "Ui/Game/GmViewParty.h"
+#include "Ui/Party/PtRedirect.h"
+
+void PtBindGameWindows() { GmViewSetRedirectProc(PtRedirectProc); }
