@@ -177,3 +177,29 @@ TEST_F(PtAgentRowsTest, AMinionThatBecomesAPetIsRefreshedAndReportedToTheRoster)
 }
 
 }  // namespace
+
+namespace {
+// A row label answers the status label's height, 4 units taller where a
+// screen pixel is larger than a UI unit, snapped to whole pixels.
+TEST_F(PtAgentRowsTest, RowLabelsGrowByFourWherePixelsAreLargerThanUnits) {
+    const uint32_t agent = 0;
+    const struct {
+        uint32_t w, h;
+        bool     large;
+    } screens[] = {{1600, 1200, false}, {1000, 700, true}};
+    for (const auto& s : screens) {
+        frtest::WindowSized(s.w, s.h);
+        frtest::Tick();
+        ASSERT_EQ(FrameGetPixelSize() > 1.0f, s.large) << s.w;
+        const FrameId plain = FrameCreate(roster, 0x468300, 20, GmAgentStatusProc, reinterpret_cast<uintptr_t>(&agent),
+                                          nullptr);
+        const FrameId label = FrameCreate(roster, 0x468300, 21, PtRowLabelProc, reinterpret_cast<uintptr_t>(&agent),
+                                          nullptr);
+        const float base = FrameMeasure(plain, {200, 0}).height, got = FrameMeasure(label, {200, 0}).height;
+        EXPECT_NEAR(got, base + (s.large ? 4.0f : 0.0f), FrameGetPixelSize()) << s.w;
+        EXPECT_FLOAT_EQ(FrameSnapToPixel(got), got) << s.w;
+        FrameDestroy(plain);
+        FrameDestroy(label);
+    }
+}
+}  // namespace
