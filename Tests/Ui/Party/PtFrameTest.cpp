@@ -5,6 +5,10 @@
 // notifications, and the game view keeping it while the player has a party.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -284,6 +288,72 @@ TEST_F(PtFrameTest, TheGameViewKeepsTheWindowWhileThePlayerHasAPartyOrObservesWi
     PyCliSetObserveEnabled(false);
     EXPECT_EQ(FrameGetChild(parent, GM_VIEW_CHILD_PARTY), 0u);
     GmViewPartySubscribe(parent, false);
+}
+
+// The pane and the titles before and after a henchman joins, for every
+// combination of scripted states, against the Python model of the same
+// rules (Tools/Refs/Ui/Party/party-window-model).
+TEST_F(PtFrameTest, CTEST_PaneAndTitlesFollowThePythonModel) {
+#ifndef VY_PARTY_PYTHON
+    GTEST_SKIP() << "no system Python";
+#else
+    struct State {
+        uint32_t instance, observing, flags, players, heroes, henchmen, extra, size, note;
+    };
+    std::vector<State> states;
+    for (uint32_t instance : {0u, 1u, 2u})
+        for (uint32_t observing : {0u, 1u})
+            for (uint32_t flags : {0u, uint32_t(PT_MAP_FLAG_NO_PARTY), uint32_t(PT_MAP_FLAG_NO_START)})
+                for (uint32_t players : {1u, 3u})
+                    for (uint32_t heroes : {0u, 2u})
+                        for (uint32_t extra : {0u, 2u})
+                            for (uint32_t size : {4u, 12u})
+                                for (uint32_t note : {0u, 77u})
+                                    states.push_back({instance, observing, flags, players, heroes, 1, extra, size, note});
+    const std::string in = testing::TempDir() + "party-window-in.txt";
+    const std::string out = testing::TempDir() + "party-window-out.txt";
+    {
+        std::ofstream f(in);
+        for (const State& st : states)
+            f << st.instance << ' ' << st.observing << ' ' << st.flags << ' ' << st.players << ' ' << st.heroes << ' '
+              << st.henchmen << ' ' << st.extra << ' ' << st.size << ' ' << st.note << '\n';
+    }
+    const std::string cmd = std::string(VY_PARTY_PYTHON) + " " + VY_SOURCE_DIR +
+                            "/Tools/Refs/Ui/Party/party-window-model < '" + in + "' > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream model(out);
+    auto expected = [](const std::string& t) {
+        if (t == "1207") return Shown(TextEncodeId(PT_FRAME_TEXT_TITLE));
+        uint32_t members = 0, size = 0;
+        EXPECT_EQ(std::sscanf(t.c_str(), "52068:%u:%u", &members, &size), 2) << t;
+        return CountTitle(members, size);
+    };
+    for (const State& st : states) {
+        uint32_t pane = 9;
+        std::string first, after;
+        ASSERT_TRUE(model >> pane >> first >> after);
+        SCOPED_TRACE(::testing::Message() << st.instance << ' ' << st.observing << ' ' << st.flags << ' '
+                                          << st.players << ' ' << st.heroes << ' ' << st.extra << ' ' << st.size
+                                          << ' ' << st.note);
+        Reset();
+        std::vector<PyCliMember> members;
+        for (uint32_t i = 0; i < st.players; ++i) members.push_back({i, PY_CLI_MEMBER_PLAYER, 3 + i});
+        PyCliPlaceholderSetParty(40, members, 0);
+        PyCliPlaceholderSetLead(1, st.henchmen, st.heroes);
+        PyCliSetExtraMemberCount(0, st.extra);
+        Map(0, st.flags, st.instance, st.size);
+        MsCliPlaceholderSetObserving(int(st.observing));
+        const FrameId w = Open();
+        ASSERT_NE(w, 0u);
+        EXPECT_NE(FrameGetChild(w, pane), 0u);
+        EXPECT_EQ(Title(w), expected(first));
+        PyCliPlaceholderSetLead(1, st.henchmen + 1, st.heroes);
+        const uint32_t note[] = {st.note, 900};
+        FrameBroadcast(PT_NOTE_HENCHMAN_ADDED, reinterpret_cast<uintptr_t>(note), sizeof note);
+        EXPECT_EQ(Title(w), expected(after));
+        FrameDestroy(w);
+    }
+#endif
 }
 
 TEST(PtFrameData, TheWindowsTextsAndFormAreInTheGameData) {
