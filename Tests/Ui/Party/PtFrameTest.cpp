@@ -154,6 +154,34 @@ TEST_F(PtFrameTest, ThePaneAndTitleFollowTheSituationAtCreation) {
     }
 }
 
+// Key `key` bound to the party window's action (0: none); every other key to
+// itself except that action's own code.
+void BindPartyKey(uint32_t key) {
+    uint32_t table[FRAME_KEY_COUNT];
+    for (uint32_t k = 0; k < FRAME_KEY_COUNT; ++k) table[k] = k == PT_FRAME_ACTION_HOTKEY ? 0 : k;
+    if (key) table[key] = PT_FRAME_ACTION_HOTKEY;
+    FrameSetKeyTable(FRAME_KEY_COUNT, table);
+}
+
+TEST_F(PtFrameTest, OnlyAnExplorableAreaShowsTheBoundHotkeyInTheTitle) {
+    struct Case {
+        uint32_t instance, key;
+        bool     shown;
+    };
+    for (const Case& c : {Case{1, 20, true}, Case{1, 0, false}, Case{0, 20, false}}) {
+        SCOPED_TRACE(::testing::Message() << c.instance << ' ' << c.key);
+        Reset();
+        BindPartyKey(c.key);
+        PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+        Map(0, 0, c.instance, 8);
+        const FrameId w = Open();
+        frtest::TextStub::CompleteAll();
+        EXPECT_EQ(Str(FrameGetTitleHotkey(w)), c.shown ? Shown(ConstKeyGetName(c.key)) : u"");
+        FrameDestroy(w);
+    }
+    BindPartyKey(0);
+}
+
 TEST_F(PtFrameTest, AnOutpostWithoutPartiesGivesAFixedWindowOfAtLeast150By50) {
     PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     Map(0, PT_MAP_FLAG_NO_PARTY, 0, 8);
