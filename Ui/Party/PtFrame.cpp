@@ -13,6 +13,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Party/PlaceholderPtPanes.h"
+#include "Ui/Party/PtRoster.h"
 #include "Ui/Party/PtUtil.h"
 
 namespace {
@@ -60,7 +61,8 @@ void Create(FrameId frame) {
     if (observing) {
         FrameCreate(frame, PT_FRAME_STYLE_PANE, PT_FRAME_CHILD_OBSERVE, PtPlaceholderObserveProc, 0, u"Observe");
     } else if (instance == 1) {
-        CtlViewContent content{0, PtPlaceholderRosterProc, 0};
+        static const uint32_t ownParty = 0;
+        CtlViewContent content{0, PtRosterProc, reinterpret_cast<uintptr_t>(&ownParty)};
         FrameCreate(frame, PT_FRAME_STYLE_ROSTER, PT_FRAME_CHILD_ROSTER, CtlViewProc,
                     reinterpret_cast<uintptr_t>(&content), u"Roster");
     } else {
