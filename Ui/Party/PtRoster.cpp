@@ -5,10 +5,12 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlInstance.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Ui/Party/PlaceholderPtPanes.h"
@@ -43,6 +45,12 @@ public:
             AddSection(PT_ROSTER_LIST_PETS, PT_ROSTER_HEADER_PETS, PT_ROSTER_TEXT_PETS);
             AddSection(PT_ROSTER_LIST_MINIONS, PT_ROSTER_HEADER_MINIONS, PT_ROSTER_TEXT_MINIONS);
         }
+        if (FrameTestStyle(frame, PT_ROSTER_STYLE_TITLE)) {
+            const FrameId title = FrameCreate(frame, kHeaderStyle, PT_ROSTER_CHILD_TITLE, CtlTextMlProc, 0, nullptr);
+            if (const TextWord* text = PtTeamTitleText(party))
+                FrameSendMessage(title, CTL_TEXTML_SET_TEXT, reinterpret_cast<uintptr_t>(text), 0);
+            if (FrameTestStyle(frame, PT_ROSTER_STYLE_TITLE_DIM)) FrameSetAlpha(title, 0.7f);
+        }
         if (outpost) {
             Array<uint32_t> parties;
             if (invitations) {
@@ -58,6 +66,11 @@ public:
             for (uint32_t i = 0; i < parties.count; ++i) AddParty(parties[i]);
         }
         if (invitations) return;
+        // The players the party has now, in index order; the feed announces
+        // every later change.
+        const uint32_t players = PyCliGetPlayerCount(party);
+        for (uint32_t i = 0; i < players; ++i)
+            if (const uint32_t player = PyCliGetPlayer(party, i)) AddPlayer(player);
         for (uint32_t m : kMembership) FrameRegisterBroadcast(frame, m);
     }
     void TearDown() {
@@ -150,6 +163,13 @@ public:
         if (selection.valid && selection.kind == kind && selection.id == id) ClearSelection();
         CtlFrameListRemoveItem(l, id);
         return Lower(kind, 1);
+    }
+
+    void AddPlayer(uint32_t player) {
+        const PtRowParam p{party, &player};
+        if (AddItem(PT_ROSTER_LIST_PLAYERS, player, ItemStyle(), PtPlaceholderPlayerRowProc,
+                    reinterpret_cast<uintptr_t>(&p)))
+            Raise(PT_SEL_PLAYER);
     }
 
     void AddMinion(const uint32_t* entry) {
@@ -267,13 +287,7 @@ public:
             FrameSendMessage(List(PT_ROSTER_LIST_HENCHMEN), CTL_FRAMELIST_MSG_CLEAR, 0, 0);
             Lower(PT_SEL_HENCHMAN, count[PT_SEL_HENCHMAN]);
             break;
-        case PT_NOTE_PLAYER_ADDED: {
-            const PtRowParam p{party, &w[1]};
-            if (AddItem(PT_ROSTER_LIST_PLAYERS, w[1], ItemStyle(), PtPlaceholderPlayerRowProc,
-                        reinterpret_cast<uintptr_t>(&p)))
-                Raise(PT_SEL_PLAYER);
-            break;
-        }
+        case PT_NOTE_PLAYER_ADDED: AddPlayer(w[1]); break;
         case PT_NOTE_PLAYER_REMOVED: {
             if (selection.valid && selection.kind == PT_SEL_HERO) {
                 uint32_t owner = 0;
@@ -332,8 +346,19 @@ public:
         }
     }
 
-    // Headers and lists top down (y upwards), each only while enabled.
+    // The title, then headers and lists top down (y upwards), each only
+    // while enabled.
     void Layout(FrameRect r, FrameSize* extent) {
+        if (const FrameId title = FrameGetChild(frame, PT_ROSTER_CHILD_TITLE)) {
+            const float width = r.right - r.left;
+            const float h = FrameMeasure(title, {width - 8, r.top - r.bottom}).height;
+            if (extent) extent->height += h + 2;
+            else {
+                FrameSetSize(title, {width - 8, h});
+                FrameSetPosTopDown(title, {4, 0});
+            }
+            r.top -= h + 2;
+        }
         for (uint32_t i = PT_ROSTER_LIST_PLAYERS; i <= PT_ROSTER_LIST_INVITED; ++i) {
             const uint32_t header = i == PT_ROSTER_LIST_PETS      ? uint32_t(PT_ROSTER_HEADER_PETS)
                                     : i == PT_ROSTER_LIST_MINIONS ? uint32_t(PT_ROSTER_HEADER_MINIONS)

@@ -11,9 +11,11 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliPet.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Party/PtAgentRows.h"
 #include "Ui/Party/PtRoster.h"
@@ -259,6 +261,42 @@ TEST_F(PtRosterTest, MinionsGoToTheirSectionAndALatePetMovesToThePets) {
     Note(PT_NOTE_MINION_REMOVED, {0, 40});
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
     EXPECT_TRUE(Counts().empty());
+}
+
+TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) {
+    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 9}, {0, PY_CLI_MEMBER_PLAYER, 0xFFFF}}, 0);
+    const struct {
+        uint32_t style;
+        bool     title;
+        float    alpha;
+    } cases[] = {
+        {0, false, 1.0f},
+        {PT_ROSTER_STYLE_TITLE, true, 1.0f},
+        {PT_ROSTER_STYLE_TITLE | PT_ROSTER_STYLE_TITLE_DIM, true, 0.7f},
+        {PT_ROSTER_STYLE_TITLE_DIM, false, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        Heard().clear();
+        Make(c.style);
+        EXPECT_EQ(Items(PT_ROSTER_LIST_PLAYERS), (std::vector<uint32_t>{9, 0xFFFF}));
+        EXPECT_EQ(Counts(), (std::vector<uintptr_t>{1}));
+        const FrameId title = FrameGetChild(roster, PT_ROSTER_CHILD_TITLE);
+        EXPECT_EQ(title != 0, c.title);
+        if (title) {
+            EXPECT_FLOAT_EQ(FrameGetAlpha(title), c.alpha);
+        }
+        // Not in an outpost: no invitation list.
+        EXPECT_EQ(List(PT_ROSTER_LIST_INVITED), 0u);
+        FrameDestroy(roster);
+        roster = 0;
+    }
+    PyCliPlaceholderSetParty(0, {}, 0);
+}
+
+TEST(PtRosterData, TheSectionHeadersAreInTheGameData) {
+    const auto texts = GameDataTexts();
+    for (uint32_t id : {uint32_t(PT_ROSTER_TEXT_PETS), uint32_t(PT_ROSTER_TEXT_MINIONS)}) EXPECT_TRUE(texts.count(id)) << id;
 }
 
 }  // namespace
