@@ -6,6 +6,10 @@
 // of corrupting the counts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "Client/State/CharCli.h"
@@ -292,6 +296,59 @@ TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) 
         roster = 0;
     }
     PyCliPlaceholderSetParty(0, {}, 0);
+}
+
+// Random add, remove and select scripts drawn by the roster model
+// (Tools/Refs/Ui/Party/party-roster-model): after each step the lists'
+// order, the selection and the count notices must be the model's.
+TEST_F(PtRosterTest, CTEST_OrderAndSelectionFollowThePythonModel) {
+#ifndef VY_PARTY_PYTHON
+    GTEST_SKIP() << "no system Python";
+#else
+    const std::string out = testing::TempDir() + "party-roster-out.txt";
+    const std::string cmd = std::string(VY_PARTY_PYTHON) + " " + VY_SOURCE_DIR +
+                            "/Tools/Refs/Ui/Party/party-roster-model > '" + out + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    std::ifstream model(out);
+    std::string   script, expected;
+    uint32_t      scripts = 0;
+    auto join = [](const auto& xs) {
+        std::string t;
+        for (const auto& x : xs) t += (t.empty() ? "" : " ") + std::to_string(x);
+        return t;
+    };
+    while (std::getline(model, script) && std::getline(model, expected)) {
+        SCOPED_TRACE(script);
+        Heard().clear();
+        Make(0);
+        std::stringstream ops(script);
+        std::string       got;
+        for (std::string o; std::getline(ops, o, ';');) {
+            std::stringstream f(o);
+            std::string       k;
+            uint32_t          a = 0, b = 0;
+            f >> k >> a >> b;
+            if (k == "h+") Note(PT_NOTE_HENCHMAN_ADDED, {0, a});
+            else if (k == "h-") Note(PT_NOTE_HENCHMAN_REMOVED, {0, a});
+            else if (k == "hc") Note(PT_NOTE_HENCHMEN_CLEARED, {0});
+            else if (k == "p+") Note(PT_NOTE_PLAYER_ADDED, {0, a});
+            else if (k == "p-") Note(PT_NOTE_PLAYER_REMOVED, {0, a});
+            else if (k == "m+") Note(PT_NOTE_MINION_ADDED, {0, a});
+            else if (k == "m-") Note(PT_NOTE_MINION_REMOVED, {0, a});
+            else if (k == "s" && CtlFrameListGetItem(List(PT_ROSTER_LIST_HENCHMEN), a)) ClickHenchman(a, b != 0);
+            const PtSelection sel = Selection();
+            got += (got.empty() ? "" : " / ") + std::string("H ") + join(Items(PT_ROSTER_LIST_HENCHMEN)) + "|P " +
+                   join(Items(PT_ROSTER_LIST_PLAYERS)) + "|M " + join(Items(PT_ROSTER_LIST_MINIONS)) + "|S " +
+                   std::to_string(sel.kind) + " " + std::to_string(sel.valid) + " " + std::to_string(sel.id) + "|C " +
+                   join(Counts());
+        }
+        EXPECT_EQ(got, expected);
+        FrameDestroy(roster);
+        roster = 0;
+        ++scripts;
+    }
+    EXPECT_GE(scripts, 100u);
+#endif
 }
 
 TEST(PtRosterData, TheSectionHeadersAreInTheGameData) {
