@@ -8,6 +8,7 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Shell/InInstall.h"
@@ -65,4 +66,5 @@ void ClientStateRegisterGameMessages(uint32_t channel) {
     CiCliMsgRegister(channel);
     TradeCliMsgRegister(channel);
     GuCliMsgRegister(channel);
+    PyCliMsgRegister(channel);
 }

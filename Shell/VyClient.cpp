@@ -19,6 +19,7 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Gr/GrPerf.h"
@@ -68,6 +69,7 @@ void SetGameConnection(MsgConn* conn) {
     CiCliSetConnection(conn);
     TradeCliSetConnection(conn);
     GuCliSetConnection(conn);
+    PyCliSetConnection(conn);
 }
 const GcGameWorld kWorld = {SetGameConnection, FrameCount};
 void ChatDecode(const uint16_t* text, void (*done)(uintptr_t, const char16_t*), uintptr_t user) {

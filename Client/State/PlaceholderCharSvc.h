@@ -213,6 +213,7 @@ struct MissionDef {
     // the parent map of a part of a map (flag 0x8000000; 877 none).
     uint32_t fixedFaction = 4;
     uint32_t parentMap = 877;
+    uint32_t partySize = 0;     // the most members a party may have on the map (0: no limit given)
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

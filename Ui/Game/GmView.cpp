@@ -42,6 +42,7 @@
 #include "Ui/Game/GmLabel.h"
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
+#include "Ui/Game/GmViewParty.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
@@ -220,6 +221,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewNotifyWindowsSubscribe(rec->frame, true);
     GmViewCompletionSubscribe(rec->frame, true);
     GmItemDropsSubscribe(rec->frame, true);
+    GmViewPartySubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -252,6 +254,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewNotifyWindowsSubscribe(rec->frame, false);
     GmViewCompletionSubscribe(rec->frame, false);
     GmItemDropsSubscribe(rec->frame, false);
+    GmViewPartySubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -756,6 +759,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
             if (GmViewPopupMessage(rec, w, l, &result)) return result;
             if (GmItemDropsMessage(rec, w, l, &result)) return result;
+            if (GmViewPartyMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

@@ -46,6 +46,7 @@
 #include "Ui/Controls/UiIcon.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmTip.h"
+#include "Ui/Party/PtBind.h"
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Map/GmMapWindow.h"
 #include "Ui/Guild/GuildContext.h"
@@ -458,6 +459,8 @@ void UiStart() {
     GmMapBindGameWindows();
     // The guild window's request results open the standard error box.
     GuildBindGameWindows(UiErrorCreateBox);
+    // The party windows the game view makes.
+    PtBindGameWindows();
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");

@@ -21,6 +21,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/CommCli.h"
 #include "Client/State/MsCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Net/Msg/MsgDesc.h"
@@ -244,6 +245,35 @@ TEST(MsCliCodesTest, TheGuildClientsTableMatchesItsCatalogueAndCollidesWithNothi
         EXPECT_EQ(others.recv.count(code), 0u) << code;
         EXPECT_GE(code, 570u) << code;
         EXPECT_LE(code, 599u) << code;
+    }
+}
+
+TEST(MsCliCodesTest, ThePartyClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
+    const Section table = ReadSection("Party client");
+    ASSERT_EQ(table.codes.send.size(), 1u);
+    ASSERT_EQ(table.codes.recv.size(), 1u);
+    const Section compiled = Compiled(PyCliMsgSendTable, PyCliMsgRecvTable);
+    EXPECT_EQ(compiled.codes.send, table.codes.send);
+    EXPECT_EQ(compiled.codes.recv, table.codes.recv);
+    EXPECT_EQ(compiled.fields, table.fields);
+    Codes others = Others();
+    const Section modules[] = {Compiled(MsCliMsgSendTable, MsCliMsgRecvTable),
+                               Compiled(CommCliMsgSendTable, CommCliMsgRecvTable),
+                               Compiled(CiCliMsgSendTable, CiCliMsgRecvTable),
+                               Compiled(TradeCliMsgSendTable, TradeCliMsgRecvTable)};
+    for (const Section& o : modules) {
+        others.send.insert(o.codes.send.begin(), o.codes.send.end());
+        others.recv.insert(o.codes.recv.begin(), o.codes.recv.end());
+    }
+    for (uint32_t code : table.codes.send) {
+        EXPECT_EQ(others.send.count(code), 0u) << code;
+        EXPECT_GE(code, 540u) << code;
+        EXPECT_LE(code, 569u) << code;
+    }
+    for (uint32_t code : table.codes.recv) {
+        EXPECT_EQ(others.recv.count(code), 0u) << code;
+        EXPECT_GE(code, 540u) << code;
+        EXPECT_LE(code, 569u) << code;
     }
 }
 

@@ -1,0 +1,4 @@
+// Binds the party windows the game view makes to the view at start-up.
+#pragma once
+
+void PtBindGameWindows();
