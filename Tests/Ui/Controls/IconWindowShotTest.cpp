@@ -192,7 +192,7 @@ protected:
             const Slot& s = kPage[k];
             R r(357);
             r.U(k + 1).U(s.file).U(1).U(0).U(0).U(0).U(0).U(s.itemFlags).U(0);
-            r.U(0).U(s.quantity).S(u"item", 64).L({}, 64).U(0);
+            r.U(0).U(s.quantity).S(u"", 64).L({}, 64).U(0);  // no name: the page shows none
             lb.Send(r);
             lb.Send(R(321).U(kPlayer).U(k + 1).U(100).U(k));
         }

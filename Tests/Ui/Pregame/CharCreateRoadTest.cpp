@@ -232,7 +232,7 @@ protected:
     void Piece(uint32_t item) {
         R r(357);
         r.U(item).U(0x1234).U(1).U(0).U(0).U(11).U(2).U(0).U(0);
-        r.U(0).U(1).S(u"piece", 64).L({}, 64).U(0);
+        r.U(0).U(1).S(u"", 64).L({}, 64).U(0);  // no name: the doll reads none
         lb->Send(r);
     }
     // The server answers dye requests: the pieces dyed come back.
