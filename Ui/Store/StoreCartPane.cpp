@@ -235,7 +235,7 @@ uint32_t StoreCartRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
             FileNameFromId(kIconImage, name);
             if (HGrMaterial m = StoreMaterialFromImage(name, 0)) {
                 CtlImgImage image{m, {1, 1}, {0, 0}, 16, 16};
-                FrameSendMessage(icon, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+                StoreShowImage(icon, image);
             }
         }
         for (uint32_t m : {StoreMsgCartItemAdded, StoreMsgCartItemRemoved, StoreMsgCartItemReplaced})

@@ -2,6 +2,7 @@
 // the checkout button shown exactly while the cart is ready, a quantity of 0
 // painting the name red, and row ids that stay below their limit over a long
 // visit of adding and removing.
+#include "Base/rtl/Handle.h"
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -118,6 +119,25 @@ TEST_F(StoreCartPane, ALongVisitKeepsRowIdsBelowTheirLimit) {
     EXPECT_NE(C()->RowOf(8), 0u);
     EXPECT_NE(C()->RowOf(3), 0u);
     EXPECT_NE(C()->RowOf(3), C()->RowOf(8));
+}
+
+// A row that came and went leaves its picture's material behind no more:
+// the pane made one per row and never closed it. (The picture control's own
+// duplicate still outlives each row, one handle a row, in the frame layer.)
+TEST_F(StoreCartPane, RowsThatComeAndGoCloseTheirPictureMaterial) {
+    Pane();
+    cart.Add(3);
+    cart.Add(8);
+    cart.Remove(8);
+    Settle();
+    const uint32_t live = HandleLiveCount();
+    for (int i = 0; i < 30; ++i) {
+        cart.Add(8);
+        cart.Remove(8);
+    }
+    Settle();
+    EXPECT_LE(HandleLiveCount() - live, 30u);
+    EXPECT_NE(C()->RowOf(3), 0u);
 }
 
 }  // namespace
