@@ -30,6 +30,7 @@
 #include "Ui/Pregame/PlaceholderUiPurchasePanel.h"
 #include "Ui/Pregame/UiArt.h"
 #include "Ui/Pregame/UiChInfo.h"
+#include "Ui/Pregame/UiGame.h"
 #include "Ui/Pregame/UiChModel.h"
 #include "Ui/Pregame/UiChRename.h"
 #include "Ui/Pregame/UiChSelect.h"
@@ -701,7 +702,16 @@ void CUiCharSelect::OnChildNotify(uintptr_t w) {
             if (n->code == 11) FrameNotifyParent(frame, UI_CHAR_SELECT_NOTIFY_LOGOUT, 0, 0);
             return;
         case UI_CHAR_SELECT_PURCHASE:
-            if (n->code == 6) UiOpenUrlById(kPurchaseLink);
+            if (n->code != 6) return;
+            // With the in-game store present the panel opens it with the
+            // record the screen answers the offer broadcast with; without
+            // one it stays a link to the web shop.
+            if (UiGameHasStore()) {
+                const uint32_t open[3] = {0, offerValue_, 0};
+                FrameNotifyParent(frame, UI_CHAR_SELECT_NOTIFY_STORE, reinterpret_cast<uintptr_t>(open), 0);
+            } else {
+                UiOpenUrlById(kPurchaseLink);
+            }
             return;
         case UI_CHAR_SELECT_SELECTOR: {
             if (n->code != UI_CH_SELECTOR_NOTIFY_SELECT || !n->wparam) return;

@@ -60,6 +60,7 @@ enum : uint32_t {
     UI_CHAR_SELECT_NOTIFY_REFILL = 9,
     UI_CHAR_SELECT_NOTIFY_DELETED = 10,    // const char16_t* name
     UI_CHAR_SELECT_NOTIFY_LOGOUT = 11,
+    UI_CHAR_SELECT_NOTIFY_STORE = 12,      // const uint32_t[3] {session value 0, offer value, promotion 0}
     UI_CHAR_SELECT_NOTIFY_RENAMED = 13,    // const UiPregameRename*
     UI_CHAR_SELECT_NOTIFY_PLAY = 14,       // const UiCharPlayInfo*
     UI_CHAR_SELECT_NOTIFY_SELECTED = 15,   // const char16_t* name (empty: a free slot)

@@ -63,6 +63,7 @@ FrameProc s_storeProc = nullptr;
 }  // namespace
 
 void UiGameSetStoreProc(FrameProc proc) { s_storeProc = proc; }
+bool UiGameHasStore() { return s_storeProc != nullptr; }
 
 namespace {
 

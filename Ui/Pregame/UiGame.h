@@ -125,6 +125,9 @@ void UiGameSetPhase(uint32_t phase);
 // the pre-game screens provides and the client binds at start-up. Until one
 // is bound the pre-game scene's store request is logged and ignored.
 void UiGameSetStoreProc(FrameProc proc);
+// True once a store frame procedure is bound: character select's purchase
+// panel then opens the in-game store instead of the web shop.
+bool UiGameHasStore();
 
 // State for tests and the screens.
 uint8_t            UiGameGetFlags();

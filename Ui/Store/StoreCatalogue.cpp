@@ -193,7 +193,7 @@ void SetPicture(FrameId picture, uint32_t file, FrameImageSize texels, float w, 
     HGrMaterial material = StoreMaterialFromImage(name, 0);
     if (!material) return;
     CtlImgImage image{material, {texels.width / 256.0f, texels.height / 256.0f}, {0, 0}, w, h};
-    FrameSendMessage(picture, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+    StoreShowImage(picture, image);
 }
 }  // namespace
 

@@ -152,7 +152,7 @@ uint32_t StoreCategoryHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_
             FileNameFromId(kIconImage, name);
             if (HGrMaterial m = StoreMaterialFromImage(name, 0)) {
                 CtlImgImage image{m, {1, 1}, {0, 0}, 16, 16};
-                FrameSendMessage(icon, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+                StoreShowImage(icon, image);
             }
         }
         if (const FrameId t = FrameCreate(rec->frame, kChildStyle, 0, CtlTextProc, 0, u"TxtTitle")) {

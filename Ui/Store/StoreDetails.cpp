@@ -165,7 +165,7 @@ void CStoreDetails::ShowItem(int32_t item) {
             FileNameFromId(def->images[3], name);
             if (HGrMaterial m = StoreMaterialFromImageStaged(name, 0)) {
                 CtlImgImage image{m, {1, 1}, {0, 0}, 128, 128};
-                FrameSendMessage(picture, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+                StoreShowImage(picture, image);
                 FrameEnable(picture, true);
             }
         }

@@ -6,6 +6,7 @@
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
 #include "Client/Net/DnApi.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/Frame.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrTexture.h"
@@ -98,6 +99,11 @@ void StoreFileReleaseAll() {
 
 HGrMaterial StoreMaterialFromImage(const char16_t* imageName, uint32_t adjust) {
     return Material(imageName, adjust ? 112 : 48, adjust != 0, 18);
+}
+
+void StoreShowImage(uint32_t control, const CtlImgImage& image) {
+    FrameSendMessage(control, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+    if (image.texture) HandleClose(image.texture);
 }
 
 HGrMaterial StoreMaterialFromImageStaged(const char16_t* imageName, uint32_t flag) {

@@ -39,4 +39,9 @@ const Hash* StoreFileTable();
 // 2578 / 402 for the staged form by `flag`; material flags 992. Null when the
 // picture cannot be made into a texture or material (logged).
 HGrMaterial StoreMaterialFromImage(const char16_t* imageName, uint32_t adjust);
+// Gives a picture control its image and closes the caller's handle of the
+// material (the control keeps its own), so that no material outlives the
+// control that shows it.
+struct CtlImgImage;
+void StoreShowImage(uint32_t control, const CtlImgImage& image);  // control: a FrameId
 HGrMaterial StoreMaterialFromImageStaged(const char16_t* imageName, uint32_t flag);

@@ -203,7 +203,7 @@ uint32_t StoreSkillGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintpt
             FileNameFromId(kSeparatorImage, name);
             if (HGrMaterial m = StoreMaterialFromImage(name, 0)) {
                 CtlImgImage image{m, {1, 1}, {0, 0}, 16, 16};
-                FrameSendMessage(s, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+                StoreShowImage(s, image);
             }
         }
         return r;

@@ -109,7 +109,7 @@ void SetImage(FrameId control, uint32_t file, float w, float h) {
     FileNameFromId(file, name);
     if (HGrMaterial m = StoreMaterialFromImage(name, 0)) {
         CtlImgImage image{m, {1, 1}, {0, 0}, w, h};
-        FrameSendMessage(control, CTL_IMG_MSG_SET_IMAGE, reinterpret_cast<uintptr_t>(&image), 0);
+        StoreShowImage(control, image);
     }
 }
 

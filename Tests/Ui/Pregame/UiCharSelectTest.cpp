@@ -31,6 +31,8 @@
 #include "Tests/Ui/Pregame/PregameHarness.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Pregame/PlaceholderUiPurchasePanel.h"
+#include "Ui/Pregame/UiGame.h"
+#include "Engine/Controls/CtlText.h"
 #include "Ui/Pregame/UiCardSelect.h"
 #include "Ui/Pregame/UiChRename.h"
 #include "Ui/Pregame/UiChSelect.h"
@@ -123,6 +125,14 @@ protected:
                     t.play = *reinterpret_cast<const UiCharPlayInfo*>(n->wparam);
                     t.text = Name(t.play.name, 20);
                     break;
+                case UI_CHAR_SELECT_NOTIFY_STORE: {
+                    const auto* v = reinterpret_cast<const uint32_t*>(n->wparam);
+                    for (int i = 0; i < 3; ++i) {
+                        if (i) t.text += u',';
+                        for (char c : std::to_string(v[i])) t.text += char16_t(c);
+                    }
+                    break;
+                }
                 default: t.value = n->wparam; break;
             }
             heard.push_back(t);
@@ -593,6 +603,19 @@ TEST_F(UiCharSelectTest, CardClicksSlotsAndTheOffer) {
     EXPECT_EQ(answer[0], 0u);
     EXPECT_EQ(answer[1], 77u);
     EXPECT_EQ(answer[2], 0u);
+
+    // With the in-game store bound the panel opens it with the same record;
+    // without one it only opens the web shop and tells nobody.
+    // (The panel's message 70 takes its value, so its press is sent as the
+    // notification it makes.)
+    heard.clear();
+    FrameNotifyParent(Child(UI_CHAR_SELECT_PURCHASE), 6, 0, 0);
+    EXPECT_TRUE(Heard(UI_CHAR_SELECT_NOTIFY_STORE).empty());
+    UiGameSetStoreProc(CtlTextProc);
+    FrameNotifyParent(Child(UI_CHAR_SELECT_PURCHASE), 6, 0, 0);
+    UiGameSetStoreProc(nullptr);
+    ASSERT_EQ(Heard(UI_CHAR_SELECT_NOTIFY_STORE).size(), 1u);
+    EXPECT_EQ(Heard(UI_CHAR_SELECT_NOTIFY_STORE)[0]->text, u"0,77,0");
 
     // The account and logout buttons go to the parent.
     for (const auto& b : {std::pair<uint32_t, uint32_t>{UI_CHAR_SELECT_EDIT_ACCT, UI_CHAR_SELECT_NOTIFY_EDIT_ACCOUNT},

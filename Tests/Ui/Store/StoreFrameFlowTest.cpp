@@ -15,6 +15,7 @@
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Store/StoreFrame.h"
+#include "Ui/Store/StoreCartPane.h"
 #include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreSkillList.h"
 #include "Ui/Store/StoreStart.h"
@@ -457,6 +458,8 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
     const FrameId details = FrameCreate(root, 0, 92, StoreItemDetailsProc, 0, u"Details");
     for (uintptr_t item : {37u, 51u, 8u}) FrameSendMessage(details, STORE_DETAILS_MSG_SHOW, item, 0);
     FrameDestroy(details);
+    // The full cart pane with the cart's row.
+    FrameDestroy(FrameCreate(store, 0, 93, StoreCartPaneProc, 0, u"CartPane"));
     for (uint32_t offers : {0u, 4u, 8u, 32u, 64u, 128u, 256u, 512u, 0x4000u, 0x20000u, 0x40000u, 0x80000u}) {
         S().Cart().SetOffers(offers);
         FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));

@@ -1,0 +1,143 @@
+// The cart pane: a row per cart entry that fades out when the entry goes,
+// the checkout button shown exactly while the cart is ready, a quantity of 0
+// painting the name red, and row ids that stay below their limit over a long
+// visit of adding and removing.
+#include "Base/rtl/Handle.h"
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Client/Net/DnApi.h"
+#include "Engine/Controls/CtlEdit.h"
+#include "Engine/Controls/CtlText.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
+#include "Tests/Ui/Store/StoreTestSupport.h"
+#include "Ui/Store/StoreCartPane.h"
+#include "Ui/Store/StoreFile.h"
+
+using namespace frtest;
+
+namespace {
+
+class StoreCartPane : public storetest::StoreFrameTest {
+protected:
+    static CStoreCart*&           TheCart() { static CStoreCart* c; return c; }
+    static std::vector<uint32_t>& Told() { static std::vector<uint32_t> t; return t; }
+    CStoreCart                    cart;
+    FrameId                       owner = 0, pane = 0;
+
+    static uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+        if (rec->msg == StoreMsgGetCart) *reinterpret_cast<CStoreCart**>(w) = TheCart();
+        if (rec->msg == FRAME_MSG_NOTIFY) {
+            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
+            if (n->code >= 70) Told().push_back(n->code * 10 + uint32_t(n->wparam));
+        }
+        return FrameCallNext(rec, w, l);
+    }
+    void SetUp() override {
+        StoreFrameTest::SetUp();
+        storetest::ResetStore();
+        TheCart() = &cart;
+        Told().clear();
+        cart.SetBroadcast([](uint32_t msg, uintptr_t w, uintptr_t l) { FrameBroadcast(msg, w, l); });
+        DnSetFileClient(&storetest::kRecordingFileClient);
+        owner = FrameCreate(root, 0, 1, OwnerProc, 0, u"Owner");
+        FrameRegisterBroadcast(owner, StoreMsgGetCart);
+    }
+    void TearDown() override {
+        FrameDestroy(owner);
+        FrameReleaseDeadIds();
+        StoreFileReleaseAll();
+        DnCancelPending();
+        DnSetFileClient(nullptr);
+        TheCart() = nullptr;
+        storetest::ResetStore();
+        StoreFrameTest::TearDown();
+    }
+    FrameId Pane(uint32_t style = 0) { return pane = FrameCreate(owner, style, 3, StoreCartPaneProc, 0, u"CartPane"); }
+    CStoreCartPane* C() {
+        CStoreCartPane* c = nullptr;
+        FrameSendMessage(pane, STORE_PANE_MSG_GET_CONTROLLER, reinterpret_cast<uintptr_t>(&c), 0);
+        return c;
+    }
+    // Frames until every fading row is gone.
+    void Settle() {
+        for (int i = 0; i < 40; ++i) Tick(16);
+        FrameReleaseDeadIds();
+    }
+    bool CheckoutShown() { return FrameIsShown(FrameGetChild(pane, STORE_PANE_CHILD_CHECKOUT)); }
+};
+
+TEST_F(StoreCartPane, RowsFollowTheCartAndTheCheckoutButtonItsReadiness) {
+    cart.Add(3);
+    Pane();
+    EXPECT_NE(C()->RowOf(3), 0u);
+    EXPECT_TRUE(CheckoutShown());
+    cart.Add(8);
+    EXPECT_NE(C()->RowOf(8), 0u);
+    EXPECT_EQ(Told().back(), 701u);
+
+    // A quantity of 0 keeps the row, paints its name red, hides checkout.
+    const FrameId row = C()->RowOf(8);
+    const FrameId field = FrameGetChild(row, STORE_ROW_CHILD_QUANTITY);
+    CtlEditSetText(field, u"0");
+    FrameNotifyParent(field, 6, 0, 0);
+    EXPECT_EQ(cart.GetQuantity(8), 0u);
+    EXPECT_EQ(cart.Find(8), 1);
+    EXPECT_FALSE(CheckoutShown());
+    uint32_t colour = 0;
+    FrameSendMessage(FrameGetChild(row, STORE_ROW_CHILD_NAME), CTL_TEXT_GET_COLOUR, 0, reinterpret_cast<uintptr_t>(&colour));
+    EXPECT_EQ(colour, 0xFFFF0000u);
+    cart.SetQuantity(8, 2);
+    EXPECT_TRUE(CheckoutShown());
+
+    // The remove button takes the entry out; the row fades and goes.
+    FrameNotifyParent(FrameGetChild(row, STORE_ROW_CHILD_REMOVE), 6, 0, 0);
+    EXPECT_EQ(cart.Find(8), -1);
+    Settle();
+    EXPECT_EQ(C()->RowOf(8), 0u);
+    // Clearing: every row goes, then -1 matches none.
+    cart.Clear();
+    Settle();
+    EXPECT_EQ(C()->RowOf(3), 0u);
+    EXPECT_FALSE(CheckoutShown());
+    EXPECT_EQ(Told().back(), 700u);
+}
+
+TEST_F(StoreCartPane, ALongVisitKeepsRowIdsBelowTheirLimit) {
+    Pane(STORE_CART_COMPACT);
+    EXPECT_EQ(FrameGetChild(pane, STORE_PANE_CHILD_CHECKOUT), 0u);
+    cart.Add(3);  // one row stays the whole visit
+    for (uint32_t i = 0; i < STORE_CART_ROW_ID_LIMIT + 40; ++i) {
+        cart.Add(8);
+        cart.Remove(8);
+        if (i % 64 == 0) Settle();
+    }
+    Settle();
+    cart.Add(8);
+    EXPECT_LT(C()->NextRowId(), STORE_CART_ROW_ID_LIMIT);
+    EXPECT_NE(C()->RowOf(8), 0u);
+    EXPECT_NE(C()->RowOf(3), 0u);
+    EXPECT_NE(C()->RowOf(3), C()->RowOf(8));
+}
+
+// A row that came and went leaves its picture's material behind no more:
+// the pane made one per row and never closed it. (The picture control's own
+// duplicate still outlives each row, one handle a row, in the frame layer.)
+TEST_F(StoreCartPane, RowsThatComeAndGoCloseTheirPictureMaterial) {
+    Pane();
+    cart.Add(3);
+    cart.Add(8);
+    cart.Remove(8);
+    Settle();
+    const uint32_t live = HandleLiveCount();
+    for (int i = 0; i < 30; ++i) {
+        cart.Add(8);
+        cart.Remove(8);
+    }
+    Settle();
+    EXPECT_LE(HandleLiveCount() - live, 30u);
+    EXPECT_NE(C()->RowOf(3), 0u);
+}
+
+}  // namespace
