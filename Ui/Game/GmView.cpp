@@ -54,6 +54,7 @@
 #include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
+#include "Ui/Game/Vendor/VnFrame.h"
 #include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
@@ -208,6 +209,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewDevSubscribe(rec->frame, true);
     GmHeroCommanderSubscribe(rec->frame, true);
     GmViewPopupsSubscribe(rec->frame, true);
+    GmViewVendorSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -236,6 +238,7 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmHeroCommanderSubscribe(rec->frame, false);
     GmViewDevReset();
     GmViewPopupsSubscribe(rec->frame, false);
+    GmViewVendorSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -735,6 +738,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewMouseMessage(rec, w, l, &result)) return result;
             if (GmViewOverlayMessage(rec, w, l, &result)) return result;
             if (GmViewPopupMessage(rec, w, l, &result)) return result;
+            if (GmViewVendorMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

@@ -21,6 +21,7 @@
 #include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
+#include "Ui/Game/Vendor/VnFrame.h"
 
 namespace {
 

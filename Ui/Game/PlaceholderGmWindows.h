@@ -58,5 +58,4 @@ uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpar
 uint32_t TemplatesLoadProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesSaveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t VnFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

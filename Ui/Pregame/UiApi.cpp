@@ -44,6 +44,8 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Controls/UiIcon.h"
+#include "Ui/Game/Vendor/VnService.h"
+#include "Ui/Pregame/UiError.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmTip.h"
 #include "Ui/Game/Camera/GmCam.h"
@@ -450,6 +452,8 @@ void UiStart() {
     GmCtlItemImageSetIconSource(&kItemIcons);
     // Item icons show the game view's item tooltips.
     GmTipBindControlProcs();
+    // The vendor pages show their failures in the standard error box.
+    VnBindErrorBox(UiErrorCreateBox);
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");
