@@ -137,7 +137,7 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/forms-96337.json");
     std::stringstream all;
     all << in.rdbuf();
-    for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill"})
+    for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill", "VnItem", "VnItem-Detail"})
         EXPECT_NE(all.str().find(std::string("\"name\": \"") + form + "\""), std::string::npos) << form;
 }
 
