@@ -18,6 +18,7 @@
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
+#include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr const char* kSource = "VnFrame";
 // window this client does not have: its records are refused.
 const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 58765},          // 0 account naming
-    {nullptr, 964},            // 1 merchant buy
+    {VnBuyProc, 964},          // 1 merchant buy
     {nullptr, 968},            // 2 collector
     {nullptr, 972},            // 3 crafter
     {nullptr, 977},            // 4 item customisation

@@ -6,6 +6,7 @@
 #include "Ui/Game/Vendor/VnFrame.h"
 
 #include "Engine/Controls/CtlPage.h"
+#include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnQuantity.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
@@ -129,7 +130,7 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     ASSERT_FALSE(texts.empty());
     std::vector<uint32_t> ids = {VN_TEXT_EXIT, VN_TEXT_POINTS, VN_TEXT_NO_NPC, VN_LEARN_TEXT_ACCEPT,
                                  VN_LEARN_TEXT_COST, VN_LEARN_TEXT_CAPTION_ONE, VN_LEARN_TEXT_CAPTION_TWO,
-                                 VN_QUANTITY_TEXT_LABEL};
+                                 VN_QUANTITY_TEXT_LABEL, VN_BUY_TEXT_HELP, VN_BUY_TEXT_BUY, VN_TEXT_GOLD};
     for (uint32_t kind = 0; kind < VN_KIND_COUNT; ++kind)
         if (VnServiceTable(kind).titleTextId != VN_TEXT_NONE) ids.push_back(VnServiceTable(kind).titleTextId);
     for (uint32_t kind : {0u, 1u, 8u})
@@ -139,7 +140,8 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/forms-96337.json");
     std::stringstream all;
     all << in.rdbuf();
-    for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill", "VnItem", "VnItem-Detail", "VnQuantity"})
+    for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill", "VnItem", "VnItem-Detail", "VnQuantity", "VnBuy",
+                             "VnBuy-Item", "VnBuy-Item-Detail"})
         EXPECT_NE(all.str().find(std::string("\"name\": \"") + form + "\""), std::string::npos) << form;
 }
 
