@@ -19,6 +19,7 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Vendor/VnBuy.h"
+#include "Ui/Game/Vendor/VnCollect.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr const char* kSource = "VnFrame";
 const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 58765},          // 0 account naming
     {VnBuyProc, 964},          // 1 merchant buy
-    {nullptr, 968},            // 2 collector
+    {VnCollectProc, 968},      // 2 collector
     {nullptr, 972},            // 3 crafter
     {nullptr, 977},            // 4 item customisation
     {nullptr, 980},            // 5 guild services

@@ -7,6 +7,7 @@
 
 #include "Engine/Controls/CtlPage.h"
 #include "Ui/Game/Vendor/VnBuy.h"
+#include "Ui/Game/Vendor/VnCollect.h"
 #include "Ui/Game/Vendor/VnQuantity.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
@@ -130,7 +131,9 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     ASSERT_FALSE(texts.empty());
     std::vector<uint32_t> ids = {VN_TEXT_EXIT, VN_TEXT_POINTS, VN_TEXT_NO_NPC, VN_LEARN_TEXT_ACCEPT,
                                  VN_LEARN_TEXT_COST, VN_LEARN_TEXT_CAPTION_ONE, VN_LEARN_TEXT_CAPTION_TWO,
-                                 VN_QUANTITY_TEXT_LABEL, VN_BUY_TEXT_HELP, VN_BUY_TEXT_BUY, VN_TEXT_GOLD};
+                                 VN_QUANTITY_TEXT_LABEL, VN_BUY_TEXT_HELP, VN_BUY_TEXT_BUY, VN_TEXT_GOLD,
+                                 VN_COLLECT_TEXT_WANTED, VN_COLLECT_TEXT_LACKING, VN_COLLECT_TEXT_TRADE,
+                                 VN_COLLECT_TEXT_TAKE};
     for (uint32_t kind = 0; kind < VN_KIND_COUNT; ++kind)
         if (VnServiceTable(kind).titleTextId != VN_TEXT_NONE) ids.push_back(VnServiceTable(kind).titleTextId);
     for (uint32_t kind : {0u, 1u, 8u})
