@@ -20,6 +20,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnCollect.h"
+#include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 
 namespace {
@@ -40,7 +41,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 1023},           // 8 guild registration
     {nullptr, 1036},           // 9 guild cape
     {VnLearnSkillProc, 1038},  // 10 skill trainer
-    {nullptr, 1045},           // 11 merchant sell
+    {VnSellProc, 1045},        // 11 merchant sell
     {nullptr, 1049},           // 12 trader buy
     {nullptr, 1056},           // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock

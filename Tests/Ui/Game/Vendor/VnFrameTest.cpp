@@ -8,6 +8,8 @@
 #include "Engine/Controls/CtlPage.h"
 #include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnCollect.h"
+#include "Ui/Game/Vendor/VnPlayerInventory.h"
+#include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnQuantity.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
@@ -133,7 +135,8 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
                                  VN_LEARN_TEXT_COST, VN_LEARN_TEXT_CAPTION_ONE, VN_LEARN_TEXT_CAPTION_TWO,
                                  VN_QUANTITY_TEXT_LABEL, VN_BUY_TEXT_HELP, VN_BUY_TEXT_BUY, VN_TEXT_GOLD,
                                  VN_COLLECT_TEXT_WANTED, VN_COLLECT_TEXT_LACKING, VN_COLLECT_TEXT_TRADE,
-                                 VN_COLLECT_TEXT_TAKE};
+                                 VN_COLLECT_TEXT_TAKE, VN_INV_TEXT_NO_ROWS, VN_INV_TEXT_EQUIPMENT,
+                                 VN_SELL_TEXT_HELP, VN_SELL_TEXT_SELL, VN_SELL_TEXT_CONFIRM, VN_SELL_TEXT_QUANTITY};
     for (uint32_t kind = 0; kind < VN_KIND_COUNT; ++kind)
         if (VnServiceTable(kind).titleTextId != VN_TEXT_NONE) ids.push_back(VnServiceTable(kind).titleTextId);
     for (uint32_t kind : {0u, 1u, 8u})
@@ -144,7 +147,8 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     std::stringstream all;
     all << in.rdbuf();
     for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill", "VnItem", "VnItem-Detail", "VnQuantity", "VnBuy",
-                             "VnBuy-Item", "VnBuy-Item-Detail"})
+                             "VnBuy-Item", "VnBuy-Item-Detail", "VnPlayerInventory", "VnSell", "VnSell-Item",
+                             "VnSell-Item-Detail"})
         EXPECT_NE(all.str().find(std::string("\"name\": \"") + form + "\""), std::string::npos) << form;
 }
 
