@@ -2,7 +2,7 @@
 //   TestServer [--port N] [--address 127.x.y.z] [--login FILE]... [--game FILE]...
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
-//              [--walkers N] [--hold-entry] [--trade FILE]
+//              [--walkers N] [--hold-entry] [--trade FILE] [--vendor FILE]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -14,7 +14,10 @@
 // player's agent never comes in, so the client stays on its load screen.
 // --trade names a trade script (ts::ParseTradeScript): a second player opens
 // a trade once the player's agent is in, and the server answers the trade
-// requests as the script says.
+// requests as the script says. --vendor names a vendor script
+// (ts::ParseVendorScript): an NPC offers its merchant, sell and trainer
+// services once the player's agent is in, and the server answers each
+// merchant transaction as the script says.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -107,6 +110,14 @@ int main(int argc, char** argv) {
             std::ifstream in(v);
             std::string   error;
             if (!in || !ts::ParseTradeScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->trade, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
+                return 2;
+            }
+        } else if (a == "--vendor") {
+            std::ifstream in(v);
+            std::string   error;
+            if (!in ||
+                !ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->vendor, &error)) {
                 std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
                 return 2;
             }

@@ -999,6 +999,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     std::vector<std::pair<float, float>> playerWalk;
     bool creation, hold, playerRecord;
     LoginTrade trade;
+    LoginVendor vendor;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1018,6 +1019,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         idleMs = world->gameIdleMs;
         queryMs = world->frameQueryMs;
         trade = world->trade;
+        vendor = world->vendor;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1117,7 +1119,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
-        std::vector<Request>        trades;
+        std::vector<Request>        trades, sales;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
         uint32_t                    refusal = 0;
@@ -1130,6 +1132,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code == 145) creates.push_back(q.texts.empty() ? std::u16string() : q.texts[0]);
                 if (q.code == COMMCLI_MSG_SEND_CHAT && !q.texts.empty()) chats.push_back(q.texts[0]);
                 if (q.code >= TRADECLI_MSG_CANCEL && q.code <= TRADECLI_MSG_ACCEPT) trades.push_back(q);
+                if ((q.code == 80 || q.code == 83) && !q.numbers.empty() && vendor.npc) sales.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 if (q.code == CICLI_MSG_SKIP) {
                     ++world->skipsAsked;
@@ -1179,6 +1182,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const std::vector<uint8_t> said = Encode(
                 GC_CHANNEL_GAME, {COMMCLI_MSG_CHAT_LINE, channel, Ptr(world->chatSender.c_str()), Ptr(words.c_str())});
             if (!conn.Write(said.data(), said.size())) return "cannot send";
+        }
+        for (const Request& q : sales) {
+            // The scripted vendor's answer to a merchant transaction.
+            const uint32_t kind = q.numbers[0];
+            const bool refused = vendor.refuse.count(kind) != 0;
+            const std::vector<uint8_t> out = refused ? EncodeWords({199, kind, 1}) : EncodeWords({205, kind});
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->vendorAnswered;
+            world->vendorRefused += refused;
         }
         for (const Request& q : trades) {
             // The scripted trade's answer to each request, and what the
@@ -1262,6 +1275,24 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     Encode(GC_CHANNEL_GAME, {TRADECLI_MSG_OPENED, trade.prompt, trade.partner});
                 out.insert(out.end(), open.begin(), open.end());
             }
+            // The scripted vendor offers its services.
+            if (vendor.npc && !creation) {
+                std::vector<std::vector<uint8_t>> offer{EncodeWords({197, vendor.npc})};
+                if (!vendor.goods.empty()) {
+                    std::vector<uint32_t> list{132, uint32_t(vendor.goods.size() + 1), 0};
+                    list.insert(list.end(), vendor.goods.begin(), vendor.goods.end());
+                    offer.push_back(EncodeWords(list));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {198, 1, Ptr(u"")}));
+                }
+                if (vendor.sell) offer.push_back(Encode(GC_CHANNEL_GAME, {198, 11, Ptr(u"")}));
+                if (!vendor.skills.empty()) {
+                    std::vector<uint32_t> list{216, uint32_t(vendor.skills.size())};
+                    list.insert(list.end(), vendor.skills.begin(), vendor.skills.end());
+                    offer.push_back(EncodeWords(list));
+                    offer.push_back(EncodeWords({204, 10}));
+                }
+                for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
+            }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
             ticked = turned = player.next = Clock::now();
@@ -1322,6 +1353,25 @@ Handler GameHandler(std::shared_ptr<LoginWorld> world) {
     };
 }
 
+namespace {
+
+// The numbers that follow a script line's setting.
+bool ScriptNumbers(std::istringstream& words, const std::string& where, std::vector<uint32_t>* values,
+                   std::string* error) {
+    for (std::string w; words >> w;) {
+        char*               end = nullptr;
+        const unsigned long v = std::strtoul(w.c_str(), &end, 10);
+        if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
+            *error = where + "\"" + w + "\" is not a number";
+            return false;
+        }
+        values->push_back(uint32_t(v));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error) {
     LoginTrade         t;
     std::istringstream in(text);
@@ -1333,15 +1383,7 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
         std::vector<uint32_t> values;
-        for (std::string w; words >> w;) {
-            char*               end = nullptr;
-            const unsigned long v = std::strtoul(w.c_str(), &end, 10);
-            if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
-                *error = where + "\"" + w + "\" is not a number";
-                return false;
-            }
-            values.push_back(uint32_t(v));
-        }
+        if (!ScriptNumbers(words, where, &values, error)) return false;
         const size_t want = key == "item" ? 2 : 1;
         const bool   known = key == "partner" || key == "prompt" || key == "item" || key == "gold" ||
                            key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts";
@@ -1367,6 +1409,45 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         }
     }
     *out = std::move(t);
+    return true;
+}
+
+bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error) {
+    LoginVendor        v;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "vendor script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<uint32_t> values;
+        if (!ScriptNumbers(words, where, &values, error)) return false;
+        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse") {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        const size_t want = key == "sell" ? 0 : 1;
+        if (values.size() != want) {
+            *error = where + key + (want ? " takes 1 number" : " takes no number");
+            return false;
+        }
+        if (key == "npc") v.npc = values[0];
+        else if (key == "sell") v.sell = true;
+        else if (key == "refuse") v.refuse.insert(values[0]);
+        else if ((key == "good" ? v.goods : v.skills).size() >= (key == "good" ? 15u : 8u)) {
+            *error = where + (key == "good" ? "a merchant offers at most 15 goods" : "a trainer offers at most 8 skills");
+            return false;
+        } else {
+            (key == "good" ? v.goods : v.skills).push_back(values[0]);
+        }
+    }
+    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell)) {
+        *error = "vendor script: services without an npc";
+        return false;
+    }
+    *out = std::move(v);
     return true;
 }
 

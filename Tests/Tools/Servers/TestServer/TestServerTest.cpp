@@ -113,6 +113,30 @@ TEST(TestServer, TradeScriptsAreReadOrRefusedWithTheLine) {
     EXPECT_FALSE(ts::ParseTradeScript(eight, &t, &error));
 }
 
+TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
+    ts::LoginVendor v;
+    std::string     error;
+    std::ifstream   in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/vendor-merchant.txt");
+    ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &v, &error)) << error;
+    EXPECT_EQ(v.npc, 6u);
+    EXPECT_EQ(v.goods, (std::vector<uint32_t>{70, 71}));
+    EXPECT_EQ(v.skills, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(v.sell);
+    EXPECT_EQ(v.refuse, std::set<uint32_t>{11});
+    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296"};
+    for (const char* b : bad) {
+        ts::LoginVendor kept;
+        kept.npc = 7;
+        EXPECT_FALSE(ts::ParseVendorScript(std::string("npc 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.npc, 7u) << "a refused script changes nothing";
+    }
+    std::string many = "npc 1\n";
+    for (int i = 0; i < 16; ++i) many += "good " + std::to_string(i + 1) + "\n";
+    EXPECT_FALSE(ts::ParseVendorScript(many, &v, &error));
+    EXPECT_FALSE(ts::ParseVendorScript("good 5\n", &v, &error)) << "services need an NPC";
+}
+
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
     ts::TestServer outside;
     EXPECT_FALSE(outside.Start(0, 0x00000000));  // every interface: refused
