@@ -157,4 +157,13 @@ TEST_F(VnBuyTest, ACharacterThatCannotTradeSendsNothingAndExitClosesTheFrame) {
     EXPECT_FALSE(FrameIsValid(window));
 }
 
+TEST_F(VnBuyTest, AMerchantGreetingThePlayerBeforeTheInventoryArrivesOffersNothingAffordable) {
+    ItemCliInvRemove(kPlayer);
+    inv = nullptr;
+    ASSERT_TRUE(FrameIsValid(Open()));
+    EXPECT_EQ(VnItemGetItem(Detail()), kSword);
+    EXPECT_FALSE(BuyShown());
+    inv = ItemCliInvCreate(kPlayer, 0);  // the fixture's tear-down removes it
+}
+
 }  // namespace
