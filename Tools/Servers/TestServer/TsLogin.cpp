@@ -9,6 +9,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
+#include "Client/State/CharCliDialog.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/TradeCli.h"
@@ -253,7 +254,8 @@ const GameShare& GameServerShare() {
         // The character client's messages the server sends: the creation
         // instance answers a profession choice with the agent's professions,
         // and the map names the player's record.
-        for (const MsgRecvEntry* (*table)(uint32_t*) : {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable}) {
+        for (const MsgRecvEntry* (*table)(uint32_t*) :
+             {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable, CharCliDialogMsgRecvTable}) {
             const MsgRecvEntry* cr = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -1278,17 +1280,17 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             // The scripted vendor offers its services.
             if (vendor.npc && !creation) {
                 std::vector<std::vector<uint8_t>> offer{EncodeWords({197, vendor.npc})};
+                // The merchant's list starts with a word the client skips.
+                std::vector<uint32_t> goods{0};
+                goods.insert(goods.end(), vendor.goods.begin(), vendor.goods.end());
                 if (!vendor.goods.empty()) {
-                    std::vector<uint32_t> list{132, uint32_t(vendor.goods.size() + 1), 0};
-                    list.insert(list.end(), vendor.goods.begin(), vendor.goods.end());
-                    offer.push_back(EncodeWords(list));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {132, goods.size(), Ptr(goods.data())}));
                     offer.push_back(Encode(GC_CHANNEL_GAME, {198, 1, Ptr(u"")}));
                 }
                 if (vendor.sell) offer.push_back(Encode(GC_CHANNEL_GAME, {198, 11, Ptr(u"")}));
                 if (!vendor.skills.empty()) {
-                    std::vector<uint32_t> list{216, uint32_t(vendor.skills.size())};
-                    list.insert(list.end(), vendor.skills.begin(), vendor.skills.end());
-                    offer.push_back(EncodeWords(list));
+                    offer.push_back(
+                        Encode(GC_CHANNEL_GAME, {216, vendor.skills.size(), Ptr(vendor.skills.data())}));
                     offer.push_back(EncodeWords({204, 10}));
                 }
                 for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
