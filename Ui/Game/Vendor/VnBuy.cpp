@@ -27,11 +27,8 @@ constexpr const char* kSource = "VnBuy";
 constexpr uint32_t kGoldTextColour = 0xFFFFEAB8u;
 constexpr uint32_t kListStyle = 0x18000;
 
-// No gold before the player's inventory arrived (a merchant may greet the
-// player first).
 uint32_t Carried() {
-    if (!ItemCliHasControlledInventory()) return 0;
-    const int32_t g = ItemCliGetGold();
+    const int32_t g = VnCarriedGold();
     return g < 0 ? 0u : uint32_t(g);
 }
 

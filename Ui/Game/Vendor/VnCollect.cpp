@@ -207,7 +207,9 @@ private:
     bool refused = false;
 
     FrameId Child(uint32_t id) const { return FrameGetChild(frame, id); }
-    static bool OwnCarried(const uint32_t* w) { return w[0] == ItemCliGetInventoryAgent() && w[2] <= 4; }
+    static bool OwnCarried(const uint32_t* w) {
+        return ItemCliHasControlledInventory() && w[0] == ItemCliGetInventoryAgent() && w[2] <= 4;
+    }
     bool Holds(uint32_t item) const { return std::binary_search(stacks.begin(), stacks.end(), item); }
     bool Matches(uint32_t item) const {
         uint32_t v = 0;
@@ -215,7 +217,7 @@ private:
     }
     void Gather() {
         stacks.clear();
-        if (!wanted) return;
+        if (!wanted || !ItemCliHasControlledInventory()) return;
         uint32_t ids[VN_ELEMENT_LIST_LIMIT] = {}, count = 0;
         ItemCliAgentCollectItems(ItemCliGetInventoryAgent(), VN_ELEMENT_LIST_LIMIT, ids, &count);
         for (uint32_t i = 0; i < count && i < VN_ELEMENT_LIST_LIMIT; ++i)

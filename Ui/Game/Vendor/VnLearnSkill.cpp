@@ -61,7 +61,7 @@ void Refresh(const LearnSkill* t) {
     const GmSkListEntryRecord sel = Selection(t);
     const uint32_t price = VnLearnSkillPrice();
     const bool points = CharCliGetStat(VN_STAT_POINTS) != 0;
-    const bool show = sel.skill && !t->pending && !(sel.value & 1) && ItemCliGetGold() >= int64_t(price) && points;
+    const bool show = sel.skill && !t->pending && !(sel.value & 1) && VnCarriedGold() >= int64_t(price) && points;
     if (const FrameId accept = Child(t, VN_LEARN_CHILD_ACCEPT)) FrameShow(accept, show);
     if (const FrameId cost = Child(t, VN_LEARN_CHILD_COST)) {
         Array<TextWord> line;

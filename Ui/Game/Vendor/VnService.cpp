@@ -101,7 +101,7 @@ bool VnTextAppendPoints(Array<TextWord>* text, uint32_t points, uint32_t separat
 }
 
 bool VnTextAppendGold(Array<TextWord>* text, uint32_t gold, bool warn) {
-    const bool ok = Affordable(ItemCliGetGold(), gold);
+    const bool ok = Affordable(VnCarriedGold(), gold);
     if (!ok && warn) VnTextWarningOpen(text);
     if (const ItemCliText16* g = ItemCliFormatGold(gold, 1)) TextAppendStringToArray(text, g);
     if (!ok && warn) VnTextWarningClose(text);
@@ -119,3 +119,5 @@ void VnIconButtonSize(uintptr_t sizeQuery) {
     q->answer[0] = VN_ICON_BUTTON_SIZE;
     q->answer[1] = VN_ICON_BUTTON_SIZE;
 }
+
+int32_t VnCarriedGold() { return ItemCliHasControlledInventory() ? ItemCliGetGold() : 0; }

@@ -30,6 +30,10 @@ enum : uint32_t {
     VN_SOUND_CUSTOMIZE_DONE = 144762,
 };
 
+// The carried gold; 0 before the player's inventory has arrived (an NPC
+// may offer its services first).
+int32_t VnCarriedGold();
+
 // Plays one of the sounds above.
 void VnPlaySound(uint32_t fileId);
 
