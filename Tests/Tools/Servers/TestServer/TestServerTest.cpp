@@ -120,7 +120,10 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &v, &error)) << error;
     EXPECT_EQ(v.npc, 6u);
     EXPECT_EQ(v.goods, (std::vector<uint32_t>{70, 71}));
-    EXPECT_EQ(v.skills, (std::vector<uint32_t>{1, 2}));
+    EXPECT_TRUE(v.skills.empty());
+    ts::LoginVendor trainer;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 2\nskill 5\nskill 6\n", &trainer, &error)) << error;
+    EXPECT_EQ(trainer.skills, (std::vector<uint32_t>{5, 6}));
     EXPECT_TRUE(v.sell);
     EXPECT_EQ(v.refuse, std::set<uint32_t>{11});
     const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296"};
