@@ -61,6 +61,9 @@ protected:
     }
     void TearDown() override {
         FrameDestroyChildren(root);
+        // The bags go before the bag items they hold.
+        for (ItemClient::CBag* b : bags)
+            if (b) ItemCliInvRemoveBag(inv, b);
         for (uint32_t item = 1; item < 50; ++item)
             if (ItemClient::CItem* it = ItemCliFindItem(item)) ItemCliItemDestroy(it);
         ItemCliSetTextHooks(nullptr);
