@@ -533,3 +533,8 @@ const MsgRecvEntry kRecv[] = {
 void CharCliDialogMsgRegister(uint32_t channel) {
     MsgChannelRegister(channel, 0, nullptr, 0, kRecv, (uint32_t)(sizeof(kRecv) / sizeof(kRecv[0])));
 }
+
+const MsgRecvEntry* CharCliDialogMsgRecvTable(uint32_t* count) {
+    *count = uint32_t(sizeof(kRecv) / sizeof(kRecv[0]));
+    return kRecv;
+}

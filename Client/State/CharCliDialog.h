@@ -50,4 +50,7 @@ const CharCliTitleRankRecord*  CharCliTitleRank(uint32_t index);
 // and the word of message 238 stay).
 void CharCliDialogStoreClear();
 void CharCliDialogMsgRegister(uint32_t channel);
+struct MsgRecvEntry;
+// The dialog messages the client reads (the loopback server sends them).
+const MsgRecvEntry* CharCliDialogMsgRecvTable(uint32_t* count);
 void CharCliTitleMsgRegister(uint32_t channel);

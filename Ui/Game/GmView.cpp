@@ -61,6 +61,8 @@
 #include "Ui/Game/Hud/GmWeaponBar.h"
 #include "Ui/Game/Overlay/AtBase.h"
 #include "Ui/Game/Overlay/GmViewOverlays.h"
+#include "Ui/Game/GmNpc.h"
+#include "Ui/Game/Vendor/VnFrame.h"
 #include "Ui/Game/Compass/Compass.h"
 #include "Ui/Game/Hud/DnStat.h"
 #include "Ui/Game/Hud/GmPerf.h"
@@ -222,6 +224,8 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCompletionSubscribe(rec->frame, true);
     GmItemDropsSubscribe(rec->frame, true);
     GmViewPartySubscribe(rec->frame, true);
+    GmViewVendorSubscribe(rec->frame, true);
+    GmViewNpcSubscribe(rec->frame, true);
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;
@@ -255,6 +259,8 @@ void Destroy(FrameMsgRecord* rec, ViewRun* run) {
     GmViewCompletionSubscribe(rec->frame, false);
     GmItemDropsSubscribe(rec->frame, false);
     GmViewPartySubscribe(rec->frame, false);
+    GmViewVendorSubscribe(rec->frame, false);
+    GmViewNpcSubscribe(rec->frame, false);
     GmWalkClear();
     GmCamReset();
     AtShutdown();
@@ -760,6 +766,8 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewPopupMessage(rec, w, l, &result)) return result;
             if (GmItemDropsMessage(rec, w, l, &result)) return result;
             if (GmViewPartyMessage(rec, w, l, &result)) return result;
+            if (GmViewVendorMessage(rec, w, l, &result)) return result;
+            if (GmViewNpcMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

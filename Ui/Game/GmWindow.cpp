@@ -11,6 +11,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmNpc.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"
 #include "Ui/Game/GmStartMenuBase.h"
@@ -21,6 +22,7 @@
 #include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
+#include "Ui/Game/Vendor/VnFrame.h"
 
 namespace {
 
@@ -57,7 +59,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {InvUpgradeProc, u"InvUpgrade", 0x41, 0x30, 0, 39909, H, S, 91},
     {GmPlaceholderUnboundProc, u"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66},
     {GmMercenaryRosterProc, u"MercenaryRoster", 0x41, 0x20, 0, 93655, H, S, P},
-    {GmNpcInteractProc, u"NPCInteract", 0x1, 0x20, 0, N, H, S, P},
+    {GmNpcProc, u"NPCInteract", 0x1, 0x20, 0, N, H, S, P},
     {ObGameSelectProc, u"ObserveSelect", 0x59, 0x20, 1, 827, 194, 10, 68},
     {PtBattleGuideProc, u"PartyBattle", 0x59, 0x20, 0, N, H, S, 71},
     {PtMinionRosterProc, u"PartyMinions", 0x59, 0x20, 3, 88052, 253, S, 93},

@@ -65,7 +65,6 @@ uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Plac
 uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t GmNpcInteractProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
@@ -80,7 +79,6 @@ uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { retu
 uint32_t TemplatesLoadProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t TemplatesSaveProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t VnFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 
 uintptr_t GmPlaceholderWindowParameter(FrameId window) {

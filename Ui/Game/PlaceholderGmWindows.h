@@ -41,7 +41,6 @@ uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmNpcInteractProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
@@ -56,7 +55,6 @@ uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpar
 uint32_t TemplatesLoadProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesManageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t TemplatesSaveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t VnFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmVoteProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // The row procedure of a window that a library above the game view builds
 // and binds at start-up (GmWindowBindProc), until it is bound: the same

@@ -44,6 +44,9 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiDistrict.h"
 #include "Ui/Controls/UiIcon.h"
+#include "Ui/Game/GmNpc.h"
+#include "Ui/Game/Vendor/VnService.h"
+#include "Ui/Pregame/UiError.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmTip.h"
 #include "Ui/Party/PtBind.h"
@@ -461,6 +464,10 @@ void UiStart() {
     GuildBindGameWindows(UiErrorCreateBox);
     // The party windows the game view makes.
     PtBindGameWindows();
+    // The vendor pages show their failures in the standard error box.
+    VnBindErrorBox(UiErrorCreateBox);
+    // The dialogue's web-link answers open through the root's link opener.
+    GmNpcBindLinkOpener(UiOpenUrlById);
     const FrameId root = UiRootCreate();
     UiRoadShotsStart(root);
     const uint32_t screenForm = FrameApplyForm(0, u"SCREEN");

@@ -3,7 +3,7 @@
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
 //              [--walkers N] [--hold-entry] [--trade FILE] [--guild FILE]
-//              [--skill-bar ID,ID,...]
+//              [--vendor FILE] [--skill-bar ID,ID,...]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -21,6 +21,10 @@
 // --guild names a guild script (ts::ParseGuildScript): the player's guild,
 // rank and invitations once the agent is in, and the answers to the guild
 // requests, out of order, with the refusals the script names.
+// --vendor names a vendor script
+// (ts::ParseVendorScript): an NPC offers its merchant, sell and trainer
+// services once the player's agent is in, and the server answers each
+// merchant transaction as the script says.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -137,6 +141,14 @@ int main(int argc, char** argv) {
             std::ifstream in(v);
             std::string   error;
             if (!in || !ts::ParseTradeScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->trade, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
+                return 2;
+            }
+        } else if (a == "--vendor") {
+            std::ifstream in(v);
+            std::string   error;
+            if (!in ||
+                !ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->vendor, &error)) {
                 std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
                 return 2;
             }

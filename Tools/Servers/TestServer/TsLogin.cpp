@@ -10,6 +10,7 @@
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/CiCli.h"
 #include "Client/State/CommCli.h"
+#include "Client/State/CharCliDialog.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/GuCli.h"
@@ -254,10 +255,11 @@ const GameShare& GameServerShare() {
         }
         // The character client's messages the server sends: the creation
         // instance answers a profession choice with the agent's professions,
-        // the map names the player's record and gives the skill bar, and a
-        // skill used starts its recharge.
+        // the map names the player's record and gives the skill bar, a
+        // skill used starts its recharge, and a scripted NPC offers its
+        // services.
         for (const MsgRecvEntry* (*table)(uint32_t*) :
-             {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable, CharCliSkillMsgRecvTable}) {
+             {CharCliProfessionMsgRecvTable, CharCliMsgRecvTable, CharCliSkillMsgRecvTable, CharCliDialogMsgRecvTable}) {
             const MsgRecvEntry* cr = table(&n);
             for (uint32_t i = 0; i < n; ++i) {
                 bool known = false;
@@ -1017,6 +1019,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     std::vector<uint32_t> skillBar;
     uint32_t rechargeSeconds = 0;
     LoginGuild guild;
+    LoginVendor vendor;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1039,6 +1042,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         skillBar = world->skillBar;
         rechargeSeconds = world->skillRechargeSeconds;
         guild = world->guild;
+        vendor = world->vendor;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1138,7 +1142,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
-        std::vector<Request>        trades, guildRequests;
+        std::vector<Request>        trades, guildRequests, sales;
         std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
@@ -1154,6 +1158,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (q.code >= TRADECLI_MSG_CANCEL && q.code <= TRADECLI_MSG_ACCEPT) trades.push_back(q);
                 if (guild.on && q.code >= GUCLI_MSG_PROMOTE && q.code <= GUCLI_MSG_CANCEL_INVITE && !q.numbers.empty())
                     guildRequests.push_back(q);
+                if ((q.code == 80 || q.code == 83) && !q.numbers.empty() && vendor.npc) sales.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A skill used from the bar {skill, copy, target, call}.
                 if (inMap && q.code == 76 && !q.numbers.empty() &&
@@ -1213,6 +1218,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const std::vector<uint8_t> said = Encode(
                 GC_CHANNEL_GAME, {COMMCLI_MSG_CHAT_LINE, channel, Ptr(world->chatSender.c_str()), Ptr(words.c_str())});
             if (!conn.Write(said.data(), said.size())) return "cannot send";
+        }
+        for (const Request& q : sales) {
+            // The scripted vendor's answer to a merchant transaction.
+            const uint32_t kind = q.numbers[0];
+            const bool refused = vendor.refuse.count(kind) != 0;
+            const std::vector<uint8_t> out = refused ? EncodeWords({199, kind, 1}) : EncodeWords({205, kind});
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->vendorAnswered;
+            world->vendorRefused += refused;
         }
         for (const Request& q : trades) {
             // The scripted trade's answer to each request, and what the
@@ -1381,6 +1396,24 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 const std::vector<uint8_t> open =
                     Encode(GC_CHANNEL_GAME, {TRADECLI_MSG_OPENED, trade.prompt, trade.partner});
                 out.insert(out.end(), open.begin(), open.end());
+            }
+            // The scripted vendor offers its services.
+            if (vendor.npc && !creation) {
+                std::vector<std::vector<uint8_t>> offer{EncodeWords({197, vendor.npc})};
+                // The merchant's list starts with a word the client skips.
+                std::vector<uint32_t> goods{0};
+                goods.insert(goods.end(), vendor.goods.begin(), vendor.goods.end());
+                if (!vendor.goods.empty()) {
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {132, goods.size(), Ptr(goods.data())}));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {198, 1, Ptr(u"")}));
+                }
+                if (vendor.sell) offer.push_back(Encode(GC_CHANNEL_GAME, {198, 11, Ptr(u"")}));
+                if (!vendor.skills.empty()) {
+                    offer.push_back(
+                        Encode(GC_CHANNEL_GAME, {216, vendor.skills.size(), Ptr(vendor.skills.data())}));
+                    offer.push_back(EncodeWords({204, 10}));
+                }
+                for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
             }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
@@ -1562,6 +1595,25 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
     return true;
 }
 
+namespace {
+
+// The numbers that follow a script line's setting.
+bool ScriptNumbers(std::istringstream& words, const std::string& where, std::vector<uint32_t>* values,
+                   std::string* error) {
+    for (std::string w; words >> w;) {
+        char*               end = nullptr;
+        const unsigned long v = std::strtoul(w.c_str(), &end, 10);
+        if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
+            *error = where + "\"" + w + "\" is not a number";
+            return false;
+        }
+        values->push_back(uint32_t(v));
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error) {
     LoginTrade         t;
     std::istringstream in(text);
@@ -1573,16 +1625,8 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
         std::vector<uint32_t> values;
-        for (std::string w; words >> w;) {
-            char*               end = nullptr;
-            const unsigned long v = std::strtoul(w.c_str(), &end, 10);
-            if (w.empty() || *end || w[0] == '-' || v > 0xFFFFFFFFul) {
-                *error = where + "\"" + w + "\" is not a number";
-                return false;
-            }
-            values.push_back(uint32_t(v));
-        }
-        const size_t want = key == "item" || key == "carry" ? 2 : 1;
+        if (!ScriptNumbers(words, where, &values, error)) return false;
+        const size_t want = key == "item" ? 2 : 1;
         const bool   known = key == "partner" || key == "prompt" || key == "item" || key == "gold" ||
                            key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts" ||
                            key == "carry";
@@ -1612,6 +1656,45 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         }
     }
     *out = std::move(t);
+    return true;
+}
+
+bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error) {
+    LoginVendor        v;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "vendor script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<uint32_t> values;
+        if (!ScriptNumbers(words, where, &values, error)) return false;
+        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse") {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        const size_t want = key == "sell" ? 0 : 1;
+        if (values.size() != want) {
+            *error = where + key + (want ? " takes 1 number" : " takes no number");
+            return false;
+        }
+        if (key == "npc") v.npc = values[0];
+        else if (key == "sell") v.sell = true;
+        else if (key == "refuse") v.refuse.insert(values[0]);
+        else if ((key == "good" ? v.goods : v.skills).size() >= (key == "good" ? 15u : 8u)) {
+            *error = where + (key == "good" ? "a merchant offers at most 15 goods" : "a trainer offers at most 8 skills");
+            return false;
+        } else {
+            (key == "good" ? v.goods : v.skills).push_back(values[0]);
+        }
+    }
+    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell)) {
+        *error = "vendor script: services without an npc";
+        return false;
+    }
+    *out = std::move(v);
     return true;
 }
 

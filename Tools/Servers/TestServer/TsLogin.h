@@ -127,6 +127,21 @@ void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t 
 // An item's name as the item records carry it: an encoded text showing the
 // plain name.
 std::u16string TradeItemName(const std::u16string& plain);
+// A scripted NPC whose services open once the player's agent is in: a
+// merchant's goods (messages 132 and 198 of kind 1), a sell service (198
+// of kind 11) and a skill trainer (216 and 204); every merchant
+// transaction (client messages 80 and 83) is answered done (205) for its
+// kind, or failed (199, code 1) for a kind named by "refuse".
+struct LoginVendor {
+    uint32_t              npc = 0;  // the NPC's agent id; 0: no vendor
+    std::vector<uint32_t> goods, skills;
+    bool                  sell = false;
+    std::set<uint32_t>    refuse;
+};
+// Reads a vendor script, one setting a line ("#" comments and empty lines
+// skipped): "npc ID", "good ID" (at most 15), "skill ID" (at most 8),
+// "sell", "refuse KIND". False with the line and the reason in *error.
+bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error);
 // Reads a trade script, one setting a line ("#" comments and empty lines
 // skipped): "partner N", "prompt 0|1", "item ID QUANTITY" (at most seven),
 // "gold N", "refuse-add ID", "refuse-remove ID", "partner-accepts 0|1",
@@ -285,6 +300,10 @@ struct LoginWorld {
     // the guild requests answered, refusals among them.
     LoginGuild  guild;
     uint32_t    guildAnswered = 0, guildRefused = 0;
+    // The scripted vendor (read at the game link's start, under `lock`) and
+    // the merchant transactions answered, refusals among them.
+    LoginVendor vendor;
+    uint32_t    vendorAnswered = 0, vendorRefused = 0;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

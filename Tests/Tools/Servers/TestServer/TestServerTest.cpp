@@ -204,6 +204,33 @@ TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
     }
 }
 
+TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
+    ts::LoginVendor v;
+    std::string     error;
+    std::ifstream   in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/vendor-merchant.txt");
+    ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &v, &error)) << error;
+    EXPECT_EQ(v.npc, 6u);
+    EXPECT_EQ(v.goods, (std::vector<uint32_t>{70, 71}));
+    EXPECT_TRUE(v.skills.empty());
+    ts::LoginVendor trainer;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 2\nskill 5\nskill 6\n", &trainer, &error)) << error;
+    EXPECT_EQ(trainer.skills, (std::vector<uint32_t>{5, 6}));
+    EXPECT_TRUE(v.sell);
+    EXPECT_EQ(v.refuse, std::set<uint32_t>{11});
+    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296"};
+    for (const char* b : bad) {
+        ts::LoginVendor kept;
+        kept.npc = 7;
+        EXPECT_FALSE(ts::ParseVendorScript(std::string("npc 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.npc, 7u) << "a refused script changes nothing";
+    }
+    std::string many = "npc 1\n";
+    for (int i = 0; i < 16; ++i) many += "good " + std::to_string(i + 1) + "\n";
+    EXPECT_FALSE(ts::ParseVendorScript(many, &v, &error));
+    EXPECT_FALSE(ts::ParseVendorScript("good 5\n", &v, &error)) << "services need an NPC";
+}
+
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
     ts::TestServer outside;
     EXPECT_FALSE(outside.Start(0, 0x00000000));  // every interface: refused
