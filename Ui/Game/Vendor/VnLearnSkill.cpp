@@ -23,6 +23,9 @@
 
 namespace {
 
+constexpr uint32_t CONST_PROFESSION_LAST = 10;  // professions 0 (none) to 10
+
+
 constexpr const char* kSource = "VnLearnSkill";
 
 enum : uint32_t {
@@ -72,8 +75,11 @@ void Refresh(const LearnSkill* t) {
 
 void SetCaption(const LearnSkill* t) {
     const AgentId agent = CharCliGetControlledAgent();
-    const uint32_t primary = CharCliCharacterGetPrimaryProfession(agent);
-    const uint32_t secondary = CharCliCharacterGetSecondaryProfession(agent);
+    // A character whose professions the server has not named yet (or named
+    // past the table) reads as having none.
+    const auto known = [](uint32_t p) { return p <= CONST_PROFESSION_LAST ? p : 0u; };
+    const uint32_t primary = known(CharCliCharacterGetPrimaryProfession(agent));
+    const uint32_t secondary = known(CharCliCharacterGetSecondaryProfession(agent));
     const TextWord* one = TextEncodeId(ConstCharGetProfessionNameId(primary));
     const TextWord* caption =
         secondary ? TextEncodeIdArgs(VN_LEARN_TEXT_CAPTION_TWO, TEXT_PARAM_SEG1, one, TEXT_PARAM_SEG2,

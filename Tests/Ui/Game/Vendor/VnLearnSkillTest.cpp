@@ -7,6 +7,8 @@
 #include "Client/State/CharCliQuery.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
 
+#include "Client/State/CharCliProfession.h"
+
 using namespace vntest;
 
 namespace {
@@ -180,6 +182,13 @@ TEST_F(VnLearnSkillTest, ExitAndAProfessionChangeOfThePlayerCloseTheVendorFrame)
     const uint32_t mine[3] = {kPlayer, 1, 2};
     FrameBroadcast(0x1000004Eu, reinterpret_cast<uintptr_t>(mine), 0);
     EXPECT_FALSE(FrameIsValid(window));
+}
+
+// A player whose professions the server has not named yet: the caption
+// reads as no profession instead of asking the name table past its end.
+TEST_F(VnLearnSkillTest, APlayerWithoutProfessionsGetsTheCaptionOfNone) {
+    CharCliProfessionSet(CharCliGetControlledAgent(), CHARCLI_PROFESSION_NONE, CHARCLI_PROFESSION_NONE, 0);
+    EXPECT_TRUE(FrameIsValid(OpenTrainer()));
 }
 
 }  // namespace
