@@ -1626,7 +1626,7 @@ bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* err
         if (!(words >> key) || key[0] == '#') continue;
         std::vector<uint32_t> values;
         if (!ScriptNumbers(words, where, &values, error)) return false;
-        const size_t want = key == "item" ? 2 : 1;
+        const size_t want = key == "item" || key == "carry" ? 2 : 1;
         const bool   known = key == "partner" || key == "prompt" || key == "item" || key == "gold" ||
                            key == "refuse-add" || key == "refuse-remove" || key == "partner-accepts" ||
                            key == "carry";
