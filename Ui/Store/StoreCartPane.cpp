@@ -47,9 +47,12 @@ bool HalvedWhenDiscounted(uint32_t item) {
     return (item >= 7 && item <= 12) || item == 14 || item == 17 || (item >= 31 && item <= 36) || item == 63;
 }
 
-// A row's state: its item.
+// A row's state: its item, and whether it is fading out to go. A leaving
+// row stands for no item: the entry may come back into the cart and go again
+// while it fades, and that removal is the new row's.
 struct Row {
     uint32_t item;
+    bool     leaving = false;
 };
 Row* RowOf(const FrameMsgRecord* rec) { return rec->userData ? reinterpret_cast<Row*>(*rec->userData) : nullptr; }
 
@@ -110,7 +113,7 @@ void CStoreCartPane::OnCreate(uintptr_t) {
 FrameId CStoreCartPane::RowOf(uint32_t item) const {
     const FrameId list = List();
     if (!list) return 0;
-    // The first live row of the item, in row order.
+    // The first row of the item, in row order, that is not leaving.
     for (uint32_t id = 0; id < STORE_CART_ROW_ID_LIMIT; ++id)
         if (const FrameId r = FrameGetChild(list, id))
             if (!FrameIsDestroying(r) && FrameSendMessage(r, STORE_ROW_MSG_GET_ITEM, 0, 0) == item) return r;
@@ -147,7 +150,7 @@ void CStoreCartPane::AddRow(uint32_t item) {
 
 void CStoreCartPane::OnRemoved(int32_t item) {
     if (item >= 0)
-        if (const FrameId r = RowOf(uint32_t(item))) FrameFade(r, 1.0f, 0.0f, kFadeSeconds, kFadeThenDestroy);
+        if (const FrameId r = RowOf(uint32_t(item))) FrameSendMessage(r, STORE_ROW_MSG_LEAVE, 0, 0);
     const CStoreCart* cart = AskCart();
     FrameNotifyParent(frame, STORE_PANE_NOTIFY_FILLED, cart && cart->Count() ? 1 : 0, 0);
     ShowCheckout();
@@ -246,7 +249,11 @@ uint32_t StoreCartRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
         delete row;
         *rec->userData = 0;
         break;
-    case STORE_ROW_MSG_GET_ITEM: return row ? row->item : STORE_ITEM_NONE;
+    case STORE_ROW_MSG_GET_ITEM: return row && !row->leaving ? row->item : STORE_ITEM_NONE;
+    case STORE_ROW_MSG_LEAVE:
+        if (row) row->leaving = true;
+        FrameFade(rec->frame, 1.0f, 0.0f, kFadeSeconds, kFadeThenDestroy);
+        return 0;
     case STORE_ROW_MSG_SHOW_QUANTITY: ShowQuantity(rec->frame, uint32_t(wparam)); return 0;
     case StoreMsgCartItemAdded:
     case StoreMsgCartItemRemoved:

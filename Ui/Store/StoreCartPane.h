@@ -16,7 +16,10 @@ enum : uint32_t {
     STORE_ROW_CHILD_REMOVE = 0, STORE_ROW_CHILD_QUANTITY = 1, STORE_ROW_CHILD_NAME = 2, STORE_ROW_CHILD_PRICE = 3,
     STORE_ROW_CHILD_ICON = 4,
 };
-constexpr uint32_t STORE_ROW_MSG_GET_ITEM = 70, STORE_ROW_MSG_SHOW_QUANTITY = 71;
+// Message 70 answers the row's item (none once the row is leaving); 71
+// {quantity} shows a quantity; 72 fades the row out, after which it is
+// destroyed, and it no longer stands for its item meanwhile.
+constexpr uint32_t STORE_ROW_MSG_GET_ITEM = 70, STORE_ROW_MSG_SHOW_QUANTITY = 71, STORE_ROW_MSG_LEAVE = 72;
 // Notifications to the pane's parent.
 constexpr uint32_t STORE_PANE_NOTIFY_FILLED = 70, STORE_PANE_NOTIFY_CHECKOUT = 71, STORE_PANE_NOTIFY_CLOSE = 72;
 // Row ids run below this; past it the pane takes the lowest id no live row

@@ -66,6 +66,8 @@ protected:
         FrameReleaseDeadIds();
     }
     bool CheckoutShown() { return FrameIsShown(FrameGetChild(pane, STORE_PANE_CHILD_CHECKOUT)); }
+    // The rows the pane's list holds, leaving ones included.
+    uint32_t Rows() { return FrameGetChildren(FrameGetChild(pane, STORE_PANE_CHILD_VIEW), nullptr, 0); }
 };
 
 TEST_F(StoreCartPane, RowsFollowTheCartAndTheCheckoutButtonItsReadiness) {
@@ -119,11 +121,47 @@ TEST_F(StoreCartPane, ALongVisitKeepsRowIdsBelowTheirLimit) {
     EXPECT_NE(C()->RowOf(8), 0u);
     EXPECT_NE(C()->RowOf(3), 0u);
     EXPECT_NE(C()->RowOf(3), C()->RowOf(8));
+    // No row outlived its entry: the visit's work per entry stays the same.
+    EXPECT_EQ(Rows(), 2u);
 }
 
-// A row that came and went leaves its picture's material behind no more:
-// the pane made one per row and never closed it. (The picture control's own
-// duplicate still outlives each row, one handle a row, in the frame layer.)
+// An entry that comes back while its old row fades out gets a row of its
+// own, and its next removal fades that row, not the one already going.
+TEST_F(StoreCartPane, AnEntryRemovedAgainWhileItsOldRowFadesLeavesNoRowBehind) {
+    for (uint32_t style : {0u, STORE_CART_COMPACT}) {
+        SCOPED_TRACE(style);
+        Pane(style);
+        cart.Add(3);
+        cart.Add(8);
+        const FrameId first = C()->RowOf(8);
+        cart.Remove(8);
+        EXPECT_EQ(C()->RowOf(8), 0u);
+        cart.Add(8);
+        const FrameId second = C()->RowOf(8);
+        EXPECT_NE(second, 0u);
+        EXPECT_NE(second, first);
+        // A quantity goes to the entry's row, not the leaving one.
+        cart.SetQuantity(8, 0);
+        uint32_t colour = 0;
+        FrameSendMessage(FrameGetChild(second, STORE_ROW_CHILD_NAME), CTL_TEXT_GET_COLOUR, 0,
+                         reinterpret_cast<uintptr_t>(&colour));
+        EXPECT_EQ(colour, 0xFFFF0000u);
+        cart.Remove(8);
+        EXPECT_EQ(Rows(), 3u);  // both rows of 8 fading out
+        Settle();
+        EXPECT_EQ(C()->RowOf(8), 0u);
+        EXPECT_NE(C()->RowOf(3), 0u);
+        EXPECT_EQ(Rows(), 1u);
+        cart.Clear();
+        Settle();
+        EXPECT_EQ(Rows(), 0u);
+        FrameDestroy(pane);
+        FrameReleaseDeadIds();
+    }
+}
+
+// A row that came and went leaves no handle behind: neither the pane's
+// material nor the picture control's duplicate of it.
 TEST_F(StoreCartPane, RowsThatComeAndGoCloseTheirPictureMaterial) {
     Pane();
     cart.Add(3);
@@ -136,7 +174,8 @@ TEST_F(StoreCartPane, RowsThatComeAndGoCloseTheirPictureMaterial) {
         cart.Remove(8);
     }
     Settle();
-    EXPECT_LE(HandleLiveCount() - live, 30u);
+    EXPECT_EQ(HandleLiveCount(), live);
+    EXPECT_EQ(Rows(), 1u);
     EXPECT_NE(C()->RowOf(3), 0u);
 }
 
