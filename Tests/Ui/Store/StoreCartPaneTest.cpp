@@ -10,7 +10,7 @@
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlText.h"
-#include "Tests/Ui/Store/StoreFrameTest.h"
+#include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreCartPane.h"
 #include "Ui/Store/StoreFile.h"
@@ -19,40 +19,13 @@ using namespace frtest;
 
 namespace {
 
-class StoreCartPane : public storetest::StoreFrameTest {
+class StoreCartPane : public storetest::CartOwnerTest {
 protected:
-    static CStoreCart*&           TheCart() { static CStoreCart* c; return c; }
-    static std::vector<uint32_t>& Told() { static std::vector<uint32_t> t; return t; }
-    CStoreCart                    cart;
-    FrameId                       owner = 0, pane = 0;
+    std::vector<uint32_t> told;  // the owner's notices from 70 on: code x 10 + value
+    FrameId               pane = 0;
 
-    static uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-        if (rec->msg == StoreMsgGetCart) *reinterpret_cast<CStoreCart**>(w) = TheCart();
-        if (rec->msg == FRAME_MSG_NOTIFY) {
-            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-            if (n->code >= 70) Told().push_back(n->code * 10 + uint32_t(n->wparam));
-        }
-        return FrameCallNext(rec, w, l);
-    }
-    void SetUp() override {
-        StoreFrameTest::SetUp();
-        storetest::ResetStore();
-        TheCart() = &cart;
-        Told().clear();
-        cart.SetBroadcast([](uint32_t msg, uintptr_t w, uintptr_t l) { FrameBroadcast(msg, w, l); });
-        DnSetFileClient(&storetest::kRecordingFileClient);
-        owner = FrameCreate(root, 0, 1, OwnerProc, 0, u"Owner");
-        FrameRegisterBroadcast(owner, StoreMsgGetCart);
-    }
-    void TearDown() override {
-        FrameDestroy(owner);
-        FrameReleaseDeadIds();
-        StoreFileReleaseAll();
-        DnCancelPending();
-        DnSetFileClient(nullptr);
-        TheCart() = nullptr;
-        storetest::ResetStore();
-        StoreFrameTest::TearDown();
+    void OnOwnerNotice(const FrameNotifyRecord& n) override {
+        if (n.code >= 70) told.push_back(n.code * 10 + uint32_t(n.wparam));
     }
     FrameId Pane(uint32_t style = 0) { return pane = FrameCreate(owner, style, 3, StoreCartPaneProc, 0, u"CartPane"); }
     CStoreCartPane* C() {
@@ -77,7 +50,7 @@ TEST_F(StoreCartPane, RowsFollowTheCartAndTheCheckoutButtonItsReadiness) {
     EXPECT_TRUE(CheckoutShown());
     cart.Add(8);
     EXPECT_NE(C()->RowOf(8), 0u);
-    EXPECT_EQ(Told().back(), 701u);
+    EXPECT_EQ(told.back(), 701u);
 
     // A quantity of 0 keeps the row, paints its name red, hides checkout.
     const FrameId row = C()->RowOf(8);
@@ -103,7 +76,7 @@ TEST_F(StoreCartPane, RowsFollowTheCartAndTheCheckoutButtonItsReadiness) {
     Settle();
     EXPECT_EQ(C()->RowOf(3), 0u);
     EXPECT_FALSE(CheckoutShown());
-    EXPECT_EQ(Told().back(), 700u);
+    EXPECT_EQ(told.back(), 700u);
 }
 
 TEST_F(StoreCartPane, ALongVisitKeepsRowIdsBelowTheirLimit) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Client/Net/DnApi.h"
-#include "Tests/Ui/Store/StoreFrameTest.h"
+#include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreCatalogue.h"
 #include "Ui/Store/StoreCategoryList.h"
@@ -44,22 +44,12 @@ TEST(StoreCategoryOrderRule, RowsStandAsThePlacingModelPutsThem) {
     }
 }
 
-class StoreCategoryList : public storetest::StoreFrameTest {
+class StoreCategoryList : public storetest::CartOwnerTest {
 protected:
-    static CStoreCart*& TheCart() { static CStoreCart* c; return c; }
-    CStoreCart          cart;
-    FrameId             owner = 0, list = 0;
+    FrameId list = 0;
 
-    static uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-        if (rec->msg == StoreMsgGetCart) *reinterpret_cast<CStoreCart**>(w) = TheCart();
-        return FrameCallNext(rec, w, l);
-    }
     void SetUp() override {
-        StoreFrameTest::SetUp();
-        storetest::ResetStore();
-        TheCart() = &cart;
-        cart.SetBroadcast([](uint32_t msg, uintptr_t w, uintptr_t l) { FrameBroadcast(msg, w, l); });
-        DnSetFileClient(&storetest::kRecordingFileClient);
+        CartOwnerTest::SetUp();
         // The catalogue's two categories as the catalogue page orders them;
         // every other item belongs to another store region.
         for (uint32_t i = 0; i < STORE_ITEM_COUNT; ++i) {
@@ -77,19 +67,7 @@ protected:
                 ConstStorePlaceholderSet(items[i], d);
             }
         }
-        owner = FrameCreate(root, 0, 1, OwnerProc, 0, u"Owner");
-        FrameRegisterBroadcast(owner, StoreMsgGetCart);
         list = FrameCreate(owner, 0, 0, StoreCategoryListProc, 0, u"List");
-    }
-    void TearDown() override {
-        FrameDestroy(owner);
-        FrameReleaseDeadIds();
-        StoreFileReleaseAll();
-        DnCancelPending();
-        DnSetFileClient(nullptr);
-        TheCart() = nullptr;
-        storetest::ResetStore();
-        StoreFrameTest::TearDown();
     }
     CStoreCategoryList* C() {
         CStoreCategoryList* c = nullptr;

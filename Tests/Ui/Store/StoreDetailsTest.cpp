@@ -7,7 +7,7 @@
 
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlBtn.h"
-#include "Tests/Ui/Store/StoreFrameTest.h"
+#include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreFile.h"
@@ -17,41 +17,17 @@ using namespace frtest;
 
 namespace {
 
-class StoreDetails : public storetest::StoreFrameTest {
+class StoreDetails : public storetest::CartOwnerTest {
 protected:
-    static CStoreCart*&                    TheCart() { static CStoreCart* c; return c; }
-    static std::vector<StoreFlyInRecord>&  Flights() { static std::vector<StoreFlyInRecord> f; return f; }
-    CStoreCart                             cart;
-    FrameId                                owner = 0, page = 0;
+    std::vector<StoreFlyInRecord> flights;  // the fly-in records the page told its owner (code 6)
+    FrameId                       page = 0;
 
-    static uint32_t OwnerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-        if (rec->msg == StoreMsgGetCart) *reinterpret_cast<CStoreCart**>(w) = TheCart();
-        if (rec->msg == FRAME_MSG_NOTIFY) {
-            const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
-            if (n->code == 6 && n->wparam) Flights().push_back(*reinterpret_cast<const StoreFlyInRecord*>(n->wparam));
-        }
-        return FrameCallNext(rec, w, l);
+    void OnOwnerNotice(const FrameNotifyRecord& n) override {
+        if (n.code == 6 && n.wparam) flights.push_back(*reinterpret_cast<const StoreFlyInRecord*>(n.wparam));
     }
     void SetUp() override {
-        StoreFrameTest::SetUp();
-        storetest::ResetStore();
-        TheCart() = &cart;
-        Flights().clear();
-        cart.SetBroadcast([](uint32_t msg, uintptr_t w, uintptr_t l) { FrameBroadcast(msg, w, l); });
-        DnSetFileClient(&storetest::kRecordingFileClient);
-        owner = FrameCreate(root, 0, 1, OwnerProc, 0, u"Owner");
-        FrameRegisterBroadcast(owner, StoreMsgGetCart);
+        CartOwnerTest::SetUp();
         page = FrameCreate(owner, 0, 1, StoreItemDetailsProc, 0, u"Details");
-    }
-    void TearDown() override {
-        FrameDestroy(owner);
-        FrameReleaseDeadIds();
-        StoreFileReleaseAll();
-        DnCancelPending();
-        DnSetFileClient(nullptr);
-        TheCart() = nullptr;
-        storetest::ResetStore();
-        StoreFrameTest::TearDown();
     }
     CStoreDetails* C() {
         CStoreDetails* c = nullptr;
@@ -112,13 +88,13 @@ TEST_F(StoreDetails, AddingFliesTheThumbnailAndPutsTheItemInTheCart) {
     ConstStorePlaceholderSet(8, d);
     FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
     Notify(STORE_DETAILS_CHILD_ADD, 6);
-    ASSERT_EQ(Flights().size(), 1u);
-    EXPECT_EQ(Flights()[0].fileId, 5150u);
+    ASSERT_EQ(flights.size(), 1u);
+    EXPECT_EQ(flights[0].fileId, 5150u);
     EXPECT_EQ(cart.GetQuantity(8), 1u);
     // Nothing shown: nothing added.
     FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, uintptr_t(-1), 0);
     Notify(STORE_DETAILS_CHILD_ADD, 6);
-    EXPECT_EQ(Flights().size(), 1u);
+    EXPECT_EQ(flights.size(), 1u);
 }
 
 TEST_F(StoreDetails, TheSkillListTogglesAndItsCloseBoxHidesItAndUnchecksTheToggle) {
