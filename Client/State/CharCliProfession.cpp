@@ -87,6 +87,9 @@ Why Msg184(Rd& r) {
     AgentId agent = r.U();
     uint32_t primary = r.U() & 0xFF, secondary = r.U() & 0xFF, flag = r.U() & 0xFF;
     if (agent > CHARCLI_MAX_AGENT) return "agent id above the table bound";
+    // The profession name and attribute tables end at "none"; a profession
+    // past it would be read out of them later.
+    if (primary > CHARCLI_PROFESSION_NONE || secondary > CHARCLI_PROFESSION_NONE) return "profession id out of range";
     CharCliProfessionSet(agent, primary, secondary, flag ? 1 : 0);
     CharCliAttribRefresh(agent);
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/File.h"
+#include "Base/rtl/Log.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderItemSvc.h"
@@ -203,6 +204,13 @@ uint32_t UiSkillIconFile(uint32_t skill) {
 
 HGrTexture UiIconGetItem(uint32_t item) {
     ASSERT_AT(item != 0, "UiIcon.cpp", 586);
+    // The id comes from the server (a merchant's goods, a slot's content),
+    // which may name an item it never described: no icon for it, and
+    // nothing cached, so it shows once the item arrives.
+    if (!ItemCliItemExists(item)) {
+        LogMsgA(LOG_LEVEL_ERROR, "UiIcon: item %u is unknown to the item client; it has no icon", item);
+        return nullptr;
+    }
     return HandleDuplicate(S().items.Get(item));
 }
 

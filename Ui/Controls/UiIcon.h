@@ -82,7 +82,8 @@ enum : uint32_t {
 // icon while the territory variants are in use and it has one.
 uint32_t UiSkillIconFile(uint32_t skill);
 
-// New references (the caller closes them) on the icon textures.
+// New references (the caller closes them) on the icon textures. An item the
+// item client does not know has none: null, with a log line.
 HGrTexture UiIconGetItem(uint32_t item);
 HGrTexture UiIconGetPvpItem(uint32_t pvpItem, uint32_t dye);
 HGrTexture UiIconGetPvpUpgrade(uint32_t upgrade);

@@ -387,6 +387,28 @@ TEST_F(CharCliStores, ProfessionsDefaultToNoneAndFollowTheServer) {
     EXPECT_EQ(CharCliCharacterGetPrimaryProfession(6), CHARCLI_PROFESSION_NONE);
 }
 
+// A profession the tables do not have is refused and the stored pair stays;
+// "none" on either side is accepted.
+TEST_F(CharCliStores, ProfessionsPastNoneAreRefusedUnchanged) {
+    Send(R(184).U(6).U(2).U(5).U(0));
+    const struct {
+        uint32_t primary, secondary;
+    } bad[] = {{12, 5}, {2, 12}, {255, 255}, {0, 200}};
+    for (const auto& c : bad) {
+        g_log.clear();
+        Send(R(184).U(6).U(c.primary).U(c.secondary).U(0));
+        EXPECT_EQ(g_log, std::vector<std::string>{"Character message 184 dropped: profession id out of range"})
+            << c.primary << "/" << c.secondary;
+        EXPECT_EQ(CharCliCharacterGetPrimaryProfession(6), 2u);
+        EXPECT_EQ(CharCliCharacterGetSecondaryProfession(6), 5u);
+    }
+    g_log.clear();
+    Send(R(184).U(6).U(CHARCLI_PROFESSION_NONE).U(CHARCLI_PROFESSION_NONE).U(0));
+    EXPECT_EQ(g_log, std::vector<std::string>{});
+    EXPECT_EQ(CharCliCharacterGetPrimaryProfession(6), CHARCLI_PROFESSION_NONE);
+    EXPECT_EQ(CharCliCharacterGetSecondaryProfession(6), CHARCLI_PROFESSION_NONE);
+}
+
 TEST_F(CharCliStores, ScoresFillInBulkThenRowByRow) {
     std::vector<uint32_t> words;
     for (uint32_t i = 0; i < 18; ++i) words.push_back(100 + i);

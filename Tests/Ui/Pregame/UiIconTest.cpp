@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "Base/rtl/Handle.h"
+#include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/ItemCli.h"
+#include "Engine/Agent/agint.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Tests/Ui/Pregame/PregameHarness.h"
@@ -202,6 +206,40 @@ protected:
         DialogTest::TearDown();
     }
 };
+
+// An item the server names but never described (a merchant's good, say)
+// gets no icon and a log line, and nothing is cached for it; once the item
+// is known its icon is made.
+TEST_F(UiIconDrawTest, AnItemTheItemClientDoesNotKnowHasNoIcon) {
+    static std::vector<std::string> lines;
+    const LogSink sink = [](int32_t, const char16_t* text) {
+        std::string s;
+        for (; *text; ++text) s += char(*text < 0x80 ? *text : '?');
+        lines.push_back(s);
+    };
+    PropSetSlot(AG_WORLD_SLOT, AgWorldCreate());
+    PropSetSlot(ITEMCLI_SLOT, ItemCliCreate());
+    lines.clear();
+    LogAddSink(sink);
+    CIconCache& cache = UiIconCache(UiIconCacheKind::Items);
+    EXPECT_EQ(UiIconGetItem(70), nullptr);
+    LogRemoveSink(sink);
+    EXPECT_EQ(lines, std::vector<std::string>{"UiIcon: item 70 is unknown to the item client; it has no icon"});
+    EXPECT_FALSE(cache.Holds(70));
+
+    bool existed = false;
+    ItemClient::CItem* it = ItemCliItemSetInfo(70, 1, 2, 0, 0, 1, 0, 0, 0, &existed);
+    ASSERT_NE(it, nullptr);
+    ItemCliItemSetName(it, 5, 1, u"Good", {});
+    HGrTexture icon = UiIconGetItem(70);
+    EXPECT_TRUE(cache.Holds(70));
+    HandleClose(icon);
+    ItemCliItemDestroy(it);
+    ItemCliDestroy(PropGetSlot(ITEMCLI_SLOT));
+    PropSetSlot(ITEMCLI_SLOT, nullptr);
+    AgWorldDestroy(PropGetSlot(AG_WORLD_SLOT));
+    PropSetSlot(AG_WORLD_SLOT, nullptr);
+}
 
 // Composing skill cells in every flag combination keeps no texture behind:
 // the skill icon reference taken for the copy and the colour-adjusted copy

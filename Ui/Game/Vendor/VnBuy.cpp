@@ -79,7 +79,8 @@ public:
     void UpdatePrice(bool firstTime, uint32_t q) {
         const uint64_t total = VnPriceTotal(q, UnitPrice());
         if (Detail()) {
-            const bool ok = uint64_t(Carried()) >= total;
+            // A good the item client does not know has no price to pay.
+            const bool ok = item && ItemCliItemExists(item) && uint64_t(Carried()) >= total;
             if (firstTime || ok != affordable) {
                 affordable = ok;
                 FrameNotifyParent(frame, VN_BUY_ROW_NOTIFY_AFFORDABLE, ok, 0);
@@ -200,8 +201,11 @@ private:
         ASSERT_AT(item != 0, kSource, __LINE__);
         uint32_t q = 1;
         FrameSendMessage(detail, VN_BUY_ROW_MSG_QUANTITY, reinterpret_cast<uintptr_t>(&q), 0);
-        const ItemClient::ItemInfo* info = ItemCliItemExists(item) ? ItemCliItemGetInfo(item) : nullptr;
-        const uint64_t total = VnPriceTotal(q, info ? VnBuyUnitPrice(info->value, factor) : 0);
+        if (!ItemCliItemExists(item)) {
+            LogMsgA(LOG_LEVEL_ERROR, "VnBuy: item %u is unknown to the item client; not bought", item);
+            return;
+        }
+        const uint64_t total = VnPriceTotal(q, VnBuyUnitPrice(ItemCliItemGetInfo(item)->value, factor));
         // Only a total the carried gold covers can be offered (the button
         // hides otherwise); one past 32 bits never is.
         if (total > Carried()) {

@@ -166,4 +166,28 @@ TEST_F(VnBuyTest, AMerchantGreetingThePlayerBeforeTheInventoryArrivesOffersNothi
     inv = ItemCliInvCreate(kPlayer, 0);  // the fixture's tear-down removes it
 }
 
+// Goods the item client was never told about (a merchant's list names only
+// ids): the page lists them and shows the first, but offers no purchase
+// of one, whatever the gold; a known good beside them still sells.
+TEST_F(VnBuyTest, AGoodTheItemClientDoesNotKnowIsNeverOffered) {
+    std::vector<uint32_t> mixed{70, kSword, 71};
+    record = {{VN_KIND_BUY, kNpc, 0, 1}, 1.0f, uint32_t(mixed.size()), mixed.data(), u"", 0};
+    ASSERT_TRUE(FrameIsValid(Open()));
+    Gold(100000);
+    FrameBroadcast(VN_NOTE_GOLD, 0, 0);
+    EXPECT_EQ(VnItemGetItem(Detail()), 70u);
+    EXPECT_FALSE(BuyShown());
+    Click(In(VN_BUY_CHILD_BUY));
+    EXPECT_TRUE(Sent().empty());
+    Pick(kSword);
+    EXPECT_TRUE(BuyShown());
+    Pick(71);
+    EXPECT_FALSE(BuyShown());
+    Click(In(VN_BUY_CHILD_BUY));
+    EXPECT_TRUE(Sent().empty());
+    Pick(kSword);
+    Click(In(VN_BUY_CHILD_BUY));
+    EXPECT_EQ(Sent(), (std::vector<std::vector<uint32_t>>{Purchase(kSword, 1, 10)}));
+}
+
 }  // namespace
