@@ -2,6 +2,7 @@
 // event system's services, events fed to FrameOnEvent as the event system
 // would deliver them, FrameShutdown at tear-down.
 #pragma once
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Str.h"
 #include "Engine/Frame/FrSystem.h"
+#include "Engine/Gr/GrTexInternal.h"
 #include "Tests/Engine/Frame/FrameHarness.h"
 #include "Tests/Engine/Gr/GrTestBackend.h"
 
@@ -71,6 +73,33 @@ inline void FrameEvent(uint32_t ms) { Send(FRAME_EVT_FRAME, &ms, 4); }
 inline void Tick(uint32_t ms = 16) {
     TimeEvent(ms);
     FrameEvent(ms);
+}
+// Ticks until the screen has settled: a run of frames left undrawn, no
+// texture file being read, longer than two of the texture pump's retry
+// intervals. One undrawn frame does not say the screen is still: the pump
+// reads a file whose data is already there in the step that opens it,
+// after that frame's drawing, and tries a texture not opened yet only every
+// few frames. False when the screen is still drawn after `maxTicks` (ticks
+// spent waiting for a file thread on a busy machine do not count, up to a
+// minute).
+inline bool TickUntilSettled(int maxTicks = 3000) {
+    const auto reading = [] {
+        for (TexLoadRequest* q = GrTexRegistry2d()->pending.Head(); q; q = GrTexRegistry2d()->pending.Next(q))
+            if (q->file) return true;
+        return false;
+    };
+    constexpr int kQuietFrames = 25;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    int quiet = 0;
+    for (int ticks = 0; ticks < maxTicks && std::chrono::steady_clock::now() < until;) {
+        const uint32_t drawn = FrameGetDrawCounts().drawn;
+        Tick();
+        const bool busy = reading();
+        if (!busy) ++ticks;
+        quiet = (!busy && FrameGetDrawCounts().drawn == drawn) ? quiet + 1 : 0;
+        if (quiet >= kQuietFrames) return true;
+    }
+    return false;
 }
 inline void WindowSized(uint32_t w, uint32_t h) {
     const uint32_t p[2] = {w, h};

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,8 +28,14 @@ inline std::set<uint32_t> GameDataImageIds() {
     all << in.rdbuf();
     const std::string text = all.str();
     std::set<uint32_t> ids;
-    const std::regex id("\"id\":\\s*([0-9]+)");
-    for (auto m = std::sregex_iterator(text.begin(), text.end(), id); m != std::sregex_iterator(); ++m)
-        ids.insert(uint32_t(std::stoul((*m)[1].str())));
+    // Every `"id": N` in the file.
+    const std::string key = "\"id\":";
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at)) {
+        at += key.size();
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\n' || text[at] == '\r')) ++at;
+        size_t end = at;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        if (end > at) ids.insert(uint32_t(std::stoul(text.substr(at, end - at))));
+    }
     return ids;
 }

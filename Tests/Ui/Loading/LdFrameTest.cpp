@@ -377,23 +377,10 @@ TEST_F(LdFrameTest, AStillLoadScreenIsNotDrawnAgainUntilSomethingChanges) {
     FrameSetStillFrames(true);
     Open({12, 0, 0});
     // The bar's colour flash runs first, and the pictures' files arrive from
-    // the file tasks' threads: the screen settles once both are over (no
-    // texture file being read, then a frame left undrawn), which may take
-    // many frames on a busy machine. A frame left undrawn alone does not
-    // say the files are in: one may arrive on the frame after. (A file the
-    // test's archive lacks stays asked for, unread, and changes nothing.)
-    const auto reading = [] {
-        for (TexLoadRequest* q = GrTexRegistry2d()->pending.Head(); q; q = GrTexRegistry2d()->pending.Next(q))
-            if (q->file) return true;
-        return false;
-    };
-    bool settled = false;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!settled && std::chrono::steady_clock::now() < until) {
-        const uint32_t still = FrameGetDrawCounts().still;
-        Tick();
-        settled = !reading() && FrameGetDrawCounts().still != still;
-    }
+    // the file tasks' threads, which may take many frames on a busy machine.
+    // (A file the test's archive lacks stays asked for, unread, and changes
+    // nothing.)
+    const bool settled = TickUntilSettled();
     ASSERT_TRUE(settled) << "the load screen is drawn every frame";
     const uint32_t drawn = FrameGetDrawCounts().drawn;
     for (int i = 0; i < 20; ++i) Tick();

@@ -249,16 +249,8 @@ protected:
         const UiPregameSlotRecord r{name, uint32_t(summary.size()), summary.data(), m};
         FrameNotifyParent(Select(), 7, reinterpret_cast<uintptr_t>(&r), 0);
     }
-    // Ticks until a frame is left undrawn (some seconds of springs at most);
-    // false when every frame keeps being drawn.
-    static bool Settled() {
-        const uint32_t still = FrameGetDrawCounts().still;
-        for (int ticks = 0; ticks < 3000; ++ticks) {
-            Tick();
-            if (FrameGetDrawCounts().still != still) return true;
-        }
-        return false;
-    }
+    // Ticks until the screen has settled (some seconds of springs at most).
+    static bool Settled() { return TickUntilSettled(3000); }
     static std::vector<uint8_t> Summary() {
         CUiChSummary s;
         UiChSummaryReset(&s, 12);
