@@ -49,3 +49,49 @@ rc_stop_servers() {
   fi
   rc_server_pid=""
 }
+
+# The loopback game server's world options that run-client passes on: each
+# takes one value, --hold-entry none. rc_world_options CALLER_DIR SCRIPTS_DIR
+# ARGS... reads them from the front of ARGS into rc_world (an array of server
+# arguments) and sets rc_world_count to how many of ARGS they took. A script
+# file is found as given (relative to CALLER_DIR, where run-client was
+# started) or by its name in SCRIPTS_DIR; a missing one stops the start with
+# a message (status 2), as does an option without its value.
+rc_world_options() {
+  local caller=$1 scripts=$2
+  shift 2
+  rc_world=() rc_world_count=0
+  while (($# > 0)); do
+    local name=$1 value
+    case "$name" in
+      --hold-entry)
+        rc_world+=("$name")
+        shift
+        rc_world_count=$((rc_world_count + 1))
+        continue
+        ;;
+      --trade | --guild | --vendor | --party | --skill-bar | --instance | --walkers) ;;
+      *) return 0 ;;
+    esac
+    if (($# < 2)); then
+      echo "run-client: $name wants a value" >&2
+      return 2
+    fi
+    value=$2
+    case "$name" in
+      --trade | --guild | --vendor | --party)
+        if [[ "$value" != /* && -f "$caller/$value" ]]; then
+          value=$caller/$value
+        elif [[ "$value" != */* && -f "$scripts/$value" ]]; then
+          value=$scripts/$value
+        elif [[ ! -f "$value" ]]; then
+          echo "run-client: $name: no script file \"$2\" (here or in $scripts)" >&2
+          return 2
+        fi
+        ;;
+    esac
+    rc_world+=("$name" "$value")
+    shift 2
+    rc_world_count=$((rc_world_count + 2))
+  done
+}
