@@ -11,6 +11,8 @@
 // the map, and the window manager's close.
 #include "Tests/Integration/RoadRun.h"
 
+#include "Client/State/TradeCli.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -810,6 +812,123 @@ TEST(ClientXInput, CTEST_APersonSignsInReadsEachScreenCreatesACharacterPlaysAndC
     EXPECT_TRUE(WIFEXITED(x.r.status) && WEXITSTATUS(x.r.status) == 0) << x.r.status << "\n" << x.r.err;
     EXPECT_NE(x.r.err.find("Vy: UI shut down"), std::string::npos) << x.r.err;
     roadrun::Finish(x.r);
+}
+
+// ---------------------------------------------------------------- a trade
+
+// The trade window (the game view's child 71, which first asks whether to
+// trade): the question's text and its View Trade button; the window's
+// Submit Offer and Accept buttons, the first slot of the player's offer;
+// the inventory window's first slot of the first bag.
+const Path kTradeWindow = {2, 6, 71}, kTradeQuestion = {2, 6, 71, 12}, kTradeView = {2, 6, 71, 14},
+           kTradeSubmit = {2, 6, 71, 0}, kTradeAccept = {2, 6, 71, 2}, kTradePartnerOffer = {2, 6, 71, 3},
+           kTradeOfferSlot = {2, 6, 71, 8, 1, 0}, kBagFirstSlot = {2, 6, 35, 0, 2};
+
+// The trade requests the game server has had, in order, as {code, first
+// number}.
+std::vector<std::pair<uint32_t, uint32_t>> TradeRequests(ts::LoginWorld& world) {
+    std::lock_guard<std::mutex> g(world.lock);
+    std::vector<std::pair<uint32_t, uint32_t>> out;
+    for (const ts::Request& q : world.game)
+        if (q.code == TRADECLI_MSG_OFFER_ITEM || q.code == TRADECLI_MSG_SUBMIT || q.code == TRADECLI_MSG_ACCEPT)
+            out.push_back({q.code, q.numbers.empty() ? 0 : q.numbers[0]});
+    return out;
+}
+
+// A second player asks the person to trade once the character is in the
+// world (the loopback server's trade script): the person reads the
+// question, clicks View Trade, drags the first item of the bag in the
+// inventory window into the offer with the mouse, clicks Submit Offer, reads
+// the partner's offer, clicks Accept, and the window goes once the trade is
+// done. The server hears the offered item, the submission and the
+// acceptance, in that order.
+TEST(ClientXInput, CTEST_APersonTradesAnItemDraggedIntoTheOfferWithTheMouse) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    Person p;
+    p.shots = ShotsFolder();
+    roadrun::Options o;
+    o.salt = 71;
+    o.env = {"VELMORA_GFX=window", "SDL_VIDEODRIVER=x11"};
+    o.args = {"-windowed"};
+    o.limitMs = 180000;
+    o.world = std::make_shared<ts::LoginWorld>();
+    ts::LoginWorld& world = *o.world;
+    std::string error;
+    const std::string script = roadrun::ReadFile(std::string(VY_SOURCE_DIR) + "/Tools/Servers/TestServer/scripts/trade-refusals.txt");
+    ASSERT_TRUE(ts::ParseTradeScript(script, &world.trade, &error)) << error;
+    o.watch = [&p](const std::string& err) {
+        if (p.x.answered || err.find("Vy: an alert window is up") == std::string::npos) return;
+        std::string out;
+        p.x.answered = Command(roadrun::AnswerAlertYes(), &out) == 0;
+    };
+    const auto heard = [&world](uint32_t code) {
+        return [&world, code](const std::string&, size_t) { return roadrun::GameRequests(world, code) >= 1; };
+    };
+    bool built = false;
+    o.drive = [&](const std::string& err, const std::string& shots) {
+        if (!built) {
+            built = true;
+            p.x.shots = shots;
+            p.window = GameWindow();
+            if (p.window.empty()) {
+                p.x.drive.failure = "finding the window";
+                return true;
+            }
+            Drive& d = p.x.drive;
+            d.steps.push_back(AwaitShown(&p, "the trade question", kTradeView));
+            d.steps.push_back({"read the trade question", [] { return true; }, [&p](const std::string&, size_t) {
+                                   if (NowMs() - p.lastRead < 500) return false;
+                                   p.lastRead = NowMs();
+                                   const Box b = p.now.At(kTradeQuestion);
+                                   return ShotAndRead(&p, "trade-1-question", [b] { return Grown(b, 6); },
+                                                      {"Bram Trader wants to trade with you"})();
+                               }});
+            d.steps.push_back({"click View Trade", ClickOn(&p, kTradeView), [](const std::string&, size_t) { return true; }});
+            d.steps.push_back(AwaitShown(&p, "the offer's first slot", kTradeOfferSlot));
+            d.steps.push_back(AwaitShown(&p, "the bag's first slot", kBagFirstSlot));
+            // Pressed on the item, moved in steps (the first past the
+            // pick-up distance) to the offer's slot, let go there.
+            d.steps.push_back({"drag the bag's first item into the offer",
+                               [&p] {
+                                   const Box from = p.now.At(kBagFirstSlot), to = p.now.At(kTradeOfferSlot);
+                                   const std::string w = " --window " + p.window + " ";
+                                   std::string c = "xdotool mousemove" + w + std::to_string(from.CentreX() + 1) + " " +
+                                                   std::to_string(from.CentreY()) + " mousemove --sync" + w +
+                                                   std::to_string(from.CentreX()) + " " + std::to_string(from.CentreY()) +
+                                                   " mousedown 1";
+                                   for (int i = 1; i <= 8; ++i) {
+                                       const int x = from.CentreX() + (to.CentreX() - from.CentreX()) * i / 8;
+                                       const int y = from.CentreY() + (to.CentreY() - from.CentreY()) * i / 8;
+                                       c += " mousemove --sync" + w + std::to_string(x) + " " + std::to_string(y);
+                                   }
+                                   std::string out;
+                                   return Command(c + " mouseup 1", &out) == 0;
+                               },
+                               heard(TRADECLI_MSG_OFFER_ITEM)});
+            d.steps.push_back(AskForTheTree(&p, "the tree with the offer"));
+            d.steps.push_back({"click Submit Offer", ClickOn(&p, kTradeSubmit), heard(TRADECLI_MSG_SUBMIT)});
+            d.steps.push_back(AwaitShown(&p, "the Accept button", kTradeAccept));
+            d.steps.push_back({"read the partner's offer", [] { return true; }, [&p](const std::string&, size_t) {
+                                   if (NowMs() - p.lastRead < 500) return false;
+                                   p.lastRead = NowMs();
+                                   const Box w = p.now.At(kTradeWindow), b = p.now.At(kTradePartnerOffer);
+                                   return ShotAndRead(&p, "trade-2-offers", [w, b] {
+                                       return Box{b.x - 4, b.y - 4, w.x + w.w - 8 - (b.x - 4), b.h + 8};
+                                   }, {"Bram Trader's offer", "1,200 Gold"})();
+                               }});
+            d.steps.push_back({"click Accept", ClickOn(&p, kTradeAccept), heard(TRADECLI_MSG_ACCEPT)});
+            d.steps.push_back(AwaitGone(&p, "the trade window closed", kTradeWindow));
+        }
+        return p.x.drive(err);
+    };
+    p.x.r = roadrun::Run(o);
+    EXPECT_TRUE(p.x.answered) << "the video card question was not answered";
+    EXPECT_TRUE(p.x.drive.failure.empty()) << "could not act: " << p.x.drive.failure << "\n" << g_lastClick;
+    EXPECT_EQ(p.x.drive.Where(), "all steps done") << p.unread << "\n" << g_lastClick << "\n" << p.x.r.err;
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {TRADECLI_MSG_OFFER_ITEM, 47}, {TRADECLI_MSG_SUBMIT, 0}, {TRADECLI_MSG_ACCEPT, 0}};
+    EXPECT_EQ(TradeRequests(world), want);
+    roadrun::Finish(p.x.r);
 }
 
 }  // namespace
