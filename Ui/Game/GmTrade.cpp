@@ -20,8 +20,10 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Controls/UiCtlTextShy.h"
+#include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Controls/UiSound.h"
 #include "Ui/Game/GmGold.h"
 #include "Ui/Game/GmTradeCart.h"
@@ -89,6 +91,10 @@ const uint16_t* Join(const uint16_t* a, const uint16_t* b, uint32_t sep) {
 class CGmTrade : public CUiFrame {
 public:
     ~CGmTrade() override = default;
+
+    // A focus group: activating or clicking the window gives the keyboard
+    // focus to its first tab stop (the own gold entry while editing).
+    static void StyleQuery(FrameClassInfo* info) { *info->baseProc = CtlFocusChromeProc; }
 
     // --------------------------------------------------------- slots
     void OnQueryDestroy(uintptr_t veto) override {
@@ -214,6 +220,10 @@ private:
 
     void BuildTrading() {
         for (const ChildDef& c : kTradingChildren) FrameCreate(frame, c.style, c.id, c.proc, 0, c.name);
+        // The partner's status and the warning over the partner's cart are
+        // boxed like a tooltip, which sets them apart from the offer rows.
+        for (uint32_t id : {GM_TRADE_CHILD_PARTNER_MODIFYING, GM_TRADE_CHILD_WARN_MODIFIED})
+            FrameAddHandler(Child(id), UiCtlTipProc, 0);
         CtlBtnSetText(Child(GM_TRADE_CHILD_MODIFY), Id(kTextModify));
         CtlBtnSetText(Child(GM_TRADE_CHILD_CANCEL), Id(kTextCancel));
         CtlBtnSetText(Child(GM_TRADE_CHILD_ACCEPT), Id(kTextAccept));
@@ -315,6 +325,8 @@ private:
         msg = msg ? TextConcatId(msg, kTextAcceptQuestion) : Id(kTextAcceptQuestion);
         if (const FrameId old = Child(GM_TRADE_CHILD_ACCEPT_WARNING)) FrameDestroy(old);
         const FrameId box = DlgMsg(frame, kWarningBoxStyle, GM_TRADE_CHILD_ACCEPT_WARNING, msg);
+        if (!box) return;
+        FrameAddHandler(box, UiCtlDlgProc, 0);
         DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON6, kTextYes);
         DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, kTextNo);
     }

@@ -31,6 +31,8 @@
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Ui/Controls/GmCtlItemImage.h"
+#include "Ui/Controls/DlgMsg.h"
+#include "Ui/Game/GmGold.h"
 
 namespace {
 
@@ -360,6 +362,69 @@ TEST_F(GmTradeTest, ThePartnerWithdrawingUndoesTheAcceptanceAndWarnsOnTheNextOff
     lb_->Send(R(TRADECLI_MSG_LOCKED));
     EXPECT_EQ(State(), uint32_t(GM_TRADE_LOCKED));
     EXPECT_TRUE(Sent().empty());
+}
+
+// Whether a frame's chrome keeps its client area inside its rectangle.
+bool Inset(FrameId f) {
+    const FrameRect o = FrameGetOuterRect(f), i = FrameGetClientRect(f);
+    const auto      w = [](const FrameRect& r) { return std::abs(r.right - r.left); };
+    const auto      h = [](const FrameRect& r) { return std::abs(r.top - r.bottom); };
+    return w(i) < w(o) && h(i) < h(o);
+}
+
+// An offer holding a bound item asks before the acceptance goes out: the
+// question box wears the dialog chrome, "No" only closes it, "Yes" accepts.
+TEST_F(GmTradeTest, AnOfferWithABoundItemAsksFirstAndOnlyYesAccepts) {
+    constexpr uint32_t kBound = kSword + 7;
+    bool               existed = false;
+    ItemClient::CItem* it = ItemCliItemSetInfo(kBound, 0, 1, 0, 0, 0, 0, 0x40000000, 0, &existed);
+    ASSERT_NE(it, nullptr);
+    ItemCliItemSetName(it, 0, 1, hudtest::Words(TextEncodeId(5000 + kBound)), {});
+    Open(0);
+    Offer(kBound);
+    Press(GM_TRADE_CHILD_MODIFY);
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    Sent();
+    ASSERT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    const auto ask = [&] {
+        Press(GM_TRADE_CHILD_ACCEPT);
+        EXPECT_TRUE(Sent().empty());
+        return Child(GM_TRADE_CHILD_ACCEPT_WARNING);
+    };
+    FrameId box = ask();
+    ASSERT_NE(box, 0u);
+    FrameSetRect(box, {10, 10}, FrameMeasure(box, {0, 0}));
+    FrameRunLayout();
+    EXPECT_TRUE(Inset(box));
+    FrameNotifyParent(FrameGetChild(box, DLG_MSG_CHILD_BUTTON4), 6, 0, 0);
+    EXPECT_FALSE(FrameIsValid(box));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    box = ask();
+    ASSERT_NE(box, 0u);
+    FrameNotifyParent(FrameGetChild(box, DLG_MSG_CHILD_BUTTON6), 6, 0, 0);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_ACCEPT).b);
+    Answer(1);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_ACCEPTED));
+}
+
+// The window passes the keyboard focus on to the own gold entry, so the
+// player can type an amount at once; the partner's status line is boxed
+// (it has insets of its own).
+TEST_F(GmTradeTest, TheWindowsFocusGoesToTheGoldEntryAndThePartnerStatusIsBoxed) {
+    Open(0);
+    const FrameSize size = FrameMeasure(window, {0, 0});
+    FrameSetRect(window, {0, 0}, size);
+    FrameRunLayout();
+    const FrameId status = Child(GM_TRADE_CHILD_PARTNER_MODIFYING);
+    ASSERT_TRUE(FrameIsEnabled(status));
+    EXPECT_TRUE(Inset(status));
+    const FrameId edit = FrameGetChild(Child(GM_TRADE_CHILD_GOLD_PLAYER), GM_GOLD_EDIT_CHILD_GOLD);
+    ASSERT_NE(edit, 0u);
+    EXPECT_NE(FrameGetFocus(), edit);
+    FrameSetFocus(window);
+    EXPECT_EQ(FrameGetFocus(), edit);
 }
 
 // The requests the client sent since the last call, as the model writes
