@@ -322,7 +322,10 @@ uint32_t InventoryProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     }
     case FRAME_MSG_DROP_QUERY: {
         const auto* d = reinterpret_cast<const FrameDragRecord*>(wp);
-        if (d && d->value == kDragStoredGold && d->result) *reinterpret_cast<int32_t*>(d->result) = kDropSwallow;
+        // Stored gold dropped here is swallowed; an item dragged out of the
+        // trade cart comes back to the inventory it never left.
+        if (d && (d->value == kDragStoredGold || d->value == INV_DRAG_TRADE_ITEM) && d->result)
+            *reinterpret_cast<int32_t*>(d->result) = kDropSwallow;
         return 0;
     }
     case FRAME_MSG_NOTIFY:

@@ -205,22 +205,10 @@ TEST_F(GmTradeTest, AnItemDraggedWithTheMouseFromABagSlotOntoTheOwnCartIsOffered
     FrameDestroy(source);
 }
 
-// A frame that takes an item dragged out of the trade cart, answering as
-// a window that took it does.
-uint32_t TakesCartItems(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_CREATE) FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);
-    if (rec->msg == FRAME_MSG_DROP_QUERY) {
-        const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
-        if (d->value == INV_DRAG_TRADE_ITEM && d->result) *reinterpret_cast<int32_t*>(d->result) = 5;
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
-
 // Dragging an item out of the own cart: the item, with the slot's quantity,
 // follows the pointer as a cursor frame until the drag ends; released over
-// nothing that takes it, it stays in the cart; dropped on a frame that takes
-// it (drag result 5), it leaves the cart and the server is told.
+// nothing that takes it, it stays in the cart; dropped on a bag slot, which
+// takes it back (drag result 5), it leaves the cart and the server is told.
 TEST_F(GmTradeTest, AnItemDraggedOutOfTheCartFollowsThePointerAndLeavesOnlyWhenTaken) {
     Open(0);
     const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
@@ -229,7 +217,9 @@ TEST_F(GmTradeTest, AnItemDraggedOutOfTheCartFollowsThePointerAndLeavesOnlyWhenT
     Answer(1);
     const FrameSize size = FrameMeasure(window, {0, 0});
     FrameSetRect(window, {0, 0}, size);
-    const FrameId taker = FrameCreate(root, 0, 501, TakesCartItems, 0, nullptr);
+    // A bag pane's slot, which takes items.
+    const FrameId taker = FrameCreate(root, 0, 501, InvSlotFrameProc, 0, nullptr);
+    FrameSendMessage(taker, INV_SLOT_MSG_SET_FLAGS, INV_SLOT_ACCEPT_ITEMS, 0);
     FrameSetRect(taker, {size.width + 100, 100}, {100, 100});
     FrameRunLayout();
     const FrameRect from = FrameGetOuterRect(FrameGetChild(FrameGetChild(cart, GM_TRADE_CART_CHILD_ROW), 0));
