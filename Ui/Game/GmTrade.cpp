@@ -187,6 +187,12 @@ public:
             if (lparam) *reinterpret_cast<uint32_t*>(lparam) = partner_;
             *result = partner_;
             return true;
+        case FRAME_MSG_VISIBILITY: {
+            const FrameId self = frame;
+            *result = FrameCallNext(rec, wparam, lparam);
+            if (wparam && FrameIsValid(self)) ShowStateControls();
+            return true;
+        }
         case GM_TRADE_MSG_GET_STATE: *result = state_; return true;
         case GM_TRADE_MSG_GET_PENDING: *result = transaction_; return true;
         case GM_TRADE_MSG_GET_QUEUE: *result = uint32_t(queue_.size()); return true;
@@ -450,18 +456,27 @@ private:
     void ShowControls() {
         if (Trading()) {
             FrameSendMessage(Child(GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_MSG_LOCK, state_ != GM_TRADE_EDITING, 0);
-            FrameShow(Child(GM_TRADE_CHILD_GOLD_PLAYER), state_ == GM_TRADE_EDITING);
-            FrameShow(Child(GM_TRADE_CHILD_CANCEL), true);
-            const FrameId modify = Child(GM_TRADE_CHILD_MODIFY);
-            FrameShow(modify, true);
             const uint32_t label = state_ == GM_TRADE_EDITING ? kTextModify
                                    : state_ == GM_TRADE_SUBMITTED || state_ == GM_TRADE_ACCEPTED ? kTextSubmitted
                                                                                                   : kTextNone;
-            CtlBtnSetText(modify, Id(label));
+            CtlBtnSetText(Child(GM_TRADE_CHILD_MODIFY), Id(label));
+        }
+        ShowStateControls();
+    }
+
+    // Shows exactly the controls the state and a waiting request leave to
+    // the player. Showing the window shows every child (the focus group
+    // beneath does), so this runs again after it.
+    void ShowStateControls() {
+        const bool idle = transaction_ == GM_TRADE_TX_NONE;
+        if (Trading()) {
+            FrameShow(Child(GM_TRADE_CHILD_GOLD_PLAYER), idle && state_ == GM_TRADE_EDITING);
+            FrameShow(Child(GM_TRADE_CHILD_CANCEL), idle);
+            FrameShow(Child(GM_TRADE_CHILD_MODIFY), idle);
             UpdateAccept();
         } else {
-            FrameShow(Child(GM_TRADE_CHILD_VIEW), true);
-            FrameShow(Child(GM_TRADE_CHILD_DECLINE), true);
+            FrameShow(Child(GM_TRADE_CHILD_VIEW), idle);
+            FrameShow(Child(GM_TRADE_CHILD_DECLINE), idle);
         }
     }
 

@@ -417,6 +417,31 @@ TEST_F(GmTradeTest, TheWindowsFocusGoesToTheGoldEntryAndThePartnerStatusIsBoxed)
     EXPECT_EQ(FrameGetFocus(), edit);
 }
 
+// Hiding and showing the window again (the game view's layouts do) keeps
+// the controls the trade's state hides hidden: no accept button before both
+// offers stand, no gold entry or buttons while a request waits.
+TEST_F(GmTradeTest, ShowingTheWindowAgainKeepsTheControlsOfItsState) {
+    Open(0);
+    const auto again = [&] {
+        FrameShow(window, false);
+        FrameShow(window, true);
+    };
+    again();
+    EXPECT_FALSE(FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT)));
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_GOLD_PLAYER)));
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_MODIFY)));
+    Press(GM_TRADE_CHILD_MODIFY);
+    ASSERT_EQ(Pending(), uint32_t(GM_TRADE_TX_SUBMIT));
+    again();
+    for (uint32_t id : {GM_TRADE_CHILD_ACCEPT, GM_TRADE_CHILD_GOLD_PLAYER, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_CANCEL})
+        EXPECT_FALSE(FrameIsVisible(Child(id))) << id;
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    again();
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT)));
+    EXPECT_FALSE(FrameIsVisible(Child(GM_TRADE_CHILD_GOLD_PLAYER)));
+}
+
 // The requests the client sent since the last call, as the model writes
 // them ("CODE:FIELD:..." separated by spaces, "-" for none).
 std::string Requests(const std::vector<uint8_t>& wire) {
