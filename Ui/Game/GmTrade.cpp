@@ -20,8 +20,10 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Controls/UiCtlTextShy.h"
+#include "Ui/Controls/UiCtlTip.h"
 #include "Ui/Controls/UiSound.h"
 #include "Ui/Game/GmGold.h"
 #include "Ui/Game/GmTradeCart.h"
@@ -89,6 +91,10 @@ const uint16_t* Join(const uint16_t* a, const uint16_t* b, uint32_t sep) {
 class CGmTrade : public CUiFrame {
 public:
     ~CGmTrade() override = default;
+
+    // A focus group: activating or clicking the window gives the keyboard
+    // focus to its first tab stop (the own gold entry while editing).
+    static void StyleQuery(FrameClassInfo* info) { *info->baseProc = CtlFocusChromeProc; }
 
     // --------------------------------------------------------- slots
     void OnQueryDestroy(uintptr_t veto) override {
@@ -181,6 +187,12 @@ public:
             if (lparam) *reinterpret_cast<uint32_t*>(lparam) = partner_;
             *result = partner_;
             return true;
+        case FRAME_MSG_VISIBILITY: {
+            const FrameId self = frame;
+            *result = FrameCallNext(rec, wparam, lparam);
+            if (wparam && FrameIsValid(self)) ShowStateControls();
+            return true;
+        }
         case GM_TRADE_MSG_GET_STATE: *result = state_; return true;
         case GM_TRADE_MSG_GET_PENDING: *result = transaction_; return true;
         case GM_TRADE_MSG_GET_QUEUE: *result = uint32_t(queue_.size()); return true;
@@ -214,6 +226,10 @@ private:
 
     void BuildTrading() {
         for (const ChildDef& c : kTradingChildren) FrameCreate(frame, c.style, c.id, c.proc, 0, c.name);
+        // The partner's status and the warning over the partner's cart are
+        // boxed like a tooltip, which sets them apart from the offer rows.
+        for (uint32_t id : {GM_TRADE_CHILD_PARTNER_MODIFYING, GM_TRADE_CHILD_WARN_MODIFIED})
+            FrameAddHandler(Child(id), UiCtlTipProc, 0);
         CtlBtnSetText(Child(GM_TRADE_CHILD_MODIFY), Id(kTextModify));
         CtlBtnSetText(Child(GM_TRADE_CHILD_CANCEL), Id(kTextCancel));
         CtlBtnSetText(Child(GM_TRADE_CHILD_ACCEPT), Id(kTextAccept));
@@ -315,6 +331,8 @@ private:
         msg = msg ? TextConcatId(msg, kTextAcceptQuestion) : Id(kTextAcceptQuestion);
         if (const FrameId old = Child(GM_TRADE_CHILD_ACCEPT_WARNING)) FrameDestroy(old);
         const FrameId box = DlgMsg(frame, kWarningBoxStyle, GM_TRADE_CHILD_ACCEPT_WARNING, msg);
+        if (!box) return;
+        FrameAddHandler(box, UiCtlDlgProc, 0);
         DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON6, kTextYes);
         DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, kTextNo);
     }
@@ -438,18 +456,27 @@ private:
     void ShowControls() {
         if (Trading()) {
             FrameSendMessage(Child(GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_MSG_LOCK, state_ != GM_TRADE_EDITING, 0);
-            FrameShow(Child(GM_TRADE_CHILD_GOLD_PLAYER), state_ == GM_TRADE_EDITING);
-            FrameShow(Child(GM_TRADE_CHILD_CANCEL), true);
-            const FrameId modify = Child(GM_TRADE_CHILD_MODIFY);
-            FrameShow(modify, true);
             const uint32_t label = state_ == GM_TRADE_EDITING ? kTextModify
                                    : state_ == GM_TRADE_SUBMITTED || state_ == GM_TRADE_ACCEPTED ? kTextSubmitted
                                                                                                   : kTextNone;
-            CtlBtnSetText(modify, Id(label));
+            CtlBtnSetText(Child(GM_TRADE_CHILD_MODIFY), Id(label));
+        }
+        ShowStateControls();
+    }
+
+    // Shows exactly the controls the state and a waiting request leave to
+    // the player. Showing the window shows every child (the focus group
+    // beneath does), so this runs again after it.
+    void ShowStateControls() {
+        const bool idle = transaction_ == GM_TRADE_TX_NONE;
+        if (Trading()) {
+            FrameShow(Child(GM_TRADE_CHILD_GOLD_PLAYER), idle && state_ == GM_TRADE_EDITING);
+            FrameShow(Child(GM_TRADE_CHILD_CANCEL), idle);
+            FrameShow(Child(GM_TRADE_CHILD_MODIFY), idle);
             UpdateAccept();
         } else {
-            FrameShow(Child(GM_TRADE_CHILD_VIEW), true);
-            FrameShow(Child(GM_TRADE_CHILD_DECLINE), true);
+            FrameShow(Child(GM_TRADE_CHILD_VIEW), idle);
+            FrameShow(Child(GM_TRADE_CHILD_DECLINE), idle);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Game/GmGoldSplit.h"
 #include "Ui/Game/Inventory/InvSlot.h"
+#include "Ui/Game/Inventory/MarpConfirmRemoval.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ constexpr uint32_t kPlaceTop = 0x114, kTrimAll = 0x1D, kTrimTop = 0x10;
 constexpr uint32_t kNoteIconGone = 0x10000171, kNoteLeftSlot = 0x100000EE;
 constexpr uint32_t kDropResultTaken = 5;
 constexpr uint32_t kBagNone = 21, kItemNoTrade = 0x100;
+constexpr uint32_t kConfirmKind = 9;
 // The item that follows the pointer while it is dragged out of a slot.
 constexpr uint32_t kCursorIconState = 42;
 constexpr float    kCursorW = 39, kCursorH = 48, kCursorHotX = 19.5f, kCursorHotY = 24;
@@ -289,7 +291,10 @@ uint32_t SlotProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
         const uint32_t item = *static_cast<const uint32_t*>(d->data);
         if (GmTradeCartAccepts(c->frame, d->value, item) && item != SlotItem(frame)) {
             if (CGmTradeCartSlot* s = SlotOf(rec)) SetDisplay(s, kDisplayHover, false);
-            Add(c, item, 0);
+            // An item that asks first is confirmed to the item client
+            // instead of being added.
+            if (MarpConfirmFirst(item)) MarpConfirmRemoval(c->frame, GM_TRADE_CART_CHILD_CONFIRM, item, 0, kConfirmKind);
+            else Add(c, item, 0);
         }
         return 0;
     }
@@ -423,6 +428,10 @@ uint32_t GmTradeCartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
         if (c && n && n->childId == GM_TRADE_CART_CHILD_SPLIT && n->code == GM_ITEM_SPLIT_NOTIFY_SPLIT && n->wparam) {
             const auto* a = reinterpret_cast<const GmItemSplitAnswer*>(n->wparam);
             if (a->value) Put(c, a->item, a->value, true);
+        } else if (c && n && n->childId == GM_TRADE_CART_CHILD_CONFIRM && n->code == MARP_NOTIFY_CONFIRMED) {
+            const auto item = uint32_t(n->wparam);
+            if (ItemCliItemExists(item)) ItemCliSendMsg118(item);
+            else LogMsgA(LOG_LEVEL_NOTICE, "GmTradeCart: item %u is gone; nothing to confirm", item);
         }
         break;
     }

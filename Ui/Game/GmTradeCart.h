@@ -33,6 +33,7 @@ enum : uint32_t {
     GM_TRADE_CART_CHILD_SUMMARY = 0,
     GM_TRADE_CART_CHILD_ROW = 1,
     GM_TRADE_CART_CHILD_SPLIT = 2,
+    GM_TRADE_CART_CHILD_CONFIRM = 9,  // the removal confirmation of a dropped item that asks first
 };
 
 struct GmTradeCartItem {

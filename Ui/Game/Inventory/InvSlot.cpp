@@ -157,6 +157,10 @@ uint32_t AnswerOf(CInvSlot* s, const FrameDragRecord* d) {
         }
         return INV_DROP_REFUSE;
     }
+    case INV_DRAG_TRADE_ITEM:
+        // An item taken out of the trade cart never left its bag: a slot
+        // that takes items takes it back, which only empties its cart slot.
+        return (s->flags & INV_SLOT_ACCEPT_ITEMS) ? INV_DROP_SWALLOW : INV_DROP_REFUSE;
     case INV_DRAG_APPLY_UPGRADE:
         if (bagSlot) return INV_DROP_BAG_SLOT;
         if (Known(s->item) && Known(dragged) && s->item != dragged && ItemCliCanApplyUpgrade(s->item, dragged) &&

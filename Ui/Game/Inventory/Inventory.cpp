@@ -18,6 +18,7 @@
 #include "Ui/Game/Inventory/InvBag.h"
 #include "Ui/Game/Inventory/InvSlot.h"
 #include "Ui/Game/Inventory/InvTrash.h"
+#include "Ui/Game/Inventory/MarpConfirmRemoval.h"
 #include "Ui/Game/Inventory/PlaceholderInvPanes.h"
 
 namespace {
@@ -223,7 +224,9 @@ void Size(const CInventory* w, FrameSizeQuery* q) {
 struct CInvBags {
     uint32_t items[INV_BAGS_SLOTS] = {};
     FrameId  frame = 0;
+    uint32_t pendingSlot = 0;  // the bag slot a confirmation waits to fill
 };
+constexpr uint32_t kConfirmEquipKind = 3;
 
 CInvBags* RowOf(const FrameMsgRecord* rec) { return rec->userData ? reinterpret_cast<CInvBags*>(*rec->userData) : nullptr; }
 
@@ -254,7 +257,7 @@ void MoveTo(uint32_t item, uint32_t bag, uint32_t split) {
     FrameBroadcast(INV_NOTIFY_MOVE, reinterpret_cast<uintptr_t>(words), 0);
 }
 
-void DropOnBagSlot(const CInvBags* r, uint32_t s, uint32_t item, uint32_t split) {
+void DropOnBagSlot(CInvBags* r, uint32_t s, uint32_t item, uint32_t split) {
     if (!ItemCliHasControlledInventory() || !ItemCliItemExists(item)) {
         LogMsgA(LOG_LEVEL_ERROR, "%s: dropped item %u is gone; the drop does nothing", kSource, item);
         return;
@@ -268,6 +271,10 @@ void DropOnBagSlot(const CInvBags* r, uint32_t s, uint32_t item, uint32_t split)
             else ItemCliSendMsg122(int32_t(p), int32_t(s));
         } else if (slotHoldsBag) {
             MoveTo(item, s, split);
+        } else if (MarpConfirmFirst(item)) {
+            // A bag that asks first fills the slot once the player agrees.
+            r->pendingSlot = s;
+            MarpConfirmRemoval(r->frame, INV_BAGS_CHILD_CONFIRM, item, 0, kConfirmEquipKind);
         } else {
             ItemCliSendEquipBag(item, s);
         }
@@ -322,7 +329,10 @@ uint32_t InventoryProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     }
     case FRAME_MSG_DROP_QUERY: {
         const auto* d = reinterpret_cast<const FrameDragRecord*>(wp);
-        if (d && d->value == kDragStoredGold && d->result) *reinterpret_cast<int32_t*>(d->result) = kDropSwallow;
+        // Stored gold dropped here is swallowed; an item dragged out of the
+        // trade cart comes back to the inventory it never left.
+        if (d && (d->value == kDragStoredGold || d->value == INV_DRAG_TRADE_ITEM) && d->result)
+            *reinterpret_cast<int32_t*>(d->result) = kDropSwallow;
         return 0;
     }
     case FRAME_MSG_NOTIFY:
@@ -439,6 +449,12 @@ uint32_t InvBagsProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     }
     case FRAME_MSG_NOTIFY: {
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wp);
+        if (n && n->childId == INV_BAGS_CHILD_CONFIRM && n->code == MARP_NOTIFY_CONFIRMED) {
+            const auto item = uint32_t(n->wparam);
+            if (ItemCliHasControlledInventory() && ItemCliItemExists(item)) ItemCliSendEquipBag(item, r->pendingSlot);
+            else LogMsgA(LOG_LEVEL_ERROR, "%s: confirmed bag item %u is gone; nothing is equipped", kSource, item);
+            return 0;
+        }
         if (!n || n->childId >= INV_BAGS_SLOTS) return 0;
         const uint32_t s = n->childId;
         if (n->code == INV_SLOT_NOTIFY_CLICK) FrameNotifyParent(r->frame, INV_BAGS_NOTIFY_SHOW, s, 0);

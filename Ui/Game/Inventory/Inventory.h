@@ -45,6 +45,9 @@ constexpr uint32_t INVENTORY_TEXT_TITLE = 849, INVENTORY_TEXT_TITLE_OF = 51772;
 // bag, 21 none) and its codes to the window: 6 show this bag (a click),
 // 7 switch to this bag during a drag (a hover).
 constexpr uint32_t INV_BAGS_CHILD_TRASH = 5, INV_BAGS_SLOTS = 5;
+// The removal confirmation of a bag that asks before it fills a bag slot
+// (children 0 to 4 are the slots).
+constexpr uint32_t INV_BAGS_CHILD_CONFIRM = 6;
 constexpr uint32_t INV_BAGS_MSG_SHOWN = 70;
 constexpr uint32_t INV_BAGS_NOTIFY_SHOW = 6, INV_BAGS_NOTIFY_SWITCH = 7;
 constexpr uint32_t INV_BAGS_SLOT_FLAGS = 7;

@@ -6,6 +6,7 @@
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Rtl.h"
 #include "Client/State/ItemCli.h"
 #include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrFont.h"
@@ -146,3 +147,14 @@ FrameId MarpConfirmRemoval(FrameId opener, uint32_t childId, uint32_t item, uint
     const MarpConfirmRemovalParam p{item, second, kind};
     return FrameCreate(opener, 0, childId, MarpConfirmRemovalProc, reinterpret_cast<uintptr_t>(&p), nullptr);
 }
+
+namespace {
+MarpConfirmRule g_confirmRule = nullptr;
+}  // namespace
+
+bool MarpConfirmFirst(uint32_t item) {
+    if (g_confirmRule) return g_confirmRule(item);
+    return StubReturnZero() != 0;
+}
+
+void MarpSetConfirmRule(MarpConfirmRule rule) { g_confirmRule = rule; }

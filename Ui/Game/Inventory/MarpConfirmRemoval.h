@@ -2,7 +2,7 @@
 // an action that puts an item at risk (giving it away, selling it, using it
 // up, binding it). Its opener creates it as a child, carries the action out
 // on code 6 and drops it on code 7; the question is the kind's text with
-// the item's name. Openers first ask StubReturnZero and open the dialog
+// the item's name. Openers first ask MarpConfirmFirst and open the dialog
 // only when it answers non-zero; otherwise they act at once. UI thread
 // only.
 #pragma once
@@ -33,3 +33,11 @@ uint32_t MarpConfirmRemovalProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t
 FrameId  MarpConfirmRemoval(FrameId opener, uint32_t childId, uint32_t item, uint32_t second, uint32_t kind);
 // The question's text id of a kind; kind 1 has none (a caller's error).
 uint32_t MarpConfirmRemovalText(uint32_t kind);
+
+// Whether acting on an item asks the player first. The item client knows no
+// item that needs it, so every item answers no unless a rule is set; the
+// openers keep their path to the dialog for the day one does.
+using MarpConfirmRule = bool (*)(uint32_t item);
+bool MarpConfirmFirst(uint32_t item);
+// Sets the rule; null restores the item client's answer.
+void MarpSetConfirmRule(MarpConfirmRule rule);

@@ -215,6 +215,8 @@ TEST_F(InvSlotTest, DropAnswersByKindFlagsAndWhatTheSlotShows) {
         {"a kit onto itself", items, INV_DRAG_APPLY_KIT, 21, INV_DROP_REFUSE, 0},
         {"a kit onto nothing", empty, INV_DRAG_APPLY_KIT, 22, INV_DROP_REFUSE, 0},
         {"a gone item", empty, INV_DRAG_ITEM, 999, INV_DROP_REFUSE, 0},
+        {"a trade cart item back onto a bag slot", items, INV_DRAG_TRADE_ITEM, 22, INV_DROP_SWALLOW, 0},
+        {"a trade cart item on a slot without 0x4", none, INV_DRAG_TRADE_ITEM, 22, INV_DROP_REFUSE, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Ask(c.slot, c.kind, c.item), c.answer) << c.what;
@@ -231,6 +233,7 @@ TEST_F(InvSlotTest, DropsReportMovesSplitsAndEquipsAndAGoneItemDoesNothing) {
     DropOn(gear, INV_DRAG_ITEM, 22, 4);  // Shift
     DropOn(gear, INV_DRAG_ITEM, 22);
     DropOn(gear, INV_DRAG_ITEM, 23);
+    DropOn(gear, INV_DRAG_TRADE_ITEM, 22);  // only leaves the trade cart
     ASSERT_EQ(Codes(50), (std::vector<uint32_t>{INV_SLOT_NOTIFY_DROP, INV_SLOT_NOTIFY_DROP, INV_SLOT_NOTIFY_EQUIP}));
     std::vector<std::vector<uint32_t>> drops;
     for (const Heard& h : g_heard)

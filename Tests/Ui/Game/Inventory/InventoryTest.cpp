@@ -130,12 +130,15 @@ TEST_F(InventoryTest, ASwappedOrRemovedShownBagClosesItsPane) {
     EXPECT_EQ(BagSlot(w, 0).item, 0u);
 }
 
-TEST_F(InventoryTest, StoredGoldIsSwallowedAnywhereOnTheWindow) {
+// Stored gold, and an item dragged out of the trade cart (which then
+// leaves the cart), are swallowed anywhere on the window; carried gold and
+// plain items are not.
+TEST_F(InventoryTest, StoredGoldAndATradeCartItemAreSwallowedAnywhereOnTheWindow) {
     const FrameId w = Window();
     const struct {
         uint32_t kind;
         int32_t  answer;
-    } cases[] = {{4, 5}, {3, -1}, {5, -1}};
+    } cases[] = {{4, 5}, {7, 5}, {3, -1}, {5, -1}};
     for (const auto& c : cases) {
         int32_t answer = -1;
         const uint32_t gold = 10;

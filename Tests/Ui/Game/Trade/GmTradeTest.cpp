@@ -31,6 +31,8 @@
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Ui/Controls/GmCtlItemImage.h"
+#include "Ui/Controls/DlgMsg.h"
+#include "Ui/Game/GmGold.h"
 
 namespace {
 
@@ -203,22 +205,10 @@ TEST_F(GmTradeTest, AnItemDraggedWithTheMouseFromABagSlotOntoTheOwnCartIsOffered
     FrameDestroy(source);
 }
 
-// A frame that takes an item dragged out of the trade cart, answering as
-// a window that took it does.
-uint32_t TakesCartItems(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    if (rec->msg == FRAME_MSG_CREATE) FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);
-    if (rec->msg == FRAME_MSG_DROP_QUERY) {
-        const auto* d = reinterpret_cast<const FrameDragRecord*>(w);
-        if (d->value == INV_DRAG_TRADE_ITEM && d->result) *reinterpret_cast<int32_t*>(d->result) = 5;
-        return 0;
-    }
-    return FrameCallNext(rec, w, l);
-}
-
 // Dragging an item out of the own cart: the item, with the slot's quantity,
 // follows the pointer as a cursor frame until the drag ends; released over
-// nothing that takes it, it stays in the cart; dropped on a frame that takes
-// it (drag result 5), it leaves the cart and the server is told.
+// nothing that takes it, it stays in the cart; dropped on a bag slot, which
+// takes it back (drag result 5), it leaves the cart and the server is told.
 TEST_F(GmTradeTest, AnItemDraggedOutOfTheCartFollowsThePointerAndLeavesOnlyWhenTaken) {
     Open(0);
     const FrameId cart = Child(GM_TRADE_CHILD_CART_PLAYER);
@@ -227,7 +217,9 @@ TEST_F(GmTradeTest, AnItemDraggedOutOfTheCartFollowsThePointerAndLeavesOnlyWhenT
     Answer(1);
     const FrameSize size = FrameMeasure(window, {0, 0});
     FrameSetRect(window, {0, 0}, size);
-    const FrameId taker = FrameCreate(root, 0, 501, TakesCartItems, 0, nullptr);
+    // A bag pane's slot, which takes items.
+    const FrameId taker = FrameCreate(root, 0, 501, InvSlotFrameProc, 0, nullptr);
+    FrameSendMessage(taker, INV_SLOT_MSG_SET_FLAGS, INV_SLOT_ACCEPT_ITEMS, 0);
     FrameSetRect(taker, {size.width + 100, 100}, {100, 100});
     FrameRunLayout();
     const FrameRect from = FrameGetOuterRect(FrameGetChild(FrameGetChild(cart, GM_TRADE_CART_CHILD_ROW), 0));
@@ -360,6 +352,94 @@ TEST_F(GmTradeTest, ThePartnerWithdrawingUndoesTheAcceptanceAndWarnsOnTheNextOff
     lb_->Send(R(TRADECLI_MSG_LOCKED));
     EXPECT_EQ(State(), uint32_t(GM_TRADE_LOCKED));
     EXPECT_TRUE(Sent().empty());
+}
+
+// Whether a frame's chrome keeps its client area inside its rectangle.
+bool Inset(FrameId f) {
+    const FrameRect o = FrameGetOuterRect(f), i = FrameGetClientRect(f);
+    const auto      w = [](const FrameRect& r) { return std::abs(r.right - r.left); };
+    const auto      h = [](const FrameRect& r) { return std::abs(r.top - r.bottom); };
+    return w(i) < w(o) && h(i) < h(o);
+}
+
+// An offer holding a bound item asks before the acceptance goes out: the
+// question box wears the dialog chrome, "No" only closes it, "Yes" accepts.
+TEST_F(GmTradeTest, AnOfferWithABoundItemAsksFirstAndOnlyYesAccepts) {
+    constexpr uint32_t kBound = kSword + 7;
+    bool               existed = false;
+    ItemClient::CItem* it = ItemCliItemSetInfo(kBound, 0, 1, 0, 0, 0, 0, 0x40000000, 0, &existed);
+    ASSERT_NE(it, nullptr);
+    ItemCliItemSetName(it, 0, 1, hudtest::Words(TextEncodeId(5000 + kBound)), {});
+    Open(0);
+    Offer(kBound);
+    Press(GM_TRADE_CHILD_MODIFY);
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    Sent();
+    ASSERT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    const auto ask = [&] {
+        Press(GM_TRADE_CHILD_ACCEPT);
+        EXPECT_TRUE(Sent().empty());
+        return Child(GM_TRADE_CHILD_ACCEPT_WARNING);
+    };
+    FrameId box = ask();
+    ASSERT_NE(box, 0u);
+    FrameSetRect(box, {10, 10}, FrameMeasure(box, {0, 0}));
+    FrameRunLayout();
+    EXPECT_TRUE(Inset(box));
+    FrameNotifyParent(FrameGetChild(box, DLG_MSG_CHILD_BUTTON4), 6, 0, 0);
+    EXPECT_FALSE(FrameIsValid(box));
+    EXPECT_TRUE(Sent().empty());
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_SUBMITTED));
+    box = ask();
+    ASSERT_NE(box, 0u);
+    FrameNotifyParent(FrameGetChild(box, DLG_MSG_CHILD_BUTTON6), 6, 0, 0);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_ACCEPT).b);
+    Answer(1);
+    EXPECT_EQ(State(), uint32_t(GM_TRADE_ACCEPTED));
+}
+
+// The window passes the keyboard focus on to the own gold entry, so the
+// player can type an amount at once; the partner's status line is boxed
+// (it has insets of its own).
+TEST_F(GmTradeTest, TheWindowsFocusGoesToTheGoldEntryAndThePartnerStatusIsBoxed) {
+    Open(0);
+    const FrameSize size = FrameMeasure(window, {0, 0});
+    FrameSetRect(window, {0, 0}, size);
+    FrameRunLayout();
+    const FrameId status = Child(GM_TRADE_CHILD_PARTNER_MODIFYING);
+    ASSERT_TRUE(FrameIsEnabled(status));
+    EXPECT_TRUE(Inset(status));
+    const FrameId edit = FrameGetChild(Child(GM_TRADE_CHILD_GOLD_PLAYER), GM_GOLD_EDIT_CHILD_GOLD);
+    ASSERT_NE(edit, 0u);
+    EXPECT_NE(FrameGetFocus(), edit);
+    FrameSetFocus(window);
+    EXPECT_EQ(FrameGetFocus(), edit);
+}
+
+// Hiding and showing the window again (the game view's layouts do) keeps
+// the controls the trade's state hides hidden: no accept button before both
+// offers stand, no gold entry or buttons while a request waits.
+TEST_F(GmTradeTest, ShowingTheWindowAgainKeepsTheControlsOfItsState) {
+    Open(0);
+    const auto again = [&] {
+        FrameShow(window, false);
+        FrameShow(window, true);
+    };
+    again();
+    EXPECT_FALSE(FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT)));
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_GOLD_PLAYER)));
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_MODIFY)));
+    Press(GM_TRADE_CHILD_MODIFY);
+    ASSERT_EQ(Pending(), uint32_t(GM_TRADE_TX_SUBMIT));
+    again();
+    for (uint32_t id : {GM_TRADE_CHILD_ACCEPT, GM_TRADE_CHILD_GOLD_PLAYER, GM_TRADE_CHILD_MODIFY, GM_TRADE_CHILD_CANCEL})
+        EXPECT_FALSE(FrameIsVisible(Child(id))) << id;
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(10));
+    again();
+    EXPECT_TRUE(FrameIsVisible(Child(GM_TRADE_CHILD_ACCEPT)));
+    EXPECT_FALSE(FrameIsVisible(Child(GM_TRADE_CHILD_GOLD_PLAYER)));
 }
 
 // The requests the client sent since the last call, as the model writes
