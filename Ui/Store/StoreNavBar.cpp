@@ -19,7 +19,8 @@ FrameId StoreButton(FrameId parent, uint32_t style, uint32_t id, uint32_t label)
     return FrameCreate(parent, style, id, StoreButtonProc, reinterpret_cast<uintptr_t>(TextEncodeId(label)), nullptr);
 }
 
-float PreferredWidth(FrameId f) { return f ? FrameGetPreferredSize(f).width : 0.0f; }
+// A button's width at the bar's button height.
+float PreferredWidth(FrameId f) { return f ? FrameMeasure(f, {0, kButtonHeight}).width : 0.0f; }
 }  // namespace
 
 void CStoreNavBar::OnCreate(uintptr_t w) {
