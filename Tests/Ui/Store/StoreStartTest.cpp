@@ -160,4 +160,43 @@ TEST_F(StoreStartPage, TheBannerOpensItsFeaturedItemAndAHeaderItsCategory) {
     EXPECT_TRUE(Got().empty());
 }
 
+// The page places its parts itself, from the top: the title, the
+// information box, the banner, then the two sections, each a header over
+// its strip of tiles.
+TEST_F(StoreStartPage, PartsStandFromTheTopDown) {
+    StoreSetItemsOffered(true);
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    Tick();
+    const FrameRect own = FrameGetClientRect(page);
+    const FrameRect title = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_TITLE));
+    const FrameRect info = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_INFO));
+    const FrameRect banner = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_BANNER));
+    const FrameId   sections = FrameGetChild(page, STORE_START_CHILD_SECTIONS);
+    const FrameRect first = FrameGetOuterRect(FrameGetChild(sections, 0));
+    const FrameRect second = FrameGetOuterRect(FrameGetChild(sections, 1));
+    EXPECT_GT(title.bottom, own.top - 100);
+    EXPECT_LE(info.top, title.bottom + 0.5f);
+    EXPECT_LE(banner.top, info.bottom + 0.5f);
+    EXPECT_NEAR(banner.top - banner.bottom, 256, 0.5);
+    EXPECT_LE(first.top, banner.bottom + 0.5f);
+    EXPECT_LE(second.top, first.bottom + 0.5f);
+    EXPECT_GT(first.top - first.bottom, 10.0f);
+    // In a section the header stands over the strip, whose tiles stand side by side.
+    const FrameId   section = FrameGetChild(sections, 0);
+    const FrameRect header = FrameGetOuterRect(FrameGetChild(section, STORE_SECTION_CHILD_HEADER));
+    const FrameId   strip = FrameGetChild(section, STORE_SECTION_CHILD_STRIP);
+    EXPECT_LE(FrameGetOuterRect(strip).top, header.bottom + 0.5f);
+    float right = -1;
+    for (uint32_t item = 0; item < STORE_ITEM_COUNT; ++item)
+        if (const FrameId t = FrameGetChild(strip, item)) {
+            const FrameRect r = FrameGetOuterRect(t);
+            EXPECT_GT(r.right - r.left, 0.0f) << item;
+            EXPECT_GE(r.left + 0.5f, right) << item;
+            right = r.right;
+        }
+    EXPECT_GT(right, 0.0f);
+}
+
 }  // namespace
