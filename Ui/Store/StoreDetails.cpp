@@ -5,6 +5,7 @@
 
 #include "Base/rtl/File.h"
 #include "Client/Net/GcAccount.h"
+#include "Client/Net/GcApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
@@ -14,6 +15,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Pregame/UiServices.h"
 #include "Ui/Store/StoreCart.h"
 #include "Ui/Store/StoreFile.h"
 #include "Ui/Store/StoreHelpers.h"
@@ -218,6 +220,19 @@ void CStoreDetails::OnRegionDone() {
         }
 }
 
+uint32_t StoreDetailsLink(uint32_t item, uint32_t n, int32_t districtRegion) {
+    if (n == 1) return districtRegion == 2 ? 49 : 48;
+    struct Row {
+        uint32_t first, last, link2, link3;
+    };
+    constexpr Row kRows[] = {{58, 58, 41, 46}, {59, 59, 42, 46}, {60, 60, 43, 45}, {61, 61, 40, 0},
+                             {62, 62, 44, 47}, {68, 86, 50, 0},  {90, 99, 50, 0},  {87, 89, 51, 0}};
+    if (n != 2 && n != 3) return 0;
+    for (const Row& r : kRows)
+        if (item >= r.first && item <= r.last) return n == 2 ? r.link2 : r.link3;
+    return 0;
+}
+
 void CStoreDetails::OnChildNotify(uintptr_t w) {
     const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
     if (!n) return;
@@ -234,6 +249,11 @@ void CStoreDetails::OnChildNotify(uintptr_t w) {
             RefreshPurchaseState();
             StorePlayClick();
         }
+        break;
+    case STORE_DETAILS_CHILD_DESCRIPTION:
+        if (n->code == 7 && m_item >= 0)
+            if (const uint32_t link = StoreDetailsLink(uint32_t(m_item), uint32_t(n->wparam), GcGetDistrictRegion()))
+                UiOpenUrlById(link);
         break;
     case STORE_DETAILS_CHILD_PHONE:
         if (n->code == 6 && m_item >= 0 && cart) {

@@ -20,6 +20,9 @@ constexpr uint32_t STORE_DETAILS_MSG_SHOW = 70, STORE_DETAILS_MSG_GET_CONTROLLER
 // The status text of a CanAdd reason for an item.
 uint32_t StoreDetailsStatusText(uint32_t reason);
 uint32_t StoreDetailsCampaignText(uint32_t item);
+// The web link (1..51) that link n of an item's description opens, 0 for
+// none; link 1 is the store's own page, by the district's region.
+uint32_t StoreDetailsLink(uint32_t item, uint32_t n, int32_t districtRegion);
 
 class CStoreDetails final : public CUiFrame {
   public:

@@ -1,17 +1,21 @@
 // The item details page: the price record it gives the price text, the
 // status line by the cart's answer, the add-to-cart click with its fly-in
-// record, and the skill list's toggle and close box.
+// record, the skill list's toggle and close box, and the description's
+// links.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Shell/Url.h"
 #include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreFile.h"
 #include "Ui/Store/StoreHelpers.h"
+#include "Ui/Pregame/UiServices.h"
 
 using namespace frtest;
 
@@ -118,6 +122,53 @@ TEST_F(StoreDetails, TheSkillListTogglesAndItsCloseBoxHidesItAndUnchecksTheToggl
     // A text item has no toggle.
     FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
     EXPECT_FALSE(FrameIsEnabled(toggle));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreDetailsLinks, EachItemsDescriptionLinksOpenTheirPages) {
+    struct Case {
+        uint32_t item, n;
+        int32_t  region;
+        uint32_t link;
+    };
+    const Case cases[] = {
+        {3, 1, 2, 49}, {3, 1, 1, 48}, {58, 1, 0, 48}, {58, 2, 0, 41}, {58, 3, 0, 46}, {59, 2, 0, 42}, {59, 3, 0, 46},
+        {60, 2, 0, 43}, {60, 3, 0, 45}, {61, 2, 0, 40}, {61, 3, 0, 0},  {62, 2, 0, 44}, {62, 3, 0, 47}, {68, 2, 0, 50},
+        {86, 2, 0, 50}, {87, 2, 0, 51}, {89, 2, 0, 51}, {90, 2, 0, 50}, {99, 2, 0, 50}, {99, 3, 0, 0},  {63, 2, 0, 0},
+        {67, 2, 0, 0},  {58, 4, 0, 0},  {58, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreDetailsLink(c.item, c.n, c.region), c.link) << c.item << " link " << c.n << " region " << c.region;
+}
+
+// A link the description's text reports (code 7) opens its web page
+// through the root's open request.
+TEST_F(StoreDetails, ALinkInTheDescriptionOpensItsPage) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    const FrameId ear = FrameCreate(root, 0, 77, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) -> uint32_t {
+        if (rec->msg == UI_MSG_OPEN_URL && w) opened.emplace_back(reinterpret_cast<const char*>(w));
+        return FrameCallNext(rec, w, l);
+    }, 0, u"Ear");
+    FrameRegisterBroadcast(ear, UI_MSG_OPEN_URL);
+    FrameNotifyRecord n{};
+    n.frame = FrameGetChild(page, STORE_DETAILS_CHILD_DESCRIPTION);
+    n.childId = STORE_DETAILS_CHILD_DESCRIPTION;
+    n.code = 7;
+    n.wparam = 2;
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);  // nothing shown yet
+    EXPECT_TRUE(opened.empty());
+    FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 87, 0);
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);
+    n.wparam = 3;  // item 87 has no third link
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);
+    char want[URL_LINK_BUFFER];
+    UrlBuildLink(51, sizeof want, want);
+    EXPECT_EQ(opened, std::vector<std::string>{want});
+    FrameDestroy(ear);
 }
 
 }  // namespace
