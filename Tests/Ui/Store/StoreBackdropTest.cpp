@@ -6,7 +6,6 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Engine/Sound/Snd.h"
-#include "Tests/Ui/Controls/SkinHarness.h"
 #include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Ui/Store/StoreBackdrop.h"
 #include "Ui/Store/StoreMsg.h"
@@ -153,21 +152,10 @@ namespace {
 // The backdrop quad as a model: built with the backdrop picture for every
 // state that has a quad, none in the promotion and start states, the old
 // one closed on each rebuild.
-class StoreBackdropQuadModel : public storetest::StoreFrameTest {
-protected:
-    static void PutPicture() {
-        char16_t name[4];
-        FileNameFromId(200556, name);
-        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
-        ASSERT_NE(f, nullptr);
-        const std::vector<uint8_t> tga = skintest::SolidTga(64, 64, 0x405060);
-        FileWrite(f, tga.data(), uint32_t(tga.size()));
-        HandleClose(f);
-    }
-};
+using StoreBackdropQuadModel = storetest::StoreFrameTest;
 
 TEST_F(StoreBackdropQuadModel, EachStateWithAQuadGetsAModelOfTheBackdropPicture) {
-    PutPicture();
+    PutPicture(200556, 64, 0x405060);
     CStoreBackdrop b;
     b.BuildQuad(0, 420);
     ASSERT_NE(b.QuadModel(), nullptr);

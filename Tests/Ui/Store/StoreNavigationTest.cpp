@@ -177,12 +177,12 @@ TEST_F(StoreNavBar, ButtonsStandAtTheRightEndAndTheCartRectangleIsTheCartButtons
         EXPECT_NEAR(r.top - r.bottom, 32, 0.5);
     }
     // Each button is as wide as its label beside its square, so no label
-    // runs into another.
+    // is squeezed or runs into another.
     for (uint32_t id : {STORE_NAVBAR_CHILD_LEAVE, STORE_NAVBAR_CHILD_CART, STORE_NAVBAR_CHILD_CHECKOUT}) {
         const FrameRect b = FrameGetOuterRect(Child(id));
         const FrameSize label = FrameGetPreferredSize(FrameGetChild(Child(id), STORE_BUTTON_LABEL));
         EXPECT_GT(label.width, 0.0f) << id;
-        EXPECT_GE(b.right - b.left + 0.5f, label.width + label.height) << id;  // the label beside its square
+        EXPECT_GE(b.right - b.left + 0.5f, label.width + 32) << id;  // the label beside its 32-unit square
     }
     FrameRect out{};
     FrameSendMessage(bar, STORE_NAVBAR_MSG_CART_RECT, reinterpret_cast<uintptr_t>(&out), 0);
@@ -255,7 +255,7 @@ TEST_F(StoreCategoryTabs, TabsStandFromTheRightEdgeWithAGapBeforeEach) {
         const FrameRect r = FrameGetOuterRect(FrameGetChild(tabs, tab));
         const FrameSize label = FrameGetPreferredSize(FrameGetChild(FrameGetChild(tabs, tab), STORE_BUTTON_LABEL));
         EXPECT_GT(label.width, 0.0f);
-        EXPECT_GE(r.right - r.left + 0.5f, label.width + label.height) << tab;
+        EXPECT_GE(r.right - r.left + 0.5f, label.width + (r.top - r.bottom)) << tab;  // beside a square of its height
     }
     EXPECT_GT(zero.right - zero.left, 0.0f);
     for (const FrameRect& r : {one, zero}) {

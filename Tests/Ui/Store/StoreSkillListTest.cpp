@@ -17,7 +17,6 @@
 #include "Client/Const/ConstSkill.h"
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlText.h"
-#include "Tests/Ui/Controls/SkinHarness.h"
 #include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreFile.h"
@@ -228,13 +227,7 @@ TEST_F(StoreSkillIcons, AnIconShowsOnTheFirstUpdateAfterItsFileArrives) {
     CtlTextGetText(FrameGetChild(row, 0), &name);
     EXPECT_EQ(std::u16string(name.data, name.count ? name.count - 1 : 0), u"Arrow");
 
-    char16_t file[4];
-    FileNameFromId(61011, file);
-    HFile f = FileOpen(file, FILE_FLAG_WRITE, nullptr);
-    ASSERT_NE(f, nullptr);
-    const std::vector<uint8_t> tga = skintest::SolidTga(64, 64, 0x806040);
-    FileWrite(f, tga.data(), uint32_t(tga.size()));
-    HandleClose(f);
+    PutPicture(61011, 64, 0x806040);
     // The archive reads the file in the background: updates until the icon
     // shows (at most 10 s).
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
