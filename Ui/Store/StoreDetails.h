@@ -29,6 +29,7 @@ class CStoreDetails final : public CUiFrame {
     void OnCreate(uintptr_t w) override;
     void OnChildNotify(uintptr_t w) override;
     void OnRect(uintptr_t w) override;
+    void OnQuerySize(uintptr_t w) override;
     bool Handle(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
     void ShowItem(int32_t item);
@@ -39,6 +40,7 @@ class CStoreDetails final : public CUiFrame {
     const struct StoreAmountRecord& Amount() const;
 
   private:
+    uint32_t Kind() const;  // the shown item's detail kind, 0 with none
     int32_t  m_item = -1;
     float    m_amount[6] = {};
 };

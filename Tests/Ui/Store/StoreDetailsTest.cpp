@@ -172,3 +172,55 @@ TEST_F(StoreDetails, ALinkInTheDescriptionOpensItsPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page places its parts by the item's detail kind: the description from
+// the top, the add-to-cart button at the bottom right with the enabled parts
+// above it; a skill pack's toggle and picture at the bottom left.
+TEST_F(StoreDetails, PartsStandByTheItemsDetailKind) {
+    StoreSetItemsOffered(true);
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    FrameSetRect(page, {10, 10}, {600, 400});
+    auto rect = [&](uint32_t c) {
+        const FrameRect r = FrameGetOuterRect(FrameGetChild(page, c)), own = FrameGetClientRect(page);
+        return FrameRect{r.left - own.left, r.bottom - own.bottom, r.right - own.left, r.top - own.bottom};
+    };
+    const float g = FrameGetFontHeight(page) / 2;
+    for (uint32_t kind : {0u, 3u}) {
+        SCOPED_TRACE(kind);
+        ConstStoreItem d = *ConstStoreGetItem(8);
+        d.detailKind = kind;
+        ConstStorePlaceholderSet(8, d);
+        FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
+        Tick();
+        TextStub::CompleteRounds();
+        Tick();
+        const FrameRect desc = rect(STORE_DETAILS_CHILD_DESCRIPTION), add = rect(STORE_DETAILS_CHILD_ADD);
+        const FrameRect price = rect(STORE_DETAILS_CHILD_PRICE);
+        EXPECT_NEAR(desc.top, 400 - g, 1.5);
+        EXPECT_NEAR(desc.left, g, 1.5);
+        EXPECT_NEAR(desc.right, 600 - 30, 1.5);
+        EXPECT_GT(desc.top - desc.bottom, 0.0f);
+        EXPECT_NEAR(add.right, 600 - g, 1.5);
+        EXPECT_NEAR(add.bottom, g, 1.5);
+        EXPECT_GT(add.top - add.bottom, 0.0f);
+        ASSERT_TRUE(FrameIsEnabled(FrameGetChild(page, STORE_DETAILS_CHILD_PRICE)));
+        EXPECT_NEAR(price.bottom, add.top + g, 1.5);  // stacked above the button
+        EXPECT_NEAR(price.right, 600 - g, 1.5);
+        if (kind == 3) {
+            const FrameRect toggle = rect(STORE_DETAILS_CHILD_TOGGLE), picture = rect(STORE_DETAILS_CHILD_PICTURE);
+            EXPECT_NEAR(toggle.left, g, 1.5);
+            EXPECT_NEAR(toggle.bottom, g, 1.5);
+            EXPECT_NEAR(picture.bottom, toggle.top, 1.5);
+            EXPECT_NEAR(picture.right - picture.left, 128, 1.5);
+            EXPECT_NEAR(picture.top - picture.bottom, 128, 1.5);
+            EXPECT_LE(picture.top, desc.bottom - 25 + 1.5f);
+        }
+        // The preferred height holds the description and the button stack.
+        const FrameSize want = FrameMeasure(page, {600, 0});
+        EXPECT_GE(want.height + 1.5f, (desc.top - desc.bottom) + (add.top - add.bottom) + (price.top - price.bottom) + 3 * g);
+    }
+}
+
+}  // namespace
