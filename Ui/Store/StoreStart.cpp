@@ -356,7 +356,9 @@ void CStoreBanner::Place(float width, float height) {
         FrameSetRect(r, {px + w, height - H}, {std::max(0.0f, width - px - w), H});
     const StoreBannerPlace pl = StoreBannerPlaceOf(m_code, w);
     const float            x = px + w - pl.d - pl.c;
-    const float            bodyBottom = height - H + pl.f * H;
+    // The body's lower edge stands f of the picture's height below its top
+    // edge, so every text stays on the picture.
+    const float            bodyBottom = height - pl.f * H;
     const float            bodyH = 4 * font, titleH = 2 * font;
     if (const FrameId b = FrameGetChild(frame, STORE_BANNER_CHILD_BODY)) FrameSetRect(b, {x, bodyBottom}, {pl.d, bodyH});
     const float titleTop = bodyBottom + bodyH + titleH + font - 10;

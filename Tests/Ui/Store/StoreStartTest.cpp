@@ -199,4 +199,32 @@ TEST_F(StoreStartPage, PartsStandFromTheTopDown) {
     EXPECT_GT(right, 0.0f);
 }
 
+// A banner's body stands f of the picture's height below the picture's top
+// edge and its title above it, both on the picture, for a text low on the
+// picture (f = 0.85) as for one in its middle.
+TEST_F(StoreStartPage, BannerTextsStandOnThePicture) {
+    FrameSetRect(owner, {0, 0}, {1200, 768});
+    for (uint32_t offers : {4u, 0u}) {  // banner codes 1 (f = 0.85) and 12 (f = 0.5)
+        SCOPED_TRACE(offers);
+        cart.SetOffers(offers);
+        const uint32_t code = StoreBannerCode(cart, 0);
+        const FrameId  banner = FrameCreate(owner, 0, 20, StoreBannerProc, code, u"Banner");
+        FrameSetRect(banner, {0, 100}, {1100, 256});
+        Tick();
+        const FrameRect picture = FrameGetOuterRect(FrameGetChild(banner, STORE_BANNER_CHILD_PICTURE));
+        const FrameRect body = FrameGetOuterRect(FrameGetChild(banner, STORE_BANNER_CHILD_BODY));
+        const float     f = StoreBannerPlaceOf(code, 1024).f;
+        EXPECT_NEAR(body.bottom, picture.top - f * 256, 1.0);
+        EXPECT_LE(body.top, picture.top + 0.5f);
+        EXPECT_GE(body.bottom, picture.bottom - 0.5f);
+        if (const FrameId t = FrameGetChild(banner, STORE_BANNER_CHILD_TITLE)) {
+            const FrameRect title = FrameGetOuterRect(t);
+            EXPECT_GE(title.bottom, body.top - 0.5f - 10);
+            EXPECT_LE(title.top, picture.top + 0.5f);
+        }
+        FrameDestroy(banner);
+        FrameReleaseDeadIds();
+    }
+}
+
 }  // namespace
