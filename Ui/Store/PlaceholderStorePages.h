@@ -2,8 +2,6 @@
 // and that are not built yet: empty frames that pass every message on, so
 // that the store's state flow runs with every row present. Each is replaced,
 // with the table unchanged, by the window that builds it:
-// - the category tabs, the promotion page and the navigation bar: the store
-//   browsing and cart windows;
 // - the checkout, confirmation, account creation, login, link and phone
 //   payment pages: the store checkout and account windows.
 #pragma once
@@ -11,9 +9,6 @@
 
 #include "Engine/Frame/Frame.h"
 
-uint32_t StoreCategoriesProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t StorePromoProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t StoreNavBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCheckoutProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreConfirmProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t StoreCreateLoginProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

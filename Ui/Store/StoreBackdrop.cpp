@@ -3,16 +3,21 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/RtlMath.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Gr/GrDevice.h"
+#include "Engine/Gr/GrFvf.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Gr/GrRender.h"
 #include "Engine/Gr/GrView.h"
 #include "Engine/Model/PlaceholderModels.h"
 #include "Engine/Sound/Snd.h"
+#include "Ui/Store/StoreFile.h"
 
 namespace {
 constexpr uint32_t kModelFiles[STORE_BACKDROP_MODELS] = {193159, 193156, 296983, 272066, 200569};
 constexpr uint32_t kModelFlags = 130, kMusicMode = 4, kStartPage = 8;
+constexpr uint32_t kBackdropImage = 200556;
 constexpr float    kColourPeriod = 1.0f, kOpacityPeriod = 0.25f, kCatalogueBand = 105.0f;
 
 // By store state.
@@ -72,6 +77,10 @@ CStoreBackdrop::CStoreBackdrop() {
 }
 
 CStoreBackdrop::~CStoreBackdrop() {
+    for (HandleRecord** h : {&m_quadModel, &m_quadMaterial}) {
+        if (*h) HandleClose(*h);
+        *h = nullptr;
+    }
     for (HModelRec*& m : m_models) {
         if (m) ModelClose(m);
         m = nullptr;
@@ -112,9 +121,37 @@ uint32_t CStoreBackdrop::ModelAlpha(uint32_t i) const {
     return a <= 0.0f ? 0 : a >= 102.0f ? 102 : uint32_t(a);
 }
 
+HandleRecord* CStoreBackdrop::Material() {
+    char16_t name[4];
+    FileNameFromId(kBackdropImage, name);
+    return StoreMaterialFromImageStaged(name, 0);
+}
+
 void CStoreBackdrop::BuildQuad(uint32_t state, float height) {
-    m_hasQuad = false;
+    if (m_quadModel) HandleClose(m_quadModel);
+    m_quadModel = nullptr;
     m_hasQuad = StoreBackdropQuad(state, height, m_quad);
+    if (!m_hasQuad) return;
+    if (!m_quadMaterial) m_quadMaterial = Material();
+    if (!m_quadMaterial) return;
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    Vertex v[4];
+    for (uint32_t i = 0; i < 4; ++i) v[i] = {m_quad[i].x, m_quad[i].y, 0.0f, m_quad[i].u, m_quad[i].v};
+    Fvf      fvf{};
+    uint32_t size = 0;
+    GrFvfCompose(false, 1, 0, &fvf, &size);
+    ASSERT(size == sizeof(Vertex));
+    HGrGeoset geoset = GrGeosetCreate(4, fvf, v, 6, StoreBackdropQuadIndices, 0);
+    if (!geoset) return;
+    m_quadModel = GrModelCreate(1, &geoset, &m_quadMaterial, nullptr, nullptr);
+    HandleClose(geoset);
+    if (!m_quadModel) return;
+    GrTransPush(GR_STACK_MODEL);
+    GrTransIdentity(GR_STACK_MODEL);
+    GrModelSetTransform(m_quadModel, 0);
+    GrTransPop(GR_STACK_MODEL, 1);
 }
 
 uint32_t CStoreBackdrop::ClearColour() const {
@@ -141,6 +178,18 @@ void CStoreBackdrop::Render(float width, float height) {
         for (uint32_t k = 0; k < m_drawList.count; ++k) GrModelSetAlpha(m_drawList.data[k], alpha);
         GrModelSetViewMulti(m_drawList.count, m_drawList.data);
         GrDeviceRender(nullptr, m_drawList.count, m_drawList.data, 0);
+        GrDeviceEndScene(nullptr);
+    }
+    if (m_quadModel) {
+        // The unit square onto the whole cache.
+        GrTransIdentity(GR_STACK_PROJECTION);
+        GrTransOrtho(GR_STACK_PROJECTION, GrRect{0, 0, 1, 1}, 1.0f);
+        GrTransIdentity(GR_STACK_VIEW);
+        GrModelSetView(m_quadModel);
+        GrDeviceRender(nullptr, 1, &m_quadModel, 0);
+        // Ending the scene draws the queue, so that a rebuild may close the
+        // quad before the next frame.
+        GrDeviceEndScene(nullptr);
     }
     GrTransPop(GR_STACK_VIEW, 1);
     GrTransPop(GR_STACK_PROJECTION, 1);

@@ -54,11 +54,18 @@ class CStoreBackdrop {
     // One spring step of every colour component (period 1 s) and opacity
     // (period 0.25 s).
     void UpdateAnimation(float seconds);
+    // The backdrop picture's material (texture flags 48, one stage: blend 7,
+    // stage option 402, material flags 992), null when the picture cannot be
+    // made into one.
+    static HandleRecord* Material();
 
     // The backdrop quad of a state in a frame `height` pixels high: the old
-    // one goes first; states 7 and 8 have none.
+    // one goes first; states 7 and 8 have none. Its model carries the
+    // backdrop picture (archive file 200556); without the picture there is
+    // no model, only the geometry.
     void BuildQuad(uint32_t state, float height);
     bool HasQuad() const { return m_hasQuad; }
+    HandleRecord* QuadModel() const { return m_quadModel; }
     const StoreBackdropVertex* Quad() const { return m_quad; }
 
     // The clear colour of the scene: the current colour, components
@@ -66,7 +73,7 @@ class CStoreBackdrop {
     uint32_t ClearColour() const;
     // Draws the scene into the frame cache being rendered (w x h units): the
     // perspective of the frame, cleared with ClearColour, the five models in
-    // order at their alpha.
+    // order at their alpha, then the backdrop quad over the whole cache.
     void Render(float width, float height);
 
     HModelRec*         Model(uint32_t i) const { return m_models[i]; }
@@ -81,5 +88,7 @@ class CStoreBackdrop {
     UiSpring   m_opacity[STORE_BACKDROP_MODELS]{};
     StoreBackdropVertex m_quad[4]{};
     Array<HandleRecord*> m_drawList{};
+    HandleRecord*       m_quadMaterial = nullptr;  // made on the first quad
+    HandleRecord*       m_quadModel = nullptr;
     bool                m_hasQuad = false;
 };

@@ -77,13 +77,17 @@ public:
     }
     // The label's size widened by a square of its height.
     void Prefer(const FrameSizeQuery& q) {
-        layout.Clear();
-        layout.BeginRowFlags(Ui::CTL_PLACE_FILL_WIDTH | Ui::CTL_PLACE_FILL_HEIGHT);
-        layout.AddFrameFlags(STORE_BUTTON_LABEL, Ui::CTL_PLACE_LEFT | Ui::CTL_PLACE_CENTER);
-        layout.EndGroup();
-        const FrameSize s = layout.Measure({q.availWidth, q.availHeight});
+        // The label measured as the query asks (0 = no bound), not through
+        // a layout of the available size, which a preferred-size query gives
+        // as 0 and would squeeze the label to nothing.
+        const FrameId   label = FrameGetChild(frame, STORE_BUTTON_LABEL);
+        const FrameSize s = label ? FrameMeasure(label, {q.availWidth, q.availHeight}) : FrameSize{0, 0};
+        // The picture's square takes the height the button is placed at;
+        // a query that names that height gets a width that leaves the label
+        // all of its own, else the square is the label's height.
+        const float side = q.availHeight > s.height ? q.availHeight : s.height;
         if (q.answer) {
-            q.answer[0] = s.width + s.height;
+            q.answer[0] = s.width + side;
             q.answer[1] = s.height;
         }
     }

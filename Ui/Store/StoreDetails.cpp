@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 
 #include "Base/rtl/File.h"
 #include "Client/Net/GcAccount.h"
+#include "Client/Net/GcApi.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlImg.h"
@@ -14,6 +16,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Pregame/UiServices.h"
 #include "Ui/Store/StoreCart.h"
 #include "Ui/Store/StoreFile.h"
 #include "Ui/Store/StoreHelpers.h"
@@ -218,6 +221,19 @@ void CStoreDetails::OnRegionDone() {
         }
 }
 
+uint32_t StoreDetailsLink(uint32_t item, uint32_t n, int32_t districtRegion) {
+    if (n == 1) return districtRegion == 2 ? 49 : 48;
+    struct Row {
+        uint32_t first, last, link2, link3;
+    };
+    constexpr Row kRows[] = {{58, 58, 41, 46}, {59, 59, 42, 46}, {60, 60, 43, 45}, {61, 61, 40, 0},
+                             {62, 62, 44, 47}, {68, 86, 50, 0},  {90, 99, 50, 0},  {87, 89, 51, 0}};
+    if (n != 2 && n != 3) return 0;
+    for (const Row& r : kRows)
+        if (item >= r.first && item <= r.last) return n == 2 ? r.link2 : r.link3;
+    return 0;
+}
+
 void CStoreDetails::OnChildNotify(uintptr_t w) {
     const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
     if (!n) return;
@@ -234,6 +250,11 @@ void CStoreDetails::OnChildNotify(uintptr_t w) {
             RefreshPurchaseState();
             StorePlayClick();
         }
+        break;
+    case STORE_DETAILS_CHILD_DESCRIPTION:
+        if (n->code == 7 && m_item >= 0)
+            if (const uint32_t link = StoreDetailsLink(uint32_t(m_item), uint32_t(n->wparam), GcGetDistrictRegion()))
+                UiOpenUrlById(link);
         break;
     case STORE_DETAILS_CHILD_PHONE:
         if (n->code == 6 && m_item >= 0 && cart) {
@@ -262,24 +283,96 @@ void CStoreDetails::OnChildNotify(uintptr_t w) {
     }
 }
 
+namespace {
+bool Present(FrameId f) { return f && FrameIsShown(f) && FrameIsEnabled(f); }
+FrameSize Preferred(FrameId f) { return f ? FrameGetPreferredSize(f) : FrameSize{0, 0}; }
+float HeightAt(FrameId f, float width) { return f ? FrameMeasure(f, {std::max(1.0f, width), 0}).height : 0.0f; }
+}  // namespace
+
+uint32_t CStoreDetails::Kind() const {
+    return m_item >= 0 ? ConstStoreGetItem(uint32_t(m_item))->detailKind : 0;
+}
+
 void CStoreDetails::OnRect(uintptr_t w) {
     const auto* info = reinterpret_cast<const FrameClientInfo*>(w);
     if (!info) return;
-    const float g = FrameGetFontHeight(frame) / 2, bw = 160, bh = 28;
-    const float descH = std::max(0.0f, info->height * 0.6f);
-    if (const FrameId d = FrameGetChild(frame, STORE_DETAILS_CHILD_DESCRIPTION))
-        FrameSetRect(d, {g, info->height - g - descH}, {std::max(0.0f, info->width - g - 30), descH});
-    float y = g;
-    if (const FrameId a = FrameGetChild(frame, STORE_DETAILS_CHILD_ADD)) FrameSetRect(a, {info->width - g - bw, y}, {bw, bh});
-    for (uint32_t c : {STORE_DETAILS_CHILD_PHONE, STORE_DETAILS_CHILD_STATUS, STORE_DETAILS_CHILD_PRICE})
-        if (const FrameId f = FrameGetChild(frame, c)) {
-            y += bh + g;
-            FrameSetRect(f, {info->width - g - bw, y}, {bw, bh});
+    const float   g = FrameGetFontHeight(frame) / 2, W = info->width, H = info->height;
+    const uint32_t kind = Kind();
+    auto child = [&](uint32_t id) { return FrameGetChild(frame, id); };
+    // The description from the top, the full width less 30 on the right.
+    FrameRect q{kind == 1 ? 0.0f : g, 0, W, H - g};
+    if (const FrameId d = child(STORE_DETAILS_CHILD_DESCRIPTION)) {
+        const float width = std::max(1.0f, q.right - q.left - 30), h = HeightAt(d, width);
+        FrameSetRect(d, {q.left, q.top - h}, {width, std::max(1.0f, h)});
+        q.top -= h;
+    }
+    // A column of the add-to-cart button with the enabled ones of the others
+    // stacked upward above it, g apart, at x (its right edge when `right`).
+    auto column = [&](float x, float bottom, bool right, std::initializer_list<uint32_t> above) {
+        float y = bottom;
+        bool  first = true;
+        for (uint32_t id : above) {
+            const FrameId f = child(id);
+            if (!f || (!first && !Present(f))) continue;
+            const FrameSize s = Preferred(f);
+            FrameSetRect(f, {right ? x - s.width : x, y}, {std::max(1.0f, s.width), std::max(1.0f, s.height)});
+            y += s.height + g;
+            first = false;
         }
-    if (const FrameId p = FrameGetChild(frame, STORE_DETAILS_CHILD_PICTURE)) FrameSetRect(p, {g, g + bh + 25}, {128, 128});
-    if (const FrameId t = FrameGetChild(frame, STORE_DETAILS_CHILD_TOGGLE)) FrameSetRect(t, {g, g}, {bw, bh});
-    if (const FrameId s = FrameGetChild(frame, STORE_DETAILS_CHILD_SKILLS))
-        FrameSetRect(s, {info->width * 0.1f, info->height * 0.1f}, {info->width * 0.8f, info->height * 0.8f});
+    };
+    if (kind == 3) {
+        q.top -= 25;
+        q.bottom += g;
+        q.right -= g;
+        const FrameSize toggle = Preferred(child(STORE_DETAILS_CHILD_TOGGLE));
+        if (const FrameId t = child(STORE_DETAILS_CHILD_TOGGLE)) FrameSetRect(t, {q.left, q.bottom}, {std::max(1.0f, toggle.width), std::max(1.0f, toggle.height)});
+        if (const FrameId p = child(STORE_DETAILS_CHILD_PICTURE)) FrameSetRect(p, {q.left, q.bottom + toggle.height}, {128, 128});
+        const float left = q.left + std::max(toggle.width, 128.0f) + g;
+        column(q.right, q.bottom, true, {STORE_DETAILS_CHILD_ADD, STORE_DETAILS_CHILD_PHONE, STORE_DETAILS_CHILD_PRICE});
+        float buttons = Preferred(child(STORE_DETAILS_CHILD_ADD)).width;
+        for (uint32_t id : {STORE_DETAILS_CHILD_PHONE, STORE_DETAILS_CHILD_PRICE})
+            if (Present(child(id))) buttons = std::max(buttons, Preferred(child(id)).width);
+        if (const FrameId st = child(STORE_DETAILS_CHILD_STATUS)) {
+            const float width = std::max(1.0f, q.right - buttons - g - left), h = HeightAt(st, width);
+            FrameSetRect(st, {left, q.bottom}, {width, std::max(1.0f, h)});
+        }
+    } else {
+        if (kind == 1) {
+            const float h = Preferred(child(STORE_DETAILS_CHILD_PICTURE)).height;
+            if (const FrameId p = child(STORE_DETAILS_CHILD_PICTURE)) FrameSetRect(p, {0, 0}, {W, std::max(1.0f, h)});
+            q.bottom += h;
+            q.left = g;
+        }
+        q.top -= g;
+        q.bottom += g;
+        q.right -= g;
+        column(kind == 1 ? q.left : q.right, q.bottom, kind != 1,
+               {STORE_DETAILS_CHILD_ADD, STORE_DETAILS_CHILD_PHONE, STORE_DETAILS_CHILD_STATUS, STORE_DETAILS_CHILD_PRICE});
+    }
+    if (const FrameId s = child(STORE_DETAILS_CHILD_SKILLS))
+        FrameSetRect(s, {W * 0.1f, H * 0.1f}, {W * 0.8f, H * 0.8f});
+}
+
+void CStoreDetails::OnQuerySize(uintptr_t w) {
+    const auto* q = reinterpret_cast<const FrameSizeQuery*>(w);
+    if (!q || !q->answer) return;
+    const uint32_t kind = Kind();
+    q->answer[0] = q->availWidth;
+    if (kind != 0 && kind != 1 && kind != 3) return;
+    auto child = [&](uint32_t id) { return FrameGetChild(frame, id); };
+    const float g = FrameGetFontHeight(frame) / 2, W = q->availWidth;
+    float       h = g + HeightAt(child(STORE_DETAILS_CHILD_DESCRIPTION), W - 30);
+    if (kind == 1) h += Preferred(child(STORE_DETAILS_CHILD_PICTURE)).height;
+    const float add = Preferred(child(STORE_DETAILS_CHILD_ADD)).height;
+    if (kind == 3) {
+        h += std::max(add, HeightAt(child(STORE_DETAILS_CHILD_STATUS), W - 128)) + FrameGetFontHeight(frame) + 25;
+    } else {
+        h += add;
+    }
+    h += g;
+    for (uint32_t id : {STORE_DETAILS_CHILD_PHONE, STORE_DETAILS_CHILD_STATUS, STORE_DETAILS_CHILD_PRICE})
+        if (Present(child(id)) && !(kind == 3 && id == STORE_DETAILS_CHILD_STATUS)) h += Preferred(child(id)).height + g;
+    q->answer[1] = h;
 }
 
 uint32_t StoreItemDetailsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {

@@ -20,12 +20,16 @@ constexpr uint32_t STORE_DETAILS_MSG_SHOW = 70, STORE_DETAILS_MSG_GET_CONTROLLER
 // The status text of a CanAdd reason for an item.
 uint32_t StoreDetailsStatusText(uint32_t reason);
 uint32_t StoreDetailsCampaignText(uint32_t item);
+// The web link (1..51) that link n of an item's description opens, 0 for
+// none; link 1 is the store's own page, by the district's region.
+uint32_t StoreDetailsLink(uint32_t item, uint32_t n, int32_t districtRegion);
 
 class CStoreDetails final : public CUiFrame {
   public:
     void OnCreate(uintptr_t w) override;
     void OnChildNotify(uintptr_t w) override;
     void OnRect(uintptr_t w) override;
+    void OnQuerySize(uintptr_t w) override;
     bool Handle(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
 
     void ShowItem(int32_t item);
@@ -36,6 +40,7 @@ class CStoreDetails final : public CUiFrame {
     const struct StoreAmountRecord& Amount() const;
 
   private:
+    uint32_t Kind() const;  // the shown item's detail kind, 0 with none
     int32_t  m_item = -1;
     float    m_amount[6] = {};
 };

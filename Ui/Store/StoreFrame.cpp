@@ -509,14 +509,9 @@ void CStoreFrame::OnPurchaseResult(const FrameAppMsgRecord& m) {
     bool           ok = m.data && m.size >= sizeof result;
     if (ok) std::memcpy(&result, m.data, sizeof result);
     else LogMsgA(LOG_LEVEL_ERROR, "Store: a purchase result of %u bytes is shorter than its record", m.size);
-    if (ok && result.value2 > 3) {
-        LogMsgA(LOG_LEVEL_ERROR, "Store: a purchase result names currency %u; there are four (0..3)", result.value2);
-        ok = false;
-    }
-    if (ok && !std::isfinite(result.value6)) {
-        LogMsgA(LOG_LEVEL_ERROR, "Store: a purchase result carries an amount that is not a number; refused");
-        ok = false;
-    }
+    uint32_t currency = 0;
+    float    amounts[5];
+    if (ok) ok = StoreResultAmounts(result, &currency, amounts);
     const bool success = ok && result.result == 0;
     if (!success) {
         ErrorBox(STORE_CHILD_PURCHASE_ERROR, GC_APP_STORE_CHECKOUT, m);

@@ -6,3 +6,7 @@
 #include "Ui/Store/StoreStart.h"
 #include "Ui/Store/StoreCategoryList.h"
 #include "Ui/Store/StoreDetails.h"
+#include "Ui/Store/StoreCategories.h"
+#include "Ui/Store/StoreNavBar.h"
+#include "Ui/Store/StorePromo.h"
+#include "Ui/Store/StoreTotals.h"

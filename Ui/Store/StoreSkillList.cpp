@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Base/rtl/Str.h"
 #include "Client/Const/ConstSkill.h"
 #include "Client/State/CharCliQuery.h"
@@ -11,8 +12,11 @@
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrFont.h"
+#include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrText.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Shell/Text.h"
+#include "Ui/Controls/UiIcon.h"
 #include "Ui/Store/StoreFile.h"
 
 namespace {
@@ -32,10 +36,60 @@ constexpr Pack kPacks[] = {
     {50, 1, 6, false},  {51, 2, 8, false},  {52, 3, 10, false}, {53, 4, 10, false},
 };
 
-// The pair row's state: the two skill ids it shows.
+// The pair row's state: the two skill ids it shows, whether each one's icon
+// file has arrived, and the image list cell each icon is composed in.
 struct PairRow {
-    uint32_t skills[2] = {};
+    uint32_t        skills[2] = {};
+    bool            ready[2] = {};
+    HFrameImageList lists[2] = {};
+    uint32_t        cells[2] = {};
+    ~PairRow() {
+        for (HFrameImageList& l : lists)
+            if (l) HandleClose(l);
+    }
 };
+
+// The icon frame (cell 0) and the marked skills' overlay (cell 2) every pair
+// row lays over its icons, while any pair row exists.
+constexpr uint32_t kFrameImages = 104946;
+HFrameImageList    g_frameImages = nullptr;
+uint32_t           g_frameImagesInUse = 0;
+
+// A half whose icon file has not arrived asks for it again; once it is
+// there the row draws it.
+void TryIcon(FrameId frame, PairRow& row, uint32_t i) {
+    if (!row.skills[i] || row.ready[i]) return;
+    const uint32_t file = UiSkillIconFile(row.skills[i]);
+    if (!file || !StoreFileRequest(file, 1)) return;
+    row.ready[i] = true;
+    FrameInvalidate(frame);
+}
+
+void DrawIcons(FrameId frame, PairRow& row, const FrameContentRecord& c) {
+    if (!(c.layers & 2)) return;
+    const float g = FrameGetFontHeight(frame) / 2, half = c.width / 2;
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (!row.ready[i] || !row.skills[i]) continue;
+        if (!row.lists[i]) {
+            row.lists[i] = UiIconCreateImageList(1, 0);
+            if (!row.lists[i]) continue;
+            row.cells[i] = FrameImageListAllocCell(row.lists[i]);
+        }
+        char16_t name[4];
+        FileNameFromId(UiSkillIconFile(row.skills[i]), name);
+        HGrTexture icon = GrTextureCreateFromFile(name, 48);
+        if (!icon) continue;
+        FrameImageListBlitRect(row.lists[i], row.cells[i], 4, 4, icon, 0, 0, UI_ICON_CELL - 8, UI_ICON_CELL - 8, 0, 0);
+        HandleClose(icon);
+        if (g_frameImages) {
+            FrameImageListCopyCell(row.lists[i], row.cells[i], g_frameImages, 0, 2);
+            if (ConstSkillGet(row.skills[i])->flags & kMarkedFlag)
+                FrameImageListCopyCell(row.lists[i], row.cells[i], g_frameImages, 2, 3);
+        }
+        const float x = i * half;
+        FrameAddImageListCell(frame, FrameRect{x, g, x + 32, g + 32}, row.lists[i], row.cells[i], 1, nullptr);
+    }
+}
 
 void SetColour(FrameId t, uint32_t colour) { FrameSendMessage(t, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0); }
 }  // namespace
@@ -227,12 +281,33 @@ uint32_t StoreSkillGroupHeaderProc(FrameMsgRecord* rec, uintptr_t wparam, uintpt
 uint32_t StoreSkillPairRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     auto* row = reinterpret_cast<PairRow*>(rec->userData ? *rec->userData : 0);
     switch (rec->msg) {
+    case FRAME_MSG_PROC_FIRST_USE:
+        if (g_frameImagesInUse++ == 0) {
+            char16_t name[4];
+            FileNameFromId(kFrameImages, name);
+            g_frameImages = FrameImageListCreateNamed(0, 7, 18, 56, 56, 256, 128, name, 5);
+        }
+        break;
+    case FRAME_MSG_LAST_FRAME_GONE:
+        if (g_frameImagesInUse > 0 && --g_frameImagesInUse == 0) {
+            if (g_frameImages) HandleClose(g_frameImages);
+            g_frameImages = nullptr;
+        }
+        break;
     case FRAME_MSG_CREATE: {
         *rec->userData = reinterpret_cast<uintptr_t>(new PairRow);
         const uint32_t r = FrameCallNext(rec, wparam, lparam);
         for (uint32_t i = 0; i < 2; ++i) FrameCreate(rec->frame, kTextStyle, i, CtlTextProc, 0, u"TxtSkill");
+        FrameRegisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
         return r;
     }
+    case FRAME_MSG_TIME_ADVANCED:
+        if (row)
+            for (uint32_t i = 0; i < 2; ++i) TryIcon(rec->frame, *row, i);
+        break;
+    case FRAME_MSG_PAINT:
+        if (row && wparam) DrawIcons(rec->frame, *row, *reinterpret_cast<const FrameContentRecord*>(wparam));
+        break;
     case FRAME_MSG_DESTROY:
         delete row;
         *rec->userData = 0;
@@ -242,6 +317,8 @@ uint32_t StoreSkillPairRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t 
             const auto* pair = reinterpret_cast<const StoreSkillEntry*>(wparam);
             for (uint32_t i = 0; i < 2; ++i) {
                 row->skills[i] = pair[i].skill;
+                row->ready[i] = false;
+                TryIcon(rec->frame, *row, i);
                 if (!pair[i].skill) continue;
                 if (const FrameId t = FrameGetChild(rec->frame, i)) {
                     FrameSendMessage(t, CTL_TEXT_SET_LITERAL, reinterpret_cast<uintptr_t>(pair[i].name), 0);

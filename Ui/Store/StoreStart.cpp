@@ -92,12 +92,21 @@ void PassClicks(FrameId f) {
     if (f) FrameSetMouseMask(f, 0, 0xFFFFFFFFu);
 }
 
-void DrawPanel(FrameMsgRecord* rec, uintptr_t w, uint32_t file, FrameImageSize texels) {
+// A region of a picture stretched over the content; the picture's texel
+// size is the region's rounded up to powers of two, the wider side first.
+void DrawPanel(FrameMsgRecord* rec, uintptr_t w, uint32_t file, FrameImageSize region) {
     if (rec->msg != FRAME_MSG_PAINT || !w) return;
     const auto& c = *reinterpret_cast<const FrameContentRecord*>(w);
     if (!(c.layers & 1)) return;
+    auto pow2 = [](uint32_t v) {
+        uint32_t p = 1;
+        while (p < v) p *= 2;
+        return p;
+    };
+    const uint32_t side = std::max(pow2(region.width), pow2(region.height));
+    const FrameImageSize texels{side, pow2(region.height)};
     char16_t       name[4];
-    const uint32_t source[4] = {0, 0, texels.width, texels.height};
+    const uint32_t source[4] = {0, 0, region.width, region.height};
     FileNameFromId(file, name);
     FrameAddImageFile(rec->frame, FrameRect{c.client[0], c.client[1], c.client[2], c.client[3]}, name, texels, source, 0,
                       0, 0, nullptr);
@@ -347,7 +356,9 @@ void CStoreBanner::Place(float width, float height) {
         FrameSetRect(r, {px + w, height - H}, {std::max(0.0f, width - px - w), H});
     const StoreBannerPlace pl = StoreBannerPlaceOf(m_code, w);
     const float            x = px + w - pl.d - pl.c;
-    const float            bodyBottom = height - H + pl.f * H;
+    // The body's lower edge stands f of the picture's height below its top
+    // edge, so every text stays on the picture.
+    const float            bodyBottom = height - pl.f * H;
     const float            bodyH = 4 * font, titleH = 2 * font;
     if (const FrameId b = FrameGetChild(frame, STORE_BANNER_CHILD_BODY)) FrameSetRect(b, {x, bodyBottom}, {pl.d, bodyH});
     const float titleTop = bodyBottom + bodyH + titleH + font - 10;
@@ -382,13 +393,28 @@ bool CStoreMoreButton::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint3
     return false;
 }
 
-uint32_t StoreStartPageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CStoreStartPage>::Proc(rec, w, l); }
-uint32_t StoreSectionProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CStoreSection>::Proc(rec, w, l); }
-uint32_t StoreSectionHeaderProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    return CtlInstance<CStoreSectionHeader>::Proc(rec, w, l);
+namespace {
+// The dialog template answers the layout message (51) with its layout
+// object alone and never hands it to the class; these controls place their
+// children themselves, so each hears it after the template.
+template <class T>
+uint32_t PlacingProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    const uint32_t result = CtlInstance<T>::Proc(rec, w, l);
+    if (rec->msg == FRAME_MSG_CLIENT_RECT && w && FrameIsValid(rec->frame) && rec->userData && *rec->userData) {
+        uint32_t ignored = 0;
+        CtlInstance<T>::Get(rec)->Handle(rec, w, l, &ignored);
+    }
+    return result;
 }
-uint32_t StoreInfoBoxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CStoreInfoBox>::Proc(rec, w, l); }
-uint32_t StoreBannerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CStoreBanner>::Proc(rec, w, l); }
+}  // namespace
+
+uint32_t StoreStartPageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlacingProc<CStoreStartPage>(rec, w, l); }
+uint32_t StoreSectionProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlacingProc<CStoreSection>(rec, w, l); }
+uint32_t StoreSectionHeaderProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    return PlacingProc<CStoreSectionHeader>(rec, w, l);
+}
+uint32_t StoreInfoBoxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlacingProc<CStoreInfoBox>(rec, w, l); }
+uint32_t StoreBannerProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlacingProc<CStoreBanner>(rec, w, l); }
 uint32_t StoreMoreButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    return CtlInstance<CStoreMoreButton>::Proc(rec, w, l);
+    return PlacingProc<CStoreMoreButton>(rec, w, l);
 }

@@ -1,9 +1,12 @@
 // The store's backdrop: the preset each state and selected item gives, the
 // music only an item outside the start page starts, the fades' pace, and the
-// backdrop quad of each state.
+// backdrop quad of each state and its model.
 #include <gtest/gtest.h>
 
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Engine/Sound/Snd.h"
+#include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Ui/Store/StoreBackdrop.h"
 #include "Ui/Store/StoreMsg.h"
 
@@ -140,6 +143,33 @@ TEST(StoreBackdropScene, TheClearColourFollowsTheColourSpring) {
     EXPECT_GE((c >> 8) & 0xFF, 65u);
     EXPECT_GE(c & 0xFF, 21u);
     EXPECT_EQ(c >> 24, 0xFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop quad as a model: built with the backdrop picture for every
+// state that has a quad, none in the promotion and start states, the old
+// one closed on each rebuild.
+using StoreBackdropQuadModel = storetest::StoreFrameTest;
+
+TEST_F(StoreBackdropQuadModel, EachStateWithAQuadGetsAModelOfTheBackdropPicture) {
+    PutPicture(200556, 64, 0x405060);
+    CStoreBackdrop b;
+    b.BuildQuad(0, 420);
+    ASSERT_NE(b.QuadModel(), nullptr);
+    const uint32_t live = HandleLiveCount();
+    for (uint32_t round = 0; round < 20; ++round)
+        for (uint32_t state = 0; state < STORE_STATE_COUNT; ++state) {
+            b.BuildQuad(state, 420);
+            const bool quad = state != 7 && state != 8;
+            EXPECT_EQ(b.HasQuad(), quad) << state;
+            EXPECT_EQ(b.QuadModel() != nullptr, quad) << state;
+        }
+    b.BuildQuad(0, 420);
+    EXPECT_EQ(HandleLiveCount(), live);
+    b.Render(640, 420);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The item details page: the price record it gives the price text, the
 // status line by the cart's answer, the add-to-cart click with its fly-in
-// record, and the skill list's toggle and close box.
+// record, the skill list's toggle and close box, and the description's
+// links.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Shell/Url.h"
 #include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreFile.h"
 #include "Ui/Store/StoreHelpers.h"
+#include "Ui/Pregame/UiServices.h"
 
 using namespace frtest;
 
@@ -118,6 +122,105 @@ TEST_F(StoreDetails, TheSkillListTogglesAndItsCloseBoxHidesItAndUnchecksTheToggl
     // A text item has no toggle.
     FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
     EXPECT_FALSE(FrameIsEnabled(toggle));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreDetailsLinks, EachItemsDescriptionLinksOpenTheirPages) {
+    struct Case {
+        uint32_t item, n;
+        int32_t  region;
+        uint32_t link;
+    };
+    const Case cases[] = {
+        {3, 1, 2, 49}, {3, 1, 1, 48}, {58, 1, 0, 48}, {58, 2, 0, 41}, {58, 3, 0, 46}, {59, 2, 0, 42}, {59, 3, 0, 46},
+        {60, 2, 0, 43}, {60, 3, 0, 45}, {61, 2, 0, 40}, {61, 3, 0, 0},  {62, 2, 0, 44}, {62, 3, 0, 47}, {68, 2, 0, 50},
+        {86, 2, 0, 50}, {87, 2, 0, 51}, {89, 2, 0, 51}, {90, 2, 0, 50}, {99, 2, 0, 50}, {99, 3, 0, 0},  {63, 2, 0, 0},
+        {67, 2, 0, 0},  {58, 4, 0, 0},  {58, 0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StoreDetailsLink(c.item, c.n, c.region), c.link) << c.item << " link " << c.n << " region " << c.region;
+}
+
+// A link the description's text reports (code 7) opens its web page
+// through the root's open request.
+TEST_F(StoreDetails, ALinkInTheDescriptionOpensItsPage) {
+    static std::vector<std::string> opened;
+    opened.clear();
+    const FrameId ear = FrameCreate(root, 0, 77, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) -> uint32_t {
+        if (rec->msg == UI_MSG_OPEN_URL && w) opened.emplace_back(reinterpret_cast<const char*>(w));
+        return FrameCallNext(rec, w, l);
+    }, 0, u"Ear");
+    FrameRegisterBroadcast(ear, UI_MSG_OPEN_URL);
+    FrameNotifyRecord n{};
+    n.frame = FrameGetChild(page, STORE_DETAILS_CHILD_DESCRIPTION);
+    n.childId = STORE_DETAILS_CHILD_DESCRIPTION;
+    n.code = 7;
+    n.wparam = 2;
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);  // nothing shown yet
+    EXPECT_TRUE(opened.empty());
+    FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 87, 0);
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);
+    n.wparam = 3;  // item 87 has no third link
+    FrameDispatch(page, FRAME_MSG_NOTIFY, reinterpret_cast<uintptr_t>(&n), 0);
+    char want[URL_LINK_BUFFER];
+    UrlBuildLink(51, sizeof want, want);
+    EXPECT_EQ(opened, std::vector<std::string>{want});
+    FrameDestroy(ear);
+}
+
+}  // namespace
+
+namespace {
+
+// The page places its parts by the item's detail kind: the description from
+// the top, the add-to-cart button at the bottom right with the enabled parts
+// above it; a skill pack's toggle and picture at the bottom left.
+TEST_F(StoreDetails, PartsStandByTheItemsDetailKind) {
+    StoreSetItemsOffered(true);
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    FrameSetRect(page, {10, 10}, {600, 400});
+    auto rect = [&](uint32_t c) {
+        const FrameRect r = FrameGetOuterRect(FrameGetChild(page, c)), own = FrameGetClientRect(page);
+        return FrameRect{r.left - own.left, r.bottom - own.bottom, r.right - own.left, r.top - own.bottom};
+    };
+    const float g = FrameGetFontHeight(page) / 2;
+    for (uint32_t kind : {0u, 3u}) {
+        SCOPED_TRACE(kind);
+        ConstStoreItem d = *ConstStoreGetItem(8);
+        d.detailKind = kind;
+        ConstStorePlaceholderSet(8, d);
+        FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
+        Tick();
+        TextStub::CompleteRounds();
+        Tick();
+        const FrameRect desc = rect(STORE_DETAILS_CHILD_DESCRIPTION), add = rect(STORE_DETAILS_CHILD_ADD);
+        const FrameRect price = rect(STORE_DETAILS_CHILD_PRICE);
+        EXPECT_NEAR(desc.top, 400 - g, 1.5);
+        EXPECT_NEAR(desc.left, g, 1.5);
+        EXPECT_NEAR(desc.right, 600 - 30, 1.5);
+        EXPECT_GT(desc.top - desc.bottom, 0.0f);
+        EXPECT_NEAR(add.right, 600 - g, 1.5);
+        EXPECT_NEAR(add.bottom, g, 1.5);
+        EXPECT_GT(add.top - add.bottom, 0.0f);
+        ASSERT_TRUE(FrameIsEnabled(FrameGetChild(page, STORE_DETAILS_CHILD_PRICE)));
+        EXPECT_NEAR(price.bottom, add.top + g, 1.5);  // stacked above the button
+        EXPECT_NEAR(price.right, 600 - g, 1.5);
+        if (kind == 3) {
+            const FrameRect toggle = rect(STORE_DETAILS_CHILD_TOGGLE), picture = rect(STORE_DETAILS_CHILD_PICTURE);
+            EXPECT_NEAR(toggle.left, g, 1.5);
+            EXPECT_NEAR(toggle.bottom, g, 1.5);
+            EXPECT_NEAR(picture.bottom, toggle.top, 1.5);
+            EXPECT_NEAR(picture.right - picture.left, 128, 1.5);
+            EXPECT_NEAR(picture.top - picture.bottom, 128, 1.5);
+            EXPECT_LE(picture.top, desc.bottom - 25 + 1.5f);
+        }
+        // The preferred height holds the description and the button stack.
+        const FrameSize want = FrameMeasure(page, {600, 0});
+        EXPECT_GE(want.height + 1.5f, (desc.top - desc.bottom) + (add.top - add.bottom) + (price.top - price.bottom) + 3 * g);
+    }
 }
 
 }  // namespace

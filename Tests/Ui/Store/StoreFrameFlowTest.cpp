@@ -19,6 +19,8 @@
 #include "Ui/Store/StoreDetails.h"
 #include "Ui/Store/StoreSkillList.h"
 #include "Ui/Store/StoreStart.h"
+#include "Ui/Store/StorePromo.h"
+#include "Ui/Store/StoreTotals.h"
 #include "Tests/Ui/Game/GameData.h"
 
 using namespace frtest;
@@ -101,7 +103,10 @@ protected:
     void PurchaseResult(uint32_t error, uint32_t currency, uint32_t code = GC_APP_STORE_CHECKOUT, float total = 10.0f) {
         GcStorePayment p{};
         p.result = error;
-        p.value2 = currency;
+        // Word 2 (value3) is the currency; word 3 is a number the
+        // confirmation shows, which may be anything.
+        p.value3 = currency;
+        p.value2 = 0xFFFFFFFF;
         p.value6 = total;
         Result(code, &p, sizeof p);
     }
@@ -464,6 +469,12 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
         S().Cart().SetOffers(offers);
         FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
     }
+    // The promotion page in every currency, and the totals panel.
+    for (uint32_t currency : {1u, 2u, 3u}) {
+        QuoteResult(2, currency);
+        FrameDestroy(FrameCreate(root, 0, 94, StorePromoProc, 0, u"Promo"));
+    }
+    FrameDestroy(FrameCreate(root, 0, 95, StoreTotalsPanelProc, 0, u"Totals"));
     // The skill list of the largest pack, every profession's header.
     const FrameId skills = FrameCreate(root, 0, 91, StoreSkillListProc, 0, u"Skills");
     StoreSkillFillRecord fill{53, 0, 0};

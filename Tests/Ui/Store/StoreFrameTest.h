@@ -9,6 +9,7 @@
 #include "Shell/Text.h"
 #include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Controls/SkinHarness.h"
 #include "Tests/Support/TestScratch.h"
 
 namespace storetest {
@@ -24,6 +25,16 @@ protected:
         CycleTest::SetUp();
         frtest::S().quiet = true;
         frtest::TextStub::Bind();
+    }
+    // A square picture of one colour as archive file `id` of the test's data.
+    static void PutPicture(uint32_t id, uint32_t side, uint32_t rgb) {
+        char16_t name[4];
+        FileNameFromId(id, name);
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+        ASSERT_NE(f, nullptr);
+        const std::vector<uint8_t> tga = skintest::SolidTga(side, side, rgb);
+        FileWrite(f, tga.data(), uint32_t(tga.size()));
+        HandleClose(f);
     }
     void TearDown() override {
         frtest::TextStub::Unbind();

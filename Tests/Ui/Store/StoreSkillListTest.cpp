@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <codecvt>
 #include <fstream>
 #include <locale>
 #include <string>
 #include <vector>
 
+#include "Base/rtl/File.h"
+#include "Base/rtl/Handle.h"
 #include "Client/Const/ConstSkill.h"
+#include "Client/Net/DnApi.h"
+#include "Engine/Controls/CtlText.h"
 #include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
+#include "Ui/Store/StoreFile.h"
 #include "Ui/Store/StoreSkillList.h"
 
 using namespace frtest;
@@ -171,6 +177,62 @@ TEST_F(StoreSkillList, ANameThatNeverArrivesLeavesItsGroupInSkillOrderAndTheOthe
     // A name for a skill the group does not hold changes nothing.
     Name(0, 1, 999, u"Aaa");
     EXPECT_EQ(c->Group(1)[0].skill, 40u);
+}
+
+}  // namespace
+
+namespace {
+
+// A pair row shows a skill's name at once and its icon from the first
+// update after the icon file has arrived; a half without a skill, or whose
+// skill has no icon file, shows none.
+class StoreSkillIcons : public storetest::StoreFrameTest {
+protected:
+    FrameId row = 0;
+    void SetUp() override {
+        StoreFrameTest::SetUp();
+        ConstSkillReset();
+        DnSetFileClient(&storetest::kRecordingFileClient);
+        for (uint32_t id : {11u, 12u}) {
+            SkillDef d;
+            d.nameText = 1000 + id;
+            d.iconFile = id == 11 ? 61011 : 0;
+            ConstSkillSet(id, d);
+        }
+        row = FrameCreate(root, 0, 9, StoreSkillPairRowProc, 0, u"Row");
+        FrameSetRect(row, {0, 0}, {400, 48});
+    }
+    void TearDown() override {
+        FrameDestroy(row);
+        FrameReleaseDeadIds();
+        StoreFileReleaseAll();
+        DnCancelPending();
+        DnSetFileClient(nullptr);
+        ConstSkillReset();
+        StoreFrameTest::TearDown();
+    }
+    size_t Icons() { return skintest::Models(row, 1).size(); }
+};
+
+TEST_F(StoreSkillIcons, AnIconShowsOnTheFirstUpdateAfterItsFileArrives) {
+    StoreSkillEntry pair[2] = {};
+    pair[0].skill = 11;
+    pair[1].skill = 12;
+    std::copy_n(u"Arrow", 6, pair[0].name);
+    std::copy_n(u"Bolt", 5, pair[1].name);
+    FrameSendMessage(row, STORE_SKILL_MSG_SET_PAIR, reinterpret_cast<uintptr_t>(pair), 0);
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(Icons(), 0u);
+    Array<char16_t> name{16};
+    CtlTextGetText(FrameGetChild(row, 0), &name);
+    EXPECT_EQ(std::u16string(name.data, name.count ? name.count - 1 : 0), u"Arrow");
+
+    PutPicture(61011, 64, 0x806040);
+    // The archive reads the file in the background: updates until the icon
+    // shows (at most 10 s).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Icons() == 0 && std::chrono::steady_clock::now() < until) Tick();
+    EXPECT_EQ(Icons(), 1u);  // skill 12 has no icon file
 }
 
 }  // namespace

@@ -160,4 +160,71 @@ TEST_F(StoreStartPage, TheBannerOpensItsFeaturedItemAndAHeaderItsCategory) {
     EXPECT_TRUE(Got().empty());
 }
 
+// The page places its parts itself, from the top: the title, the
+// information box, the banner, then the two sections, each a header over
+// its strip of tiles.
+TEST_F(StoreStartPage, PartsStandFromTheTopDown) {
+    StoreSetItemsOffered(true);
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    Tick();
+    const FrameRect own = FrameGetClientRect(page);
+    const FrameRect title = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_TITLE));
+    const FrameRect info = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_INFO));
+    const FrameRect banner = FrameGetOuterRect(FrameGetChild(page, STORE_START_CHILD_BANNER));
+    const FrameId   sections = FrameGetChild(page, STORE_START_CHILD_SECTIONS);
+    const FrameRect first = FrameGetOuterRect(FrameGetChild(sections, 0));
+    const FrameRect second = FrameGetOuterRect(FrameGetChild(sections, 1));
+    EXPECT_GT(title.bottom, own.top - 100);
+    EXPECT_LE(info.top, title.bottom + 0.5f);
+    EXPECT_LE(banner.top, info.bottom + 0.5f);
+    EXPECT_NEAR(banner.top - banner.bottom, 256, 0.5);
+    EXPECT_LE(first.top, banner.bottom + 0.5f);
+    EXPECT_LE(second.top, first.bottom + 0.5f);
+    EXPECT_GT(first.top - first.bottom, 10.0f);
+    // In a section the header stands over the strip, whose tiles stand side by side.
+    const FrameId   section = FrameGetChild(sections, 0);
+    const FrameRect header = FrameGetOuterRect(FrameGetChild(section, STORE_SECTION_CHILD_HEADER));
+    const FrameId   strip = FrameGetChild(section, STORE_SECTION_CHILD_STRIP);
+    EXPECT_LE(FrameGetOuterRect(strip).top, header.bottom + 0.5f);
+    float right = -1;
+    for (uint32_t item = 0; item < STORE_ITEM_COUNT; ++item)
+        if (const FrameId t = FrameGetChild(strip, item)) {
+            const FrameRect r = FrameGetOuterRect(t);
+            EXPECT_GT(r.right - r.left, 0.0f) << item;
+            EXPECT_GE(r.left + 0.5f, right) << item;
+            right = r.right;
+        }
+    EXPECT_GT(right, 0.0f);
+}
+
+// A banner's body stands f of the picture's height below the picture's top
+// edge and its title above it, both on the picture, for a text low on the
+// picture (f = 0.85) as for one in its middle.
+TEST_F(StoreStartPage, BannerTextsStandOnThePicture) {
+    FrameSetRect(owner, {0, 0}, {1200, 768});
+    for (uint32_t offers : {4u, 0u}) {  // banner codes 1 (f = 0.85) and 12 (f = 0.5)
+        SCOPED_TRACE(offers);
+        cart.SetOffers(offers);
+        const uint32_t code = StoreBannerCode(cart, 0);
+        const FrameId  banner = FrameCreate(owner, 0, 20, StoreBannerProc, code, u"Banner");
+        FrameSetRect(banner, {0, 100}, {1100, 256});
+        Tick();
+        const FrameRect picture = FrameGetOuterRect(FrameGetChild(banner, STORE_BANNER_CHILD_PICTURE));
+        const FrameRect body = FrameGetOuterRect(FrameGetChild(banner, STORE_BANNER_CHILD_BODY));
+        const float     f = StoreBannerPlaceOf(code, 1024).f;
+        EXPECT_NEAR(body.bottom, picture.top - f * 256, 1.0);
+        EXPECT_LE(body.top, picture.top + 0.5f);
+        EXPECT_GE(body.bottom, picture.bottom - 0.5f);
+        if (const FrameId t = FrameGetChild(banner, STORE_BANNER_CHILD_TITLE)) {
+            const FrameRect title = FrameGetOuterRect(t);
+            EXPECT_GE(title.bottom, body.top - 0.5f - 10);
+            EXPECT_LE(title.top, picture.top + 0.5f);
+        }
+        FrameDestroy(banner);
+        FrameReleaseDeadIds();
+    }
+}
+
 }  // namespace
