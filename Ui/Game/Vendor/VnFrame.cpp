@@ -22,6 +22,7 @@
 #include "Ui/Game/Vendor/VnCollect.h"
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
+#include "Ui/Game/Vendor/VnUnlock.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 1056},           // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock
     {nullptr, 1071},           // 15 item unlock
-    {nullptr, 1077},           // 16 skill unlock
+    {VnUnlockSkillProc, 1077}, // 16 skill unlock
 };
 
 constexpr uint32_t kBigLayoutDialogFlag = 0x10;
