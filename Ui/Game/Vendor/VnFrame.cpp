@@ -23,6 +23,7 @@
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
+#include "Ui/Game/Vendor/VnUnlockItem.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 1049},           // 12 trader buy
     {nullptr, 1056},           // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock
-    {nullptr, 1071},           // 15 item unlock
+    {VnUnlockItemProc, 1071},  // 15 item unlock
     {VnUnlockSkillProc, 1077}, // 16 skill unlock
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/File.h"
@@ -24,6 +25,7 @@
 #include "Ui/Controls/UiCtlBtn.h"
 #include "Ui/Controls/UiTip.h"
 #include "Ui/Game/GmLive.h"
+#include "Ui/Game/Vendor/PlaceholderGmItemTypeUpgradeName.h"
 #include "Ui/Game/Vendor/VnFrame.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
 #include "Ui/Game/Vendor/VnService.h"
@@ -35,9 +37,7 @@ namespace {
 constexpr const char* kSource = "VnUnlock";
 constexpr uint32_t    kProfessionLast = 10;
 
-// ---------------------------------------------------------------- profession button
-
-HFrameImageList s_icons = nullptr, s_checked = nullptr, s_hover = nullptr;
+// ---------------------------------------------------------------- icon buttons
 
 HFrameImageList Named(uint32_t fileId, uint32_t format, int32_t op, uint32_t arg, uint32_t sheetW, uint32_t sheetH,
                       uint32_t cells) {
@@ -47,19 +47,94 @@ HFrameImageList Named(uint32_t fileId, uint32_t format, int32_t op, uint32_t arg
                                      cells);
 }
 
-struct ProfessionButton {
-    FrameId  frame = 0;
-    uint32_t profession = VN_PROFESSION_NONE;
+// What distinguishes the two icon button classes: their pictures, their
+// value's cell and tooltip.
+struct IconClass {
+    uint32_t iconFile, iconCells, hoverFile, initial;
+    uint32_t (*cell)(uint32_t value);  // kNoCell: nothing drawn
+    void (*tooltip)(FrameId button, uint32_t value);
+    HFrameImageList icons = nullptr, checked = nullptr, hover = nullptr;
+};
+constexpr uint32_t kNoCell = ~0u;
+
+struct IconButton {
+    FrameId    frame = 0;
+    IconClass* cls = nullptr;
+    uint32_t   value = 0;
 };
 
-void PaintButton(const ProfessionButton* b, const FramePaintRecord* p) {
+void PaintIcon(const IconButton* b, const FramePaintRecord* p) {
     if (p->layer != CTL_BTN_ELEMENT_FACE) return;
     const FrameRect r{p->left, p->bottom, p->right, p->top};
-    const uint32_t cell = VnProfessionCell(b->profession) + (CtlGet73(b->frame) ? 1 : 0);
-    if (s_icons) FrameAddImageListCell(b->frame, r, s_icons, cell, 0, nullptr);
-    if (s_checked && CtlGet72(b->frame)) FrameAddImageListCell(b->frame, r, s_checked, 0, 1, nullptr);
-    if (s_hover && FrameIsMouseOver(b->frame)) FrameAddImageListCell(b->frame, r, s_hover, 0, 2, nullptr);
+    const uint32_t cell = b->cls->cell(b->value);
+    if (b->cls->icons && cell != kNoCell)
+        FrameAddImageListCell(b->frame, r, b->cls->icons, cell + (CtlGet73(b->frame) ? 1 : 0), 0, nullptr);
+    if (b->cls->checked && CtlGet72(b->frame)) FrameAddImageListCell(b->frame, r, b->cls->checked, 0, 1, nullptr);
+    if (b->cls->hover && FrameIsMouseOver(b->frame)) FrameAddImageListCell(b->frame, r, b->cls->hover, 0, 2, nullptr);
 }
+
+uint32_t IconButtonProc(IconClass& cls, FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    switch (rec->msg) {
+    case FRAME_MSG_CLASS_QUERY: CtlBtnSetChrome(reinterpret_cast<FrameClassInfo*>(w)); return 0;
+    case FRAME_MSG_PROC_FIRST_USE:
+        ASSERT_AT(!cls.icons && !cls.checked && !cls.hover, kSource, __LINE__);
+        cls.icons = Named(cls.iconFile, 0, 7, 18, 256, 128, cls.iconCells);
+        cls.checked = Named(VN_ICON_CHECKED_FILE, 17, 7, 18, 32, 32, 1);
+        cls.hover = Named(cls.hoverFile, 21, 14, 0x100000, 32, 32, 1);
+        return 0;
+    case FRAME_MSG_LAST_FRAME_GONE:
+        for (HFrameImageList* h : {&cls.icons, &cls.checked, &cls.hover}) {
+            if (*h) HandleClose(*h);
+            *h = nullptr;
+        }
+        return 0;
+    default: break;
+    }
+    if (!rec->frame) return FrameCallNext(rec, w, l);
+    IconButton* b = GmLive<IconButton>::Find(rec->frame);
+    switch (rec->msg) {
+    case FRAME_MSG_CREATE:
+        ASSERT_AT(!b, kSource, __LINE__);
+        GmLive<IconButton>::Add(new IconButton{rec->frame, &cls, cls.initial});
+        FrameSetTooltipPlacement(rec->frame, 8, 1, {0, 0});
+        return FrameCallNext(rec, w, l);
+    case FRAME_MSG_DESTROY:
+        if (b) GmLive<IconButton>::Remove(b);
+        return FrameCallNext(rec, w, l);
+    case FRAME_MSG_INSETS_QUERY: return 0;
+    case FRAME_MSG_SIZE_QUERY: VnIconButtonSize(w); return 0;
+    case FRAME_MSG_HOVER: FrameInvalidate(rec->frame); break;
+    case FRAME_MSG_PAINT_LAYER:
+        if (b && w) PaintIcon(b, reinterpret_cast<const FramePaintRecord*>(w));
+        return 0;
+    case VN_ICON_MSG_GET: return b ? b->value : cls.initial;
+    case VN_ICON_MSG_SET:
+        if (!b) return 0;
+        b->value = uint32_t(w);
+        cls.tooltip(rec->frame, b->value);
+        FrameInvalidate(rec->frame);
+        return 0;
+    default: break;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+void ProfessionTooltip(FrameId button, uint32_t profession) {
+    VnProfessionCell(profession);  // asserts the profession
+    // "No profession" (11) is named as profession 0.
+    UiTipSetText(button, 0, TextEncodeId(ConstCharGetProfessionNameId(profession <= kProfessionLast ? profession : 0)));
+}
+
+void TypeTooltip(FrameId button, uint32_t type) {
+    if (const TextWord* tip = VnUnlockTypeTooltip(type)) UiTipSetText(button, 0, tip);
+    else FrameClearTooltip(button);
+}
+
+uint32_t TypeCellOrNone(uint32_t type) { return VnUnlockTypeCell(type); }
+
+IconClass s_professions{VN_PROFESSION_FILE, 22, VN_PROFESSION_HOVER_FILE, VN_PROFESSION_NONE, VnProfessionCell,
+                        ProfessionTooltip};
+IconClass s_types{VN_ITEM_TYPE_FILE, 24, VN_ITEM_TYPE_HOVER_FILE, VN_ITEM_TYPE_NONE, TypeCellOrNone, TypeTooltip};
 
 // ---------------------------------------------------------------- skill unlock page
 
@@ -106,15 +181,8 @@ void Refresh(const UnlockSkill* t) {
     if (const FrameId unlock = Child(t, VN_UNLOCK_CHILD_UNLOCK)) FrameShow(unlock, show);
 }
 
-// Tells the summary and the price what is considered: kind 4 (nothing)
-// disables the price.
 void Consider(const UnlockSkill* t, uint32_t kind, uint32_t price) {
-    if (const FrameId s = Child(t, VN_UNLOCK_CHILD_SUMMARY)) FrameSendMessage(s, VN_SUMMARY_MSG_SET_KIND, kind, 0);
-    if (const FrameId p = Child(t, VN_UNLOCK_SKILL_CHILD_PRICE)) {
-        FrameSendMessage(p, VN_POINTS_MSG_SET_KIND, kind, 0);
-        if (kind != VN_UNLOCK_KIND_NONE) FrameSendMessage(p, VN_POINTS_MSG_SET_PRICE, price, 0);
-        FrameEnable(p, kind != VN_UNLOCK_KIND_NONE);
-    }
+    VnUnlockConsider(t->frame, VN_UNLOCK_SKILL_CHILD_PRICE, kind, price);
 }
 
 void SelectionChanged(const UnlockSkill* t) {
@@ -144,17 +212,10 @@ uint32_t OwnProfession() {
     return p <= kProfessionLast ? p : 0;
 }
 
-FrameId Button(FrameId parent, uint32_t id, uint32_t textId) {
-    const FrameId b = FrameCreate(parent, kButtonStyle, id, UiCtlBtnProc, 0, nullptr);
-    if (b) CtlBtnSetText(b, TextEncodeId(textId));
-    return b;
-}
-
 void Build(UnlockSkill* t) {
     const FrameId f = t->frame;
     FrameCreate(f, kBorderedStyle, VN_UNLOCK_CHILD_SUMMARY, VnAccountFeaturesSummaryProc, 0, nullptr);
-    Button(f, VN_UNLOCK_CHILD_UNLOCK, VN_UNLOCK_SKILL_TEXT_UNLOCK);
-    Button(f, VN_UNLOCK_CHILD_CANCEL, VN_TEXT_EXIT);
+    VnUnlockButtons(f, VN_UNLOCK_SKILL_TEXT_UNLOCK);
     if (const FrameId list = FrameCreate(f, kListStyle, VN_UNLOCK_SKILL_CHILD_LIST, GmCtlSkListProc, 0, nullptr)) {
         FrameSendMessage(list, GM_SKLIST_MSG_SET_OWNER, CharCliGetControlledAgent(), 0);
         FrameSendMessage(list, GM_SKLIST_MSG_SET_LIST_KIND, kListKind, 0);
@@ -254,74 +315,83 @@ void Offer(UnlockSkill* t, const SkillOffer* o) {
     SelectionChanged(t);
 }
 
-// The placements of the page's layout.
-enum : uint32_t {
-    kPlaceTopEdge = 0x114,
-    kPlaceTopRight = 0x118,
-    kPlaceRowLeft = 0x94,
-    kPlaceBottomRight = 0x89,
-    kPlaceBottomRightTall = 0x109,
-    kPlaceBottomAcross = 0x121,
-    kPlaceFill = 0x60,
-    kTrimBottom = 0x1,
-    kTrimLeft = 0x4,
-    kTrimRight = 0x8,
-    kTrimTop = 0x10,
-};
-
 void Layout(const UnlockSkill* t, const FrameClientInfo* info) {
     if (!info || info->width <= 0 || info->height <= 0) return;
     FrameRect r{0, 0, info->width, info->height};
-    if (const FrameId text = Child(t, VN_UNLOCK_SKILL_CHILD_INFO)) {
-        FramePlace(text, kPlaceTopEdge, &r, nullptr);
-        FrameRectTrim(kTrimTop, &r, FrameGetFontHeight(text) / 2);
-    }
-    if (const FrameId balance = Child(t, VN_UNLOCK_SKILL_CHILD_BALANCE)) {
-        FramePlace(balance, kPlaceTopRight, &r, nullptr);
-        FrameRectTrim(kTrimTop, &r, 4);
-    }
-    FrameRect row = r;
-    float tallest = 0;
-    for (uint32_t i = 0; i < VN_UNLOCK_SKILL_PROFESSIONS; ++i) {
-        const FrameId b = Child(t, VN_UNLOCK_SKILL_CHILD_FIRST_PROFESSION + i);
-        if (!b) continue;
-        FramePlaceRequest req{};
-        FramePlace(b, kPlaceRowLeft, &row, &req);
-        tallest = std::max(tallest, req.outHeight);
-        FrameRectTrim(kTrimLeft, &row, 4);
-    }
-    FrameRectTrim(kTrimTop, &r, tallest + 12);
-    FrameRect bottom = r;
-    float taller = 0;
-    for (uint32_t id : {uint32_t(VN_UNLOCK_CHILD_CANCEL), uint32_t(VN_UNLOCK_CHILD_UNLOCK)}) {
-        const FrameId b = Child(t, id);
-        if (!b) continue;
-        FramePlaceRequest req{0x4, kButtonWidth, 0, 0, 0, 0, 0};
-        FramePlace(b, kPlaceBottomRight, &bottom, &req);
-        taller = std::max(taller, req.outHeight);
-    }
-    FrameRectTrim(kTrimBottom, &r, taller);
-    if (const FrameId price = Child(t, VN_UNLOCK_SKILL_CHILD_PRICE)) {
-        FramePlace(price, kPlaceBottomRightTall, &r, nullptr);
-        FrameRectTrim(kTrimBottom, &r, 5);
-    }
+    VnUnlockLayoutFrame(t->frame, {VN_UNLOCK_SKILL_CHILD_INFO, VN_UNLOCK_SKILL_CHILD_BALANCE,
+                                   VN_UNLOCK_SKILL_CHILD_FIRST_PROFESSION, VN_UNLOCK_SKILL_PROFESSIONS, 12,
+                                   VN_UNLOCK_SKILL_CHILD_PRICE},
+                        &r);
     if (const FrameId summary = Child(t, VN_UNLOCK_CHILD_SUMMARY)) {
         bool keep = FrameSendMessage(summary, VN_SUMMARY_MSG_IS_EMPTY, 0, 0) == 0;
         if (keep) {
             FrameRect rest = r;
-            FramePlace(summary, kPlaceBottomAcross, &rest, nullptr);
-            FrameRectTrim(kTrimBottom, &rest, 2);
+            FramePlace(summary, VN_PLACE_BOTTOM_ACROSS, &rest, nullptr);
+            FrameRectTrim(VN_TRIM_BOTTOM, &rest, 2);
             keep = rest.top - rest.bottom >= kSummaryMinRest;
             if (keep) r = rest;
         }
         FrameEnable(summary, keep);
     }
-    if (const FrameId list = Child(t, VN_UNLOCK_SKILL_CHILD_LIST)) FramePlace(list, kPlaceFill, &r, nullptr);
+    if (const FrameId list = Child(t, VN_UNLOCK_SKILL_CHILD_LIST)) FramePlace(list, VN_PLACE_FILL, &r, nullptr);
 }
 
 const uint32_t* Words(uintptr_t w) { return reinterpret_cast<const uint32_t*>(w); }
 
 }  // namespace
+
+void VnUnlockButtons(FrameId page, uint32_t unlockTextId) {
+    for (const auto& [id, text] : {std::pair<uint32_t, uint32_t>{VN_UNLOCK_CHILD_UNLOCK, unlockTextId},
+                                   std::pair<uint32_t, uint32_t>{VN_UNLOCK_CHILD_CANCEL, VN_TEXT_EXIT}})
+        if (const FrameId b = FrameCreate(page, kButtonStyle, id, UiCtlBtnProc, 0, nullptr))
+            CtlBtnSetText(b, TextEncodeId(text));
+}
+
+void VnUnlockConsider(FrameId page, uint32_t priceId, uint32_t kind, uint32_t price) {
+    if (const FrameId s = FrameGetChild(page, VN_UNLOCK_CHILD_SUMMARY))
+        FrameSendMessage(s, VN_SUMMARY_MSG_SET_KIND, kind, 0);
+    if (const FrameId p = FrameGetChild(page, priceId)) {
+        FrameSendMessage(p, VN_POINTS_MSG_SET_KIND, kind, 0);
+        if (kind != VN_UNLOCK_KIND_NONE) FrameSendMessage(p, VN_POINTS_MSG_SET_PRICE, price, 0);
+        FrameEnable(p, kind != VN_UNLOCK_KIND_NONE);
+    }
+}
+
+void VnUnlockLayoutFrame(FrameId page, const VnUnlockFrameIds& ids, FrameRect* r) {
+    if (const FrameId text = FrameGetChild(page, ids.info)) {
+        FramePlace(text, VN_PLACE_TOP_EDGE, r, nullptr);
+        FrameRectTrim(VN_TRIM_TOP, r, FrameGetFontHeight(text) / 2);
+    }
+    if (const FrameId balance = FrameGetChild(page, ids.balance)) {
+        FramePlace(balance, VN_PLACE_TOP_RIGHT, r, nullptr);
+        FrameRectTrim(VN_TRIM_TOP, r, 4);
+    }
+    FrameRect row = *r;
+    float tallest = 0;
+    for (uint32_t i = 0; i < ids.buttonCount; ++i) {
+        const FrameId b = FrameGetChild(page, ids.firstButton + i);
+        if (!b) continue;
+        FramePlaceRequest req{};
+        FramePlace(b, VN_PLACE_ROW_LEFT, &row, &req);
+        tallest = std::max(tallest, req.outHeight);
+        FrameRectTrim(VN_TRIM_LEFT, &row, 4);
+    }
+    FrameRectTrim(VN_TRIM_TOP, r, tallest + ids.rowGap);
+    FrameRect bottom = *r;
+    float taller = 0;
+    for (uint32_t id : {uint32_t(VN_UNLOCK_CHILD_CANCEL), uint32_t(VN_UNLOCK_CHILD_UNLOCK)}) {
+        const FrameId b = FrameGetChild(page, id);
+        if (!b) continue;
+        FramePlaceRequest req{0x4, kButtonWidth, 0, 0, 0, 0, 0};
+        FramePlace(b, VN_PLACE_BOTTOM_RIGHT, &bottom, &req);
+        taller = std::max(taller, req.outHeight);
+    }
+    FrameRectTrim(VN_TRIM_BOTTOM, r, taller);
+    if (const FrameId price = FrameGetChild(page, ids.price)) {
+        FramePlace(price, VN_PLACE_BOTTOM_RIGHT_TALL, r, nullptr);
+        FrameRectTrim(VN_TRIM_BOTTOM, r, 5);
+    }
+}
 
 uint32_t VnProfessionCell(uint32_t profession) {
     switch (profession) {
@@ -342,52 +412,36 @@ uint32_t VnProfessionCell(uint32_t profession) {
 }
 
 uint32_t VnProfessionButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-    switch (rec->msg) {
-    case FRAME_MSG_CLASS_QUERY: CtlBtnSetChrome(reinterpret_cast<FrameClassInfo*>(w)); return 0;
-    case FRAME_MSG_PROC_FIRST_USE:
-        ASSERT_AT(!s_icons && !s_checked && !s_hover, kSource, __LINE__);
-        s_icons = Named(VN_PROFESSION_FILE, 0, 7, 18, 256, 128, 22);
-        s_checked = Named(VN_PROFESSION_CHECKED_FILE, 17, 7, 18, 32, 32, 1);
-        s_hover = Named(VN_PROFESSION_HOVER_FILE, 21, 14, 0x100000, 32, 32, 1);
-        return 0;
-    case FRAME_MSG_LAST_FRAME_GONE:
-        for (HFrameImageList* h : {&s_icons, &s_checked, &s_hover}) {
-            if (*h) HandleClose(*h);
-            *h = nullptr;
-        }
-        return 0;
-    default: break;
-    }
-    if (!rec->frame) return FrameCallNext(rec, w, l);
-    ProfessionButton* b = GmLive<ProfessionButton>::Find(rec->frame);
-    switch (rec->msg) {
-    case FRAME_MSG_CREATE:
-        ASSERT_AT(!b, kSource, __LINE__);
-        GmLive<ProfessionButton>::Add(new ProfessionButton{rec->frame});
-        FrameSetTooltipPlacement(rec->frame, 8, 1, {0, 0});
-        return FrameCallNext(rec, w, l);
-    case FRAME_MSG_DESTROY:
-        if (b) GmLive<ProfessionButton>::Remove(b);
-        return FrameCallNext(rec, w, l);
-    case FRAME_MSG_INSETS_QUERY: return 0;
-    case FRAME_MSG_SIZE_QUERY: VnIconButtonSize(w); return 0;
-    case FRAME_MSG_HOVER: FrameInvalidate(rec->frame); break;
-    case FRAME_MSG_PAINT_LAYER:
-        if (b && w) PaintButton(b, reinterpret_cast<const FramePaintRecord*>(w));
-        return 0;
-    case VN_ICON_MSG_GET: return b ? b->profession : VN_PROFESSION_NONE;
-    case VN_ICON_MSG_SET:
-        if (!b) return 0;
-        VnProfessionCell(uint32_t(w));  // asserts the profession
-        b->profession = uint32_t(w);
-        // "No profession" (11) is named as profession 0.
-        UiTipSetText(rec->frame, 0,
-                     TextEncodeId(ConstCharGetProfessionNameId(b->profession <= kProfessionLast ? b->profession : 0)));
-        FrameInvalidate(rec->frame);
-        return 0;
-    default: break;
-    }
-    return FrameCallNext(rec, w, l);
+    return IconButtonProc(s_professions, rec, w, l);
+}
+
+uint32_t VnUnlockTypeButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    return IconButtonProc(s_types, rec, w, l);
+}
+
+uint32_t VnUnlockTypeCell(uint32_t type) {
+    static const uint32_t kTypes[VN_UNLOCK_ITEM_TYPES] = {0, 27, 2, 15, 5, 26, 32, 35, 36, 40, 12, 22};
+    for (uint32_t i = 0; i < VN_UNLOCK_ITEM_TYPES; ++i)
+        if (kTypes[i] == type) return 2 * i;
+    return ~0u;
+}
+
+const TextWord* VnUnlockTypeTooltip(uint32_t type) {
+    if (type > 45) return nullptr;
+    const auto one = [](uint32_t name) {
+        return TextEncodeIdArgs(VN_TEXT_UPGRADES_OF, TEXT_PARAM_SEG1, TextEncodeId(name), TEXT_PARAM_END);
+    };
+    const auto two = [](const TextWord* a, const TextWord* b) {
+        return TextEncodeIdArgs(VN_TEXT_UPGRADES_BOTH, TEXT_PARAM_SEG1, a, TEXT_PARAM_SEG2, b, TEXT_PARAM_END);
+    };
+    if (type == 40) return one(39906);
+    if (type == 12) return two(one(39659), one(39661));
+    uint32_t a = GmItemTypeUpgradeNameId(type, 0x10000), b = GmItemTypeUpgradeNameId(type, 0x100000);
+    if (type == 0) std::swap(a, b);
+    const TextWord* first = a != VN_TEXT_NONE ? one(a) : nullptr;
+    const TextWord* second = b != VN_TEXT_NONE ? one(b) : nullptr;
+    if (first && second) return two(first, second);
+    return first ? first : second;
 }
 
 uint32_t VnUnlockSkillProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {

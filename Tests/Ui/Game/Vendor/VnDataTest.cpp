@@ -3,12 +3,17 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "Client/State/AcctCli.h"
+#include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
+#include "Shell/ClientStateBind.h"
 #include "Shell/TextInt.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
+#include "Ui/Game/Vendor/VnUnlockItem.h"
 
 using namespace vntest;
 
@@ -23,9 +28,9 @@ std::set<uint32_t>& Asked() {
 void* Recording(const uint16_t* encoded, FrameTextDoneProc done, uintptr_t user) {
     const TextWord* end = encoded;
     while (*end) ++end;
-    Array<uint32_t> ids;
-    TextParseCollectIds(TextGetContext(), encoded, end + 1, &ids);
-    for (uint32_t i = 0; i < ids.count; ++i) Asked().insert(ids.data[i]);
+    std::unordered_map<uint32_t, uint64_t> keys;  // every piece, nested ones too
+    TextParseCollectKeys(TextGetContext(), encoded, end + 1, &keys);
+    for (const auto& [id, key] : keys) Asked().insert(id);
     return Texts::Decode(encoded, done, user);
 }
 
@@ -89,9 +94,44 @@ TEST_F(VnDataTest, EveryTextThePagesShowIsInTheGameData) {
     FrameBroadcast(VN_NOTE_REQUEST_FAILED, reinterpret_cast<uintptr_t>(failed), 0);
     settle();
 
+    // The item unlock page with a locked and an unlocked upgrade chosen, and
+    // the tooltips of its item-type buttons.
+    ItemCliBindTextSystem();
+    for (const auto& [item, unlock] : {std::pair<uint32_t, uint32_t>{41, 500}, {42, 0}}) {
+        bool existed = false;
+        ItemClient::CItem* it = ItemCliItemSetInfo(item, 1, 8, 0, 0, 1, 0, 0, 0, &existed);
+        std::vector<uint32_t> mods{603u << 20};  // an armour upgrade
+        if (unlock) mods.push_back((614u << 20) | unlock);
+        ItemCliItemSetName(it, 0, 1, u"Upgrade", mods);
+        it->profession = 0;
+    }
+    const VendorRecord items{VN_KIND_UNLOCK_ITEM, 302, 0, 1};
+    Service(&items);
+    const FrameId itemPage = Page(0);
+    const uint32_t offered[2] = {41, 42};
+    const struct {
+        uint32_t kind, count;
+        const uint32_t* items;
+    } itemOffer{VN_KIND_UNLOCK_ITEM, 2, offered};
+    FrameBroadcast(VN_NOTE_ITEM_OFFER, reinterpret_cast<uintptr_t>(&itemOffer), 0);
+    settle();
+    const FrameId group = FrameGetChild(CtlViewGetContent(FrameGetChild(itemPage, VN_UNLOCK_ITEM_CHILD_GROUPS)), 0);
+    for (uint32_t item : {41u, 42u}) {
+        FrameNotifyParent(FrameGetChild(FrameGetChild(group, VN_GROUP_CHILD_LIST), item), CTL_FRAMELIST_ITEM_SELECT,
+                          0, 0);
+        settle();
+    }
+    for (uint32_t type : kVnUnlockItemTypes)
+        if (const TextWord* tip = VnUnlockTypeTooltip(type)) Recording(tip, [](uintptr_t, const char16_t*) {}, 0);
+    FrameDestroyChildren(root);
+    for (uint32_t item : {41u, 42u})
+        if (ItemClient::CItem* it = ItemCliFindItem(item)) ItemCliItemDestroy(it);
+    ItemCliSetTextHooks(nullptr);
+
     EXPECT_GT(Asked().size(), 15u);
     for (uint32_t id : Asked()) {
-        if (id >= 60000 && id < 61000) continue;  // the fixture's skill names
+        // The fixture's skills: their names, and descriptions of no text (0).
+        if (id == 0 || (id >= 60000 && id < 61000)) continue;
         if (id >= 900000) continue;               // the constants' stand-in names, of no data
         EXPECT_TRUE(known.count(id)) << "a text the game data lacks: " << id;
     }
