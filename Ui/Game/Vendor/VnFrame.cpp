@@ -22,6 +22,7 @@
 #include "Ui/Game/Vendor/VnCollect.h"
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
+#include "Ui/Game/Vendor/VnTrade.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
 #include "Ui/Game/Vendor/VnUnlockItem.h"
 
@@ -44,7 +45,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 1036},           // 9 guild cape
     {VnLearnSkillProc, 1038},  // 10 skill trainer
     {VnSellProc, 1045},        // 11 merchant sell
-    {nullptr, 1049},           // 12 trader buy
+    {VnTradeBuyProc, 1049},    // 12 trader buy
     {nullptr, 1056},           // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock
     {VnUnlockItemProc, 1071},  // 15 item unlock

@@ -12,6 +12,7 @@
 #include "Shell/TextInt.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
+#include "Ui/Game/Vendor/VnTrade.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
 #include "Ui/Game/Vendor/VnUnlockItem.h"
 
@@ -123,6 +124,30 @@ TEST_F(VnDataTest, EveryTextThePagesShowIsInTheGameData) {
     }
     for (uint32_t type : kVnUnlockItemTypes)
         if (const TextWord* tip = VnUnlockTypeTooltip(type)) Recording(tip, [](uintptr_t, const char16_t*) {}, 0);
+    // The trader buy page with its profession buttons, goods with and
+    // without a preview price, a quote shown and a failure.
+    const VnTradeRecord trade{{VN_KIND_TRADE_BUY, 303, 0, 1}, VN_TRADE_FILTER_PROFESSIONS, 1};
+    Service(&trade);
+    const FrameId tradePage = Page(0);
+    const uint32_t goods[2] = {41, 42}, prices[2] = {100, 0};
+    const struct {
+        uint32_t kind, count;
+        const uint32_t *items, *prices;
+    } previews{VN_KIND_TRADE_BUY, 2, goods, prices};
+    FrameBroadcast(VN_NOTE_PREVIEWS, reinterpret_cast<uintptr_t>(&previews), 0);
+    settle();
+    Click(FrameGetChild(tradePage, VN_TRADE_BUY_CHILD_QUOTE));
+    const uint32_t quote[2] = {41, 120};
+    FrameBroadcast(VN_NOTE_QUOTE, reinterpret_cast<uintptr_t>(quote), 0);
+    settle();
+    const uint32_t tradeFailed[2] = {VN_KIND_TRADE_BUY, 10};
+    Click(FrameGetChild(tradePage, VN_TRADE_BUY_CHILD_BUY));
+    FrameBroadcast(VN_NOTE_REQUEST_FAILED, reinterpret_cast<uintptr_t>(tradeFailed), 0);
+    settle();
+    // The alternative help text.
+    const VnTradeRecord dyes{{VN_KIND_TRADE_BUY, 304, 0, 1}, VN_TRADE_FILTER_ALT_HELP, 1};
+    Service(&dyes);
+    settle();
     FrameDestroyChildren(root);
     for (uint32_t item : {41u, 42u})
         if (ItemClient::CItem* it = ItemCliFindItem(item)) ItemCliItemDestroy(it);
