@@ -23,6 +23,7 @@
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 #include "Ui/Game/Vendor/VnTrade.h"
+#include "Ui/Game/Vendor/VnTradeSell.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
 #include "Ui/Game/Vendor/VnUnlockItem.h"
 
@@ -46,7 +47,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {VnLearnSkillProc, 1038},  // 10 skill trainer
     {VnSellProc, 1045},        // 11 merchant sell
     {VnTradeBuyProc, 1049},    // 12 trader buy
-    {nullptr, 1056},           // 13 trader sell
+    {VnTradeSellProc, 1056},   // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock
     {VnUnlockItemProc, 1071},  // 15 item unlock
     {VnUnlockSkillProc, 1077}, // 16 skill unlock

@@ -13,6 +13,7 @@
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
 #include "Ui/Game/Vendor/VnTrade.h"
+#include "Ui/Game/Vendor/VnTradeSell.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
 #include "Ui/Game/Vendor/VnUnlockItem.h"
 
@@ -143,6 +144,10 @@ TEST_F(VnDataTest, EveryTextThePagesShowIsInTheGameData) {
     const uint32_t tradeFailed[2] = {VN_KIND_TRADE_BUY, 10};
     Click(FrameGetChild(tradePage, VN_TRADE_BUY_CHILD_BUY));
     FrameBroadcast(VN_NOTE_REQUEST_FAILED, reinterpret_cast<uintptr_t>(tradeFailed), 0);
+    settle();
+    // The trader sell page (with nothing to sell).
+    const VnTradeRecord sell{{VN_KIND_TRADE_SELL, 305, 0, 1}, 14, 10};
+    Service(&sell);
     settle();
     // The alternative help text.
     const VnTradeRecord dyes{{VN_KIND_TRADE_BUY, 304, 0, 1}, VN_TRADE_FILTER_ALT_HELP, 1};
