@@ -240,4 +240,40 @@ TEST_F(VnUnlockItemTest, ATypeButtonEmptiesTheOfferAndAsksForItsType) {
     EXPECT_FALSE(UnlockShown());
 }
 
+TEST_F(VnUnlockItemTest, TheOfferKeeps60UnitsDroppingTheSummaryThenTheDetail) {
+    AcctCliGet()->features = {{5, 2, 0}};  // a free armour unlock: the summary has a line
+    const VendorRecord r{VN_KIND_UNLOCK_ITEM, kNpc, 0, 1};
+    const FrameId page = FrameCreate(root, 0, 41, VnUnlockItemProc, reinterpret_cast<uintptr_t>(&r), nullptr);
+    ASSERT_TRUE(FrameIsValid(page));
+    const FrameId summary = FrameGetChild(page, VN_UNLOCK_CHILD_SUMMARY);
+    const FrameId detail = FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_DETAIL);
+    const FrameId groups = FrameGetChild(page, VN_UNLOCK_ITEM_CHILD_GROUPS);
+    const auto layout = [&](float height) {
+        FrameEnable(detail, true);  // as a chosen upgrade leaves it
+        FrameSetRect(page, {0, 0}, {500, height});
+        FrameInvalidateLayout(page);
+        Settle();
+        const FrameRect g = FrameGetOuterRect(groups);
+        return g.top - g.bottom;
+    };
+    // Tall: everything placed, the offer above the detail and the summary.
+    EXPECT_GE(layout(1200), 60.f);
+    EXPECT_TRUE(FrameIsEnabled(summary));
+    EXPECT_TRUE(FrameIsEnabled(detail));
+    EXPECT_LE(FrameGetOuterRect(detail).top, FrameGetOuterRect(groups).bottom);
+    // Shorter pages give up the summary first, then the detail; the offer
+    // never falls below 60 units while something can still give way.
+    for (float h = 1200; h >= 40; h -= 10) {
+        const float rest = layout(h);
+        if (!FrameIsEnabled(detail)) {
+            EXPECT_FALSE(FrameIsEnabled(summary)) << h << ": the summary goes before the detail";
+        } else {
+            EXPECT_GE(rest, 60.f) << h;
+        }
+    }
+    EXPECT_FALSE(FrameIsEnabled(detail)) << "a 40-unit page has no room for the detail";
+    EXPECT_FALSE(FrameIsEnabled(summary));
+    FrameDestroy(page);
+}
+
 }  // namespace
