@@ -20,6 +20,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnCollect.h"
+#include "Ui/Game/Vendor/VnCustomize.h"
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
 #include "Ui/Game/Vendor/VnTrade.h"
@@ -38,7 +39,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {VnBuyProc, 964},          // 1 merchant buy
     {VnCollectProc, 968},      // 2 collector
     {nullptr, 972},            // 3 crafter
-    {nullptr, 977},            // 4 item customisation
+    {VnCustomizeProc, 977},    // 4 item customisation
     {nullptr, 980},            // 5 guild services
     {nullptr, 1008},           // 6 guild faction
     {nullptr, VN_TEXT_NONE},   // 7 none

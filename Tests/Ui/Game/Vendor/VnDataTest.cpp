@@ -12,6 +12,7 @@
 #include "Shell/TextInt.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
+#include "Ui/Game/Vendor/VnCustomize.h"
 #include "Ui/Game/Vendor/VnTrade.h"
 #include "Ui/Game/Vendor/VnTradeSell.h"
 #include "Ui/Game/Vendor/VnUnlock.h"
@@ -148,6 +149,10 @@ TEST_F(VnDataTest, EveryTextThePagesShowIsInTheGameData) {
     // The trader sell page (with nothing to sell).
     const VnTradeRecord sell{{VN_KIND_TRADE_SELL, 305, 0, 1}, 14, 10};
     Service(&sell);
+    settle();
+    // The customisation page (with nothing to customise).
+    const VendorRecord customize{VN_KIND_CUSTOMIZE, 306, 50, 1};
+    Service(&customize);
     settle();
     // The alternative help text.
     const VnTradeRecord dyes{{VN_KIND_TRADE_BUY, 304, 0, 1}, VN_TRADE_FILTER_ALT_HELP, 1};
