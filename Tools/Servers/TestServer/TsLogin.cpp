@@ -1438,6 +1438,12 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     offer.push_back(Encode(GC_CHANNEL_GAME, {250, prices.size(), Ptr(prices.data())}));
                     offer.push_back(EncodeWords({134, 12}));
                 }
+                if (!vendor.unlocks.empty()) {
+                    // The skill unlock service, then its offer: none unlocked yet.
+                    offer.push_back(EncodeWords({196, 16, 0}));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {250, vendor.unlocks.size(), Ptr(vendor.unlocks.data())}));
+                    offer.push_back(EncodeWords({226, 16}));
+                }
                 for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
             }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
@@ -1696,7 +1702,8 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         if (!(words >> key) || key[0] == '#') continue;
         std::vector<uint32_t> values;
         if (!ScriptNumbers(words, where, &values, error)) return false;
-        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse" && key != "trade") {
+        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse" && key != "trade" &&
+            key != "unlock-skill") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1710,6 +1717,18 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
                 return false;
             }
             v.trades.emplace_back(values[0], values[1]);
+            continue;
+        }
+        if (key == "unlock-skill") {
+            if (values.size() != 1) {
+                *error = where + "unlock-skill takes 1 number";
+                return false;
+            }
+            if (v.unlocks.size() >= 16) {
+                *error = where + "an unlock service offers at most 16 skills";
+                return false;
+            }
+            v.unlocks.push_back(values[0]);
             continue;
         }
         const size_t want = key == "sell" ? 0 : 1;
@@ -1727,7 +1746,7 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
             (key == "good" ? v.goods : v.skills).push_back(values[0]);
         }
     }
-    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty())) {
+    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
         *error = "vendor script: services without an npc";
         return false;
     }

@@ -135,18 +135,20 @@ std::u16string TradeItemName(const std::u16string& plain);
 // (kind 12, message 206) lists its goods with their preview prices (lists
 // 132 and 250, then 134); a quote request (client message 82) for one of
 // them is answered with its price (248), for any other good failed with
-// code 10 (199).
+// code 10 (199). A skill unlock service (kind 16, message 196) offers its
+// skills (list 250, then 226).
 struct LoginVendor {
     uint32_t              npc = 0;  // the NPC's agent id; 0: no vendor
     std::vector<uint32_t> goods, skills;
     bool                  sell = false;
     std::set<uint32_t>    refuse;
     std::vector<std::pair<uint32_t, uint32_t>> trades;  // {good, quoted price}
+    std::vector<uint32_t>                      unlocks;  // skills of the skill unlock service
 };
 // Reads a vendor script, one setting a line ("#" comments and empty lines
 // skipped): "npc ID", "good ID" (at most 15), "skill ID" (at most 8),
-// "sell", "refuse KIND", "trade ID PRICE" (at most 16). False with the line
-// and the reason in *error.
+// "sell", "refuse KIND", "trade ID PRICE" (at most 16), "unlock-skill ID"
+// (at most 16). False with the line and the reason in *error.
 bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error);
 // Reads a trade script, one setting a line ("#" comments and empty lines
 // skipped): "partner N", "prompt 0|1", "item ID QUANTITY" (at most seven),

@@ -235,6 +235,9 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
         << error;
     EXPECT_EQ(trader.trades, (std::vector<std::pair<uint32_t, uint32_t>>{{70, 150}, {71, 2400}}));
     EXPECT_EQ(trader.skills, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(trader.unlocks, (std::vector<uint32_t>{3, 4}));
+    EXPECT_FALSE(ts::ParseVendorScript("npc 1\nunlock-skill\n", &v, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
     for (const char* b : {"trade 5", "trade 5 6 7", "trade x 5"}) {
         EXPECT_FALSE(ts::ParseVendorScript(std::string("npc 1\n") + b + "\n", &v, &error)) << b;
         EXPECT_NE(error.find("line 2"), std::string::npos) << error;
