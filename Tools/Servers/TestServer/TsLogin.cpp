@@ -1142,7 +1142,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         if (n == 0) continue;
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
-        std::vector<Request>        trades, guildRequests, sales;
+        std::vector<Request>        trades, guildRequests, sales, quotes;
         std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
@@ -1159,6 +1159,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (guild.on && q.code >= GUCLI_MSG_PROMOTE && q.code <= GUCLI_MSG_CANCEL_INVITE && !q.numbers.empty())
                     guildRequests.push_back(q);
                 if ((q.code == 80 || q.code == 83) && !q.numbers.empty() && vendor.npc) sales.push_back(q);
+                if (q.code == 82 && q.numbers.size() >= 1 && q.bytes.size() >= 2 && vendor.npc) quotes.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A skill used from the bar {skill, copy, target, call}.
                 if (inMap && q.code == 76 && !q.numbers.empty() &&
@@ -1218,6 +1219,21 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const std::vector<uint8_t> said = Encode(
                 GC_CHANNEL_GAME, {COMMCLI_MSG_CHAT_LINE, channel, Ptr(world->chatSender.c_str()), Ptr(words.c_str())});
             if (!conn.Write(said.data(), said.size())) return "cannot send";
+        }
+        for (const Request& q : quotes) {
+            // The scripted trader quotes the good wanted (a quote of the
+            // trader buy page: {kind, 0, 0, nothing offered, 0, {good}}).
+            const std::vector<uint8_t>& wanted = q.bytes[1];
+            if (q.numbers[0] != 12 || wanted.size() < 4) continue;
+            uint32_t item;
+            std::memcpy(&item, wanted.data(), 4);
+            const auto it = std::find_if(vendor.trades.begin(), vendor.trades.end(),
+                                         [item](const auto& t) { return t.first == item; });
+            const std::vector<uint8_t> out =
+                it != vendor.trades.end() ? EncodeWords({248, item, it->second}) : EncodeWords({199, 12, 10});
+            if (!conn.Write(out.data(), out.size())) return "cannot send";
+            std::lock_guard<std::mutex> g(world->lock);
+            ++world->vendorQuoted;
         }
         for (const Request& q : sales) {
             // The scripted vendor's answer to a merchant transaction.
@@ -1412,6 +1428,21 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     offer.push_back(
                         Encode(GC_CHANNEL_GAME, {216, vendor.skills.size(), Ptr(vendor.skills.data())}));
                     offer.push_back(EncodeWords({204, 10}));
+                }
+                if (!vendor.trades.empty()) {
+                    // A trader buy service of batch 1, then its goods' previews.
+                    offer.push_back(EncodeWords({206, 12, 0, 1, 0}));
+                    std::vector<uint32_t> items, prices;
+                    for (const auto& [item, price] : vendor.trades) items.push_back(item), prices.push_back(price);
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {132, items.size(), Ptr(items.data())}));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {250, prices.size(), Ptr(prices.data())}));
+                    offer.push_back(EncodeWords({134, 12}));
+                }
+                if (!vendor.unlocks.empty()) {
+                    // The skill unlock service, then its offer: none unlocked yet.
+                    offer.push_back(EncodeWords({196, 16, 0}));
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {250, vendor.unlocks.size(), Ptr(vendor.unlocks.data())}));
+                    offer.push_back(EncodeWords({226, 16}));
                 }
                 for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
             }
@@ -1671,9 +1702,34 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         if (!(words >> key) || key[0] == '#') continue;
         std::vector<uint32_t> values;
         if (!ScriptNumbers(words, where, &values, error)) return false;
-        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse") {
+        if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse" && key != "trade" &&
+            key != "unlock-skill") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
+        }
+        if (key == "trade") {
+            if (values.size() != 2) {
+                *error = where + "trade takes 2 numbers";
+                return false;
+            }
+            if (v.trades.size() >= 16) {
+                *error = where + "a trader offers at most 16 goods";
+                return false;
+            }
+            v.trades.emplace_back(values[0], values[1]);
+            continue;
+        }
+        if (key == "unlock-skill") {
+            if (values.size() != 1) {
+                *error = where + "unlock-skill takes 1 number";
+                return false;
+            }
+            if (v.unlocks.size() >= 16) {
+                *error = where + "an unlock service offers at most 16 skills";
+                return false;
+            }
+            v.unlocks.push_back(values[0]);
+            continue;
         }
         const size_t want = key == "sell" ? 0 : 1;
         if (values.size() != want) {
@@ -1690,7 +1746,7 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
             (key == "good" ? v.goods : v.skills).push_back(values[0]);
         }
     }
-    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell)) {
+    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
         *error = "vendor script: services without an npc";
         return false;
     }

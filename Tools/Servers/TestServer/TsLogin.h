@@ -131,16 +131,24 @@ std::u16string TradeItemName(const std::u16string& plain);
 // merchant's goods (messages 132 and 198 of kind 1), a sell service (198
 // of kind 11) and a skill trainer (216 and 204); every merchant
 // transaction (client messages 80 and 83) is answered done (205) for its
-// kind, or failed (199, code 1) for a kind named by "refuse".
+// kind, or failed (199, code 1) for a kind named by "refuse". A trader
+// (kind 12, message 206) lists its goods with their preview prices (lists
+// 132 and 250, then 134); a quote request (client message 82) for one of
+// them is answered with its price (248), for any other good failed with
+// code 10 (199). A skill unlock service (kind 16, message 196) offers its
+// skills (list 250, then 226).
 struct LoginVendor {
     uint32_t              npc = 0;  // the NPC's agent id; 0: no vendor
     std::vector<uint32_t> goods, skills;
     bool                  sell = false;
     std::set<uint32_t>    refuse;
+    std::vector<std::pair<uint32_t, uint32_t>> trades;  // {good, quoted price}
+    std::vector<uint32_t>                      unlocks;  // skills of the skill unlock service
 };
 // Reads a vendor script, one setting a line ("#" comments and empty lines
 // skipped): "npc ID", "good ID" (at most 15), "skill ID" (at most 8),
-// "sell", "refuse KIND". False with the line and the reason in *error.
+// "sell", "refuse KIND", "trade ID PRICE" (at most 16), "unlock-skill ID"
+// (at most 16). False with the line and the reason in *error.
 bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error);
 // Reads a trade script, one setting a line ("#" comments and empty lines
 // skipped): "partner N", "prompt 0|1", "item ID QUANTITY" (at most seven),
@@ -303,7 +311,7 @@ struct LoginWorld {
     // The scripted vendor (read at the game link's start, under `lock`) and
     // the merchant transactions answered, refusals among them.
     LoginVendor vendor;
-    uint32_t    vendorAnswered = 0, vendorRefused = 0;
+    uint32_t    vendorAnswered = 0, vendorRefused = 0, vendorQuoted = 0;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

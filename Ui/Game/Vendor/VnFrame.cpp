@@ -20,8 +20,13 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Vendor/VnBuy.h"
 #include "Ui/Game/Vendor/VnCollect.h"
+#include "Ui/Game/Vendor/VnCustomize.h"
 #include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnLearnSkill.h"
+#include "Ui/Game/Vendor/VnTrade.h"
+#include "Ui/Game/Vendor/VnTradeSell.h"
+#include "Ui/Game/Vendor/VnUnlock.h"
+#include "Ui/Game/Vendor/VnUnlockItem.h"
 
 namespace {
 
@@ -34,7 +39,7 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {VnBuyProc, 964},          // 1 merchant buy
     {VnCollectProc, 968},      // 2 collector
     {nullptr, 972},            // 3 crafter
-    {nullptr, 977},            // 4 item customisation
+    {VnCustomizeProc, 977},    // 4 item customisation
     {nullptr, 980},            // 5 guild services
     {nullptr, 1008},           // 6 guild faction
     {nullptr, VN_TEXT_NONE},   // 7 none
@@ -42,11 +47,11 @@ const VnServiceRow kServices[VN_KIND_COUNT] = {
     {nullptr, 1036},           // 9 guild cape
     {VnLearnSkillProc, 1038},  // 10 skill trainer
     {VnSellProc, 1045},        // 11 merchant sell
-    {nullptr, 1049},           // 12 trader buy
-    {nullptr, 1056},           // 13 trader sell
+    {VnTradeBuyProc, 1049},    // 12 trader buy
+    {VnTradeSellProc, 1056},   // 13 trader sell
     {nullptr, 36206},          // 14 hero unlock
-    {nullptr, 1071},           // 15 item unlock
-    {nullptr, 1077},           // 16 skill unlock
+    {VnUnlockItemProc, 1071},  // 15 item unlock
+    {VnUnlockSkillProc, 1077}, // 16 skill unlock
 };
 
 constexpr uint32_t kBigLayoutDialogFlag = 0x10;

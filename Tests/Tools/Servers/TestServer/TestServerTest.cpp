@@ -228,6 +228,24 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     std::string many = "npc 1\n";
     for (int i = 0; i < 16; ++i) many += "good " + std::to_string(i + 1) + "\n";
     EXPECT_FALSE(ts::ParseVendorScript(many, &v, &error));
+    // A trader's goods and prices; at most 16, two numbers each.
+    std::ifstream traderIn(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/vendor-trader.txt");
+    ts::LoginVendor trader;
+    ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(traderIn), {}), &trader, &error))
+        << error;
+    EXPECT_EQ(trader.trades, (std::vector<std::pair<uint32_t, uint32_t>>{{70, 150}, {71, 2400}}));
+    EXPECT_EQ(trader.skills, (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(trader.unlocks, (std::vector<uint32_t>{3, 4}));
+    EXPECT_FALSE(ts::ParseVendorScript("npc 1\nunlock-skill\n", &v, &error));
+    EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    for (const char* b : {"trade 5", "trade 5 6 7", "trade x 5"}) {
+        EXPECT_FALSE(ts::ParseVendorScript(std::string("npc 1\n") + b + "\n", &v, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+    }
+    std::string manyTrades = "npc 1\n";
+    for (int i = 0; i < 17; ++i) manyTrades += "trade " + std::to_string(i + 1) + " 5\n";
+    EXPECT_FALSE(ts::ParseVendorScript(manyTrades, &v, &error));
+    EXPECT_NE(error.find("line 18"), std::string::npos) << error;
     EXPECT_FALSE(ts::ParseVendorScript("good 5\n", &v, &error)) << "services need an NPC";
 }
 

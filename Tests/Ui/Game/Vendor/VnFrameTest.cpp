@@ -4,6 +4,7 @@
 // changes resetting every page, a page's exit closing the whole frame; and
 // the conventions' tables (error texts, bag preference flags).
 #include "Ui/Game/Vendor/VnFrame.h"
+#include "Ui/Game/Vendor/VnUnlock.h"
 
 #include "Engine/Controls/CtlPage.h"
 #include "Ui/Game/Vendor/VnBuy.h"
@@ -148,8 +149,19 @@ TEST(VnServiceData, EveryTextOfTheVendorPagesIsInTheGameData) {
     all << in.rdbuf();
     for (const char* form : {"GmView-Vendor", "GmView-Vendor-Big", "VnLearnSkill", "VnItem", "VnItem-Detail", "VnQuantity", "VnBuy",
                              "VnBuy-Item", "VnBuy-Item-Detail", "VnPlayerInventory", "VnSell", "VnSell-Item",
-                             "VnSell-Item-Detail"})
+                             "VnSell-Item-Detail", "VnUnlockItem-Item", "VnUnlockItem-Item-Detail",
+                             "VnUnlockItem-Item-Unlocked", "VnUnlockItem-Item-Unlocked-Detail", "VnTradeBuy",
+                             "VnTradeBuy-Item", "VnTradeBuy-Item-Detail", "VnTradeSell", "VnTradeSell-Item",
+                             "VnTradeSell-Item-NonStackable", "VnTradeSell-Item-Detail", "VnCustomize",
+                             "VnCustomize-Item", "VnCustomize-Item-Detail"})
         EXPECT_NE(all.str().find(std::string("\"name\": \"") + form + "\""), std::string::npos) << form;
+    // And the pictures of the unlock pages' icon buttons.
+    std::ifstream images(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/images.json");
+    std::stringstream pictures;
+    pictures << images.rdbuf();
+    for (uint32_t file : {uint32_t(VN_PROFESSION_FILE), uint32_t(VN_PROFESSION_HOVER_FILE),
+                          uint32_t(VN_ICON_CHECKED_FILE), uint32_t(VN_ITEM_TYPE_FILE), uint32_t(VN_ITEM_TYPE_HOVER_FILE)})
+        EXPECT_NE(pictures.str().find("\"id\": " + std::to_string(file) + ","), std::string::npos) << file;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "Tests/Shell/PrTestStore.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Vendor/VnBuy.h"
+#include "Ui/Controls/GmCtlSkList.h"
 #include "Ui/Game/Vendor/VnFrame.h"
+#include "Ui/Game/Vendor/VnUnlock.h"
 
 namespace {
 
@@ -76,6 +78,28 @@ TEST_F(VnRecordTest, TheMerchantsGoodsFromTheServerBecomeItsList) {
     Send(R(198).U(VN_KIND_BUY).S(u"Other", 122));
     EXPECT_FALSE(FrameIsValid(window));
     EXPECT_EQ(VnFrameGetPageCount(FrameGetChild(view, GmWindowChildId(GM_WINDOW_VENDOR))), 1u);
+}
+
+// The skill unlock offer of message 226: the skills of list A (132) are the
+// freshly unlocked ones, those of list B (250) the rest.
+TEST_F(VnRecordTest, TheSkillUnlockOfferFromTheServerFillsItsList) {
+    Send(R(197).U(kNpc));
+    Send(R(196).U(VN_KIND_UNLOCK_SKILL).U(0));
+    const FrameId list = FrameGetChild(Page(0), VN_UNLOCK_SKILL_CHILD_LIST);
+    ASSERT_TRUE(FrameIsValid(list));
+    Send(R(132).L({31}, 16));
+    Send(R(250).L({32, 33}, 16));
+    Send(R(226).U(VN_KIND_UNLOCK_SKILL));
+    for (uint32_t skill : {31u, 32u, 33u}) {
+        uint32_t held = 0;
+        FrameSendMessage(list, GM_SKLIST_MSG_COUNT_SKILL, skill, reinterpret_cast<uintptr_t>(&held));
+        EXPECT_EQ(held, 1u) << skill;
+    }
+    FrameSendMessage(list, GM_SKLIST_MSG_SELECT_SKILL, 31, 0);
+    GmSkListEntryRecord sel{0, 0};
+    FrameSendMessage(list, GM_SKLIST_MSG_GET_SELECTED, reinterpret_cast<uintptr_t>(&sel), 0);
+    EXPECT_EQ(sel.skill, 31u);
+    EXPECT_EQ(sel.value, uint32_t(VN_UNLOCK_ROW_NEW));
 }
 
 }  // namespace
