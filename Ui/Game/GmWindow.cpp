@@ -73,7 +73,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {GmPetCommanderProc, u"PetCommanderHero5", 0x63, 0x20, 0, N, 256, S, 100},
     {GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0, N, 257, S, 101},
     {PvpItemListProc, u"PvpItemCreate", 0x59, 0x20, 0, 50515, 218, S, 78},
-    {QuestWindowProc, u"Quest", 0x59, 0x20, 1, 1116, 142, 15, 79},
+    {GmPlaceholderUnboundProc, u"Quest", 0x59, 0x20, 1, 1116, 142, 15, 79},
     {InvSalvageProc, u"Salvage", 0x41, 0x30, 0, 38526, H, S, 80},
     {ScoreChartProc, u"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81},
     {GmSelectMissionProc, u"SelectMission", 0x59, 0x20, 0, 836, H, S, 83},
