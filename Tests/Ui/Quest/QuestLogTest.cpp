@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -205,6 +206,67 @@ TEST_F(QuestLogTest, QuestsAreGroupedByFlagAndRegionAndOrdered) {
     CharCliGet()->quests->quests.erase(CharCliGet()->quests->quests.begin() + 4);  // quest 5
     FrameBroadcast(QUEST_NOTE_REMOVED, 5, 0);
     EXPECT_EQ(Groups(w).size(), 3u);
+}
+
+// Grouping and order against the Python model's sort
+// (Tools/Refs/Ui/Quest/grouping-model) on random logs.
+TEST_F(QuestLogTest, CTEST_GroupingFollowsThePythonModel) {
+    const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Quest/grouping-model 40 5";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char        buf[4096];
+    size_t      n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ASSERT_EQ(pclose(p), 0) << cmd;
+    std::istringstream in(out);
+    size_t             cases = 0;
+    for (std::string caseLine, expectLine; std::getline(in, caseLine) && std::getline(in, expectLine);) {
+        SCOPED_TRACE(caseLine);
+        CharCliQuestStoreClear();
+        std::istringstream c(caseLine);
+        std::string        tag;
+        size_t             count = 0;
+        c >> tag >> count;
+        std::map<uint32_t, std::string> regionOfHash;
+        for (size_t i = 0; i < count; ++i) {
+            uint32_t    id = 0, flags = 0;
+            std::string region, name;
+            c >> id >> flags >> region >> name;
+            Put({id, flags, std::u16string(region.begin(), region.end()), std::u16string(name.begin(), name.end())});
+            const std::u16string r(region.begin(), region.end());
+            regionOfHash[StrHash(r.c_str())] = region;
+        }
+        std::ostringstream want;
+        {
+            std::istringstream e(expectLine);
+            size_t             groups = 0;
+            e >> tag >> groups;
+            for (size_t g = 0; g < groups; ++g) {
+                std::string name;
+                size_t      members = 0;
+                e >> name >> members;
+                want << name << ":";
+                for (size_t m = 0; m < members; ++m) {
+                    uint32_t id = 0;
+                    e >> id;
+                    want << " " << id;
+                }
+                want << ";";
+            }
+        }
+        const FrameId w = Open();
+        std::ostringstream got;
+        for (const auto& [group, entries] : Groups(w)) {
+            got << (group == 0 ? "map" : group == 1 ? "primary" : regionOfHash[group]) << ":";
+            for (uint32_t e : entries) got << " " << (e ^ 0x80000000u);
+            got << ";";
+        }
+        EXPECT_EQ(got.str(), want.str());
+        GmViewToggleWindow(view, GM_WINDOW_QUEST, false, 0);
+        ++cases;
+    }
+    EXPECT_EQ(cases, 40u);
 }
 
 // Keys the log cannot file are refused with a log line, not fatal: a quest
