@@ -36,6 +36,16 @@ using frtest::TextStub;
 
 constexpr float kInf = __builtin_inff();
 
+// Runs a model script and collects what it prints; false when it failed.
+bool RunModel(const std::string& cmd, std::string* out) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return false;
+    char   buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out->append(buf, n);
+    return pclose(p) == 0;
+}
+
 std::vector<std::vector<uint32_t>> g_sent;
 void CatchSend(const uint32_t* words, uint32_t count) { g_sent.emplace_back(words, words + count); }
 
@@ -212,13 +222,8 @@ TEST_F(QuestLogTest, QuestsAreGroupedByFlagAndRegionAndOrdered) {
 // (Tools/Refs/Ui/Quest/grouping-model) on random logs.
 TEST_F(QuestLogTest, CTEST_GroupingFollowsThePythonModel) {
     const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Quest/grouping-model 40 5";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
     std::string out;
-    char        buf[4096];
-    size_t      n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0) << cmd;
+    ASSERT_TRUE(RunModel(cmd, &out)) << cmd;
     std::istringstream in(out);
     size_t             cases = 0;
     for (std::string caseLine, expectLine; std::getline(in, caseLine) && std::getline(in, expectLine);) {
@@ -501,13 +506,8 @@ std::u16string FromHex(const std::string& hex) {
 
 TEST(QuestObjectives, CTEST_ParsingFollowsThePythonModel) {
     const std::string cmd = "/usr/bin/python3 " VY_SOURCE_DIR "/Tools/Refs/Ui/Quest/objective-model 400 11";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
     std::string out;
-    char        buf[4096];
-    size_t      n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ASSERT_EQ(pclose(p), 0) << cmd;
+    ASSERT_TRUE(RunModel(cmd, &out)) << cmd;
     std::istringstream in(out);
     size_t             checked = 0, pieces = 0;
     for (std::string line; std::getline(in, line);) {
