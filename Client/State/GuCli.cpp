@@ -8,9 +8,8 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
-#include "Base/rtl/Prop.h"
 #include "Client/State/ChCliMsg.h"
-#include "Client/State/CharCliQuery.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -370,9 +369,8 @@ const GuCliEvent* GuCliGetEvent(uint32_t index) {
     return index < s_guild.events.size() ? &s_guild.events[index] : nullptr;
 }
 const char16_t* GuCliGetAnnouncement() {
-    // Without the character client (a client not yet in the game) there is no name.
-    const CharCliCurrentCharacter* c = PropGetSlot(CHARCLI_SLOT) ? CharCliGetCurrentCharacter() : nullptr;
-    return c ? c->name.text.c_str() : u"";
+    const char16_t* name = MsCliGetCharacterName();
+    return name ? name : u"";
 }
 
 int      GuCliIsDataReady() { return s_guild.ready; }

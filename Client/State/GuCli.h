@@ -175,7 +175,7 @@ struct GuCliEvent {
     char16_t text[GUCLI_EVENT_UNITS];
 };
 const GuCliEvent* GuCliGetEvent(uint32_t index);
-// The player's own name as the guild shows it (the current character's).
+// The player's own name as the guild shows it (the chosen character's).
 const char16_t* GuCliGetAnnouncement();
 
 // The message catalogue (for the game channel's registration and the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Client/State/GuCli.h"
+#include "Client/State/MsCli.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
@@ -155,7 +156,9 @@ TEST_F(GuildMotdTest, ARefusedSubmitKeepsTheTypedTextAndShowsTheError) {
     EXPECT_EQ(g_errors.size(), 2u);
     EXPECT_EQ(Buttons(), (std::vector<bool>{false, true, true})) << "back to editing the kept text";
     EXPECT_EQ(Edit(), u"Keep me");
+    MsCliSetCharacterName(u"Ada Prime");
     Press(GUILD_MOTD_CHILD_BTN_SUBMIT);
+    EXPECT_EQ(Author(), AuthorLine(u"Ada Prime")) << "the submitter's own name";
     GuCliFeed(R(GUCLI_MSG_RESULT).U(refused + 1).U(0));
     GuCliFeed(R(GUCLI_MSG_MOTD_TEXT).S(u"Keep me", GUCLI_MOTD_UNITS).S(u"Ada", GUCLI_NAME_UNITS));
     GuCliFeed(R(GUCLI_MSG_MOTD_TEXT).S(u"Later", GUCLI_MOTD_UNITS).S(u"Bea", GUCLI_NAME_UNITS));
