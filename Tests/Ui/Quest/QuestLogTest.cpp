@@ -436,7 +436,7 @@ TEST_F(QuestLogTest, TheDetailsViewWaitsForItsDetailsAndShowsTheirParts) {
     const FrameId lines = FrameGetChild(details, 0);
     const auto    tasks = Items(lines);
     ASSERT_EQ(tasks.size(), 2u);
-    // The second piece is completed: its bullet shows the done picture.
+    // Objective lines carry a bullet.
     EXPECT_NE(FrameGetChild(CtlFrameListGetItem(lines, tasks[0]), 0), 0u);
     EXPECT_FALSE(FrameIsEnabled(FrameGetChild(details, 2))) << "map 877 and no location text";
     ASSERT_FALSE(g_log.empty());
