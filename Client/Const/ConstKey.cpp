@@ -16,7 +16,7 @@ enum : uint32_t {
     ACT_CHAT = 136, ACT_MAP = 140, ACT_OPTIONS = 141, ACT_SKILLS = 143, ACT_STRAFE_LEFT = 145,
     ACT_STRAFE_RIGHT = 146, ACT_CALL = 148, ACT_TURN_RIGHT = 162, ACT_TURN_LEFT = 163,
     ACT_SKILL_1 = 164, ACT_BACKWARD = 172, ACT_FORWARD = 173, ACT_SCREENSHOT = 174,
-    ACT_TURN_AROUND = 177, ACT_INVENTORY = 178, ACT_GUILD = 186, ACT_CHAT_COMMAND = 192, ACT_CANCEL = 302,
+    ACT_TURN_AROUND = 177, ACT_INVENTORY = 178, ACT_GUILD = 186, ACT_QUEST_LOG = 142, ACT_CHAT_COMMAND = 192, ACT_CANCEL = 302,
 };
 
 constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
@@ -32,7 +32,7 @@ constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
     map['X'] = ACT_TURN_AROUND;  map['R'] = ACT_CHAT;
     map['M'] = ACT_MAP;          map['K'] = ACT_SKILLS;
     map['I'] = ACT_INVENTORY;    map[KEY_F11] = ACT_OPTIONS;
-    map['G'] = ACT_GUILD;
+    map['G'] = ACT_GUILD;        map['L'] = ACT_QUEST_LOG;
     map[KEY_CTRL] = ACT_CALL;    map[KEY_PRINT] = ACT_SCREENSHOT;
     map[KEY_ESCAPE] = ACT_CANCEL;
     // Enter opens the chat's message line (the town hint says so) and '/'

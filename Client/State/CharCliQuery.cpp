@@ -405,6 +405,11 @@ void CharCliQuestMissionGetInfo(uint32_t id, const CharCliText16** text, uint32_
     *text = Text(e->text);
     *value = e->value;
 }
+int CharCliMissionLineGet(uint32_t id, CharCliMissionLine* out) {
+    const CharCliQuestMissionEntry* e = CharCliQuestMissionFind(id);
+    *out = e ? CharCliMissionLine{Text(e->text), e->value} : CharCliMissionLine{nullptr, 0};
+    return e ? 1 : 0;
+}
 int CharCliNoticeEnum(uint32_t* cursor, const CharCliText16** text, uint32_t* value) {
     const auto& n = Quests().notices;
     if (*cursor >= n.size()) {

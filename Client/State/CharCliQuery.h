@@ -112,6 +112,14 @@ const std::vector<uint32_t>& CharCliGetBitSet251();
 int32_t  CharCliQuestMissionEnum(uint32_t* cursor);
 // The entry's text and value; an id not present is fatal.
 void     CharCliQuestMissionGetInfo(uint32_t id, const CharCliText16** text, uint32_t* value);
+// A mission objective line: its encoded text and flags (bit 0 the line
+// carries a bullet, bit 1 completed). 0, with the record zeroed, for an id
+// the client does not hold (a line announced and gone again).
+struct CharCliMissionLine {
+    const CharCliText16* text;
+    uint32_t             flags;
+};
+int      CharCliMissionLineGet(uint32_t id, CharCliMissionLine* out);
 // Copies the next notice and returns 1; at the end zeroes the outputs, 0.
 int      CharCliNoticeEnum(uint32_t* cursor, const CharCliText16** text, uint32_t* value);
 void     CharCliGetExploredMapInfo(uint32_t* width, uint32_t* height);

@@ -272,6 +272,7 @@ int CharCliQuestSendMsg19(uint32_t quest) {
     MustQuest(quest);
     return Words(19).U(quest).Send();
 }
+int CharCliQuestRequestDetails(uint32_t quest) { return CharCliQuestSendMsg19(quest); }
 int CharCliQuestClearActive() {
     CharCliGet()->quests->active = 0xFFFFFFFF;
     Broadcast(0x14A, (uintptr_t)0);

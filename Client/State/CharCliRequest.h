@@ -36,6 +36,9 @@ void CharCliSkillbarRequestSwap(AgentId agent, uint32_t a, uint32_t b);
 
 int CharCliQuestSendMsg18(uint32_t quest);
 int CharCliQuestSendMsg19(uint32_t quest);
+// Asks the server for a quest's details (client message 19 {quest}); the
+// client announces them with 0x10000149 when they arrive.
+int CharCliQuestRequestDetails(uint32_t quest);
 int CharCliQuestClearActive();
 int CharCliQuestSetActive(uint32_t quest);
 int CharCliSendCommanderMode(AgentId agent, uint32_t mode);

@@ -9,6 +9,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -54,6 +55,8 @@ struct State {
     uint32_t                     rank = 0;
     uint32_t                     allianceLeader = 0;
     std::vector<GuCliInvitation> invitations;  // arrival order
+    std::u16string               motd, motdAuthor;
+    std::vector<GuCliEvent>      events;  // arrival order
 };
 
 State         s_guild;
@@ -210,6 +213,29 @@ Why OnHall(Rd& r) {
     return nullptr;
 }
 
+Why OnMotd(Rd& r) {
+    std::u16string text = r.S(GUCLI_MOTD_UNITS), author = r.S(GUCLI_NAME_UNITS);
+    if (!GuCliGetMyGuildId()) return "the player has no guild";
+    s_guild.motd = std::move(text);
+    s_guild.motdAuthor = s_guild.motd.empty() ? std::u16string() : std::move(author);
+    const char16_t* payload[2] = {s_guild.motd.c_str(), s_guild.motdAuthor.c_str()};
+    Notify(GUCLI_NOTE_MOTD, payload, sizeof payload);
+    return nullptr;
+}
+
+Why OnEvent(Rd& r) {
+    GuCliEvent e{};
+    e.date = r.U();
+    const std::u16string text = r.S(GUCLI_EVENT_UNITS);
+    if (!GuCliGetMyGuildId()) return "the player has no guild";
+    if (text.empty()) return "the event has no text";
+    if (s_guild.events.size() >= GUCLI_EVENTS_MAX) return "512 events are already kept";
+    std::memcpy(e.text, text.data(), text.size() * 2);
+    s_guild.events.push_back(e);
+    Notify(GUCLI_NOTE_EVENT, &s_guild.events.back(), sizeof e);
+    return nullptr;
+}
+
 template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd             r{static_cast<const uint8_t*>(record)};
@@ -232,6 +258,8 @@ const uint32_t kAllianceLeader[] = {GUCLI_MSG_ALLIANCE_LEADER, I32};
 const uint32_t kGuild[] = {GUCLI_MSG_GUILD, I32, T(GUCLI_GUILD_NAME_UNITS), I32, I32, I32, I32, I32, I32};
 const uint32_t kFaction[] = {GUCLI_MSG_FACTION, I32, I32};
 const uint32_t kHall[] = {GUCLI_MSG_HALL, kKey};
+const uint32_t kMotdText[] = {GUCLI_MSG_MOTD_TEXT, T(GUCLI_MOTD_UNITS), T(GUCLI_NAME_UNITS)};
+const uint32_t kEvent[] = {GUCLI_MSG_EVENT, I32, T(GUCLI_EVENT_UNITS)};
 const MsgRecvEntry kRecv[] = {
     {kState, 3, Handle<OnState>},
     {kRank, 2, Handle<OnRank>},
@@ -242,6 +270,8 @@ const MsgRecvEntry kRecv[] = {
     {kGuild, 9, Handle<OnGuild>},
     {kFaction, 3, Handle<OnFaction>},
     {kHall, 2, Handle<OnHall>},
+    {kMotdText, 3, Handle<OnMotd>},
+    {kEvent, 3, Handle<OnEvent>},
 };
 
 // The rank a request type needs (0: none).
@@ -331,6 +361,16 @@ int GuCliSendMotd(const char16_t* text, uint32_t requestId) {
     }
     const std::u16string cut = Cut(reinterpret_cast<uintptr_t>(text), GUCLI_MOTD_UNITS);
     return Send({GUCLI_MSG_MOTD, requestId, Ptr(cut.c_str())});
+}
+
+const char16_t*   GuCliGetMotd() { return s_guild.motd.c_str(); }
+const char16_t*   GuCliGetMotdAuthor() { return s_guild.motdAuthor.c_str(); }
+const GuCliEvent* GuCliGetEvent(uint32_t index) {
+    return index < s_guild.events.size() ? &s_guild.events[index] : nullptr;
+}
+const char16_t* GuCliGetAnnouncement() {
+    const char16_t* name = MsCliGetCharacterName();
+    return name ? name : u"";
 }
 
 int      GuCliIsDataReady() { return s_guild.ready; }

@@ -19,6 +19,8 @@ enum : uint32_t {
     GUCLI_KEY_BYTES = 16,
     GUCLI_INVITATIONS_MAX = 64,
     GUCLI_GUILDS_MAX = 1024,       // guild records kept
+    GUCLI_EVENTS_MAX = 512,        // history events kept
+    GUCLI_EVENT_UNITS = 128,
     GUCLI_TERRITORY_NONE = 7,
     GUCLI_FACTION_NONE = 4,
 
@@ -59,6 +61,8 @@ enum : uint32_t {
     GUCLI_MSG_GUILD = 576,             // {guild id, name 32, status level, standing, score 1, score 2, territory, flags}
     GUCLI_MSG_FACTION = 577,           // {own alliance's faction (4 none), faction points}
     GUCLI_MSG_HALL = 578,              // {own hall travel record, 16 bytes}
+    GUCLI_MSG_MOTD_TEXT = 579,         // {text 256, author 20}
+    GUCLI_MSG_EVENT = 580,             // {packed date, text 128}
 
     // UI notifications.
     GUCLI_NOTE_JOINED = 0x100000C8,           // none: own guild joined or changed
@@ -76,6 +80,8 @@ enum : uint32_t {
     GUCLI_NOTE_INVITATION = 0x100000D2,       // {GuCliInvitation}
     GUCLI_NOTE_INVITATION_GONE = 0x100000D3,  // {invitation index}
     GUCLI_NOTE_RESULT = 0x100000DC,           // {request id, result code}
+    GUCLI_NOTE_EVENT = 0x100000D0,            // {GuCliEvent}
+    GUCLI_NOTE_MOTD = 0x100000D9,             // {text, author}: two const char16_t*
 };
 
 // The guild request types of the guild window, 1 to 18; the argument each
@@ -157,6 +163,20 @@ const uint8_t*         GuCliGetInvitationHallTravel(uint32_t index);
 // the minute of that day) as a file time (100-ns units since 1601).
 uint64_t               GuCliDateToFileTime(uint32_t packed);
 uint32_t               GuCliGetPendingCount(uint32_t kind);
+
+// The message of the day (empty when none) and its author's name (empty
+// when there is no message).
+const char16_t* GuCliGetMotd();
+const char16_t* GuCliGetMotdAuthor();
+// An event of the guild history by index from 0 (arrival order), null past
+// the last.
+struct GuCliEvent {
+    uint32_t date;  // packed as an invitation's
+    char16_t text[GUCLI_EVENT_UNITS];
+};
+const GuCliEvent* GuCliGetEvent(uint32_t index);
+// The player's own name as the guild shows it (the chosen character's).
+const char16_t* GuCliGetAnnouncement();
 
 // The message catalogue (for the game channel's registration and the
 // loopback server).

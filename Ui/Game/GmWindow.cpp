@@ -73,7 +73,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {GmPetCommanderProc, u"PetCommanderHero5", 0x63, 0x20, 0, N, 256, S, 100},
     {GmPetCommanderProc, u"PetCommanderHero6", 0x63, 0x20, 0, N, 257, S, 101},
     {PvpItemListProc, u"PvpItemCreate", 0x59, 0x20, 0, 50515, 218, S, 78},
-    {QuestWindowProc, u"Quest", 0x59, 0x20, 1, 1116, 142, 15, 79},
+    {GmPlaceholderUnboundProc, u"Quest", 0x59, 0x20, 1, 1116, 142, 15, 79},
     {InvSalvageProc, u"Salvage", 0x41, 0x30, 0, 38526, H, S, 80},
     {ScoreChartProc, u"ScoreChart", 0x59, 0x20, 1, 1151, 189, 16, 81},
     {GmSelectMissionProc, u"SelectMission", 0x59, 0x20, 0, 836, H, S, 83},
@@ -131,6 +131,32 @@ uint32_t RegistryWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
     return FrameCallNext(rec, w, l);
 }
 
+// The size a window opens at. A placement that carries a size (one the user
+// gave the window and the store kept) stands. Otherwise the layout would
+// take the size of the window's row in the view's dialog form before asking
+// the window, so a window whose content asks for a size of its own (its
+// size query, its own form's design size or its layout) gets that size,
+// with its chrome, centred where the row centres it; one that asks for none
+// keeps the row's. A row without a size already leaves the size to the
+// content at every layout pass, and so is left alone.
+void FitToContent(FrameId view, FrameId window) {
+    FramePlacement p{};
+    FrameGetPlacement(window, &p);
+    if (p.left != 0 || p.bottom != 0 || p.right != 0 || p.top != 0) return;
+    const FrameRect client = FrameGetClientRect(view);
+    const FrameSize parent{client.right - client.left, client.top - client.bottom};
+    const FrameSize rowSize = FrameFormGetSize(window, parent);
+    if (rowSize.width == 0 || rowSize.height == 0) return;
+    const FrameSize asked = FrameMeasure(window, parent);
+    if (!FrameIsValid(window)) return;
+    const FrameRect in = FrameGetInsets(window);
+    if (asked.width <= in.left + in.right || asked.height <= in.bottom + in.top) return;
+    // Half the size on each side of the anchor point: the row's position
+    // (or the view's centre without one) is where the window's centre goes.
+    const float halfW = asked.width / 2, halfH = asked.height / 2;
+    FrameSetPlacement(window, FramePlacement{p.anchors & FRAME_ANCHOR_FORM, halfW, halfH, halfW, halfH});
+}
+
 FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
     const GmWindowDef& row = kRegistry[kind];
     // Created disabled while its child id is unavailable.
@@ -147,6 +173,7 @@ FrameId Build(FrameId view, uint32_t kind, uintptr_t parameter) {
     if (row.placementPref < GM_WINDOW_NO_PLACEMENT && FrameIsValid(window))
         GmViewApplyWindowPlacement(window, row.chromeFlags & GM_WINDOW_CHROME_RESIZE_X,
                                    row.chromeFlags & GM_WINDOW_CHROME_RESIZE_Y, row.placementPref);
+    if (FrameIsValid(window)) FitToContent(view, window);
     return FrameIsValid(window) ? window : 0;
 }
 

@@ -47,7 +47,6 @@ uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpa
 uint32_t PtSearchProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmPetCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PvpItemListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t QuestWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvSalvageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ScoreChartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmSelectMissionProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

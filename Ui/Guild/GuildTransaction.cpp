@@ -100,6 +100,8 @@ void GuildRequestComplete(const uint32_t* payload) {
     else GuildRequestReportError(r, payload[1]);
 }
 
+uint32_t GuildRequestReserveId() { return s_list ? s_list->nextId++ : 0; }
+
 const GuildRequest* GuildRequestFind(uint32_t id) {
     const int at = Find(id);
     return at < 0 ? nullptr : &s_list->pending[size_t(at)];

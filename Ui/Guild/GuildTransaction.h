@@ -39,6 +39,10 @@ uint32_t GuildRequestBegin(uint32_t type, uintptr_t argument, const char16_t* su
 // removes the pending request of that id; an id not pending changes nothing.
 void GuildRequestComplete(const uint32_t* payload);
 // The pending request of an id, null when none.
+// An id of the window's sequence for a request the list does not track
+// (the message of the day, whose pane follows its own result); 0 without a
+// list.
+uint32_t GuildRequestReserveId();
 const GuildRequest* GuildRequestFind(uint32_t id);
 uint32_t            GuildRequestPendingCount();
 

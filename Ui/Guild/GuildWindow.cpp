@@ -16,6 +16,7 @@
 #include "Ui/Controls/UiTerritory.h"
 #include "Engine/Controls/CtlPage.h"
 #include "Ui/Guild/GuildContext.h"
+#include "Ui/Guild/GuildHistory.h"
 #include "Ui/Guild/GuildInvitation.h"
 #include "Ui/Guild/GuildTransaction.h"
 
@@ -85,6 +86,7 @@ private:
         FrameProc proc;
     };
     static constexpr Page kPages[] = {
+        {GUILD_PAGE_STATUS, GUILD_TEXT_PAGE_STATUS, GuildStatusPageProc},
         {GUILD_PAGE_INVITATIONS, GUILD_TEXT_PAGE_INVITATIONS, GuildInvitationsViewBuild},
     };
     static constexpr uint32_t kNoteAllianceChanged = 0x100000C5, kNoteAllianceRemoved = 0x100000C6;

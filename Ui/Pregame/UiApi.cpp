@@ -53,6 +53,7 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Map/GmMapWindow.h"
 #include "Ui/Guild/GuildContext.h"
+#include "Ui/Quest/Quest.h"
 #include "Ui/Pregame/PlaceholderWindows.h"
 #include "Ui/Pregame/UiError.h"
 #include "Ui/Pregame/UiLanguage.h"
@@ -248,6 +249,7 @@ void DestroyContext() {
     if (GmContextExists()) GmContextDestroy();
     // Gone with the game view's context when its neighbours are bound.
     GuildWindowStateDestroy();
+    QuestKeywordsRelease();
     delete s_context;
     s_context = nullptr;
 }
@@ -464,6 +466,8 @@ void UiStart() {
     GuildBindGameWindows(UiErrorCreateBox);
     // The party windows the game view makes.
     PtBindGameWindows();
+    // The quest log's registry row.
+    QuestBindGameWindows();
     // The vendor pages show their failures in the standard error box.
     VnBindErrorBox(UiErrorCreateBox);
     // The dialogue's web-link answers open through the root's link opener.

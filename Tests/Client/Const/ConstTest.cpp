@@ -59,11 +59,12 @@ TEST(ConstKey, DefaultMapBindsKeysToActionsOrThemselves) {
     EXPECT_GT(actions, 10);
     // The skill keys 1..8 use the consecutive skill actions.
     for (uint32_t slot = 0; slot < 8; ++slot) EXPECT_EQ(map[49 + slot], 164 + slot);
-    // The window keys: M map, K skills, I inventory, G guild.
+    // The window keys: M map, K skills, I inventory, G guild, L quest log.
     EXPECT_EQ(map['M'], 140u);
     EXPECT_EQ(map['K'], 143u);
     EXPECT_EQ(map['I'], 178u);
     EXPECT_EQ(map['G'], 186u);
+    EXPECT_EQ(map['L'], 142u);
 }
 
 TEST(ConstTxt, EncryptedIdSetCoversEveryTextIdAndMarksNone) {

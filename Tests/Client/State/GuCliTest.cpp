@@ -349,3 +349,41 @@ TEST_F(GuCli, MalformedServerMessagesAreLoggedAndChangeNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The message of the day (an empty one has no author) and the history's
+// events in arrival order, both only for a player in a guild; an event
+// without a text and one past 512 kept are refused; the reset clears them.
+TEST_F(GuCli, TheMessageOfTheDayAndTheHistoryAreKeptWhileInAGuild) {
+    State(0, 0);
+    lb_->Send(R(GUCLI_MSG_MOTD_TEXT).S(u"Hello", GUCLI_MOTD_UNITS).S(u"Ada", GUCLI_NAME_UNITS));
+    lb_->Send(R(GUCLI_MSG_EVENT).U(1).S(u"Joined", GUCLI_EVENT_UNITS));
+    EXPECT_EQ(std::u16string(GuCliGetMotd()), u"");
+    EXPECT_EQ(GuCliGetEvent(0), nullptr);
+    EXPECT_EQ(g_errors.size(), 2u);
+    State(5, 4);
+    g_notes.clear();
+    g_errors.clear();
+    lb_->Send(R(GUCLI_MSG_MOTD_TEXT).S(u"Hello", GUCLI_MOTD_UNITS).S(u"Ada", GUCLI_NAME_UNITS));
+    EXPECT_EQ(Codes(), std::vector<uint32_t>{GUCLI_NOTE_MOTD});
+    EXPECT_EQ(std::u16string(GuCliGetMotd()), u"Hello");
+    EXPECT_EQ(std::u16string(GuCliGetMotdAuthor()), u"Ada");
+    lb_->Send(R(GUCLI_MSG_MOTD_TEXT).S(u"", GUCLI_MOTD_UNITS).S(u"Bea", GUCLI_NAME_UNITS));
+    EXPECT_EQ(std::u16string(GuCliGetMotdAuthor()), u"") << "no message, no author";
+    g_notes.clear();
+    for (uint32_t i = 0; i < GUCLI_EVENTS_MAX + 1; ++i)
+        lb_->Send(R(GUCLI_MSG_EVENT).U(100 + i).S(i == 3 ? u"" : u"Event", GUCLI_EVENT_UNITS));
+    EXPECT_EQ(g_notes.size(), size_t(GUCLI_EVENTS_MAX));
+    ASSERT_NE(GuCliGetEvent(3), nullptr);
+    EXPECT_EQ(GuCliGetEvent(3)->date, 104u) << "the empty one was refused";
+    EXPECT_EQ(GuCliGetEvent(GUCLI_EVENTS_MAX), nullptr);
+    EXPECT_EQ(g_errors.size(), 1u) << "the empty event";
+    lb_->Send(R(GUCLI_MSG_EVENT).U(999).S(u"More", GUCLI_EVENT_UNITS));
+    EXPECT_EQ(g_errors.size(), 2u);
+    GuCliReset();
+    EXPECT_EQ(std::u16string(GuCliGetMotd()), u"");
+    EXPECT_EQ(GuCliGetEvent(0), nullptr);
+}
+
+}  // namespace

@@ -3,10 +3,13 @@
 // Nothing in a stream may stop the process, and what the client keeps stays
 // within its bounds: a rank of 0 to 5 (0 only without a guild), at most 64
 // invitations, none of an index twice, each of kind 0 to 2 with a guild
-// name; the own guild's territory 0 to 7 and the faction 0 to 4. Seeds in
+// name; the own guild's territory 0 to 7 and the faction 0 to 4; at most
+// 512 history events, none without a text, and no author without a
+// message of the day. Seeds in
 // corpus/: a guild's state with invitations, a rank change, results and a
-// removal; guild records, factions and the hall record; and refused
-// messages (before the state, bad ranks, kinds and indices).
+// removal; guild records, factions and the hall record; the message of the
+// day and history events; and refused messages (before the state, bad
+// ranks, kinds and indices, an empty event, history without a guild).
 #include <cstdint>
 #include <cstdlib>
 #include <set>
@@ -43,6 +46,11 @@ void Check() {
         if (!seen.insert(inv->index).second || inv->kind > 2 || !inv->guildName[0]) abort();
         if (GuCliGetInvitation(inv->index) != inv) abort();
     }
+    if (!GuCliGetMotd()[0] && GuCliGetMotdAuthor()[0]) abort();
+    uint32_t events = 0;
+    for (; const GuCliEvent* e = GuCliGetEvent(events); ++events)
+        if (!e->text[0]) abort();
+    if (events > GUCLI_EVENTS_MAX) abort();
 }
 }  // namespace
 

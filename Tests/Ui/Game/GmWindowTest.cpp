@@ -20,6 +20,7 @@
 #include "Tests/Ui/Game/GameData.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Engine/Frame/FrForm.h"
 
 using namespace gmwindowtest;
 using namespace frtest;
@@ -443,6 +444,95 @@ TEST_F(GmWindow, WindowsReopenedByAViewCreatedUnderAPendingCinematicWaitForItsEn
     EXPECT_FALSE(FrameIsEnabled(quest));
     FrameBroadcast(FRAME_MSG_UI_NOTIFY + 0x79, 0, 0);  // and ends
     EXPECT_TRUE(FrameIsEnabled(quest));
+}
+
+}  // namespace
+
+namespace {
+
+// What the content of the sizing tests' window asks for (0, 0: nothing).
+float g_asked[2] = {0, 0};
+uint32_t AskingProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == FRAME_MSG_SIZE_QUERY) {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        q->answer[0] = g_asked[0];
+        q->answer[1] = g_asked[1];
+        return 0;
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+// A window opens at the size its content asks for, with its chrome, centred
+// on its row of the view's dialog form, and only a window that asks for none
+// takes the row's size; a row without a size lets the window follow its
+// content, and a size the user gave the window and the store kept wins.
+TEST_F(GmWindow, AWindowOpensAtTheSizeItsContentAsksAndOnlyOtherwiseAtItsRowsSize) {
+    struct Case {
+        const char* what;
+        uint32_t    kind;
+        float       rowW, rowH;
+        float       askW, askH;
+        bool        stored;     // a stored placement 300 wide and 200 high
+        float       wantW, wantH;  // the outer size without the chrome's insets; 0: the row's
+    };
+    const Case cases[] = {
+        {"content asks", GM_WINDOW_SCORE_CHART, 320, 240, 440, 420, false, 440, 420},
+        {"content asks nothing", GM_WINDOW_SCORE_CHART, 320, 240, 0, 0, false, 0, 0},
+        {"row without a size", GM_WINDOW_SCORE_CHART, 0, 0, 440, 420, false, 440, 420},
+        {"stored size", GM_WINDOW_SCORE_CHART, 320, 240, 440, 420, true, 0, 0},
+        {"no placement record", GM_WINDOW_VOTE, 320, 240, 200, 100, false, 200, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFormsReset();
+        PrResetForTest();
+        PrLoad();
+        const uint32_t child = GmWindowChildId(c.kind);
+        const FrameFormControl row{child, 352, 264, uint32_t(c.rowW), uint32_t(c.rowH), 0, 0, 0};
+        FrameRegisterForm(view, u"GmView-Dialog", 1024, 768, 1, &row);
+        const uint32_t pref = GmWindowGetDef(c.kind).placementPref;
+        if (c.stored) {
+            // 100 to 400 from the left, 50 to 250 from the top.
+            const PrFramePlacement placed{FRAME_ANCHOR_LEFT | FRAME_ANCHOR_TOP, {100, 250, 400, 50}};
+            PrWindowRecord record;
+            PrWindowFromPlacement(pref, &placed, &record);
+            PrSetWindow(pref, &record);
+        }
+        g_asked[0] = c.askW;
+        g_asked[1] = c.askH;
+        const FrameProc before = GmWindowGetDef(c.kind).proc;
+        GmWindowBindProc(c.kind, AskingProc);
+        const FrameId w = GmViewToggleWindow(view, c.kind, true, 0);
+        GmWindowBindProc(c.kind, before);
+        ASSERT_TRUE(FrameIsValid(w));
+        Tick();
+        const FrameRect in = FrameGetInsets(w), r = FrameGetOuterRect(w), v = FrameGetClientRect(view);
+        const float width = r.right - r.left, height = r.top - r.bottom;
+        if (c.stored) {
+            EXPECT_EQ(width, 300);
+            EXPECT_EQ(height, 200);
+        } else if (c.wantW == 0) {
+            EXPECT_EQ(width, c.rowW);
+            EXPECT_EQ(height, c.rowH);
+        } else {
+            EXPECT_EQ(width, c.wantW + in.left + in.right);
+            EXPECT_EQ(height, c.wantH + in.bottom + in.top);
+            // Centred where the row centres a window: the middle of its
+            // rectangle (the view's centre for the sized row).
+            EXPECT_NEAR((r.left + r.right) / 2, v.left + 352 + c.rowW / 2, 1.0f);
+            EXPECT_NEAR((r.bottom + r.top) / 2, v.top - 264 - c.rowH / 2, 1.0f);
+        }
+        if (c.rowW == 0) {
+            // Without a row size the window follows what its content asks.
+            g_asked[0] = 500;
+            FrameInvalidateLayout(w);
+            Tick();
+            const FrameRect after = FrameGetOuterRect(w);
+            EXPECT_EQ(after.right - after.left, 500 + in.left + in.right);
+        }
+        GmViewToggleWindow(view, c.kind, false, 0);
+    }
+    FrameFormsReset();
 }
 
 }  // namespace

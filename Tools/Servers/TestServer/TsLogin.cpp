@@ -1301,6 +1301,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                         break;
                     }
                 }
+                if (q->code == GUCLI_MSG_MOTD && !q->texts.empty()) {
+                    guild.motd = q->texts[0];
+                    guild.motdAuthor = guild.motd.empty() ? std::u16string() : u"Ada Prime";
+                    then({GUCLI_MSG_MOTD_TEXT, Ptr(guild.motd.c_str()), Ptr(guild.motdAuthor.c_str())});
+                }
                 if (q->code == GUCLI_MSG_LEAVE && guild.guild) {
                     guild.guild = guild.rank = 0;
                     then({GUCLI_MSG_STATE, 0, 0});
@@ -1383,6 +1388,13 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_HALL, Ptr(kHall)}));
                 }
                 if (guild.leader) add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_ALLIANCE_LEADER, guild.leader}));
+                if (guild.guild && !guild.motd.empty())
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_MOTD_TEXT, Ptr(guild.motd.c_str()),
+                                                 Ptr(guild.motdAuthor.c_str())}));
+                // The history's events on the invitations' fixed day, a minute apart.
+                for (size_t e = 0; guild.guild && e < guild.events.size(); ++e)
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_EVENT, MsgWord(20788 * 1440 + 600 + e),
+                                                 Ptr(guild.events[e].c_str())}));
                 for (const LoginGuildInvitation& i : guild.invitations) {
                     uint8_t key[GUCLI_KEY_BYTES] = {};
                     std::memcpy(key, &i.index, 4);
@@ -1565,9 +1577,11 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         std::istringstream words(line);
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
-        const size_t want = key == "leader" || key == "level" ? 1 : key == "name" ? 0 : 2;
+        const size_t want = key == "leader" || key == "level"                    ? 1
+                            : key == "name" || key == "motd" || key == "event" ? 0
+                                                                                 : 2;
         if (key != "guild" && key != "leader" && key != "invite" && key != "refuse" && key != "name" &&
-            key != "level") {
+            key != "level" && key != "motd" && key != "event") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1583,10 +1597,11 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         }
         std::string rest;
         std::getline(words >> std::ws, rest);
-        const bool named = key == "invite" || key == "name";
+        const bool named = key == "invite" || key == "name" || key == "motd" || key == "event";
         if (values.size() != want || named == rest.empty()) {
             *error = where + key + (key == "invite" ? " takes an index, a kind and a name"
                                     : key == "name" ? " takes a name"
+                                    : named         ? " takes a text"
                                                      : " takes " + std::to_string(want) + " number" +
                                                            (want > 1 ? "s" : ""));
             return false;
@@ -1608,6 +1623,21 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
                 return false;
             }
             t.name.assign(rest.begin(), rest.end());
+        } else if (key == "motd") {
+            const size_t colon = rest.find(": ");
+            if (colon == std::string::npos || colon == 0 || colon >= GUCLI_NAME_UNITS ||
+                rest.size() - colon - 2 >= GUCLI_MOTD_UNITS) {
+                *error = where + "a message of the day is \"AUTHOR: TEXT\" (author at most 19 characters)";
+                return false;
+            }
+            t.motdAuthor.assign(rest.begin(), rest.begin() + std::ptrdiff_t(colon));
+            t.motd.assign(rest.begin() + std::ptrdiff_t(colon) + 2, rest.end());
+        } else if (key == "event") {
+            if (rest.size() >= GUCLI_EVENT_UNITS) {
+                *error = where + "an event has at most 127 characters";
+                return false;
+            }
+            t.events.emplace_back(rest.begin(), rest.end());
         } else if (key == "refuse") {
             if (values[0] < GUCLI_MSG_PROMOTE || values[0] > GUCLI_MSG_CANCEL_INVITE) {
                 *error = where + "guild requests are client messages 186 to 198";

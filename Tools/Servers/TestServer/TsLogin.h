@@ -177,13 +177,18 @@ struct LoginGuild {
     uint32_t       level = 40;
     std::vector<LoginGuildInvitation> invitations;
     std::map<uint32_t, uint32_t>      refuse;  // client message code -> result
+    std::u16string                    motd, motdAuthor;  // the message of the day (none when empty)
+    std::vector<std::u16string>       events;            // the guild history
 };
 // Reads a guild script, one setting a line ("#" comments and empty lines
 // skipped): "guild ID RANK", "name NAME" (the rest of the line), "level N"
 // (the own guild's status level; its record and hall record go out after the
 // state), "leader ID", "invite INDEX KIND NAME" (the name
-// is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198). False
-// with the line and the reason in *error for anything else.
+// is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198), "motd
+// AUTHOR: TEXT" (the message of the day; an accepted 197 goes back to the
+// client as the new one, by the author "Ada Prime") and "event TEXT" (a
+// line of the guild history). False with the line and the reason in *error
+// for anything else.
 bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error);
 
 struct LoginWorld {
