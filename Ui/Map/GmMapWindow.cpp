@@ -134,9 +134,10 @@ void Create(FrameMsgRecord* rec) {
     const bool alone = CompassMarkersEnabled();
     GmMapViewInit(&w->view, !fixed, alone);
     if (alone) GmMapSetZoom(&w->view, 2.5f);
-    // The ground: the world's tiles (a map that shows every marker has its
-    // own picture, which needs the map's image layer).
-    if (!alone) w->layers.push_back(std::make_unique<CMapTileLayer>(&w->view));
+    // The ground: the world's tiles, or the map's own picture on maps that
+    // show every marker.
+    if (alone) w->layers.push_back(std::make_unique<CMapImageLayer>(&w->view));
+    else w->layers.push_back(std::make_unique<CMapTileLayer>(&w->view));
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
     SetTitle(rec->frame);
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);

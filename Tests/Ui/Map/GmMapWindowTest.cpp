@@ -4,16 +4,23 @@
 // exactly the pointer's movement and the view does not spring back while the
 // player stands; drops are accepted only inside the current map, for drags
 // of kind 0; Ctrl+Shift+click pings only where the instance allows it.
+// The ground shows the active quest's marker; on maps that show every
+// marker it is the map's own picture in tiles, inside a ring that follows
+// what is visible.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuest.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Gr/GrModel.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Shell/Text.h"
@@ -22,6 +29,7 @@
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
+#include "Ui/Map/GmMapHelpers.h"
 #include "Ui/Map/GmMapTileLayer.h"
 #include "Ui/Map/GmMapWindow.h"
 
@@ -217,4 +225,157 @@ TEST_F(GmMapWindowTest, CtrlShiftClickPingsOnlyWhereTheInstanceAllowsIt) {
     // Ctrl alone is no ping.
     Mouse(FRAME_MSG_MOUSE_DOWN, 0, 0, 1u << FRAME_BUTTON_LEFT, 2, FRAME_BUTTON_LEFT);
     EXPECT_TRUE(w->dragging);
+}
+
+namespace {
+// Makes quest `id` (marker at a game point) the player's active quest.
+void SetActiveQuest(uint32_t id, float x, float y) {
+    CharCliQuestStore& q = *CharCliGet()->quests;
+    CharCliQuestRecord r{};
+    r.id = id;
+    r.flags = 2;
+    r.x = x;
+    r.y = y;
+    r.map = 877;
+    q.quests = {r};
+    q.active = id;
+}
+struct QuestNote {
+    uint32_t quest;
+    float    point[2];
+    uint32_t more[2];
+};
+}  // namespace
+
+TEST_F(GmMapWindowTest, TheGroundShowsTheActiveQuestsMarkerAndFollowsItsRecords) {
+    // Game points in map units of the map's rectangle (the conversion is
+    // checked against its model elsewhere).
+    const uint32_t rect[4] = {1000, 500, 1384, 788};
+    const GmMapPoint first = GmMapWorldToMap(rect, 960, 480), second = GmMapWorldToMap(rect, 0, 0);
+    ASSERT_NE(first.x, second.x);
+    SetActiveQuest(5, 960, 480);
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* ground = dynamic_cast<CMapTileLayer*>(w->layers[0].get());
+    ASSERT_NE(ground, nullptr);
+    const CMapTileView& t = ground->Tiles();
+    EXPECT_EQ(t.markerOwner, 5u);
+    EXPECT_EQ(t.markers[1].position.x, first.x);
+    EXPECT_EQ(t.markers[1].position.y, first.y);
+    EXPECT_FALSE(GmMapPointIsSet(t.markers[0].position));
+    auto note = [&](uint32_t code, uint32_t quest, float x, float y) {
+        const QuestNote n{quest, {x, y}, {0, 0}};
+        Send(code, &n);
+    };
+    // Another quest's record leaves the marker as it is, whatever the code.
+    for (uint32_t code : {0x10000148u, 0x1000014Bu, 0x1000014Du, 0x1000014Eu}) {
+        note(code, 7, 0, 0);
+        EXPECT_EQ(t.markerOwner, 5u);
+        EXPECT_EQ(t.markers[1].position.x, first.x);
+    }
+    // The active quest's record moves it; an unset point passes unchanged.
+    note(0x1000014B, 5, 0, 0);
+    EXPECT_EQ(t.markers[1].position.x, second.x);
+    EXPECT_EQ(t.markers[1].position.y, second.y);
+    const float inf = std::numeric_limits<float>::infinity();
+    note(0x1000014D, 5, inf, inf);
+    EXPECT_EQ(t.markerOwner, 5u);
+    EXPECT_FALSE(GmMapPointIsSet(t.markers[1].position));
+    note(0x10000148, 5, 0, 0);
+    // Removing another quest keeps it; removing the shown one clears it.
+    GmMapWindowHandle(w, 0x1000014C, 7, 0);
+    EXPECT_EQ(t.markerOwner, 5u);
+    GmMapWindowHandle(w, 0x1000014C, 5, 0);
+    EXPECT_EQ(t.markerOwner, ~0u);
+    EXPECT_FALSE(GmMapPointIsSet(t.markers[1].position));
+    // With no active quest any quest's record shows; clearing hides it.
+    CharCliGet()->quests->active = 0;
+    note(0x1000014E, 9, 0, 0);
+    EXPECT_EQ(t.markerOwner, 9u);
+    EXPECT_TRUE(GmMapPointIsSet(t.markers[1].position));
+    GmMapWindowHandle(w, 0x1000014A, 0, 0);
+    EXPECT_EQ(t.markerOwner, ~0u);
+}
+
+TEST(GmMapImageTiles, EachTileCopiesItsBlocksAndZeroesWhatLiesPastThePicture) {
+    // 300 x 260 pixels: 75 x 65 blocks, tiles of 64 x 64 blocks in a 2 x 2
+    // grid. Every source block carries its own index in its 8 bytes.
+    constexpr uint32_t w = 300, h = 260, bw = 75, bh = 65;
+    std::vector<uint8_t> src(size_t(bw) * bh * 8);
+    for (uint32_t i = 0; i < bw * bh; ++i)
+        for (uint32_t b = 0; b < 8; ++b) src[size_t(i) * 8 + b] = uint8_t((i * 8 + b) * 7 + 1);
+    std::vector<uint8_t> tile(GM_MAP_IMAGE_TILE_BYTES);
+    auto block = [&](uint32_t bx, uint32_t by) {
+        return std::vector<uint8_t>(tile.begin() + (by * 64 + bx) * 8, tile.begin() + (by * 64 + bx) * 8 + 8);
+    };
+    auto source = [&](uint32_t bx, uint32_t by) {
+        return std::vector<uint8_t>(src.begin() + (by * bw + bx) * 8, src.begin() + (by * bw + bx) * 8 + 8);
+    };
+    const std::vector<uint8_t> zero(8, 0);
+    struct Case {
+        uint32_t column, row, columns, rows;  // blocks that come from the picture
+    } cases[] = {{0, 0, 64, 64}, {1, 0, 11, 64}, {0, 1, 64, 1}, {1, 1, 11, 1}, {2, 0, 0, 0}, {0, 2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tile " << c.column << "," << c.row);
+        std::fill(tile.begin(), tile.end(), 0xAB);
+        GmMapImageTileFill(src.data(), w, h, c.column, c.row, tile.data());
+        for (uint32_t by = 0; by < 64; ++by)
+            for (uint32_t bx = 0; bx < 64; ++bx) {
+                const bool inside = bx < c.columns && by < c.rows;
+                ASSERT_EQ(block(bx, by), inside ? source(c.column * 64 + bx, c.row * 64 + by) : zero)
+                    << bx << "," << by;
+            }
+    }
+}
+
+TEST_F(GmMapWindowTest, OnMapsThatShowEveryMarkerTheGroundIsTheMapsPictureInsideAFollowingRing) {
+    constexpr uint32_t kDxt1 = 0x3D001, kDxt3 = 0x3D002;
+    auto put = [](uint32_t id, const char* fourcc, uint32_t w, uint32_t h) {
+        const uint32_t             blockBytes = std::string(fourcc) == "DXT1" ? 8 : 16;
+        const std::vector<uint8_t> dds =
+            maptest::Dds(w, h, std::vector<uint8_t>(size_t((w + 3) / 4) * ((h + 3) / 4) * blockBytes, 0x55), fourcc);
+        char16_t name[4];
+        FileNameFromId(id, name);
+        HFile f = FileOpen(name, FILE_FLAG_WRITE, nullptr);
+        ASSERT_NE(f, nullptr);
+        FileWrite(f, dds.data(), uint32_t(dds.size()));
+        HandleClose(f);
+    };
+    put(kDxt1, "DXT1", 512, 260);
+    put(kDxt3, "DXT3", 256, 256);
+    MsCliPlaceholderSetObserving(1);
+    struct Case {
+        uint32_t file, parts;  // parts 0: no picture drawn
+    } cases[] = {{kDxt1, 4}, {kDxt3, 0}, {0, 0}, {0x3D0FF, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        MissionDef m = *ConstMissionGet(kMap);
+        m.mapPictureFile = c.file;
+        ConstMissionPlaceholderSet(kMap, m);
+        CMapWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(w->layers.size(), 1u);
+        auto* ground = dynamic_cast<CMapImageLayer*>(w->layers[0].get());
+        ASSERT_NE(ground, nullptr);
+        if (c.parts) {
+            ASSERT_NE(ground->Image(), nullptr);
+            EXPECT_EQ(GrModelFromHandle(ground->Image())->parts.count, c.parts);
+        } else {
+            EXPECT_EQ(ground->Image(), nullptr);
+        }
+        // The ring is kept up to date either way: it grows to what becomes
+        // visible and stays when the view shrinks inside it.
+        ASSERT_NE(ground->Ring(), nullptr);
+        GmMapSetZoom(&w->view, 1.0f);
+        Tick(0);
+        const GmMapPlaneRect wide = ground->LastRect();
+        EXPECT_NEAR(wide.right - wide.left, 400, 1e-2);
+        EXPECT_NEAR(wide.top - wide.bottom, 300, 1e-2);
+        GmMapSetZoom(&w->view, 3.0f);
+        Tick(0);
+        EXPECT_EQ(ground->LastRect().left, wide.left);
+        EXPECT_EQ(ground->LastRect().right, wide.right);
+        GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    }
+    MsCliPlaceholderSetObserving(0);
 }
