@@ -23,14 +23,16 @@
 #include "Engine/Map/Map.h"
 #include "Shell/Text.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Compass/CompassInt.h"
 #include "Ui/Game/Compass/CompassMarker.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Map/GmMapHelpers.h"
+#include "Ui/Map/GmMapMarkers.h"
 #include "Ui/Map/GmMapTileLayer.h"
 
 namespace {
 
-constexpr uint32_t kNotifications[] = {0x1000008D, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
+constexpr uint32_t kNotifications[] = {0x1000008D, 0x1000008E, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
                                        0x1000014A, 0x1000014B, 0x1000014D, 0x1000014C, 0x1000014E};
 constexpr uint32_t kLayerNotifyLast = 0x10000165;
 constexpr uint32_t kModCtrl = 2, kModShift = 4;
@@ -138,6 +140,11 @@ void Create(FrameMsgRecord* rec) {
     // show every marker.
     if (alone) w->layers.push_back(std::make_unique<CMapImageLayer>(&w->view));
     else w->layers.push_back(std::make_unique<CMapTileLayer>(&w->view));
+    // Hero flags where flags may be placed; the markers they may stand on
+    // come next.
+    auto  markers = std::make_unique<CMapMarkerLayer>(&w->view, rec->frame);
+    if (CompassHeroSlotAvailable(0)) w->layers.push_back(std::make_unique<CMapFlagLayer>(&w->view, markers.get()));
+    w->layers.push_back(std::move(markers));
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
     SetTitle(rec->frame);
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);

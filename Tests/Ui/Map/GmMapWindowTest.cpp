@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -17,9 +18,12 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliHero.h"
+#include "Client/State/CharCliMap.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
@@ -30,6 +34,7 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Map/GmMapHelpers.h"
+#include "Ui/Map/GmMapMarkers.h"
 #include "Ui/Map/GmMapTileLayer.h"
 #include "Ui/Map/GmMapWindow.h"
 
@@ -119,8 +124,10 @@ TEST_F(GmMapWindowTest, TheRowOpensTheBoundWindowWithItsTitleAndGround) {
     EXPECT_NE(FrameTestStyle(frame, FRAME_STYLE_CLIP_CHILDREN), 0u);
     frtest::TextStub::CompleteAll();
     EXPECT_EQ(Str(FrameGetTitle(frame)), Shown(TextEncodeId(GM_MAP_WINDOW_TITLE_TEXT)));
-    ASSERT_EQ(w->layers.size(), 1u);
+    // The ground, then the server's markers (no hero flags in a town).
+    ASSERT_EQ(w->layers.size(), 2u);
     EXPECT_NE(dynamic_cast<CMapTileLayer*>(w->layers[0].get()), nullptr);
+    EXPECT_NE(dynamic_cast<CMapMarkerLayer*>(w->layers[1].get()), nullptr);
     EXPECT_NE(w->arrow, nullptr);
     // The window shows the map's rectangle on row 1, centred on its middle
     // until the player is known.
@@ -354,7 +361,7 @@ TEST_F(GmMapWindowTest, OnMapsThatShowEveryMarkerTheGroundIsTheMapsPictureInside
         ConstMissionPlaceholderSet(kMap, m);
         CMapWindow* w = Open();
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->layers.size(), 1u);
+        ASSERT_EQ(w->layers.size(), 2u);
         auto* ground = dynamic_cast<CMapImageLayer*>(w->layers[0].get());
         ASSERT_NE(ground, nullptr);
         if (c.parts) {
@@ -378,4 +385,187 @@ TEST_F(GmMapWindowTest, OnMapsThatShowEveryMarkerTheGroundIsTheMapsPictureInside
         GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
     }
     MsCliPlaceholderSetObserving(0);
+}
+
+namespace {
+// Marker `id` of the character client at a game point.
+void PutMarker(uint32_t id, float x, float y, uint32_t flags, const std::u16string& name = u"") {
+    auto& m = CharCliGet()->quests->markers;
+    if (m.size() <= id) m.resize(id + 1, CharCliMarkerRecord{});
+    m[id] = CharCliMarkerRecord{id, x, y, 0, 0, 0, flags, 0, name};
+}
+// The vertices of one part of a marker model (format 265).
+struct MarkerVertex {
+    float    x, y, z;
+    uint32_t colour;
+    float    u, v;
+};
+std::vector<MarkerVertex> PartVertices(HGrModel model, uint32_t part) {
+    GrGeoset*                 g = GrModelFromHandle(model)->parts[part]->geoset;
+    std::vector<MarkerVertex> v(g->vertexCount);
+    std::memcpy(v.data(), g->vertexData->bytes, v.size() * sizeof(MarkerVertex));
+    return v;
+}
+// Explores the 32 x 32 map-unit cell under a map point in a 128 x 64 cell
+// mask.
+void Explore(GmMapPoint p) {
+    auto& e = *CharCliGet()->explored;
+    e.width = 128;
+    e.height = 64;
+    e.bits.resize(128 * 64 / 32);
+    const uint32_t index = uint32_t(p.x / 32) + uint32_t(p.y / 32) * 128;
+    e.bits[index / 32] |= 1u << (index & 31);
+}
+}  // namespace
+
+TEST(GmMapExplored, CellsOfTheMaskAnEmptyMaskAndPointsOutsideIt) {
+    PropBlock* block = maptest::Context();
+    CharCliGet();
+    EXPECT_TRUE(GmMapIsExplored({5000, 5000}));  // no mask: explored everywhere
+    Explore({100, 40});                           // cell (3, 1)
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    const struct {
+        GmMapPoint p;
+        bool       explored;
+    } cases[] = {{{96, 32}, true},     {{127.9f, 63.9f}, true}, {{128, 40}, false}, {{100, 64}, false},
+                 {{100 + 32 * 128, 40}, false},  // past the width, not the next row's cell
+                 {{-1, 40}, false},    {{100, 64 * 32 + 1}, false}, {{inf, inf}, false}, {{nan, 40}, false}};
+    for (const auto& c : cases) EXPECT_EQ(GmMapIsExplored(c.p), c.explored) << c.p.x << "," << c.p.y;
+    // A mask whose words run short of its size counts the missing ones as
+    // unexplored.
+    CharCliGet()->explored->bits.resize(2);
+    EXPECT_FALSE(GmMapIsExplored({100, 40}));
+    ExeSetContext(nullptr);
+    PropDestroy(block);
+}
+
+TEST_F(GmMapWindowTest, ServerMarkersFillAtlasesInOrderAndShowOnlyOnExploredGroundOrWhenAlwaysShown) {
+    const uint32_t   rect[4] = {1000, 500, 1384, 788};
+    const GmMapPoint seen = GmMapWorldToMap(rect, 0, 0);
+    Explore(seen);
+    PutMarker(1, 0, 0, 0, u"Camp");             // explored: shown
+    PutMarker(2, 9600, 0, 0);                   // 100 map units east, unexplored: hidden
+    PutMarker(3, -9600, 0, 1);                  // unexplored but always shown
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* markers = dynamic_cast<CMapMarkerLayer*>(w->layers.back().get());
+    ASSERT_NE(markers, nullptr);
+    Tick(0);
+    ASSERT_NE(markers->Model(), nullptr);
+    ASSERT_EQ(markers->Atlases().size(), 1u);
+    EXPECT_EQ(GrModelFromHandle(markers->Model())->parts.count, 1u);
+    std::vector<MarkerVertex> v = PartVertices(markers->Model(), 0);
+    ASSERT_EQ(v.size(), 12u);
+    // Quads in slot order, 16 map units each way at zoom 1, alpha by
+    // visibility, texture cells along the atlas's first row.
+    const uint32_t alphas[3] = {255, 0, 255};
+    for (uint32_t q = 0; q < 3; ++q) {
+        SCOPED_TRACE(q);
+        EXPECT_EQ(v[q * 4].colour >> 24, alphas[q]);
+        EXPECT_FLOAT_EQ(v[q * 4 + 1].x - v[q * 4].x, 32);
+        EXPECT_FLOAT_EQ(v[q * 4].u, 0.25f * float(q));
+        EXPECT_FLOAT_EQ(v[q * 4 + 3].v, 0.25f);
+    }
+    EXPECT_FLOAT_EQ((v[0].x + v[1].x) / 2, seen.x);
+    EXPECT_FLOAT_EQ((v[0].y + v[2].y) / 2, -seen.y);
+
+    // Clicks reach 13 pixels at any zoom; hidden markers take none.
+    GmMapViewSetCenter(&w->view, seen, true);
+    const float px = 2.0f / 400;  // one pixel in view space
+    for (float zoom : {1.0f, 2.0f}) {
+        GmMapSetZoom(&w->view, zoom);
+        GmMapViewSetCenter(&w->view, seen, true);
+        EXPECT_EQ(markers->Nearest(12 * px, 0), 1u) << zoom;
+        EXPECT_EQ(markers->Nearest(14 * px, 0), 0u) << zoom;
+        const FrameMouseRecord hit{FRAME_BUTTON_LEFT, 0, 12 * px, 0, 1, 1u << FRAME_BUTTON_LEFT, 0};
+        EXPECT_EQ(markers->OnClick(hit), 1u);
+    }
+    GmMapSetZoom(&w->view, 1.0f);
+    GmMapViewSetCenter(&w->view, GmMapWorldToMap(rect, 9600, 0), true);
+    EXPECT_EQ(markers->Nearest(0, 0), 0u);
+    // Hovering names the marker and keeps the name while over it.
+    GmMapViewSetCenter(&w->view, seen, true);
+    const FrameMouseRecord over{0, 0, 0, 0, 1, 0, 0};
+    markers->OnHover(over);
+    EXPECT_EQ(markers->Hovered(), 1u);
+
+    // A zoom change rebuilds the quads at the new size on the next update.
+    Mouse(FRAME_MSG_MOUSE_WHEEL, 0, 0, 0, 0, 240);  // zoom 2
+    Tick(0);
+    v = PartVertices(markers->Model(), 0);
+    EXPECT_FLOAT_EQ(v[1].x - v[0].x, 16);
+
+    // Fourteen more markers: the seventeenth opens a second atlas and the
+    // model is made again with two parts.
+    for (uint32_t id = 4; id <= 17; ++id) {
+        PutMarker(id, 0, 0, 1);
+        GmMapWindowHandle(w, 0x1000008E, id, 0);
+    }
+    Tick(0);
+    ASSERT_EQ(markers->Atlases().size(), 2u);
+    EXPECT_EQ(GrModelFromHandle(markers->Model())->parts.count, 2u);
+    EXPECT_EQ(PartVertices(markers->Model(), 0).size(), 64u);
+    EXPECT_EQ(PartVertices(markers->Model(), 1).size(), 4u);
+    EXPECT_EQ(markers->Slots()[17].slot, 16u);
+
+    // A marker that goes away is hidden and keeps its slot when it returns.
+    CharCliGet()->quests->markers[1].id = 0;
+    GmMapWindowHandle(w, 0x1000008E, 1, 0);
+    EXPECT_FALSE(markers->Slots()[1].visible);
+    Tick(0);
+    EXPECT_EQ(PartVertices(markers->Model(), 0)[0].colour >> 24, 0u);
+    PutMarker(1, 0, 0, 0);
+    GmMapWindowHandle(w, 0x1000008D, 0, 0);
+    EXPECT_TRUE(markers->Slots()[1].visible);
+    EXPECT_EQ(markers->Slots()[1].slot, 0u);
+}
+
+TEST_F(GmMapWindowTest, HeroFlagsFollowTheirNotesAndStandOnNearbyVisibleMarkers) {
+    MsCliTestSetInstanceType(1);
+    for (uint32_t hero = 1; hero <= 4; ++hero) {
+        CharCliHeroPoolRecord pool{};
+        pool.hero = hero;
+        ASSERT_EQ(HeroDataAdd(pool), nullptr);
+        ASSERT_EQ(HeroActivate(hero, 20 + hero, 0, 0), nullptr);
+    }
+    PutMarker(1, 0, 0, 1);
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    // The ground, the flags, then the markers.
+    ASSERT_EQ(w->layers.size(), 3u);
+    auto* flags = dynamic_cast<CMapFlagLayer*>(w->layers[1].get());
+    ASSERT_NE(flags, nullptr);
+    // No server point and no hero points yet: every flag hidden.
+    for (uint32_t i = 0; i < 4; ++i) EXPECT_FALSE(flags->Shown(i)) << i;
+    struct HeroNote {
+        uint32_t agent;
+        float    point[2];
+        uint32_t plane;
+    };
+    // The second activated hero's flag is flag 2; 383 game units from the
+    // marker it stands on it, 385 away it does not.
+    const HeroNote second{22, {383, 0}, 0};
+    GmMapWindowHandle(w, 0x1000009D, reinterpret_cast<uintptr_t>(&second), 0);
+    EXPECT_TRUE(flags->Shown(2));
+    EXPECT_EQ(flags->Point(2)[0], 383);
+    EXPECT_TRUE(flags->OnMarker(2));
+    const HeroNote far{22, {0, 385}, 0};
+    GmMapWindowHandle(w, 0x1000009D, reinterpret_cast<uintptr_t>(&far), 0);
+    EXPECT_FALSE(flags->OnMarker(2));
+    // The fourth hero and an agent that is no hero have no flag.
+    for (uint32_t agent : {24u, 99u}) {
+        const HeroNote n{agent, {50, 50}, 0};
+        GmMapWindowHandle(w, 0x1000009D, reinterpret_cast<uintptr_t>(&n), 0);
+        for (uint32_t i : {0u, 1u, 3u}) EXPECT_FALSE(flags->Shown(i)) << agent << " " << i;
+        EXPECT_EQ(flags->Point(2)[1], 385);
+    }
+    // The all-heroes flag, set and cleared.
+    const float all[3] = {10, 20, 0};
+    GmMapWindowHandle(w, 0x1000009E, reinterpret_cast<uintptr_t>(all), 0);
+    EXPECT_TRUE(flags->Shown(0));
+    const float inf = std::numeric_limits<float>::infinity();
+    const float none[3] = {inf, inf, 0};
+    GmMapWindowHandle(w, 0x1000009E, reinterpret_cast<uintptr_t>(none), 0);
+    EXPECT_FALSE(flags->Shown(0));
+    MsCliTestSetInstanceType(0);
 }
