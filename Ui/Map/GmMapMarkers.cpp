@@ -1,5 +1,6 @@
 #include "Ui/Map/GmMapMarkers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -8,11 +9,16 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliQuery.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/AgentView/AvChar.h"
+#include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"
+#include "Engine/Gr/GrDyn.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrMaterial.h"
 #include "Engine/Gr/GrModel.h"
@@ -394,6 +400,170 @@ void CMapFlagLayer::Render() {
     uint32_t n = 0;
     for (uint32_t i = 0; i < 4; ++i)
         if (flags_[i] && shown_[i]) models[n++] = flags_[i];
+    if (!n) return;
+    GrModelSetViewMulti(n, models);
+    GrDeviceRender(nullptr, n, models, 0);
+}
+
+// ------------------------------------------------------------ agents
+namespace {
+constexpr uint32_t kNotifyFocusAgent = 0x10000022, kNotifyAgentClick = 0x100000B0;
+constexpr uint32_t kAgentDotFile = 50465, kAgentRingFile = 50466;
+constexpr float    kAgentHalf = 7;
+
+// The colour the agent's view gives its point; agents of other kinds of
+// view take the living colour.
+uint32_t PointColour(uint32_t agent) {
+    if (!AvCharFind(agent)) return 0xFF00FF00u;
+    uint32_t colour = 0;
+    return *AvCharGetNameColour(&colour, agent, 0);
+}
+}  // namespace
+
+CMapAgentLayer::CMapAgentLayer(CMapView* view, FrameId frame) : CMapLayer(view), frame_(frame) {
+    dynaset_ = GrDynasetCreate(kFvf, 0);
+    char16_t name[4];
+    FileNameFromId(kAgentDotFile, name);
+    const HGrTexture t = GrTextureCreateFromFile(name, 32);
+    if (t && dynaset_) {
+        const int32_t     op = 7;
+        const uint32_t    arg = 482;
+        const HGrMaterial m = GrMaterialCreate(1, &t, &op, &arg, nullptr, nullptr, 0x3E0, 10);
+        if (m) {
+            model_ = GrModelCreate(1, &dynaset_, &m, nullptr, nullptr);
+            HandleClose(m);
+        }
+        if (model_) GrModelSetLayer(model_, 6);
+    }
+    if (t) HandleClose(t);
+    focus_ = CompassTargetBuildQuad(kAgentRingFile);
+    if (focus_) {
+        const uint32_t none = 0;
+        GrModelSetColor(focus_, &none);
+        GrModelSetVisible(focus_, 0);
+    }
+}
+
+CMapAgentLayer::~CMapAgentLayer() {
+    Release(focus_);
+    Release(model_);
+    Release(dynaset_);
+}
+
+void CMapAgentLayer::Update(float) {
+    focusAgent_ = AvGetFocusAgent();
+    focusShown_ = false;
+    if (focus_) {
+        const uint32_t none = 0;
+        GrModelSetColor(focus_, &none);
+        GrModelSetVisible(focus_, 0);
+    }
+    dots_.clear();
+    Array<uint32_t> agents{64};
+    for (const CompassDotKind& kind : COMPASS_DOT_KINDS) {
+        agents.count = 0;
+        AvFindAgents(kind.query, &agents);
+        for (uint32_t i = 0; i < agents.count; ++i) {
+            const uint32_t agent = agents.data[i];
+            float          x = 0, y = 0;
+            AgGetAgentPosition2d(agent, &x, &y);
+            uint32_t colour = PointColour(agent);
+            if (kind.drawFlag == 1) colour = (colour & 0xFF000000u) | ((colour >> 1) & 0x7F7F7Fu);
+            dots_.push_back({agent, GameToMap(view_, x, y), colour, kind.drawFlag});
+        }
+    }
+    ArrayDestroy(&agents);
+    const float           half = kAgentHalf / Zoom(view_);
+    std::vector<Vertex>   v;
+    std::vector<uint16_t> indices;
+    float                 lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (const MapAgentDot& d : dots_) {
+        if (v.size() + 4 > 0xFFFF) break;
+        const float e = d.style == 2 ? 0.5f : 0.0f, x = d.point.x, y = -d.point.y;
+        const uint16_t b = uint16_t(v.size());
+        v.push_back({x - half, y + half, 0, d.colour, e, 0});
+        v.push_back({x + half, y + half, 0, d.colour, e + 0.5f, 0});
+        v.push_back({x - half, y - half, 0, d.colour, e, 0.484375f});
+        v.push_back({x + half, y - half, 0, d.colour, e + 0.5f, 0.484375f});
+        for (uint16_t k : {0, 1, 2, 2, 1, 3}) indices.push_back(uint16_t(b + k));
+        if (b == 0) {
+            lo[0] = x - half, lo[1] = y - half, hi[0] = x + half, hi[1] = y + half;
+        } else {
+            lo[0] = std::min(lo[0], x - half), lo[1] = std::min(lo[1], y - half);
+            hi[0] = std::max(hi[0], x + half), hi[1] = std::max(hi[1], y + half);
+        }
+        if (focus_ && d.agent == focusAgent_ && focusAgent_) {
+            focusShown_ = true;
+            GrTransIdentity(GR_STACK_MODEL);
+            GrTransTranslate(GR_STACK_MODEL, Vec3{x, y, 0});
+            GrTransScale(GR_STACK_MODEL, 3 * kAgentHalf / Zoom(view_));
+            GrModelSetTransform(focus_, 0);
+            GrTransIdentity(GR_STACK_TEXTURE);
+            GrTransScaleTranslate(GR_STACK_TEXTURE, Vec3{0.5f, 0.5f, 1}, Vec3{0, 0, 0});
+            GrTransTranslate(GR_STACK_TEXTURE, Vec3{e, 0, 0});
+            GrModelSetTexTransform(focus_, 0);
+            const uint32_t yellow = 0xFFFFFF00u;
+            GrModelSetColor(focus_, &yellow);
+            GrModelSetVisible(focus_, 1);
+        }
+    }
+    if (dynaset_) {
+        GrDynasetSetVertices(dynaset_, uint32_t(v.size()), v.data(), lo, hi);
+        GrDynasetSetIndices(dynaset_, uint32_t(indices.size()), indices.data());
+    }
+}
+
+uint32_t CMapAgentLayer::Nearest(float nx, float ny) const {
+    const GmMapPoint p = GmMapScreenToMap(view_, nx, ny);
+    const float      reach = kAgentHalf / Zoom(view_);
+    float            best = reach * reach;
+    uint32_t         found = 0;
+    for (const MapAgentDot& d : dots_) {
+        const float dx = d.point.x - p.x, dy = d.point.y - p.y, d2 = dx * dx + dy * dy;
+        if (d2 < best && AvIsAgentValid(d.agent)) {
+            best = d2;
+            found = d.agent;
+        }
+    }
+    return found;
+}
+
+uint32_t CMapAgentLayer::OnClick(const FrameMouseRecord& m) {
+    const uint32_t agent = Nearest(m.x, m.y);
+    if (!agent) return 0;
+    clicked_ = true;
+    const uint32_t words[2] = {m.doubleClick ? 3u : 6u, agent};
+    FrameBroadcast(kNotifyAgentClick, reinterpret_cast<uintptr_t>(words), 0);
+    return 1;
+}
+
+void CMapAgentLayer::OnHover(const FrameMouseRecord& m) {
+    const uint32_t agent = Nearest(m.x, m.y);
+    if (agent == hovered_) return;
+    hovered_ = agent;
+    const CharCliText16* name = agent ? CharCliCharacterGetName(agent) : nullptr;
+    if (!name || !name[0]) {
+        FrameClearTooltip(frame_);
+        return;
+    }
+    UiTipSetText(frame_, 0, name);
+    const FramePoint at{(m.x + 1) / 2 * view_->viewport[0] + 32, (m.y + 1) / 2 * view_->viewport[1] + 32};
+    FrameSetTooltipPlacement(frame_, 10, 10, at);
+}
+
+void CMapAgentLayer::OnNotify(uint32_t code, uintptr_t) {
+    if (code != kNotifyFocusAgent) return;
+    // The focus change a click on the map asked for does not move the view.
+    if (clicked_) clicked_ = false;
+    else GmMapViewSetCenter(view_, GmMapGetPlayerPos(view_), false);
+}
+
+void CMapAgentLayer::Render() {
+    GmMapWindowSetView(view_);
+    HGrModel models[2];
+    uint32_t n = 0;
+    if (model_ && !dots_.empty()) models[n++] = model_;
+    if (focus_ && focusShown_) models[n++] = focus_;
     if (!n) return;
     GrModelSetViewMulti(n, models);
     GrDeviceRender(nullptr, n, models, 0);

@@ -2,8 +2,10 @@
 // packed into 128 x 128 atlases of 16 cells, hidden on ground the
 // character has not explored unless a marker is always shown or the map
 // shows every marker; clicking one focuses it in observer mode, hovering
-// shows its name) and the hero flags (one for all heroes, one for each of
-// the first three activated heroes). UI thread only.
+// shows its name), the hero flags (one for all heroes, one for each of
+// the first three activated heroes) and, in observer mode, every agent the
+// agent views find, as coloured dots with a ring round the focus agent.
+// UI thread only.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -12,6 +14,7 @@
 
 using HGrTexture = Handle;
 using HGrGeoset = Handle;
+using HGrDynaset = Handle;
 
 // True when the character explored the 32 x 32 map-unit cell under the map
 // point: an empty mask (width 0) counts as explored everywhere, a point
@@ -104,4 +107,40 @@ private:
     float                  point_[4][2];
     bool                   onMarker_[4] = {false, false, false, false};
     bool                   shown_[4] = {false, false, false, false};
+};
+
+struct MapAgentDot {
+    uint32_t   agent;
+    GmMapPoint point;
+    uint32_t   colour;
+    uint32_t   style;  // 0 plain, 1 dimmed, 2 the sheet's second picture
+};
+
+class CMapAgentLayer : public CMapLayer {
+public:
+    CMapAgentLayer(CMapView* view, FrameId frame);
+    ~CMapAgentLayer() override;
+    void     Update(float elapsed) override;
+    uint32_t OnClick(const FrameMouseRecord& mouse) override;
+    void     OnHover(const FrameMouseRecord& mouse) override;
+    void     OnNotify(uint32_t code, uintptr_t data) override;
+    void     Render() override;
+
+    // The nearest collected agent within 7 pixels of a view-space point
+    // whose view is still valid, 0 when none.
+    uint32_t Nearest(float nx, float ny) const;
+    const std::vector<MapAgentDot>& Dots() const { return dots_; }
+    bool     FocusShown() const { return focusShown_; }
+    bool     Clicked() const { return clicked_; }
+
+private:
+    FrameId                  frame_;
+    HGrDynaset               dynaset_ = nullptr;
+    HGrModel                 model_ = nullptr;
+    HGrModel                 focus_ = nullptr;
+    bool                     focusShown_ = false;
+    uint32_t                 focusAgent_ = 0;
+    std::vector<MapAgentDot> dots_;
+    bool                     clicked_ = false;
+    uint32_t                 hovered_ = 0;
 };

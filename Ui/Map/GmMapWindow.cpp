@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr uint32_t kNotifications[] = {0x1000008D, 0x1000008E, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
+constexpr uint32_t kNotifications[] = {0x10000022, 0x1000008D, 0x1000008E, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
                                        0x1000014A, 0x1000014B, 0x1000014D, 0x1000014C, 0x1000014E};
 constexpr uint32_t kLayerNotifyLast = 0x10000165;
 constexpr uint32_t kModCtrl = 2, kModShift = 4;
@@ -145,6 +145,7 @@ void Create(FrameMsgRecord* rec) {
     auto  markers = std::make_unique<CMapMarkerLayer>(&w->view, rec->frame);
     if (CompassHeroSlotAvailable(0)) w->layers.push_back(std::make_unique<CMapFlagLayer>(&w->view, markers.get()));
     w->layers.push_back(std::move(markers));
+    if (Observing()) w->layers.push_back(std::make_unique<CMapAgentLayer>(&w->view, rec->frame));
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
     SetTitle(rec->frame);
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);

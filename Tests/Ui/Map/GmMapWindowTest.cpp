@@ -23,11 +23,15 @@
 #include "Client/State/CharCliQuest.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
+#include "Engine/Agent/Agent.h"
+#include "Engine/AgentView/AgentView.h"
+#include "Engine/AgentView/AvManager.h"
 #include "Engine/Gr/GrGeoset.h"
 #include "Engine/Gr/GrModel.h"
 #include "Engine/Map/Map.h"
 #include "Engine/Map/MapData.h"
 #include "Shell/Text.h"
+#include "Tests/Engine/Agent/AgTestWorld.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Game/GmContext.h"
@@ -76,6 +80,8 @@ protected:
         if (FrameIsValid(view)) FrameDestroy(view);
         MapInstall(nullptr);
         MsCliPlaceholderSetInstanceFlag4(0);
+        MsCliPlaceholderSetObserving(0);
+        MsCliTestSetInstanceType(0);
         ConstMissionPlaceholderReset();
         MsCliTestSetMap(0);
         ExeSetContext(nullptr);
@@ -361,7 +367,8 @@ TEST_F(GmMapWindowTest, OnMapsThatShowEveryMarkerTheGroundIsTheMapsPictureInside
         ConstMissionPlaceholderSet(kMap, m);
         CMapWindow* w = Open();
         ASSERT_NE(w, nullptr);
-        ASSERT_EQ(w->layers.size(), 2u);
+        // The picture, the markers and the agents of observer mode.
+        ASSERT_EQ(w->layers.size(), 3u);
         auto* ground = dynamic_cast<CMapImageLayer*>(w->layers[0].get());
         ASSERT_NE(ground, nullptr);
         if (c.parts) {
@@ -568,4 +575,99 @@ TEST_F(GmMapWindowTest, HeroFlagsFollowTheirNotesAndStandOnNearbyVisibleMarkers)
     GmMapWindowHandle(w, 0x1000009E, reinterpret_cast<uintptr_t>(none), 0);
     EXPECT_FALSE(flags->Shown(0));
     MsCliTestSetInstanceType(0);
+}
+
+namespace {
+// A view that matches only the query word its agent is given.
+class KindView : public AgentView {
+public:
+    KindView(uint32_t id, uint32_t bits) : AgentView(id, 512), bits(bits) {}
+    int      Animate(int, float, void*) override { return 1; }
+    uint32_t Match(uint32_t query, float*) override { return query == bits ? 1 : 0; }
+    uint32_t bits;
+};
+void AddAgent(uint32_t id, float x, float y, uint32_t query) {
+    AgRegisterClient(AG_CLIENT_CINEMATIC, agtest::RecordingClient);
+    AgAddInfo i{};
+    i.id = id;
+    i.key = 1;
+    i.kind = AG_CLIENT_CINEMATIC;
+    i.radius = 30;
+    i.facingX = 1;
+    i.position = PathPoint{x, y, 0, 0};
+    AgAddAgent(i);
+    AvViewRegister(new KindView(id, query));
+}
+std::vector<uint32_t> g_agentClicks;
+uint32_t AgentClickProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
+    if (rec->msg == 0x100000B0 && wp) {
+        const auto* words = reinterpret_cast<const uint32_t*>(wp);
+        g_agentClicks.push_back(words[0]);
+        g_agentClicks.push_back(words[1]);
+    }
+    return FrameCallNext(rec, wp, lp);
+}
+}  // namespace
+
+TEST_F(GmMapWindowTest, InObserverModeAgentsAreDotsOfTheirKindAndAClickedFocusDoesNotMoveTheView) {
+    AvInit();
+    MsCliPlaceholderSetObserving(1);
+    AddAgent(30, 0, 0, 0x801);         // plain
+    AddAgent(31, 960, 0, 0xFC0008);    // dimmed, drawn first
+    AddAgent(32, 0, 960, 0x1F8D0);     // the second picture
+    AddAgent(33, 480, 480, 0x12345);   // of no kind the map draws
+    AvSetFocusAgent(32);
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    auto* agents = dynamic_cast<CMapAgentLayer*>(w->layers.back().get());
+    ASSERT_NE(agents, nullptr);
+    // Observers see the map alone: its own rectangle in map units.
+    uint32_t rect[4];
+    for (int i = 0; i < 4; ++i) rect[i] = uint32_t(w->view.mapRect[i]);
+    GmMapSetZoom(&w->view, 3.5f);
+    Tick(0);
+    const std::vector<MapAgentDot>& dots = agents->Dots();
+    ASSERT_EQ(dots.size(), 3u);
+    EXPECT_EQ(dots[0].agent, 31u);
+    EXPECT_EQ(dots[0].style, 1u);
+    EXPECT_EQ(dots[0].colour, 0xFF007F00u);  // the living colour halved
+    EXPECT_EQ(dots[1].agent, 32u);
+    EXPECT_EQ(dots[1].style, 2u);
+    EXPECT_EQ(dots[2].agent, 30u);
+    EXPECT_EQ(dots[2].colour, 0xFF00FF00u);
+    const GmMapPoint at = GmMapWorldToMap(rect, 0, 0);
+    EXPECT_EQ(dots[2].point.x, at.x);
+    EXPECT_EQ(dots[2].point.y, at.y);
+    EXPECT_TRUE(agents->FocusShown());
+
+    // A click within 7 pixels tells everyone which agent, as a double click
+    // or not; then the focus change it causes leaves the view, the next one
+    // re-centres it on the focus agent.
+    const FrameId listener = FrameCreate(root, 0, 901, AgentClickProc, 0, u"Listener");
+    FrameRegisterBroadcast(listener, 0x100000B0);
+    GmMapViewSetCenter(&w->view, at, true);
+    const float px = 2.0f / 400;
+    ASSERT_NEAR(Centre(w, 1), at.y, 1e-3);
+    EXPECT_EQ(agents->Nearest(8 * px, 0), 0u);
+    const FrameMouseRecord click{FRAME_BUTTON_LEFT, 1, 6 * px, 0, 1, 1u << FRAME_BUTTON_LEFT, 0};
+    EXPECT_EQ(agents->OnClick(click), 1u);
+    EXPECT_EQ(g_agentClicks, (std::vector<uint32_t>{3, 30}));
+    EXPECT_TRUE(agents->Clicked());
+    const float before[2] = {Centre(w, 0), Centre(w, 1)};
+    GmMapWindowHandle(w, 0x10000022, 0, 0);
+    EXPECT_FALSE(agents->Clicked());
+    for (int i = 0; i < 60; ++i) agents->Update(1.0f / 30), MapSpringStep(&w->view.spring, 1.0f / 30);
+    EXPECT_EQ(Centre(w, 0), before[0]);
+    EXPECT_EQ(Centre(w, 1), before[1]);
+    GmMapWindowHandle(w, 0x10000022, 0, 0);
+    for (int i = 0; i < 120; ++i) MapSpringStep(&w->view.spring, 1.0f / 30);
+    const GmMapPoint focus = GmMapWorldToMap(rect, 0, 960);
+    EXPECT_NEAR(Centre(w, 1), focus.y, 0.5f);
+    g_agentClicks.clear();
+    FrameDestroy(listener);
+    GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    MsCliPlaceholderSetObserving(0);
+    AgRemoveAllAgents(1);
+    AgDeliverEvents();
+    AvShutdown();
 }
