@@ -17,6 +17,7 @@
 #include "Base/Exe/ExeTime.h"
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
+#include "Client/Const/Const.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
@@ -670,4 +671,21 @@ TEST_F(GmMapWindowTest, InObserverModeAgentsAreDotsOfTheirKindAndAClickedFocusDo
     AgRemoveAllAgents(1);
     AgDeliverEvents();
     AvShutdown();
+}
+
+TEST_F(GmMapWindowTest, TheDefaultKeyMapsUKeyOpensAndClosesTheWindowAndTheTitleNamesIt) {
+    FrameSetKeyTable(FRAME_KEY_COUNT, ConstKeyGetDefaultMap());
+    const uint32_t child = GmWindowChildId(GM_WINDOW_MAP_WINDOW);
+    ASSERT_FALSE(FrameIsValid(FrameGetChild(view, child)));
+    frtest::KeyDown('U');
+    frtest::KeyUp('U');
+    const FrameId opened = FrameGetChild(view, child);
+    ASSERT_TRUE(FrameIsValid(opened));
+    EXPECT_NE(GmMapWindowGet(opened), nullptr);
+    frtest::TextStub::CompleteAll();
+    EXPECT_EQ(Str(FrameGetTitleHotkey(opened)), Shown(ConstKeyGetName('U')));
+    frtest::KeyDown('U');
+    frtest::KeyUp('U');
+    EXPECT_FALSE(FrameIsValid(FrameGetChild(view, child)));
+    ResetKeys();
 }
