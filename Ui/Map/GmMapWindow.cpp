@@ -25,10 +25,12 @@
 #include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Game/Compass/CompassInt.h"
 #include "Ui/Game/Compass/CompassMarker.h"
+#include "Ui/Game/GmViewWorldMap.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Map/GmMapHelpers.h"
 #include "Ui/Map/GmMapMarkers.h"
 #include "Ui/Map/GmMapTileLayer.h"
+#include "Ui/Map/GmMapWorld.h"
 
 namespace {
 
@@ -408,4 +410,7 @@ uint32_t GmMapWindowProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     return FrameCallNext(rec, wp, lp);
 }
 
-void GmMapBindGameWindows() { GmWindowBindProc(GM_WINDOW_MAP_WINDOW, GmMapWindowProc); }
+void GmMapBindGameWindows() {
+    GmWindowBindProc(GM_WINDOW_MAP_WINDOW, GmMapWindowProc);
+    GmViewBindWorldMapProc(GmMapWorldProc);
+}
