@@ -35,6 +35,7 @@ constexpr uint32_t kNotifications[] = {kNotifyExplored, 0x100000C8, 0x100000C9, 
                                        0x10000148, kQuestCleared, 0x1000014B, 0x1000014D, kQuestRemoved};
 constexpr uint32_t kFlagPartOfMap = 0x8000000, kFlagHidden = 0x10000, kMapTypeGuildHall = 4;
 constexpr uint32_t kKeyPing = 84, kModCtrl = 2, kModShift = 4;
+constexpr FrameSize kButtonSize{120, 24};
 
 // The last player point any screen knew.
 GmMapPoint s_lastPlayer{0, 0};
@@ -146,7 +147,10 @@ void Create(FrameMsgRecord* rec) {
     FrameCreate(rec->frame, 0x22100, GM_MAP_WORLD_CHILD_CLOSE, UiCtlBtnProc,
                 reinterpret_cast<uintptr_t>(TextEncodeId(GM_MAP_WORLD_CLOSE_TEXT)), u"BtnClose");
     if (MsCliTestInstanceFlag8()) FrameBindKey(rec->frame, kKeyPing, 41);
-    FrameRegisterBroadcast(rec->frame, FRAME_MSG_TIME_ADVANCED);
+    // Stepped once a drawn frame, before the frame is drawn.
+    FrameRegisterBroadcast(rec->frame, FRAME_MSG_BEFORE_RENDER);
+    // The tiles draw through the frame cache's notice (message 49).
+    FrameSetCacheNotice(rec->frame, true);
     for (uint32_t code : kNotifications) FrameRegisterBroadcast(rec->frame, code);
 }
 
@@ -291,6 +295,10 @@ void Layout(CMapWorld* w, const FrameClientInfo& info) {
     GmMapTileViewSetDrawRect(&w->tiles, r);
     GmMapTileViewSetMarkerScale(&w->tiles, std::min((r[2] - r[0]) / info.width, 1.0f));
     if (w->state <= GM_MAP_WORLD_ZOOMED_IN) GmMapTileViewSetViewRect(&w->tiles, r);
+    // The close button in the top right corner, 4 pixels in.
+    if (const FrameId close = FrameGetChild(w->frame, GM_MAP_WORLD_CHILD_CLOSE))
+        FrameSetRect(close, FramePoint{info.width - 4 - kButtonSize.width, info.height - 4 - kButtonSize.height},
+                     kButtonSize);
 }
 
 void Ping(CMapWorld* w, const FrameKeyRecord& k) {
@@ -483,8 +491,8 @@ uint32_t GmMapWorldHandle(CMapWorld* w, uint32_t msg, uintptr_t wp, uintptr_t lp
     case FRAME_MSG_TIMER:
         Timer(w, uint32_t(wp));
         return 1;
-    case FRAME_MSG_TIME_ADVANCED:
-        if (wp) Update(w, reinterpret_cast<const FrameTimeRecord*>(wp)->smoothedSeconds);
+    case FRAME_MSG_BEFORE_RENDER:
+        if (wp) Update(w, reinterpret_cast<const FrameRenderRecord*>(wp)->frameTime);
         return 0;
     case FRAME_MSG_FIRST_USER:
         if (wp) FrameSetMouseMask(w->frame, kMouseMask, 0);

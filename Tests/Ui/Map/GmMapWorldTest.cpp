@@ -161,8 +161,8 @@ protected:
         GmMapWorldHandle(w, msg, reinterpret_cast<uintptr_t>(&m), 0);
     }
     void Advance(CMapWorld* w, float seconds) {
-        const FrameTimeRecord t{seconds, seconds};
-        GmMapWorldHandle(w, FRAME_MSG_TIME_ADVANCED, reinterpret_cast<uintptr_t>(&t), 0);
+        const FrameRenderRecord t{seconds};
+        GmMapWorldHandle(w, FRAME_MSG_BEFORE_RENDER, reinterpret_cast<uintptr_t>(&t), 0);
     }
     FrameId    screen = 0;
     PropBlock* block = nullptr;
