@@ -168,8 +168,9 @@ HGrModel BuildImage() {
         for (uint32_t c = 0; c < columns; ++c) {
             ImgLevels* tile = ImgMemAlloc(IMG_FMT_DXT1, tileSize, 1, nullptr);
             GmMapImageTileFill(levels[0], size.width, size.height, c, r, tile[0]);
-            // The texture takes the tile's pixels over.
+            // The texture keeps a copy; the tile's pixels go at once.
             const HGrTexture t = GrTextureCreate(tile, IMG_FMT_DXT1, tileSize, 1, 32);
+            ImgMemFree(tile);
             const int32_t    op = 7;
             const uint32_t   arg = 410;
             materials.push_back(t ? GrMaterialCreate(1, &t, &op, &arg, nullptr, nullptr, 0x3E0, 0) : nullptr);
