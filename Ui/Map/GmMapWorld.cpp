@@ -14,10 +14,13 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Controls/CtlImg.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Map.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlBtn.h"
+#include "Ui/Game/Camera/GmCam.h"
 #include "Ui/Map/GmMapHelpers.h"
 
 namespace {
@@ -99,6 +102,39 @@ void SetActiveQuest(CMapWorld* w) {
     SetQuest(w, quest, p, map);
 }
 
+void UpdateArrow(CMapWorld* w) {
+    const FrameId arrow = FrameGetChild(w->frame, GM_MAP_WORLD_CHILD_ARROW);
+    if (!arrow) return;
+    FramePoint at{0, 0};
+    if (!GmMapWorldArrowPlace(w, &at)) return;
+    FrameSetRect(arrow, at, FrameSize{32, 32});
+    Vec3  eye{}, target{};
+    float fov = 0;
+    GmCamGetView(&eye, &target, &fov);
+    float       x = target.x - eye.x, y = target.y - eye.y;
+    const float n = std::sqrt(x * x + y * y);
+    if (n > 0) x /= n, y /= n;
+    else x = 0, y = 1;
+    CtlImgTransform t{0, {}};
+    GmMapWorldArrowRows(x, y, t.rows);
+    const CtlImgTransformList list{1, &t};
+    FrameSendMessage(arrow, CTL_IMG_MSG_TRANSFORMS, reinterpret_cast<uintptr_t>(&list), 0);
+}
+
+void CreateArrow(CMapWorld* w) {
+    const FrameId arrow = FrameCreate(w->frame, 0, GM_MAP_WORLD_CHILD_ARROW, CtlImgProc, 0, u"ImgArrow");
+    if (!arrow) return;
+    FrameSetLayer(arrow, 1);
+    char16_t name[4];
+    FileNameFromId(GM_MAP_WORLD_ARROW_FILE, name);
+    if (const HGrTexture t = GrTextureCreateFromFile(name, 16)) {
+        CtlImgSetImage(arrow, t, FrameSize{32, 32}, FramePoint{1, 1}, FramePoint{0, 0});
+        HandleClose(t);
+    }
+    FrameEnable(arrow, !Empty(w->mapRect));
+    UpdateArrow(w);
+}
+
 void Create(FrameMsgRecord* rec) {
     auto* w = new CMapWorld;
     w->frame = rec->frame;
@@ -144,6 +180,7 @@ void Create(FrameMsgRecord* rec) {
     GmMapTileViewSetPlayerPos(&w->tiles, p);
     SetBlend(w, w->zoom.blend);
     SetActiveQuest(w);
+    CreateArrow(w);
     FrameCreate(rec->frame, 0x22100, GM_MAP_WORLD_CHILD_CLOSE, UiCtlBtnProc,
                 reinterpret_cast<uintptr_t>(TextEncodeId(GM_MAP_WORLD_CLOSE_TEXT)), u"BtnClose");
     if (MsCliTestInstanceFlag8()) FrameBindKey(rec->frame, kKeyPing, 41);
@@ -216,7 +253,11 @@ void Update(CMapWorld* w, float dt) {
         w->zoom.valid = false;
         FollowView(w);
     }
-    if (w->state == GM_MAP_WORLD_ZOOMING_IN || w->state == GM_MAP_WORLD_ZOOMING_OUT) Step(w, dt);
+    if (w->state == GM_MAP_WORLD_ZOOMED_IN) UpdateArrow(w);
+    else if (w->state == GM_MAP_WORLD_ZOOMING_IN || w->state == GM_MAP_WORLD_ZOOMING_OUT) {
+        Step(w, dt);
+        UpdateArrow(w);
+    }
     GmMapTileViewSetPlayerPos(&w->tiles, GmMapWorldPlayerPoint(w));
     GmMapTileViewUpdate(&w->tiles, dt);
     GmMapTileViewSetOpacity(&w->tiles, std::clamp(FrameGetAlpha(w->frame), 0.0f, 1.0f));
@@ -410,6 +451,18 @@ GmMapPoint GmMapWorldMapToPixel(const float r[4], const float f[2], GmMapPoint m
 }
 
 // ------------------------------------------------------------ the screen
+void GmMapWorldArrowRows(float x, float y, float rows[3][4]) {
+    const float r[3][4] = {{y, x, 0, (1 - x - y) / 2}, {-x, y, 0, (1 + x - y) / 2}, {0, 0, 1, 0}};
+    std::memcpy(rows, r, sizeof r);
+}
+
+bool GmMapWorldArrowPlace(CMapWorld* w, FramePoint* at) {
+    if (Empty(w->mapRect)) return false;
+    const GmMapPoint p = GmMapWorldMapToPixel(MapZoomViewRect(&w->zoom), w->zoom.frame, GmMapWorldPlayerPoint(w));
+    *at = FramePoint{p.x - 16, p.y - 16};
+    return true;
+}
+
 GmMapPoint GmMapWorldPlayerPoint(const CMapWorld* w) {
     if (MsCliIsObserving()) return {0, 0};
     if (w->outsideRow) {

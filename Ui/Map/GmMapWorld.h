@@ -50,6 +50,8 @@ enum : int32_t {
 
 enum : uint32_t {
     GM_MAP_WORLD_CHILD_CLOSE = 0,
+    GM_MAP_WORLD_CHILD_ARROW = 4,
+    GM_MAP_WORLD_ARROW_FILE = 23867,
     GM_MAP_WORLD_CLOSE_TEXT = 40,
     GM_MAP_WORLD_NOTIFY_CLOSE = 6,
     GM_MAP_WORLD_TRAVEL = 0x10000179,      // {map id, region, language, district number}
@@ -74,6 +76,13 @@ struct CMapWorld {
     int32_t      phase = 3;
     bool         timerArmed = false;  // the hold-to-zoom-out timer runs
 };
+
+// The arrow picture's texture rows for a look direction (x, y) of length 1:
+// turned about the picture's centre so that its up points along the look.
+void       GmMapWorldArrowRows(float x, float y, float rows[3][4]);
+// Where the arrow child stands: the player's point in pixels less half the
+// arrow; false (and the arrow disabled) while the map rectangle is empty.
+bool       GmMapWorldArrowPlace(CMapWorld* world, FramePoint* at);
 
 uint32_t   GmMapWorldProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 // What the procedure does with a message for a live screen: 1 when it ends

@@ -304,3 +304,50 @@ TEST(GmMapData, TheMapWindowsTextsAndPicturesAreInTheGameData) {
                         uint32_t(GM_MAP_WORLD_CURSOR_ZOOM_IN), uint32_t(GM_MAP_WORLD_CURSOR_PAN)})
         EXPECT_TRUE(images.count(id)) << "image " << id;
 }
+
+TEST(GmMapWorldArrow, TheArrowTurnsAboutThePicturesCentreOntoTheLookDirection) {
+    const struct {
+        float x, y;
+        float row0[4], row1[4];
+    } cases[] = {
+        {0, 1, {1, 0, 0, 0}, {0, 1, 0, 0}},    // looking up the map: as drawn
+        {1, 0, {0, 1, 0, 0}, {-1, 0, 0, 1}},   // a quarter turn
+        {0, -1, {-1, 0, 0, 1}, {0, -1, 0, 1}}, // half a turn
+    };
+    for (const auto& c : cases) {
+        float rows[3][4];
+        GmMapWorldArrowRows(c.x, c.y, rows);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_FLOAT_EQ(rows[0][i], c.row0[i]) << c.x << "," << c.y << " " << i;
+            EXPECT_FLOAT_EQ(rows[1][i], c.row1[i]) << c.x << "," << c.y << " " << i;
+        }
+    }
+    // Whatever the direction, the picture's centre stays where it is.
+    for (float a = 0; a < 6.3f; a += 0.7f) {
+        float rows[3][4];
+        GmMapWorldArrowRows(std::sin(a), std::cos(a), rows);
+        EXPECT_NEAR(rows[0][0] * 0.5f + rows[0][1] * 0.5f + rows[0][3], 0.5f, 1e-6);
+        EXPECT_NEAR(rows[1][0] * 0.5f + rows[1][1] * 0.5f + rows[1][3], 0.5f, 1e-6);
+    }
+}
+
+TEST_F(GmMapWorldTest, ObserversSeeNoArrowAndPlayersSeeItOnTheirPoint) {
+    for (const bool observing : {false, true}) {
+        SCOPED_TRACE(observing);
+        MsCliPlaceholderSetObserving(observing ? 1 : 0);
+        CMapWorld* w = Open();
+        ASSERT_NE(w, nullptr);
+        const FrameId arrow = FrameGetChild(screen, GM_MAP_WORLD_CHILD_ARROW);
+        ASSERT_TRUE(FrameIsValid(arrow));
+        EXPECT_EQ(FrameIsEnabled(arrow), !observing);
+        FramePoint at{0, 0};
+        EXPECT_EQ(GmMapWorldArrowPlace(w, &at), !observing);
+        if (!observing) {
+            const GmMapPoint p = GmMapWorldMapToPixel(MapZoomViewRect(&w->zoom), w->zoom.frame, GmMapWorldPlayerPoint(w));
+            EXPECT_FLOAT_EQ(at.x, p.x - 16);
+            EXPECT_FLOAT_EQ(at.y, p.y - 16);
+        }
+        FrameDestroy(screen);
+    }
+    MsCliPlaceholderSetObserving(0);
+}
