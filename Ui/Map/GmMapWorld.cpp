@@ -15,6 +15,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlImg.h"
+#include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Map.h"
@@ -135,6 +136,34 @@ void CreateArrow(CMapWorld* w) {
     UpdateArrow(w);
 }
 
+// The caption: the map the player is on (observers and maps without a name
+// get the plain title), then the hint line.
+void CreateCaption(CMapWorld* w) {
+    const FrameId caption = FrameCreate(w->frame, 0x4100, GM_MAP_WORLD_CHILD_CAPTION, CtlTextProc, 0, u"TxtCaption");
+    if (!caption) return;
+    FrameSetLayer(caption, 2);
+    const MissionDef* m = CurrentMission();
+    const TextWord*   text = !MsCliIsObserving() && m && m->nameTextId
+                                 ? TextEncodeIdArgs(GM_MAP_WORLD_CAPTION_TEXT, TEXT_PARAM_SEG1,
+                                                    TextEncodeId(m->nameTextId), TEXT_PARAM_END)
+                                 : TextEncodeId(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT);
+    text = TextConcatId(text, GM_MAP_WORLD_CAPTION_BREAK_TEXT);
+    text = TextConcatId(text, GM_MAP_WORLD_CAPTION_HINT_TEXT);
+    CtlTextSetText(caption, text);
+}
+
+// The caption centred at the top, below the buttons when it would reach
+// them.
+void PlaceCaption(CMapWorld* w) {
+    const FrameId caption = FrameGetChild(w->frame, GM_MAP_WORLD_CHILD_CAPTION);
+    if (!caption) return;
+    const float     fw = w->zoom.frame[0], fh = w->zoom.frame[1];
+    const FrameSize s = FrameMeasure(caption, FrameSize{fw, fh});
+    const float     x = (fw - s.width) / 2;
+    const bool      below = x + s.width > fw - 4 - kButtonSize.width;
+    FrameSetRect(caption, FramePoint{x, fh - s.height - (below ? 4 + kButtonSize.height : 0)}, s);
+}
+
 void Create(FrameMsgRecord* rec) {
     auto* w = new CMapWorld;
     w->frame = rec->frame;
@@ -181,6 +210,7 @@ void Create(FrameMsgRecord* rec) {
     SetBlend(w, w->zoom.blend);
     SetActiveQuest(w);
     CreateArrow(w);
+    CreateCaption(w);
     FrameCreate(rec->frame, 0x22100, GM_MAP_WORLD_CHILD_CLOSE, UiCtlBtnProc,
                 reinterpret_cast<uintptr_t>(TextEncodeId(GM_MAP_WORLD_CLOSE_TEXT)), u"BtnClose");
     if (MsCliTestInstanceFlag8()) FrameBindKey(rec->frame, kKeyPing, 41);
@@ -340,6 +370,7 @@ void Layout(CMapWorld* w, const FrameClientInfo& info) {
     if (const FrameId close = FrameGetChild(w->frame, GM_MAP_WORLD_CHILD_CLOSE))
         FrameSetRect(close, FramePoint{info.width - 4 - kButtonSize.width, info.height - 4 - kButtonSize.height},
                      kButtonSize);
+    PlaceCaption(w);
 }
 
 void Ping(CMapWorld* w, const FrameKeyRecord& k) {
@@ -533,6 +564,10 @@ uint32_t GmMapWorldHandle(CMapWorld* w, uint32_t msg, uintptr_t wp, uintptr_t lp
         if (const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wp);
             n && n->childId == GM_MAP_WORLD_CHILD_CLOSE && n->code == FRAME_NOTIFY_FIRST_USER)
             FrameNotifyParent(w->frame, GM_MAP_WORLD_NOTIFY_CLOSE, 0, 0);
+        // The caption's text is in: it is measured again.
+        if (const auto* n = reinterpret_cast<const FrameNotifyRecord*>(wp);
+            n && n->childId == GM_MAP_WORLD_CHILD_CAPTION && n->code == CTL_TEXT_NOTIFY_DECODED)
+            PlaceCaption(w);
         return 1;
     case FRAME_MSG_VIEWPORT:
         GmMapTileViewDraw(&w->tiles);

@@ -22,6 +22,8 @@
 #include "Engine/Map/MapData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Tests/Ui/Map/MapFixture.h"
+#include "Engine/Controls/CtlText.h"
+#include "Shell/Text.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewWorldMap.h"
@@ -296,7 +298,9 @@ TEST(GmMapData, TheMapWindowsTextsAndPicturesAreInTheGameData) {
     ASSERT_FALSE(texts.empty());
     ASSERT_FALSE(images.empty());
     for (uint32_t id : {uint32_t(GM_MAP_WINDOW_TITLE_TEXT), uint32_t(GM_MAP_WINDOW_TITLE_NAMED_TEXT),
-                        uint32_t(GM_MAP_WORLD_CLOSE_TEXT)})
+                        uint32_t(GM_MAP_WORLD_CLOSE_TEXT), uint32_t(GM_MAP_WORLD_CAPTION_TEXT),
+                        uint32_t(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT), uint32_t(GM_MAP_WORLD_CAPTION_BREAK_TEXT),
+                        uint32_t(GM_MAP_WORLD_CAPTION_HINT_TEXT)})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
     for (uint32_t id : {uint32_t(GM_MAP_WINDOW_ARROW_FILE), uint32_t(GM_MAP_WINDOW_ARROW_OBSERVER_FILE),
                         uint32_t(GM_MAP_WINDOW_DRAG_CURSOR_FILE), uint32_t(GM_MAP_MARKER_FOCUS_FILE),
@@ -347,6 +351,37 @@ TEST_F(GmMapWorldTest, ObserversSeeNoArrowAndPlayersSeeItOnTheirPoint) {
             EXPECT_FLOAT_EQ(at.x, p.x - 16);
             EXPECT_FLOAT_EQ(at.y, p.y - 16);
         }
+        FrameDestroy(screen);
+    }
+    MsCliPlaceholderSetObserving(0);
+}
+
+TEST_F(GmMapWorldTest, TheCaptionNamesTheCurrentMapExceptToObservers) {
+    constexpr uint32_t kName = 4321;
+    MissionDef m = *ConstMissionGet(kMap);
+    m.nameTextId = kName;
+    ConstMissionPlaceholderSet(kMap, m);
+    const auto hint = [](const TextWord* t) {
+        return TextConcatId(TextConcatId(t, GM_MAP_WORLD_CAPTION_BREAK_TEXT), GM_MAP_WORLD_CAPTION_HINT_TEXT);
+    };
+    const struct {
+        bool            observing;
+        const TextWord* want;
+    } cases[] = {
+        {false, hint(TextEncodeIdArgs(GM_MAP_WORLD_CAPTION_TEXT, TEXT_PARAM_SEG1, TextEncodeId(kName), TEXT_PARAM_END))},
+        {true, hint(TextEncodeId(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.observing);
+        MsCliPlaceholderSetObserving(c.observing ? 1 : 0);
+        ASSERT_NE(Open(), nullptr);
+        const FrameId caption = FrameGetChild(screen, GM_MAP_WORLD_CHILD_CAPTION);
+        ASSERT_TRUE(FrameIsValid(caption));
+        frtest::TextStub::CompleteAll();
+        Array<char16_t> text{};
+        CtlTextGetText(caption, &text);
+        EXPECT_EQ(std::u16string(text.data), gmwindowtest::Shown(c.want));
+        ArrayDestroy(&text);
         FrameDestroy(screen);
     }
     MsCliPlaceholderSetObserving(0);
