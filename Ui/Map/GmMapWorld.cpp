@@ -17,6 +17,7 @@
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrCursor.h"
+#include "Engine/Frame/FrFont.h"
 #include "Engine/Gr/GrTexture.h"
 #include "Engine/Map/Map.h"
 #include "Shell/Text.h"
@@ -137,18 +138,17 @@ void CreateArrow(CMapWorld* w) {
 }
 
 // The caption: the map the player is on (observers and maps without a name
-// get the plain title), then the hint line.
+// get the plain title).
 void CreateCaption(CMapWorld* w) {
     const FrameId caption = FrameCreate(w->frame, 0x4100, GM_MAP_WORLD_CHILD_CAPTION, CtlTextProc, 0, u"TxtCaption");
     if (!caption) return;
     FrameSetLayer(caption, 2);
+    FrameSetTextStyle(caption, 8);
     const MissionDef* m = CurrentMission();
-    const TextWord*   text = !MsCliIsObserving() && m && m->nameTextId
+    const TextWord* const text = !MsCliIsObserving() && m && m->nameTextId
                                  ? TextEncodeIdArgs(GM_MAP_WORLD_CAPTION_TEXT, TEXT_PARAM_SEG1,
                                                     TextEncodeId(m->nameTextId), TEXT_PARAM_END)
                                  : TextEncodeId(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT);
-    text = TextConcatId(text, GM_MAP_WORLD_CAPTION_BREAK_TEXT);
-    text = TextConcatId(text, GM_MAP_WORLD_CAPTION_HINT_TEXT);
     CtlTextSetText(caption, text);
 }
 

@@ -54,8 +54,6 @@ enum : uint32_t {
     GM_MAP_WORLD_CHILD_CAPTION = 7,
     GM_MAP_WORLD_CAPTION_TEXT = 688,           // %str1%: the current map's name
     GM_MAP_WORLD_CAPTION_OBSERVER_TEXT = 689,  // observers, or a map without a name
-    GM_MAP_WORLD_CAPTION_BREAK_TEXT = 2,
-    GM_MAP_WORLD_CAPTION_HINT_TEXT = 698,
     GM_MAP_WORLD_ARROW_FILE = 23867,
     GM_MAP_WORLD_CLOSE_TEXT = 40,
     GM_MAP_WORLD_NOTIFY_CLOSE = 6,

@@ -299,8 +299,7 @@ TEST(GmMapData, TheMapWindowsTextsAndPicturesAreInTheGameData) {
     ASSERT_FALSE(images.empty());
     for (uint32_t id : {uint32_t(GM_MAP_WINDOW_TITLE_TEXT), uint32_t(GM_MAP_WINDOW_TITLE_NAMED_TEXT),
                         uint32_t(GM_MAP_WORLD_CLOSE_TEXT), uint32_t(GM_MAP_WORLD_CAPTION_TEXT),
-                        uint32_t(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT), uint32_t(GM_MAP_WORLD_CAPTION_BREAK_TEXT),
-                        uint32_t(GM_MAP_WORLD_CAPTION_HINT_TEXT)})
+                        uint32_t(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT)})
         EXPECT_TRUE(texts.count(id)) << "text " << id;
     for (uint32_t id : {uint32_t(GM_MAP_WINDOW_ARROW_FILE), uint32_t(GM_MAP_WINDOW_ARROW_OBSERVER_FILE),
                         uint32_t(GM_MAP_WINDOW_DRAG_CURSOR_FILE), uint32_t(GM_MAP_MARKER_FOCUS_FILE),
@@ -361,15 +360,12 @@ TEST_F(GmMapWorldTest, TheCaptionNamesTheCurrentMapExceptToObservers) {
     MissionDef m = *ConstMissionGet(kMap);
     m.nameTextId = kName;
     ConstMissionPlaceholderSet(kMap, m);
-    const auto hint = [](const TextWord* t) {
-        return TextConcatId(TextConcatId(t, GM_MAP_WORLD_CAPTION_BREAK_TEXT), GM_MAP_WORLD_CAPTION_HINT_TEXT);
-    };
     const struct {
         bool            observing;
         const TextWord* want;
     } cases[] = {
-        {false, hint(TextEncodeIdArgs(GM_MAP_WORLD_CAPTION_TEXT, TEXT_PARAM_SEG1, TextEncodeId(kName), TEXT_PARAM_END))},
-        {true, hint(TextEncodeId(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT))},
+        {false, TextEncodeIdArgs(GM_MAP_WORLD_CAPTION_TEXT, TEXT_PARAM_SEG1, TextEncodeId(kName), TEXT_PARAM_END)},
+        {true, TextEncodeId(GM_MAP_WORLD_CAPTION_OBSERVER_TEXT)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.observing);
