@@ -17,6 +17,7 @@ enum : uint32_t {
     ACT_STRAFE_RIGHT = 146, ACT_CALL = 148, ACT_TURN_RIGHT = 162, ACT_TURN_LEFT = 163,
     ACT_SKILL_1 = 164, ACT_BACKWARD = 172, ACT_FORWARD = 173, ACT_SCREENSHOT = 174,
     ACT_TURN_AROUND = 177, ACT_INVENTORY = 178, ACT_GUILD = 186, ACT_QUEST_LOG = 142, ACT_CHAT_COMMAND = 192, ACT_CANCEL = 302,
+    ACT_MAP_WINDOW = 182,
 };
 
 constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
@@ -38,6 +39,8 @@ constexpr std::array<uint32_t, CONST_KEY_MAP_COUNT> BuildDefaultMap() {
     // Enter opens the chat's message line (the town hint says so) and '/'
     // opens it on a slash command; in the line both keys are the line's.
     map[KEY_ENTER] = ACT_CHAT;  map[KEY_SLASH] = ACT_CHAT_COMMAND;
+    // U shows the map of the area around the player (M the whole world).
+    map['U'] = ACT_MAP_WINDOW;
     return map;
 }
 

@@ -55,6 +55,7 @@ const ActionText kActions[] = {
     {174, u"Screenshot", u"Saves a picture of the screen."},
     {177, u"Turn Around", u"Turns the character around."},
     {178, u"Inventory", u"Shows or hides the inventory."},
+    {182, u"Map Window", u"Shows or hides the map of the area around you."},
     {187, u"Language Preview", u"Shows the texts in the next language."},
     {193, u"Customize Interface", u"Opens the options window on the interface customization page."},
     {302, u"Cancel", u"Cancels the current action or closes the top window."},

@@ -52,7 +52,7 @@
 #include "Ui/Game/GmItemDrops.h"
 #include "Ui/Game/GmWalk.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmMapWorld.h"
+#include "Ui/Game/GmViewWorldMap.h"
 #include "Ui/Game/Hud/GmAgentStatus.h"
 #include "Ui/Game/Hud/GmBundle.h"
 #include "Ui/Game/Hud/GmCine.h"
@@ -642,7 +642,7 @@ void GmViewToggleWorldMap(FrameId view) {
     FrameId map = FrameGetChild(view, GM_VIEW_CHILD_WORLD_MAP);
     const bool open = !map || FrameGetUserData(map) == GM_VIEW_MAP_CLOSING;
     if (open) {
-        if (!map) map = GmViewCreateChild(view, 160, GM_VIEW_CHILD_WORLD_MAP, 0, GmMapWorldProc, 0, nullptr);
+        if (!map) map = GmViewCreateChild(view, 160, GM_VIEW_CHILD_WORLD_MAP, 0, GmViewWorldMapProc(), 0, nullptr);
         if (!map) return;
         FrameSetUserData(map, GM_VIEW_MAP_FADING_IN);
         FrameFade(map, 0.0f, 1.0f, GM_VIEW_MAP_FADE_SECONDS, 0);
@@ -747,6 +747,11 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
                 const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
                 if (n && n->childId == GM_LEVEL_PROGRESS_CHILD_ID && n->code == GM_LEVEL_PROGRESS_NOTIFY_LEVEL_UP) {
                     GmViewToggleWindow(rec->frame, GM_LEVEL_PROGRESS_WINDOW, true, 0);
+                    return 0;
+                }
+                // The world map screen's close button.
+                if (n && n->childId == GM_VIEW_CHILD_WORLD_MAP && n->code == FRAME_NOTIFY_FIRST_USER) {
+                    if (FrameGetUserData(n->frame) != GM_VIEW_MAP_CLOSING) GmViewToggleWorldMap(rec->frame);
                     return 0;
                 }
             }

@@ -4,7 +4,7 @@ namespace {
 int32_t s_lastShow = -1;
 }  // namespace
 
-uint32_t GmMapWorldProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+uint32_t GmMapWorldPlaceholderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
     if (rec->msg == FRAME_MSG_FIRST_USER) {
         s_lastShow = int32_t(wparam);
         return 0;

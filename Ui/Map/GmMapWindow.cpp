@@ -23,14 +23,18 @@
 #include "Engine/Map/Map.h"
 #include "Shell/Text.h"
 #include "Ui/Game/Camera/GmCam.h"
+#include "Ui/Game/Compass/CompassInt.h"
 #include "Ui/Game/Compass/CompassMarker.h"
+#include "Ui/Game/GmViewWorldMap.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Map/GmMapHelpers.h"
+#include "Ui/Map/GmMapMarkers.h"
 #include "Ui/Map/GmMapTileLayer.h"
+#include "Ui/Map/GmMapWorld.h"
 
 namespace {
 
-constexpr uint32_t kNotifications[] = {0x1000008D, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
+constexpr uint32_t kNotifications[] = {0x10000022, 0x1000008D, 0x1000008E, 0x1000009D, 0x1000009E, 0x100000CA, 0x10000148,
                                        0x1000014A, 0x1000014B, 0x1000014D, 0x1000014C, 0x1000014E};
 constexpr uint32_t kLayerNotifyLast = 0x10000165;
 constexpr uint32_t kModCtrl = 2, kModShift = 4;
@@ -134,9 +138,16 @@ void Create(FrameMsgRecord* rec) {
     const bool alone = CompassMarkersEnabled();
     GmMapViewInit(&w->view, !fixed, alone);
     if (alone) GmMapSetZoom(&w->view, 2.5f);
-    // The ground: the world's tiles (a map that shows every marker has its
-    // own picture, which needs the map's image layer).
-    if (!alone) w->layers.push_back(std::make_unique<CMapTileLayer>(&w->view));
+    // The ground: the world's tiles, or the map's own picture on maps that
+    // show every marker.
+    if (alone) w->layers.push_back(std::make_unique<CMapImageLayer>(&w->view));
+    else w->layers.push_back(std::make_unique<CMapTileLayer>(&w->view));
+    // Hero flags where flags may be placed; the markers they may stand on
+    // come next.
+    auto  markers = std::make_unique<CMapMarkerLayer>(&w->view, rec->frame);
+    if (CompassHeroSlotAvailable(0)) w->layers.push_back(std::make_unique<CMapFlagLayer>(&w->view, markers.get()));
+    w->layers.push_back(std::move(markers));
+    if (Observing()) w->layers.push_back(std::make_unique<CMapAgentLayer>(&w->view, rec->frame));
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_RIGHT | FRAME_MOUSE_WHEEL, 0);
     SetTitle(rec->frame);
     FrameSetMouseMask(rec->frame, FRAME_MOUSE_DROP, 0);
@@ -399,4 +410,7 @@ uint32_t GmMapWindowProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     return FrameCallNext(rec, wp, lp);
 }
 
-void GmMapBindGameWindows() { GmWindowBindProc(GM_WINDOW_MAP_WINDOW, GmMapWindowProc); }
+void GmMapBindGameWindows() {
+    GmWindowBindProc(GM_WINDOW_MAP_WINDOW, GmMapWindowProc);
+    GmViewBindWorldMapProc(GmMapWorldProc);
+}

@@ -76,5 +76,6 @@ GmMapPoint GmMapGetPlayerPos(CMapView* view);
 // The camera's eye in map units (observer mode).
 GmMapPoint GmMapGetCameraPos(const CMapView* view);
 
-// Binds the world map's registry windows to the game view's rows.
+// Binds the world map's registry windows to the game view's rows and the
+// world map screen to the view's child 133.
 void GmMapBindGameWindows();

@@ -45,7 +45,8 @@ struct Archive {
     }
 };
 
-inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, const std::vector<uint8_t>& blocks) {
+inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, const std::vector<uint8_t>& blocks,
+                                const char* fourcc = "DXT3") {
     std::vector<uint8_t> out;
     out.reserve(128 + blocks.size());
     auto put = [&out](uint32_t v) {
@@ -63,7 +64,7 @@ inline std::vector<uint8_t> Dds(uint32_t w, uint32_t h, const std::vector<uint8_
     for (int i = 0; i < 13; ++i) put(0);  // depth, level count, reserved
     put(32);
     put(0x4);  // four-character code
-    tag("DXT3");
+    tag(fourcc);
     for (int i = 0; i < 5; ++i) put(0);
     put(0x1000);
     for (int i = 0; i < 4; ++i) put(0);
