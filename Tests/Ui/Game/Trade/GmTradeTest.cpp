@@ -85,13 +85,12 @@ public:
             bool           done = false;
             std::u16string text;
         } out;
-        TextDecodeAsync(reinterpret_cast<const uint16_t*>(encoded.c_str()),
-                        [](uintptr_t user, const char16_t* t) {
-                            auto* o = reinterpret_cast<Out*>(user);
-                            o->done = true;
-                            o->text = t;
-                        },
-                        reinterpret_cast<uintptr_t>(&out));
+        const TextDecodeProc done = [](uintptr_t user, const char16_t* t) {
+            auto* o = reinterpret_cast<Out*>(user);
+            o->done = true;
+            o->text = t;
+        };
+        TextDecodeAsync(reinterpret_cast<const uint16_t*>(encoded.c_str()), done, reinterpret_cast<uintptr_t>(&out));
         // The string files are read on the file layer's threads: the cache
         // is stepped until the text came, for at most 10 s.
         timespec start, now;
@@ -100,7 +99,7 @@ public:
             TextUpdate(16);
             sched_yield();
         }
-        if (!out.done) TextCancelDecode(nullptr, reinterpret_cast<uintptr_t>(&out));
+        if (!out.done) TextCancelDecode(done, reinterpret_cast<uintptr_t>(&out));
         return texttest::Narrow(out.text);
     }
 
