@@ -506,7 +506,9 @@ private:
             if (!ItemCliItemExists(items[i].item)) continue;
             const ItemClient::ItemInfo* info = ItemCliItemGetInfo(items[i].item);
             const bool      quantity = info && (info->itemFlags & kItemQuantityShown);
-            const uint16_t* d = quantity ? ItemCliItemGetDescription(items[i].item, 1027, items[i].quantity)
+            const uint16_t* d = quantity ? GmTradeCountedName(ItemCliItemGetDescription(items[i].item, 1027,
+                                                                                        items[i].quantity),
+                                                              items[i].quantity)
                                          : ItemCliItemGetDescription(items[i].item, 1, 0);
             if (d) list = Join(list, d, kTextListSep);
         }

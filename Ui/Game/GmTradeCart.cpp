@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr uint32_t kTextEmpty = 1, kTextLiteral = 8, kTextSingle = 75295;
+constexpr uint32_t kTextEmpty = 1, kTextLiteral = 8, kTextSingle = 75295, kTextCounted = 98802;
 constexpr uint32_t kTextSplitOk = 1097, kTextSplitPrompt = 1098;
 constexpr uint32_t kChildStyle = 0x300;
 constexpr int32_t  kSummaryLayer = 21;
@@ -93,10 +93,19 @@ void RebuildSummary(const CGmTradeCart* c) {
         }
         if (i > 0) text = TextConcatIdArgs(text, kTextLiteral, TEXT_PARAM_STR1, u". ", TEXT_PARAM_END);
         text = TextConcat(text, quantity == 1 ? TextEncodeIdArgs(kTextSingle, TEXT_PARAM_SEG1, name, TEXT_PARAM_END)
-                                              : name);
+                                              : GmTradeCountedName(name, quantity));
     }
     if (const FrameId summary = FrameGetChild(c->frame, GM_TRADE_CART_CHILD_SUMMARY)) CtlTextMlSetText(summary, text);
 }
+
+}  // namespace
+
+const uint16_t* GmTradeCountedName(const uint16_t* name, uint32_t quantity) {
+    if (!name || quantity < 2) return name;
+    return TextEncodeIdArgs(kTextCounted, TEXT_PARAM_NUM1, quantity, TEXT_PARAM_SEG1, name, TEXT_PARAM_END);
+}
+
+namespace {
 
 void Put(CGmTradeCart* c, uint32_t item, uint32_t quantity, bool notify) {
     if (c->used >= c->slotCount) return;

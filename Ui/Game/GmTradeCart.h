@@ -50,6 +50,10 @@ bool GmTradeCartAccepts(FrameId cart, uint32_t kind, uint32_t item);
 // more asks for the quantity first); nothing while the cart is locked or
 // holds the item.
 void GmTradeCartAdd(FrameId cart, uint32_t item, uint32_t quantity);
+// An item's name text with the count of a stack of two or more in front
+// ("5 Iron Ingot"); the name itself otherwise. Item names are the server's
+// names as sent, which carry no count, so the trade's texts add it.
+const uint16_t* GmTradeCountedName(const uint16_t* name, uint32_t quantity);
 // Removes the item of a slot as a double click does (nothing while the
 // cart is locked) and closes the gap.
 void GmTradeCartRemoveSlot(FrameId cart, uint32_t slot);

@@ -122,7 +122,7 @@ struct TradeEntry {
     std::vector<std::vector<MsgWord>> messages;
 };
 constexpr uint32_t kTradeItemFile = 197730, kTradeItemType = 11, kTradeBagId = 100, kTradeEquipmentId = 102;
-constexpr uint32_t kTradeBagItem = 40, kTradeBagItemType = 3;
+constexpr uint32_t kTradeBagItem = 40, kTradeBagItemType = 3, kTradeItemStackable = 0x80000;
 void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t partnerAgent, TradeEntry* out);
 // An item's name as the item records carry it: an encoded text showing the
 // plain name.

@@ -25,14 +25,19 @@
 #include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Support/TestScratch.h"
+#include "Tests/Shell/TextTestUtil.h"
+#include "Tests/Ui/Game/GameData.h"
+#include "Client/State/CtChat.h"
 #include "Tests/Ui/Game/HudFixture.h"
 #include "Ui/Game/GmTradeCart.h"
 #include "Ui/Game/Inventory/InvSlot.h"
+#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrCursor.h"
 #include "Ui/Controls/GmCtlItemImage.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Game/GmGold.h"
+#include "Ui/Game/GmGoldSplit.h"
 
 namespace {
 
@@ -43,9 +48,67 @@ constexpr uint32_t kChan = 0x35, kPartner = 9, kPlayerAgent = 5;
 constexpr uint32_t kSword = 41, kShield = 42, kRing = 43, kItemCount = 8;  // items 41 to 48
 
 std::vector<uint32_t> g_chat;  // the text ids of the chat lines posted, first word after the id marker
-void CatchChat(uint32_t msg, const void*, uint32_t) {
-    if (msg == COMMCLI_UI_TEXT) g_chat.push_back(msg);
+std::vector<std::u16string> g_chatTexts;  // the encoded texts of the same lines
+void CatchChat(uint32_t msg, const void* data, uint32_t) {
+    if (msg != COMMCLI_UI_TEXT) return;
+    g_chat.push_back(msg);
+    g_chatTexts.push_back(hudtest::Words(static_cast<const ChatLineRecord*>(data)->text));
 }
+
+// Renders encoded texts as the player reads them: through the text system,
+// over string files written from the game data's English texts and the
+// given extra texts (the tests' item names).
+class English {
+public:
+    explicit English(const std::map<uint32_t, std::string>& extra) : dir_(TestScratchMake("trade-texts")) {
+        std::map<uint32_t, std::string> texts = GameDataTexts();
+        for (const auto& [id, text] : extra) texts[id] = text;
+        const uint32_t files = texts.rbegin()->first / kPerFile + 1;
+        for (uint32_t f = 0; f < files; ++f) {
+            std::vector<uint8_t> bytes;
+            for (uint32_t id = f * kPerFile; id < (f + 1) * kPerFile; ++id) {
+                const auto it = texts.find(id);
+                const std::vector<uint8_t> r = texttest::PlainRecord(texttest::Wide(it == texts.end() ? "" : it->second));
+                bytes.insert(bytes.end(), r.begin(), r.end());
+            }
+            paths_.push_back(texttest::Wide(dir_ + "/f" + std::to_string(f)));
+            std::ofstream(dir_ + "/f" + std::to_string(f), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+        for (const std::u16string& p : paths_) pointers_.push_back(p.c_str());
+        TextSetCacheCallback([](uint32_t) {}, kPerFile);
+        TextSetLanguageFiles(0, files, pointers_.data());
+    }
+    ~English() { TestScratchRemove(dir_); }
+    std::string operator()(const std::u16string& encoded) {
+        struct Out {
+            bool           done = false;
+            std::u16string text;
+        } out;
+        const TextDecodeProc done = [](uintptr_t user, const char16_t* t) {
+            auto* o = reinterpret_cast<Out*>(user);
+            o->done = true;
+            o->text = t;
+        };
+        TextDecodeAsync(reinterpret_cast<const uint16_t*>(encoded.c_str()), done, reinterpret_cast<uintptr_t>(&out));
+        // The string files are read on the file layer's threads: the cache
+        // is stepped until the text came, for at most 10 s.
+        timespec start, now;
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        for (now = start; !out.done && now.tv_sec - start.tv_sec <= 10; clock_gettime(CLOCK_MONOTONIC, &now)) {
+            TextUpdate(16);
+            sched_yield();
+        }
+        if (!out.done) TextCancelDecode(done, reinterpret_cast<uintptr_t>(&out));
+        return texttest::Narrow(out.text);
+    }
+
+private:
+    static constexpr uint32_t    kPerFile = 1024;
+    std::string                  dir_;
+    std::vector<std::u16string>  paths_;
+    std::vector<const char16_t*> pointers_;
+};
 
 class GmTradeTest : public hudtest::HudTest {
 protected:
@@ -73,6 +136,7 @@ protected:
         TradeCliSetConnection(lb_->conn);
         CommCliSetNotify(CatchChat);
         g_chat.clear();
+        g_chatTexts.clear();
     }
     void TearDown() override {
         CommCliSetNotify(nullptr);
@@ -165,6 +229,53 @@ TEST_F(GmTradeTest, ARefusedRemovalPutsTheItemBackSoAcceptingHandsOverWhatTheCar
     lb_->Send(R(TRADECLI_MSG_DONE));
     EXPECT_FALSE(FrameIsValid(window));
     EXPECT_EQ(g_chat.size(), 2u);
+}
+
+// What the player reads of an offer: the carts' summaries and the report of
+// the carried-out trade name every item with its count (a stack's count
+// too: item names are the server's names, which carry none), between
+// readable separators, and the gold as platinum and gold; the question
+// before offering part of a stack asks for a count.
+TEST_F(GmTradeTest, TheSummariesAndTheReportNameEachItemWithItsCount) {
+    constexpr uint32_t kStackable = 0x80000;
+    for (const auto& [item, quantity] : {std::pair{kShield, 5u}, std::pair{44u, 3u}}) {
+        bool               existed = false;
+        ItemClient::CItem* it = ItemCliItemSetInfo(item, 0, 1, 0, 0, 0, 0, kStackable, 0, &existed);
+        ItemCliItemSetName(it, 0, quantity, hudtest::Words(TextEncodeId(5000 + item)), {});
+    }
+    English english({{5000 + kSword, "Sword"}, {5000 + kShield, "Shield"}, {5000 + kRing, "Ring"}, {5044, "Arrow"}});
+    const auto summary = [&](uint32_t cart) {
+        Array<char16_t> source;
+        CtlTextMlGetSource(FrameGetChild(Child(cart), GM_TRADE_CART_CHILD_SUMMARY), &source);
+        return english(source.count ? std::u16string(source.data) : std::u16string());
+    };
+    Open(0);
+    Offer(kSword);
+    // A stack dropped whole asks how many of it to offer.
+    GmTradeCartAdd(Child(GM_TRADE_CHILD_CART_PLAYER), kShield, 0);
+    const FrameId split = FrameGetChild(Child(GM_TRADE_CHILD_CART_PLAYER), GM_TRADE_CART_CHILD_SPLIT);
+    ASSERT_NE(split, 0u);
+    EXPECT_EQ(english(hudtest::SourceOf(FrameGetChild(split, GM_ITEM_SPLIT_CHILD_PROMPT))),
+              "How many do you want to offer?");
+    FrameDestroy(split);
+    GmTradeCartAdd(Child(GM_TRADE_CHILD_CART_PLAYER), kShield, 5);
+    EXPECT_EQ(Sent(), Wire(TRADECLI_MSG_OFFER_ITEM).W32(kShield).W32(5).b);
+    Answer(1);
+    EXPECT_EQ(summary(GM_TRADE_CHILD_CART_PLAYER), "1 Sword. 5 Shield");
+    Press(GM_TRADE_CHILD_MODIFY);
+    Answer(1);
+    lb_->Send(R(TRADECLI_MSG_PARTNER_ITEM).U(kRing).U(1));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_ITEM).U(44).U(3));
+    lb_->Send(R(TRADECLI_MSG_PARTNER_SUBMIT).U(1200));
+    EXPECT_EQ(summary(GM_TRADE_CHILD_CART_PARTNER), "1 Ring. 3 Arrow");
+    Press(GM_TRADE_CHILD_ACCEPT);
+    Answer(1);
+    (void)Sent();
+    lb_->Send(R(TRADECLI_MSG_DONE));
+    ASSERT_EQ(g_chatTexts.size(), 2u);
+    // The partner is not known to the character client here: no name.
+    EXPECT_EQ(english(g_chatTexts[0]), " gave you: Ring, 3 Arrow, 1 Platinum 200 Gold");
+    EXPECT_EQ(english(g_chatTexts[1]), "You gave : Sword, 5 Shield");
 }
 
 // A drag with the mouse from an inventory slot onto the own cart goes
