@@ -177,9 +177,12 @@ bool FromDesktop(const PlatEvent& e, OsInputMsg* msg) {
     case PLAT_EVENT_BUTTON_DOWN:
     case PLAT_EVENT_BUTTON_UP: {
         const bool down = e.kind == PLAT_EVENT_BUTTON_DOWN;
-        const uint32_t b = e.button == 3 ? (down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
-                         : e.button == 2 ? (down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
-                                         : (down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
+        // The second press of a quick pair is a double click (a third
+        // starts a new pair), as a window that asks for double clicks gets.
+        const bool twice = down && e.key >= 2 && e.key % 2 == 0;
+        const uint32_t b = e.button == 3 ? (twice ? WM_RBUTTONDBLCLK : down ? WM_RBUTTONDOWN : WM_RBUTTONUP)
+                         : e.button == 2 ? (twice ? WM_MBUTTONDBLCLK : down ? WM_MBUTTONDOWN : WM_MBUTTONUP)
+                                         : (twice ? WM_LBUTTONDBLCLK : down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
         m = OsInputMsg{e.window, b, down ? 1u : 0u, pos, 0};
         break;
     }

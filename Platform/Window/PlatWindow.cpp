@@ -471,8 +471,11 @@ bool PlatWindowPollEvent(PlatEvent* out, uint32_t waitMs) {
             return true;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
+            // A press carries how many quick presses in one place it ends
+            // (the desktop's double-click time and distance).
             *out = PlatEvent{e.type == SDL_MOUSEBUTTONDOWN ? PLAT_EVENT_BUTTON_DOWN : PLAT_EVENT_BUTTON_UP,
-                             e.button.windowID, e.button.x, e.button.y, e.button.button, 0, {}};
+                             e.button.windowID, e.button.x, e.button.y, e.button.button,
+                             e.type == SDL_MOUSEBUTTONDOWN ? uint32_t(e.button.clicks) : 0u, {}};
             return true;
         case SDL_MOUSEWHEEL: {
             if (e.wheel.which == SDL_TOUCH_MOUSEID || e.wheel.y == 0) continue;

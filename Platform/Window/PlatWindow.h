@@ -113,7 +113,7 @@ struct PlatEvent {
     uint32_t      window;  // PlatWindowId
     int32_t       x, y;
     uint32_t      button;
-    uint32_t      key;
+    uint32_t      key;       // a key's scan code; a button press's count of quick presses (2: a double click)
     char          text[32];  // UTF-8, terminated
 };
 // Whether any window is open (events can only come for one).

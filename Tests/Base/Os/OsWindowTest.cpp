@@ -434,16 +434,30 @@ TEST(OsWindow, TheGameWindowsDesktopInputReachesTheMainLoopsPump) {
     b.button.button = SDL_BUTTON_LEFT;
     b.button.x = 30;
     b.button.y = 40;
+    b.button.clicks = 1;
     ASSERT_EQ(1, SDL_PushEvent(&b));
+    // A quick second press in the same place is a double click; a third
+    // is a plain press again.
+    SDL_Event u = b;
+    u.type = SDL_MOUSEBUTTONUP;
+    for (uint8_t clicks : {2, 3}) {
+        ASSERT_EQ(1, SDL_PushEvent(&u));
+        b.button.clicks = clicks;
+        ASSERT_EQ(1, SDL_PushEvent(&b));
+    }
     std::vector<PumpedMessage>& got = RecordPumpedMessages();
     uint32_t quit = 0;
-    for (int i = 0; i < 64 && got.size() < 7 && OsInputPumpMessage(&quit); ++i) {}
+    for (int i = 0; i < 64 && got.size() < 11 && OsInputPumpMessage(&quit); ++i) {}
     EXPECT_EQ((std::vector<PumpedMessage>{{WM_KEYDOWN, 'W', 1u | 0x11u << 16},
                                 {WM_KEYDOWN, 'W', 1u | 0x11u << 16 | 0x40000000u},  // a repeat: down before
                                 {WM_KEYDOWN, 0x25, 1u | 0x14Bu << 16},  // left arrow: prefixed
                                 {WM_KEYDOWN, 0x11, 1u | 0x11Du << 16},  // right control
                                 {WM_KEYDOWN, 0x7B, 1u | 0x58u << 16},
                                 {WM_KEYUP, 'W', 1u | 0x11u << 16 | 0xC0000000u},
+                                {WM_LBUTTONDOWN, 1, 30u | 40u << 16},
+                                {WM_LBUTTONUP, 0, 30u | 40u << 16},
+                                {WM_LBUTTONDBLCLK, 1, 30u | 40u << 16},
+                                {WM_LBUTTONUP, 0, 30u | 40u << 16},
                                 {WM_LBUTTONDOWN, 1, 30u | 40u << 16}}),
               got);
     SDL_Event close{};
