@@ -58,6 +58,7 @@
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
 #include "Ui/Game/Commanders/GmPetCommander.h"
+#include "Ui/Game/GmViewNotifyAgents.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
@@ -138,6 +139,10 @@ constexpr Code kCodes[] = {
     {GM_PET_COMMANDER_NOTE_TOGGLE, SHAPE_VALUE},       {0x1000004Au, SHAPE_VALUE},
     {0x1000004Bu, SHAPE_WORDS},                        {0x1000004Cu, SHAPE_WORDS},
     {0x100000AAu, SHAPE_VALUE},
+    // The controlled character's buffs, death and return, and the heroes'
+    // behaviour.
+    {GM_VIEW_NOTE_BUFF_REMOVED, SHAPE_VALUE},          {GM_VIEW_NOTE_DIED, SHAPE_WORDS},
+    {GM_VIEW_NOTE_REVIVED, SHAPE_WORDS},               {GM_VIEW_NOTE_HERO_BEHAVIOUR, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 

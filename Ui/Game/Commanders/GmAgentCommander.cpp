@@ -108,6 +108,18 @@ const uint16_t* GmAgentCommanderName(uint32_t agent) {
     return name ? name : TextEncodeId(GM_AGENT_TEXT_NO_NAME);
 }
 
+const uint16_t* GmCommanderTargetText(uint32_t ally, uint32_t locked) {
+    const uint16_t* name = GmAgentCommanderName(ally);
+    const uint32_t target = AvGetTargetOrCandidate();
+    if (locked)
+        return TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_LOCKED, TEXT_PARAM_SEG1, name, TEXT_PARAM_SEG2,
+                                GmAgentCommanderName(locked), TEXT_PARAM_END);
+    if (GmAgentIsFoe(target))
+        return TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_FOE, TEXT_PARAM_SEG1, name, TEXT_PARAM_SEG2,
+                                GmAgentCommanderName(target), TEXT_PARAM_END);
+    return TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_NONE, TEXT_PARAM_SEG1, name, TEXT_PARAM_END);
+}
+
 namespace {
 
 // ---------------------------------------------------------------- behaviour button
@@ -149,21 +161,14 @@ void TargetTip(const TargetBtn* t) {
     const uint16_t* ally = GmAgentCommanderName(t->agent);
     const uint32_t bundle = CharCliCharacterGetBundle(t->agent);
     const uint32_t locked = LockedTarget(t->agent);
-    const uint32_t target = AvGetTargetOrCandidate();
     const uint16_t* text;
     if (bundle && ItemCliItemExists(bundle))
         text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_BUNDLE, TEXT_PARAM_SEG1, ally, TEXT_PARAM_SEG2,
                                 ItemCliItemGetDescription(bundle, 255, 1), TEXT_PARAM_END);
     else if (MsCliGetInstanceType() == kInstanceTown)
         text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_TOWN, TEXT_PARAM_SEG1, ally, TEXT_PARAM_END);
-    else if (locked)
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_LOCKED, TEXT_PARAM_SEG1, ally, TEXT_PARAM_SEG2,
-                                GmAgentCommanderName(locked), TEXT_PARAM_END);
-    else if (GmAgentIsFoe(target))
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_FOE, TEXT_PARAM_SEG1, ally, TEXT_PARAM_SEG2,
-                                GmAgentCommanderName(target), TEXT_PARAM_END);
     else
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_NONE, TEXT_PARAM_SEG1, ally, TEXT_PARAM_END);
+        text = GmCommanderTargetText(t->agent, locked);
     UiTipSetText(t->frame, 0, text);
 }
 

@@ -73,6 +73,10 @@ bool GmAgentIsFoe(uint32_t agent);
 // that is no character.
 const uint16_t* GmAgentCommanderName(uint32_t agent);
 
+// The target tooltip of an ally: locked onto a target (texts 56286), able
+// to attack the current foe (56285), or neither (56287).
+const uint16_t* GmCommanderTargetText(uint32_t ally, uint32_t locked);
+
 // The hero commander window's agent (0 for none or a frame that is no such
 // window).
 uint32_t GmAgentCommanderGetAgent(FrameId window);

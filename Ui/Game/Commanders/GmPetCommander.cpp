@@ -181,17 +181,7 @@ void ButtonTip(const PetButton* b) {
         return;
     }
     Ask(b->frame, GM_PET_ASK_TARGET, 0, &target);
-    const uint16_t* ally = GmAgentCommanderName(pet);
-    const uint32_t current = AvGetTargetOrCandidate();
-    const uint16_t* text;
-    if (target)
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_LOCKED, TEXT_PARAM_SEG1, ally, TEXT_PARAM_SEG2,
-                                GmAgentCommanderName(target), TEXT_PARAM_END);
-    else if (GmAgentIsFoe(current))
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_FOE, TEXT_PARAM_SEG1, ally, TEXT_PARAM_SEG2,
-                                GmAgentCommanderName(current), TEXT_PARAM_END);
-    else
-        text = TextEncodeIdArgs(GM_AGENT_TARGET_TEXT_NONE, TEXT_PARAM_SEG1, ally, TEXT_PARAM_END);
+    const uint16_t* text = GmCommanderTargetText(pet, target);
     UiTipSetText(b->frame, 0, text ? text : TextEncodeId(GM_PET_BEHAVIOUR_TEXT_LOCK));
 }
 
