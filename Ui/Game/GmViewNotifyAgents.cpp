@@ -7,7 +7,10 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Client/Const/Const.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliQuery.h"
@@ -23,7 +26,10 @@
 namespace {
 
 constexpr uint32_t kMsgs[] = {GM_VIEW_NOTE_BUFF_ADDED, GM_VIEW_NOTE_BUFF_REMOVED, GM_VIEW_NOTE_DIED,
-                              GM_VIEW_NOTE_REVIVED, GM_VIEW_NOTE_HERO_BEHAVIOUR};
+                              GM_VIEW_NOTE_REVIVED, GM_VIEW_NOTE_HERO_BEHAVIOUR, GM_VIEW_NOTE_HERO_ACTIVATED};
+constexpr uint32_t kNoticeChannel = 10;
+constexpr uint32_t kTeamColourMaps = 0x40000;
+constexpr int32_t  kFewPoints = 9;
 constexpr uint32_t kSoundFlags = 65;
 constexpr uint32_t kHeroChannel = 11;
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -67,19 +73,56 @@ void BuffAdded(uintptr_t w) {
     GmCamBuffAdded({a->entry->skill, a->entry->value, a->entry->buffId});
 }
 
-// A hero's behaviour, told in the hero's voice on the chat's hero channel.
+// A hero's name from the pool, whose name field need not be terminated.
+std::u16string HeroName(uint32_t hero) {
+    std::u16string name;
+    if (const CharCliHeroPoolRecord* pool = CharCliHeroFindInPool(hero))
+        for (size_t i = 0; i < sizeof pool->name / sizeof pool->name[0] && pool->name[i]; ++i)
+            name.push_back(pool->name[i]);
+    return name;
+}
+
+// A line in the hero's voice on the chat's hero channel.
+void HeroSays(uint32_t hero, const uint16_t* text) {
+    const std::u16string speaker = HeroName(hero);
+    const ChatSenderRecord line{kHeroChannel, text, speaker.c_str(), nullptr};
+    FrameBroadcast(CT_UI_CHAT_SENDER, reinterpret_cast<uintptr_t>(&line), 0);
+}
+
 void HeroBehaviour(uintptr_t w) {
     const auto* h = reinterpret_cast<const CharCliHeroRecord*>(w);
     if (!h) return Refuse(GM_VIEW_NOTE_HERO_BEHAVIOUR, "has no hero record");
     if (h->behaviour > 2) return Refuse(GM_VIEW_NOTE_HERO_BEHAVIOUR, "names a hero behaviour above 2");
-    // The pool's name field need not be terminated.
-    std::u16string speaker;
-    if (const CharCliHeroPoolRecord* pool = CharCliHeroFindInPool(h->hero))
-        for (size_t i = 0; i < sizeof pool->name / sizeof pool->name[0] && pool->name[i]; ++i)
-            speaker.push_back(pool->name[i]);
-    const ChatSenderRecord line{kHeroChannel, TextEncodeId(GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + h->behaviour),
-                                speaker.c_str(), nullptr};
-    FrameBroadcast(CT_UI_CHAT_SENDER, reinterpret_cast<uintptr_t>(&line), 0);
+    HeroSays(h->hero, TextEncodeId(GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + h->behaviour));
+}
+
+// The name of the first key bound to an action, or of the key whose code
+// is the action's when none is bound.
+const uint16_t* KeyOfAction(uint32_t action) {
+    uint32_t iterator = 0, slot = 0;
+    return ConstKeyGetName(FrameFindKeyTableEntry(action, &iterator, &slot) ? slot : action);
+}
+
+// A hero arrived: more than nine unspent attribute points, and more than
+// half of its point figure, are pointed out in its voice; the one hero with
+// a note of its own gives it on maps of team colours.
+void HeroActivated(uintptr_t w) {
+    const auto* h = reinterpret_cast<const CharCliHeroRecord*>(w);
+    if (!h) return Refuse(GM_VIEW_NOTE_HERO_ACTIVATED, "has no hero record");
+    // The hero's attribute points may come after the hero itself.
+    CharCliAttribStore* points = CharCliGet()->attribs;
+    const int32_t free = points && points->Find(h->agent) ? points->GetFreePoints(h->agent) : 0;
+    if (free > kFewPoints && free > points->GetTotalPoints(h->agent) / 2)
+        HeroSays(h->hero, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_POINTS, TEXT_PARAM_NUM1, uint32_t(free), TEXT_PARAM_SEG1,
+                                           KeyOfAction(GM_VIEW_ACTION_ATTRIBUTES), TEXT_PARAM_END));
+    const uint32_t mapId = MsCliGetMapId();  // 877 between maps
+    const MissionDef* map = mapId < MISSION_MAP_COUNT ? ConstMissionGet(mapId) : nullptr;
+    if (h->hero == GM_VIEW_HERO_WITH_NOTE && map && (map->flags & kTeamColourMaps)) {
+        const ChatLineRecord line{kNoticeChannel, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_NOTE, TEXT_PARAM_SEG1,
+                                                                   TextEncodeId(GM_VIEW_TEXT_HERO_NOTE_ARG),
+                                                                   TEXT_PARAM_END)};
+        FrameBroadcast(CT_UI_CHAT_TEXT, reinterpret_cast<uintptr_t>(&line), 0);
+    }
 }
 
 }  // namespace
@@ -94,6 +137,7 @@ bool GmViewNotifyAgentsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint
     case GM_VIEW_NOTE_DIED: Death(true); return true;
     case GM_VIEW_NOTE_REVIVED: Death(false); return true;
     case GM_VIEW_NOTE_HERO_BEHAVIOUR: HeroBehaviour(w); return true;
+    case GM_VIEW_NOTE_HERO_ACTIVATED: HeroActivated(w); return true;
     default: return false;
     }
 }

@@ -143,6 +143,7 @@ constexpr Code kCodes[] = {
     // behaviour.
     {GM_VIEW_NOTE_BUFF_REMOVED, SHAPE_VALUE},          {GM_VIEW_NOTE_DIED, SHAPE_WORDS},
     {GM_VIEW_NOTE_REVIVED, SHAPE_WORDS},               {GM_VIEW_NOTE_HERO_BEHAVIOUR, SHAPE_WORDS},
+    {GM_VIEW_NOTE_HERO_ACTIVATED, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 

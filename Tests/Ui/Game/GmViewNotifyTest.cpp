@@ -25,6 +25,7 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliHero.h"
+#include "Client/State/CharCliAttrib.h"
 #include "Client/State/CtChat.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Ui/Game/GmViewNotifyWindows.h"
@@ -499,9 +500,44 @@ TEST_F(GmViewAgentNotes, AHerosBehaviourIsToldInItsNameAndABadOneIsRefused) {
     CharCliHeroStoreClear();
 }
 
+TEST_F(GmViewAgentNotes, AnArrivingHeroPointsOutItsUnspentAttributePoints) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 2;
+    std::copy_n(u"Mira", 5, pool.name);
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    struct Case {
+        bool    points;  // the points arrived before the hero
+        int32_t free, total;
+        bool    told;
+    };
+    const Case cases[] = {
+        {false, 0, 0, false}, {true, 10, 19, true}, {true, 10, 20, false}, {true, 9, 0, false}, {true, 30, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free << " of " << c.total);
+        lines.clear();
+        texts.clear();
+        CharCliGet()->attribs->RemoveSet(20);
+        if (c.points) {
+            ASSERT_EQ(CharCliGet()->attribs->AddSet(20, c.free, c.total), nullptr);
+        }
+        const CharCliHeroRecord hero{2, 20, 0, 0, 0, 0, 0, 0, 0};
+        Send(GM_VIEW_NOTE_HERO_ACTIVATED, &hero);
+        ASSERT_EQ(lines.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(lines[0], (std::pair<uint32_t, std::u16string>{11, u"Mira"}));
+        }
+    }
+    CharCliGet()->attribs->RemoveSet(20);
+    CharCliHeroStoreClear();
+}
+
 TEST(GmViewAgentNotesData, TheHeroTextsAndTheDeathSoundsAreInTheGameData) {
     std::map<uint32_t, std::string> texts = GameDataTexts();
     for (uint32_t b = 0; b < 3; ++b) EXPECT_FALSE(texts[GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + b].empty()) << b;
+    for (uint32_t id : {uint32_t(GM_VIEW_TEXT_HERO_POINTS), uint32_t(GM_VIEW_TEXT_HERO_NOTE),
+                        uint32_t(GM_VIEW_TEXT_HERO_NOTE_ARG)})
+        EXPECT_FALSE(texts[id].empty()) << id;
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/sounds.py");
     std::stringstream all;
     all << in.rdbuf();
