@@ -7,6 +7,7 @@
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
 #include "Client/Const/Const.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliAttrib.h"
@@ -14,6 +15,7 @@
 #include "Client/State/CharCliBuff.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliQuery.h"
+#include "Client/State/ItemCli.h"
 #include "Client/State/CtChat.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Gr/PostProc.h"
@@ -30,6 +32,8 @@ constexpr uint32_t kMsgs[] = {GM_VIEW_NOTE_BUFF_ADDED, GM_VIEW_NOTE_BUFF_REMOVED
 constexpr uint32_t kNoticeChannel = 10;
 constexpr uint32_t kTeamColourMaps = 0x40000;
 constexpr int32_t  kFewPoints = 9;
+constexpr uint32_t kBarSlots = 8;
+constexpr uint32_t kInstanceExplorable = 1;
 constexpr uint32_t kSoundFlags = 65;
 constexpr uint32_t kHeroChannel = 11;
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -103,31 +107,66 @@ const uint16_t* KeyOfAction(uint32_t action) {
     return ConstKeyGetName(FrameFindKeyTableEntry(action, &iterator, &slot) ? slot : action);
 }
 
-// A hero arrived: more than nine unspent attribute points, and more than
-// half of its point figure, are pointed out in its voice; the one hero with
-// a note of its own gives it on maps of team colours.
+// More than nine unspent attribute points, and more than half of the
+// hero's point figure, are pointed out in its voice. The points may come
+// after the hero itself.
+void RemindPoints(const CharCliHeroRecord& h) {
+    CharCliAttribStore* points = CharCliGet()->attribs;
+    const int32_t free = points && points->Find(h.agent) ? points->GetFreePoints(h.agent) : 0;
+    if (free > kFewPoints && free > points->GetTotalPoints(h.agent) / 2)
+        HeroSays(h.hero, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_POINTS, TEXT_PARAM_NUM1, uint32_t(free), TEXT_PARAM_SEG1,
+                                          KeyOfAction(GM_VIEW_ACTION_ATTRIBUTES), TEXT_PARAM_END));
+}
+
+// The one hero with a note of its own gives it on maps of team colours.
+void RemindNote(const CharCliHeroRecord& h) {
+    const uint32_t mapId = MsCliGetMapId();  // 877 between maps
+    const MissionDef* map = mapId < MISSION_MAP_COUNT ? ConstMissionGet(mapId) : nullptr;
+    if (h.hero != GM_VIEW_HERO_WITH_NOTE || !map || !(map->flags & kTeamColourMaps)) return;
+    const ChatLineRecord line{kNoticeChannel, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_NOTE, TEXT_PARAM_SEG1,
+                                                               TextEncodeId(GM_VIEW_TEXT_HERO_NOTE_ARG), TEXT_PARAM_END)};
+    FrameBroadcast(CT_UI_CHAT_TEXT, reinterpret_cast<uintptr_t>(&line), 0);
+}
+
+// In an explorable area: a hero with an empty skill bar or without a
+// weapon in hand says so.
+void RemindEquipment(const CharCliHeroRecord& h) {
+    if (MsCliGetInstanceType() != kInstanceExplorable || !h.agent) return;
+    bool empty = true;
+    for (uint32_t slot = 0; slot < kBarSlots && empty; ++slot) {
+        uint32_t skill = 0, copy = 0;
+        CharCliSkillbarGet(h.agent, slot, &skill, &copy);
+        empty = skill == 0;
+    }
+    if (empty)
+        HeroSays(h.hero, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_NO_SKILLS, TEXT_PARAM_SEG1,
+                                          KeyOfAction(GM_VIEW_ACTION_ATTRIBUTES), TEXT_PARAM_END));
+    const ItemCliInventory* inv = ItemCliFindInventory(h.agent);
+    if (!inv || (!inv->weaponRef[0] && !inv->weaponRef[1]))
+        HeroSays(h.hero, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_NO_WEAPON, TEXT_PARAM_SEG1,
+                                          KeyOfAction(GM_VIEW_ACTION_INVENTORY), TEXT_PARAM_END));
+}
+
 void HeroActivated(uintptr_t w) {
     const auto* h = reinterpret_cast<const CharCliHeroRecord*>(w);
     if (!h) return Refuse(GM_VIEW_NOTE_HERO_ACTIVATED, "has no hero record");
-    // The hero's attribute points may come after the hero itself.
-    CharCliAttribStore* points = CharCliGet()->attribs;
-    const int32_t free = points && points->Find(h->agent) ? points->GetFreePoints(h->agent) : 0;
-    if (free > kFewPoints && free > points->GetTotalPoints(h->agent) / 2)
-        HeroSays(h->hero, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_POINTS, TEXT_PARAM_NUM1, uint32_t(free), TEXT_PARAM_SEG1,
-                                           KeyOfAction(GM_VIEW_ACTION_ATTRIBUTES), TEXT_PARAM_END));
-    const uint32_t mapId = MsCliGetMapId();  // 877 between maps
-    const MissionDef* map = mapId < MISSION_MAP_COUNT ? ConstMissionGet(mapId) : nullptr;
-    if (h->hero == GM_VIEW_HERO_WITH_NOTE && map && (map->flags & kTeamColourMaps)) {
-        const ChatLineRecord line{kNoticeChannel, TextEncodeIdArgs(GM_VIEW_TEXT_HERO_NOTE, TEXT_PARAM_SEG1,
-                                                                   TextEncodeId(GM_VIEW_TEXT_HERO_NOTE_ARG),
-                                                                   TEXT_PARAM_END)};
-        FrameBroadcast(CT_UI_CHAT_TEXT, reinterpret_cast<uintptr_t>(&line), 0);
-    }
+    RemindPoints(*h);
+    RemindNote(*h);
 }
 
 }  // namespace
 
 void GmViewNotifyAgentsSubscribe(FrameId view, bool on) { GmSubscribe(view, kMsgs, on); }
+
+void GmViewHeroReminders() {
+    if (!PropGetSlot(CHARCLI_SLOT)) return;  // no character client, no heroes
+    uint32_t cursor = 0;
+    for (const CharCliHeroRecord* h = CharCliHeroEnumActive(&cursor); h; h = CharCliHeroEnumActive(&cursor)) {
+        RemindPoints(*h);
+        RemindEquipment(*h);
+        RemindNote(*h);
+    }
+}
 
 bool GmViewNotifyAgentsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;

@@ -28,10 +28,18 @@ enum : uint32_t {
     GM_VIEW_TEXT_HERO_NOTE_ARG = 82779,
     GM_VIEW_HERO_WITH_NOTE = 16,
     GM_VIEW_ACTION_ATTRIBUTES = 143,
+    GM_VIEW_ACTION_INVENTORY = 139,
+    // In an explorable area: a hero's empty skill bar, a hero without a weapon.
+    GM_VIEW_TEXT_HERO_NO_SKILLS = 56560,
+    GM_VIEW_TEXT_HERO_NO_WEAPON = 56561,
 };
 // The death's darkening: a black tint of this amount, faded in over 4 s.
 constexpr float GM_VIEW_DEATH_TINT = 0.4f, GM_VIEW_DEATH_FADE_IN = 4.0f, GM_VIEW_DEATH_FADE_OUT = 1.0f;
 
 void GmViewNotifyAgentsSubscribe(FrameId view, bool on);
+// The reminders of each of the player's active heroes when the view is
+// made: unspent attribute points, and in an explorable area an empty skill
+// bar or no weapon, and the one hero's note.
+void GmViewHeroReminders();
 // True when the message was one of them.
 bool GmViewNotifyAgentsMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);

@@ -532,11 +532,46 @@ TEST_F(GmViewAgentNotes, AnArrivingHeroPointsOutItsUnspentAttributePoints) {
     CharCliHeroStoreClear();
 }
 
+TEST_F(GmViewAgentNotes, ANewViewRemindsOfEachHerosPointsSkillsAndWeapon) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 2;
+    std::copy_n(u"Mira", 5, pool.name);
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    ASSERT_EQ(HeroActivate(2, 20, 0, 0), nullptr);
+    ASSERT_EQ(CharCliGet()->attribs->AddSet(20, 12, 20), nullptr);
+    struct Case {
+        uint32_t                           instance;
+        std::vector<std::vector<uint16_t>> said;
+    };
+    const Case cases[] = {
+        {0, {Encoded(GM_VIEW_TEXT_HERO_POINTS)}},
+        {1, {Encoded(GM_VIEW_TEXT_HERO_POINTS), Encoded(GM_VIEW_TEXT_HERO_NO_SKILLS), Encoded(GM_VIEW_TEXT_HERO_NO_WEAPON)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        MsCliTestSetInstanceType(c.instance);
+        lines.clear();
+        texts.clear();
+        FrameDestroy(view);
+        view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+        ASSERT_EQ(texts.size(), c.said.size());
+        // Each line's text starts with its text id's words.
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_GE(texts[i].size(), c.said[i].size()) << i;
+            EXPECT_TRUE(std::equal(c.said[i].begin(), c.said[i].end(), texts[i].begin())) << i;
+            EXPECT_EQ(lines[i].second, u"Mira") << i;
+        }
+    }
+    CharCliGet()->attribs->RemoveSet(20);
+    CharCliHeroStoreClear();
+}
+
 TEST(GmViewAgentNotesData, TheHeroTextsAndTheDeathSoundsAreInTheGameData) {
     std::map<uint32_t, std::string> texts = GameDataTexts();
     for (uint32_t b = 0; b < 3; ++b) EXPECT_FALSE(texts[GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + b].empty()) << b;
     for (uint32_t id : {uint32_t(GM_VIEW_TEXT_HERO_POINTS), uint32_t(GM_VIEW_TEXT_HERO_NOTE),
-                        uint32_t(GM_VIEW_TEXT_HERO_NOTE_ARG)})
+                        uint32_t(GM_VIEW_TEXT_HERO_NOTE_ARG), uint32_t(GM_VIEW_TEXT_HERO_NO_SKILLS),
+                        uint32_t(GM_VIEW_TEXT_HERO_NO_WEAPON)})
         EXPECT_FALSE(texts[id].empty()) << id;
     std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/sounds.py");
     std::stringstream all;
