@@ -38,6 +38,7 @@ constexpr uint32_t kBarLabelLayer = 5;
 constexpr float    kListOverlap = 15;
 constexpr uint32_t kListStyle = 0x300, kListClassStyle = 0x28;
 constexpr float    kListMinWidth = 180;
+constexpr uint32_t kListBackingLayer = 0;
 constexpr uint32_t kEntryStyle = 0x300;
 constexpr uint32_t kEntryIconStyle = 0x1800300, kEntrySelectionStyle = 0x80;
 constexpr uint32_t kEntryNameStyle = 0x22300, kEntryKeyStyle = 0x24300;
@@ -451,7 +452,9 @@ uint32_t GmStartMenuListProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (side.below) std::swap(rect.bottom, rect.top);
             char16_t name[4];
             FileNameFromId(GM_START_MENU_BORDER_FILE, name);
-            FrameAddBorderImageThirds(rec->frame, rect, name, {128, 128}, 0, 0, 7, nullptr);
+            // On the frame's base layer: layer 7 is the caret's, which
+            // the frame system shows only while the frame has the focus.
+            FrameAddBorderImageThirds(rec->frame, rect, name, {128, 128}, 0, 0, kListBackingLayer, nullptr);
             return r;
         }
         case FRAME_MSG_INSETS_QUERY:

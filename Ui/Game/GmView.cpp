@@ -46,6 +46,7 @@
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/GmStartMenu.h"
 #include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/GmViewNotifyAgents.h"
 #include "Ui/Game/GmViewNotify.h"
 #include "Ui/Game/GmViewNotifyWindows.h"
 #include "Ui/Game/Hud/GmQuestComplete.h"
@@ -226,6 +227,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewPartySubscribe(rec->frame, true);
     GmViewVendorSubscribe(rec->frame, true);
     GmViewNpcSubscribe(rec->frame, true);
+    GmViewHeroReminders();
     FrameSetMouseMask(rec->frame, 47, 0);
     if (st.createFlags & GM_VIEW_CREATE_CINEMATIC_PENDING) {
         st.flags |= GM_VIEW_FLAG_LABELS_DEFERRED | GM_VIEW_FLAG_CINEMATIC_PENDING;

@@ -14,6 +14,7 @@
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewDev.h"
+#include "Ui/Game/GmViewNotifyAgents.h"
 #include "Ui/Game/GmWindow.h"
 
 namespace {
@@ -162,7 +163,10 @@ void Camera(uint32_t msg, uintptr_t w) {
 }
 }  // namespace
 
-void GmViewNotifySubscribe(FrameId view, bool on) { GmSubscribe(view, kMsgs, on); }
+void GmViewNotifySubscribe(FrameId view, bool on) {
+    GmSubscribe(view, kMsgs, on);
+    GmViewNotifyAgentsSubscribe(view, on);
+}
 
 bool GmViewNotifyMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t* result) {
     *result = 0;
@@ -227,6 +231,6 @@ bool GmViewNotifyMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t
         if (!(st->flags & GM_VIEW_FLAG_LABELS_DEFERRED)) GmLabelRefresh(rec->frame);
         return true;
     }
-    default: return false;
+    default: return GmViewNotifyAgentsMessage(rec, w, l, result);
     }
 }

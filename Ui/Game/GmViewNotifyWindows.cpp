@@ -2,6 +2,7 @@
 #include "Ui/Game/GmViewNotifyWindows.h"
 
 #include "Base/rtl/Log.h"
+#include "Ui/Game/Commanders/GmPetCommander.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmWindow.h"
@@ -64,10 +65,14 @@ void Apply(FrameId view, const Row& r, uintptr_t w) {
 
 }  // namespace
 
-void GmViewNotifyWindowsSubscribe(FrameId view, bool on) { GmSubscribe(view, kMsgs, on); }
+void GmViewNotifyWindowsSubscribe(FrameId view, bool on) {
+    GmSubscribe(view, kMsgs, on);
+    GmPetCommanderSubscribe(view, on);
+}
 
 bool GmViewNotifyWindowsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
+    if (GmPetCommanderViewMessage(rec, w, 0, result)) return true;
     for (const Row& r : kRows) {
         if (r.msg != rec->msg) continue;
         Apply(rec->frame, r, w);

@@ -23,6 +23,8 @@
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
 #include "Ui/Game/Vendor/VnFrame.h"
+#include "Ui/Game/Commanders/GmAgentCommander.h"
+#include "Ui/Game/Commanders/GmPetCommander.h"
 
 namespace {
 

@@ -27,7 +27,6 @@ struct GmPlaceholderWindowMessage {
 void GmPlaceholderWindowRecord(bool on);
 const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages();
 
-uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
@@ -45,7 +44,6 @@ uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtSearchProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmPetCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PvpItemListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvSalvageProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ScoreChartProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

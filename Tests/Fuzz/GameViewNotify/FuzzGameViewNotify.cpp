@@ -57,6 +57,8 @@
 #include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/GmViewPopups.h"
 #include "Ui/Game/Hud/GmAnim.h"
+#include "Ui/Game/Commanders/GmPetCommander.h"
+#include "Ui/Game/GmViewNotifyAgents.h"
 #include "Ui/Game/Hud/GmAnnouncement.h"
 #include "Ui/Game/Hud/GmHint.h"
 #include "Ui/Game/Hud/GmNotifyText.h"
@@ -131,6 +133,17 @@ constexpr Code kCodes[] = {
     {GM_VIEW_NOTE_TOGGLE_AUTO_TOURN, SHAPE_WORDS},     {GM_VIEW_NOTE_AUTO_TOURN_VALUE, SHAPE_VALUE},
     {GM_VIEW_NOTE_OPEN_HAIR_STYLE_B, SHAPE_WORDS},     {GM_VIEW_NOTE_OPEN_HELP_GUIDE, SHAPE_WORDS},
     {GM_VIEW_NOTE_SCREEN_EFFECT, SHAPE_WORDS},
+    // The pet commanders: the requests that open and close them and the
+    // pet news their windows follow.
+    {GM_PET_COMMANDER_NOTE_CLOSE, SHAPE_WORDS},        {GM_PET_COMMANDER_NOTE_OPEN, SHAPE_WORDS},
+    {GM_PET_COMMANDER_NOTE_TOGGLE, SHAPE_VALUE},       {0x1000004Au, SHAPE_VALUE},
+    {0x1000004Bu, SHAPE_WORDS},                        {0x1000004Cu, SHAPE_WORDS},
+    {0x100000AAu, SHAPE_VALUE},
+    // The controlled character's buffs, death and return, and the heroes'
+    // behaviour.
+    {GM_VIEW_NOTE_BUFF_REMOVED, SHAPE_VALUE},          {GM_VIEW_NOTE_DIED, SHAPE_WORDS},
+    {GM_VIEW_NOTE_REVIVED, SHAPE_WORDS},               {GM_VIEW_NOTE_HERO_BEHAVIOUR, SHAPE_WORDS},
+    {GM_VIEW_NOTE_HERO_ACTIVATED, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 

@@ -18,7 +18,7 @@
 #include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmContext.h"
 #include "Ui/Game/GmWindow.h"
-#include "Ui/Game/PlaceholderGmWindows.h"
+#include "Ui/Game/Commanders/GmAgentCommander.h"
 
 namespace {
 
@@ -33,7 +33,6 @@ protected:
         MsCliTestSetPlayerNumber(kOwn);
         GmContextCreate();
         WindowTest::SetUp();
-        GmPlaceholderWindowRecord(true);
         for (uint32_t hero : {2u, 3u, 4u}) {
             CharCliHeroPoolRecord pool{};
             pool.hero = hero;
@@ -42,7 +41,6 @@ protected:
         }
     }
     void TearDown() override {
-        GmPlaceholderWindowRecord(false);
         WindowTest::TearDown();
         GmContextDestroy();
         PyCliPlaceholderSetHeroes({});
@@ -64,10 +62,11 @@ protected:
         FrameBroadcast(GM_HERO_COMMANDER_NOTE_JOINED, reinterpret_cast<uintptr_t>(&joined), 0);
     }
     bool Open(uint32_t slot) const { return FrameGetChild(view, GmWindowChildId(slot)) != 0; }
-    static std::vector<uint32_t> AgentsGiven() {
+    // The agents the open commander windows follow, by slot.
+    std::vector<uint32_t> AgentsGiven() const {
         std::vector<uint32_t> agents;
-        for (const GmPlaceholderWindowMessage& m : GmPlaceholderWindowMessages())
-            if (m.msg == GM_HERO_COMMANDER_MSG_AGENT) agents.push_back(uint32_t(m.wparam));
+        for (uint32_t slot = 0; slot < GM_HERO_COMMANDER_SLOTS; ++slot)
+            if (const FrameId w = FrameGetChild(view, GmWindowChildId(slot))) agents.push_back(GmAgentCommanderGetAgent(w));
         return agents;
     }
 };

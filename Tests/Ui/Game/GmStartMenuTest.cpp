@@ -12,6 +12,8 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Gr/GrModel.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/GmStartMenu.h"
@@ -183,6 +185,33 @@ TEST_F(GmStartMenu, TheListShowsTheShownSlotsInItsOrderAndOpensTowardsTheScreens
     Settle();
     const FrameRect r = FrameGetOuterRect(GmStartMenuGetList(Bar())), b2 = FrameGetOuterRect(Bar());
     EXPECT_NEAR(r.right, b2.right, 1.0f);
+}
+
+// The list's backing is shown whether or not the list has the keyboard
+// focus: it was drawn on the caret layer, which the frame system shows only
+// for the focused frame's blinking caret, so that the list lay bare over
+// the windows under it (the chat window showed between its entries).
+TEST_F(GmStartMenu, TheOpenListShowsItsBackingWithoutTheFocus) {
+    Settle();
+    PressBar();
+    Up(0, Centre(Bar()).x, Centre(Bar()).y, 0);
+    Settle();
+    const FrameId list = GmStartMenuGetList(Bar());
+    ASSERT_NE(list, 0u);
+    ASSERT_FALSE(FrameHasFocus(list));
+    uint32_t models = 0;
+    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+        const int32_t n = FrameContentCollectLayer(list, layer, nullptr, 0);
+        if (n <= 0) continue;
+        std::vector<HandleRecord*> held(static_cast<size_t>(n));
+        FrameContentCollectLayer(list, layer, held.data(), uint32_t(n));
+        for (HandleRecord* m : held) {
+            ++models;
+            for (const GrModelPart* part : GrModelFromHandle(m)->parts)
+                EXPECT_NE(part->visible, 0) << "a model of content layer " << layer << " is hidden";
+        }
+    }
+    EXPECT_GE(models, 1u) << "the list has no backing";
 }
 
 TEST_F(GmStartMenu, APressDragAndReleaseOverAnEntryChoosesItAndAShortMoveDoesNot) {

@@ -18,6 +18,16 @@
 #include "Engine/Gr/PostProc.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmViewNotify.h"
+#include "Ui/Game/GmViewNotifyAgents.h"
+#include "Shell/Text.h"
+#include <fstream>
+#include <sstream>
+#include "Client/State/CharCli.h"
+#include "Client/State/CharCliBuff.h"
+#include "Client/State/CharCliHero.h"
+#include "Client/State/CharCliAttrib.h"
+#include "Client/State/CtChat.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Ui/Game/GmViewNotifyWindows.h"
 #include "Ui/Game/Skills/GmSkCapture.h"
 #include "Ui/Game/Skills/GmSkPlace.h"
@@ -376,6 +386,198 @@ TEST_F(GmViewNotifyTest, AScreenEffectAppliesItsPresetScaledByTheIntensityAndBad
     EXPECT_TRUE(log.Has("intensity that is not a number"));
     EXPECT_TRUE(log.Has("0x10000034 has no record"));
     PostProcManagerShutdown();
+}
+
+// The controlled character (agent 5 of player 7) and the chat lines the
+// view posts.
+class GmViewAgentNotes : public GmViewNotifyTest {
+protected:
+    static inline std::vector<std::pair<uint32_t, std::u16string>> lines;  // {channel, sender}
+    static inline std::vector<std::vector<uint16_t>> texts;
+    FrameId chat = 0;
+    void SetUp() override {
+        GmViewNotifyTest::SetUp();
+        MsCliTestSetPlayerNumber(7);
+        CharCliGet()->players.Grow(7)->agent = 5;
+        chat = FrameCreate(root, 0, 2, Chat, 0, nullptr);
+        FrameRegisterBroadcast(chat, CT_UI_CHAT_SENDER);
+        lines.clear();
+        texts.clear();
+    }
+    void TearDown() override {
+        FrameDestroy(chat);
+        GmCamReset();
+        MsCliPlaceholderSetObserving(0);
+        MsCliTestSetPlayerNumber(0);
+        GmViewNotifyTest::TearDown();
+    }
+    static uint32_t Chat(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+        if (rec->msg == CT_UI_CHAT_SENDER && w) {
+            const auto* r = reinterpret_cast<const ChatSenderRecord*>(w);
+            lines.push_back({r->channel, r->sender ? std::u16string(r->sender) : std::u16string()});
+            std::vector<uint16_t> t;
+            for (const uint16_t* p = r->text; p && *p; ++p) t.push_back(*p);
+            texts.push_back(t);
+            return 0;
+        }
+        return FrameCallNext(rec, w, l);
+    }
+    static std::vector<uint16_t> Encoded(uint32_t id) {
+        std::vector<uint16_t> t;
+        for (const uint16_t* p = TextEncodeId(id); *p; ++p) t.push_back(*p);
+        return t;
+    }
+};
+
+TEST_F(GmViewAgentNotes, OnlyTheControlledAgentsBuffsReachTheCamera) {
+    // On map 686 a buff of skill 2310 asks the camera for its pair mode.
+    MsCliTestSetMap(686);
+    const CharCliBuffTarget special{2310, 0, 40, 0, 0, 0};
+    struct Added {
+        AgentId                  agent;
+        const CharCliBuffTarget* entry;
+    };
+    const Added other{9, &special}, own{5, &special};
+    Send(GM_VIEW_NOTE_BUFF_ADDED, &other);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_PAIR), 0);
+    Send(GM_VIEW_NOTE_BUFF_ADDED, &own);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_PAIR), 1);
+    FrameBroadcast(GM_VIEW_NOTE_BUFF_REMOVED, 41, 0);  // not the camera's
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_PAIR), 1);
+    FrameBroadcast(GM_VIEW_NOTE_BUFF_REMOVED, 40, 0);
+    EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_PAIR), 0);
+    frtest::LogCapture log;
+    const Added empty{5, nullptr};
+    Send(GM_VIEW_NOTE_BUFF_ADDED, &empty);
+    Send(GM_VIEW_NOTE_BUFF_ADDED, nullptr);
+    EXPECT_TRUE(log.Has("0x10000055 has no buff record"));
+}
+
+TEST_F(GmViewAgentNotes, DeathTurnsTheCameraAndDarkensTheScreenUnlessObserving) {
+    PostProcManagerInit();
+    const PostProcManagerState& pp = PostProcManagerGetState();
+    struct Case {
+        bool  observing;
+        float tint, master;  // after the death
+    };
+    const Case cases[] = {{false, GM_VIEW_DEATH_TINT, 1.0f}, {true, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.observing ? "observing" : "playing");
+        PostProcManagerFadeOut(0);
+        PostProcManagerSetTint(0xFF000000u, 0, 1.0f);
+        MsCliPlaceholderSetObserving(c.observing ? 1 : 0);
+        Send(GM_VIEW_NOTE_DIED, nullptr);
+        EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_ORBIT), 1);
+        EXPECT_FLOAT_EQ(pp.tintAmounts.target[0], c.tint);
+        EXPECT_FLOAT_EQ(pp.master.target[0], c.master);
+        Send(GM_VIEW_NOTE_REVIVED, nullptr);
+        EXPECT_EQ(GmCamGetRequest(GM_CAM_REQUEST_ORBIT), 0);
+        EXPECT_FLOAT_EQ(pp.master.target[0], 0.0f);
+    }
+    PostProcManagerShutdown();
+}
+
+TEST_F(GmViewAgentNotes, AHerosBehaviourIsToldInItsNameAndABadOneIsRefused) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 2;
+    std::copy_n(u"Mira", 5, pool.name);
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    for (uint32_t behaviour = 0; behaviour <= 2; ++behaviour) {
+        const CharCliHeroRecord hero{2, 20, 0, behaviour, 0, 0, 0, 0, 0};
+        Send(GM_VIEW_NOTE_HERO_BEHAVIOUR, &hero);
+    }
+    ASSERT_EQ(lines.size(), 3u);
+    for (uint32_t b = 0; b < 3; ++b) {
+        EXPECT_EQ(lines[b].first, 11u);
+        EXPECT_EQ(lines[b].second, u"Mira");
+        EXPECT_EQ(texts[b], Encoded(GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + b));
+    }
+    frtest::LogCapture log;
+    const CharCliHeroRecord bad{2, 20, 0, 3, 0, 0, 0, 0, 0};
+    Send(GM_VIEW_NOTE_HERO_BEHAVIOUR, &bad);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(log.Has("hero behaviour above 2"));
+    CharCliHeroStoreClear();
+}
+
+TEST_F(GmViewAgentNotes, AnArrivingHeroPointsOutItsUnspentAttributePoints) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 2;
+    std::copy_n(u"Mira", 5, pool.name);
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    struct Case {
+        bool    points;  // the points arrived before the hero
+        int32_t free, total;
+        bool    told;
+    };
+    const Case cases[] = {
+        {false, 0, 0, false}, {true, 10, 19, true}, {true, 10, 20, false}, {true, 9, 0, false}, {true, 30, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.free << " of " << c.total);
+        lines.clear();
+        texts.clear();
+        CharCliGet()->attribs->RemoveSet(20);
+        if (c.points) {
+            ASSERT_EQ(CharCliGet()->attribs->AddSet(20, c.free, c.total), nullptr);
+        }
+        const CharCliHeroRecord hero{2, 20, 0, 0, 0, 0, 0, 0, 0};
+        Send(GM_VIEW_NOTE_HERO_ACTIVATED, &hero);
+        ASSERT_EQ(lines.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(lines[0], (std::pair<uint32_t, std::u16string>{11, u"Mira"}));
+        }
+    }
+    CharCliGet()->attribs->RemoveSet(20);
+    CharCliHeroStoreClear();
+}
+
+TEST_F(GmViewAgentNotes, ANewViewRemindsOfEachHerosPointsSkillsAndWeapon) {
+    CharCliHeroPoolRecord pool{};
+    pool.hero = 2;
+    std::copy_n(u"Mira", 5, pool.name);
+    ASSERT_EQ(HeroDataAdd(pool), nullptr);
+    ASSERT_EQ(HeroActivate(2, 20, 0, 0), nullptr);
+    ASSERT_EQ(CharCliGet()->attribs->AddSet(20, 12, 20), nullptr);
+    struct Case {
+        uint32_t                           instance;
+        std::vector<std::vector<uint16_t>> said;
+    };
+    const Case cases[] = {
+        {0, {Encoded(GM_VIEW_TEXT_HERO_POINTS)}},
+        {1, {Encoded(GM_VIEW_TEXT_HERO_POINTS), Encoded(GM_VIEW_TEXT_HERO_NO_SKILLS), Encoded(GM_VIEW_TEXT_HERO_NO_WEAPON)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.instance);
+        MsCliTestSetInstanceType(c.instance);
+        lines.clear();
+        texts.clear();
+        FrameDestroy(view);
+        view = FrameCreate(root, GM_VIEW_STYLE, 6, GmViewProc, 0, u"GmView");
+        ASSERT_EQ(texts.size(), c.said.size());
+        // Each line's text starts with its text id's words.
+        for (size_t i = 0; i < texts.size(); ++i) {
+            ASSERT_GE(texts[i].size(), c.said[i].size()) << i;
+            EXPECT_TRUE(std::equal(c.said[i].begin(), c.said[i].end(), texts[i].begin())) << i;
+            EXPECT_EQ(lines[i].second, u"Mira") << i;
+        }
+    }
+    CharCliGet()->attribs->RemoveSet(20);
+    CharCliHeroStoreClear();
+}
+
+TEST(GmViewAgentNotesData, TheHeroTextsAndTheDeathSoundsAreInTheGameData) {
+    std::map<uint32_t, std::string> texts = GameDataTexts();
+    for (uint32_t b = 0; b < 3; ++b) EXPECT_FALSE(texts[GM_VIEW_TEXT_HERO_BEHAVIOUR_FIRST + b].empty()) << b;
+    for (uint32_t id : {uint32_t(GM_VIEW_TEXT_HERO_POINTS), uint32_t(GM_VIEW_TEXT_HERO_NOTE),
+                        uint32_t(GM_VIEW_TEXT_HERO_NOTE_ARG), uint32_t(GM_VIEW_TEXT_HERO_NO_SKILLS),
+                        uint32_t(GM_VIEW_TEXT_HERO_NO_WEAPON)})
+        EXPECT_FALSE(texts[id].empty()) << id;
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/sounds.py");
+    std::stringstream all;
+    all << in.rdbuf();
+    for (uint32_t id : {uint32_t(GM_VIEW_SOUND_DIED), uint32_t(GM_VIEW_SOUND_REVIVED)})
+        EXPECT_NE(all.str().find(std::to_string(id)), std::string::npos) << id;
 }
 
 }  // namespace

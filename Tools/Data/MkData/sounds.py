@@ -64,6 +64,8 @@ RADAR_PING_ID = 63533      # a ping on the radar
 RADAR_QUEST_ID = 122702    # the radar shows a new quest marker
 BLURB_ID = 144773          # a server line comes to the blurb pane
 GUILD_JOINED_ID = 134892   # the player joined a guild
+DIED_ID = 265625           # the player's character died
+REVIVED_ID = 265626        # the player's character came back
 UI_RATE = 44100
 
 # The ambient loops and the scripts that play them.
@@ -259,6 +261,10 @@ def interface_signals():
         GUILD_JOINED_ID: peak(np.concatenate([_decaying([(523.25, 1.0)], 0.1, 0.05),
                                               _decaying([(659.25, 1.0)], 0.1, 0.05),
                                               _decaying([(783.99, 1.0), (1567.98, 0.2)], 0.3, 0.1)]), 0.45),
+        DIED_ID: peak(np.concatenate([_decaying([(392.0, 1.0), (196.0, 0.4)], 0.4, 0.2),
+                                      _decaying([(293.66, 1.0), (146.83, 0.4)], 0.8, 0.4)]), 0.45),
+        REVIVED_ID: peak(np.concatenate([_decaying([(392.0, 1.0)], 0.12, 0.06),
+                                         _decaying([(587.33, 1.0), (1174.66, 0.2)], 0.3, 0.12)]), 0.45),
     }
 
 
