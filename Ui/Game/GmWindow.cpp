@@ -15,6 +15,8 @@
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"
 #include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/Inventory/InvEquipSet.h"
+#include "Ui/Game/Inventory/InvUpgrade.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"

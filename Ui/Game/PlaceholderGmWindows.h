@@ -38,8 +38,6 @@ uint32_t GmHelpGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam
 uint32_t InvAccountProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
