@@ -16,6 +16,7 @@
 #include "Ui/Game/GmTrade.h"
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/Inventory/InvEquipSet.h"
+#include "Ui/Game/Inventory/InvSalvage.h"
 #include "Ui/Game/Inventory/InvUpgrade.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
