@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Base/rtl/Assert.h"
+#include "Client/Const/ConstItem.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderItemSvc.h"
 
@@ -250,6 +251,11 @@ const ItemCliText16* ItemCliFormatGold(uint32_t amount, uint32_t flag) {
 const ItemCliText16* ItemCliTypeGetNameText(uint32_t type) {
     const ItemCliTextHooks& t = ItemCliTextHooksGet();
     return t.encodeId ? t.encodeId(ConstItemGetType(type).nameText) : nullptr;
+}
+
+const ItemCliText16* ItemCliMaterialTypeGetName(uint32_t type) {
+    const ItemCliTextHooks& t = ItemCliTextHooksGet();
+    return t.encodeId ? t.encodeId(ConstItemGetMaterialType(type).nameText) : nullptr;
 }
 
 void ItemCliPvpItemGetTexts(uint32_t id, uint32_t flags, const ItemCliText16** description,
