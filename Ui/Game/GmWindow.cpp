@@ -17,6 +17,7 @@
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/Inventory/InvEquipSet.h"
 #include "Ui/Game/Inventory/InvSalvage.h"
+#include "Ui/Game/Inventory/InvStorage.h"
 #include "Ui/Game/Inventory/InvUpgrade.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
