@@ -373,6 +373,8 @@ uint32_t ItemCliBagGetId(int32_t index);
 uint32_t ItemCliBagGetFlags(uint32_t index);
 uint32_t ItemCliBagGetItem(uint32_t index);
 uint32_t ItemCliBagGetSlotCount(uint32_t index);
+// The number of items in the controlled inventory's bag, 0 without the bag.
+uint32_t ItemCliBagGetItemCount(uint32_t index);
 uint32_t ItemCliBagGetItems(uint32_t index, std::vector<uint32_t>* out);
 uint32_t ItemCliFindCarriedItemByValue(uint32_t value, uint32_t after);
 

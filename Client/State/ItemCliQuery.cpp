@@ -334,6 +334,11 @@ uint32_t ItemCliBagGetSlotCount(uint32_t index) {
     return b ? (uint32_t)b->slots.size() : 0;
 }
 
+uint32_t ItemCliBagGetItemCount(uint32_t index) {
+    CBag* b = ControlledBag(index);
+    return b ? b->count : 0;
+}
+
 uint32_t ItemCliBagGetItems(uint32_t index, std::vector<uint32_t>* out) {
     CBag* b = ControlledBag(index);
     if (!b) return 0;

@@ -141,7 +141,7 @@ public:
         auto* q = reinterpret_cast<FrameSizeQuery*>(w);
         if (!q || !q->answer) return;
         const float inset = FrameGetFontHeight(frame) / 2;
-        const float width = std::max(q->answer[0], 240.0f), textWidth = width - INV_SALVAGE_ROW_ICON_WIDTH - inset;
+        const float width = q->availWidth > 0 ? q->availWidth : 240.0f, textWidth = width - INV_SALVAGE_ROW_ICON_WIDTH - inset;
         const float texts = Measure(INV_SALVAGE_ROW_CHILD_NAME, textWidth).height +
                             Measure(INV_SALVAGE_ROW_CHILD_DESC, textWidth).height;
         q->answer[0] = width;
