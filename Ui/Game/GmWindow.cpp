@@ -11,6 +11,7 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmDye.h"
 #include "Ui/Game/GmNpc.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"

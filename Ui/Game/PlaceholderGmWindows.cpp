@@ -54,7 +54,6 @@ uint32_t PlaceholderWindow(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }

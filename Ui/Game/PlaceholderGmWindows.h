@@ -30,7 +30,6 @@ const std::vector<GmPlaceholderWindowMessage>& GmPlaceholderWindowMessages();
 uint32_t GmAgentCommanderProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

@@ -230,6 +230,7 @@ uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 }
 
 void InvAuxOpenOnViewCreated(FrameId view) {
+    FrameRegisterBroadcast(view, INV_NOTIFY_DYE);
     if (!ItemCliHasControlledInventory() || MsCliGetInstanceType() != 0) return;
     if (ItemCliBagGetItemCount(INV_AUX_BAG) == 0) return;
     GmViewToggleWindow(view, GM_WINDOW_INV_AUXILIARY, true, 0);
@@ -237,6 +238,11 @@ void InvAuxOpenOnViewCreated(FrameId view) {
 
 bool InvViewMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
+    if (rec->msg == INV_NOTIFY_DYE) {
+        // {dye, target}: the dye window's record.
+        if (w) GmViewToggleWindow(rec->frame, GM_WINDOW_DYE, true, w);
+        return true;
+    }
     if (rec->msg != FRAME_MSG_NOTIFY || !w) return false;
     const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
     const FrameId view = rec->frame;
