@@ -23,6 +23,8 @@
 
 namespace {
 
+constexpr uint32_t INV_NOTE_OPEN_STORAGE = 0x10000040;
+
 // ------------------------------------------------------------- auxiliary
 struct CInvAuxiliary {
     FrameId               frame = 0;
@@ -231,6 +233,7 @@ uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 
 void InvAuxOpenOnViewCreated(FrameId view) {
     FrameRegisterBroadcast(view, INV_NOTIFY_DYE);
+    FrameRegisterBroadcast(view, INV_NOTE_OPEN_STORAGE);
     if (!ItemCliHasControlledInventory() || MsCliGetInstanceType() != 0) return;
     if (ItemCliBagGetItemCount(INV_AUX_BAG) == 0) return;
     GmViewToggleWindow(view, GM_WINDOW_INV_AUXILIARY, true, 0);
@@ -238,6 +241,15 @@ void InvAuxOpenOnViewCreated(FrameId view) {
 
 bool InvViewMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
+    if (rec->msg == INV_NOTE_OPEN_STORAGE) {
+        // The storage keeper's order {word, material storage, extra pane}:
+        // a new storage window in place of an open one.
+        if (w) {
+            GmViewToggleWindow(rec->frame, GM_WINDOW_INV_ACCOUNT, false, 0);
+            GmViewToggleWindow(rec->frame, GM_WINDOW_INV_ACCOUNT, true, w);
+        }
+        return true;
+    }
     if (rec->msg == INV_NOTIFY_DYE) {
         // {dye, target}: the dye window's record.
         if (w) GmViewToggleWindow(rec->frame, GM_WINDOW_DYE, true, w);

@@ -25,10 +25,12 @@ uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lpara
 FrameId InvAggregateList(FrameId window);
 
 // The game view's part: a view just made in an outpost opens the auxiliary
-// window while bag 6 holds items; it follows the dye drops from then on.
+// window while bag 6 holds items; it follows the dye drops and the storage
+// keeper's orders from then on.
 void InvAuxOpenOnViewCreated(FrameId view);
 // The notifications between the Inventory window, the aggregate window and
-// the equipment set window that the game view passes on, and a dye dropped
-// on an item, which opens the dye window; true when the message was one of
-// them.
+// the equipment set window that the game view passes on, a dye dropped on
+// an item, which opens the dye window, and the order to open the storage
+// (0x10000040), which opens the storage window anew; true when the message
+// was one of them.
 bool InvViewMessage(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam, uint32_t* result);
