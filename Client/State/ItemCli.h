@@ -349,6 +349,8 @@ void ItemCliItemGetTextsDefault(uint32_t item, uint32_t flags, uint32_t quantity
                                 const ItemCliText16** description, const ItemCliText16** name);
 const ItemCliText16* ItemCliFormatGold(uint32_t amount, uint32_t flag);
 const ItemCliText16* ItemCliTypeGetNameText(uint32_t type);
+// The encoded name of crafting material type 0..40.
+const ItemCliText16* ItemCliMaterialTypeGetName(uint32_t type);
 void ItemCliPvpItemGetTexts(uint32_t id, uint32_t flags, const ItemCliText16** description,
                             const ItemCliText16** name);
 void ItemCliPvpUpgradeGetTexts(uint32_t id, uint32_t flags, uint32_t count, const uint32_t* words,
@@ -371,6 +373,8 @@ uint32_t ItemCliBagGetId(int32_t index);
 uint32_t ItemCliBagGetFlags(uint32_t index);
 uint32_t ItemCliBagGetItem(uint32_t index);
 uint32_t ItemCliBagGetSlotCount(uint32_t index);
+// The number of items in the controlled inventory's bag, 0 without the bag.
+uint32_t ItemCliBagGetItemCount(uint32_t index);
 uint32_t ItemCliBagGetItems(uint32_t index, std::vector<uint32_t>* out);
 uint32_t ItemCliFindCarriedItemByValue(uint32_t value, uint32_t after);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Base/rtl/Assert.h"
+#include "Client/Const/ConstItem.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderItemSvc.h"
 
@@ -252,6 +253,11 @@ const ItemCliText16* ItemCliTypeGetNameText(uint32_t type) {
     return t.encodeId ? t.encodeId(ConstItemGetType(type).nameText) : nullptr;
 }
 
+const ItemCliText16* ItemCliMaterialTypeGetName(uint32_t type) {
+    const ItemCliTextHooks& t = ItemCliTextHooksGet();
+    return t.encodeId ? t.encodeId(ConstItemGetMaterialType(type).nameText) : nullptr;
+}
+
 void ItemCliPvpItemGetTexts(uint32_t id, uint32_t flags, const ItemCliText16** description,
                             const ItemCliText16** name) {
     ASSERT(id < ITEMCLI_PVP_ITEM_COUNT);
@@ -326,6 +332,11 @@ uint32_t ItemCliBagGetItem(uint32_t index) {
 uint32_t ItemCliBagGetSlotCount(uint32_t index) {
     CBag* b = ControlledBag(index);
     return b ? (uint32_t)b->slots.size() : 0;
+}
+
+uint32_t ItemCliBagGetItemCount(uint32_t index) {
+    CBag* b = ControlledBag(index);
+    return b ? b->count : 0;
 }
 
 uint32_t ItemCliBagGetItems(uint32_t index, std::vector<uint32_t>* out) {

@@ -409,6 +409,7 @@ uint32_t MsCliGetPlayerNumber() { return s_state.playerNumber; }
 void     MsCliGetGameServerAddress(uint8_t out[24]) { std::memcpy(out, s_state.serverAddr, 24); }
 uint32_t MsCliGetChapterMask() { return s_state.mask; }
 uint32_t MsCliGetPvpChapterMask() { return s_state.pvpMask; }
+uint32_t MsCliGetOwnedChapterMask() { return s_state.mask; }
 void     MsCliResetChapterMasks() { s_state.mask = s_state.pvpMask = 0xFFFFFFFF; }
 
 int MsCliSendCreateCharacter(const char16_t* name, uint32_t appearance, uint32_t second) {

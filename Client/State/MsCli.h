@@ -138,6 +138,9 @@ void     MsCliGetGameServerAddress(uint8_t out[24]);
 // until the account data say otherwise.
 uint32_t MsCliGetChapterMask();
 uint32_t MsCliGetPvpChapterMask();
+// Bit n set: the account owns chapter n (the account data's chapter mask,
+// the one the PvE choice follows).
+uint32_t MsCliGetOwnedChapterMask();
 // Opens every chapter again (both masks back to all bits).
 void     MsCliResetChapterMasks();
 // Teams of the current match (MsCliTeam.h keeps them).

@@ -74,6 +74,7 @@
 #include "Ui/Game/Hud/GmMissionStatus.h"
 #include "Ui/Game/Skills/GmSkBar.h"
 #include "Ui/Game/Skills/GmSkMonitor.h"
+#include "Ui/Game/Inventory/InvAggregate.h"
 
 namespace {
 
@@ -196,6 +197,7 @@ void Create(FrameMsgRecord* rec, uintptr_t param) {
     GmViewCreateBlurbQueue(rec->frame);
     GmViewCreateChild(rec->frame, 0, GM_VIEW_CHILD_CHAT, 0, GmChatFrameProc, 0, u"Chat");
     GmViewReopenWindows(rec->frame);
+    InvAuxOpenOnViewCreated(rec->frame);
     GmViewCreateSkillBar(rec->frame);
     if (!observing) GmViewCreateStatusBars(rec->frame);
     if (!observing) GmViewCreateBundle(rec->frame);
@@ -775,6 +777,7 @@ uint32_t GmViewProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             if (GmViewPartyMessage(rec, w, l, &result)) return result;
             if (GmViewVendorMessage(rec, w, l, &result)) return result;
             if (GmViewNpcMessage(rec, w, l, &result)) return result;
+            if (InvViewMessage(rec, w, l, &result)) return result;
             // The frame system's own messages keep their base handling (the
             // layout and the tree need it); the view ignores every other.
             if (rec->msg < FRAME_MSG_FIRST_USER) return FrameCallNext(rec, w, l);

@@ -11,10 +11,16 @@
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
+#include "Ui/Game/GmDye.h"
 #include "Ui/Game/GmNpc.h"
 #include "Ui/Game/GmView.h"
 #include "Ui/Game/GmTrade.h"
 #include "Ui/Game/GmStartMenuBase.h"
+#include "Ui/Game/Inventory/InvAggregate.h"
+#include "Ui/Game/Inventory/InvEquipSet.h"
+#include "Ui/Game/Inventory/InvSalvage.h"
+#include "Ui/Game/Inventory/InvStorage.h"
+#include "Ui/Game/Inventory/InvUpgrade.h"
 #include "Ui/Game/Inventory/Inventory.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 #include "Ui/Game/Skills/GmDeckBuilder.h"
@@ -56,7 +62,7 @@ GmWindowDef kRegistry[GM_WINDOW_COUNT] = {
     {InventoryProc, u"Inventory", 0x41, 0x20, 1, N, 139, 7, 62},
     {InvAccountProc, u"InvAccount", 0x41, 0x20, 0, 795, H, S, 63},
     {InvAggregateProc, u"InvAggregate", 0x59, 0x20, 1, 843, 184, 0, 64},
-    {InvAuxProc, u"InvAuxiliary", 0x41, 0x0, 32, 802, H, S, 65},
+    {InvAuxiliaryProc, u"InvAuxiliary", 0x41, 0x0, 32, 802, H, S, 65},
     {InvEquipSetProc, u"InvEquipSet", 0x41, 0x20, 0, 1161, H, S, P},
     {InvUpgradeProc, u"InvUpgrade", 0x41, 0x30, 0, 39909, H, S, 91},
     {GmPlaceholderUnboundProc, u"MapWindow", 0x59, 0x20, 1, N, 182, 9, 66},

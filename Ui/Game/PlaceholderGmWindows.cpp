@@ -53,23 +53,16 @@ uint32_t PlaceholderWindow(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
 
 uint32_t AttribFrameProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t AtnWindowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t GmDyeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t FeatBoardProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmFriendsListProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmHairStyleProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmHelpGuideProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvAccountProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvAggregateProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvAuxProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvEquipSetProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvUpgradeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmMercenaryRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t ObGameSelectProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PtBattleGuideProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PtMinionRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PtSearchProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t PvpItemListProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
-uint32_t InvSalvageProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t ScoreChartProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t GmSelectMissionProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
 uint32_t TemplatesCodeProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return PlaceholderWindow(rec, w, l); }
