@@ -7,6 +7,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PlaceholderPartyHeroes.h"
 #include "Client/State/PlaceholderPartyLead.h"
 #include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
@@ -15,14 +16,16 @@
 
 namespace {
 struct Invitation {
-    uint32_t              party;
-    std::vector<uint32_t> players;
+    uint32_t          party;
+    PyCliPartyMembers members;
 };
 struct PartyState {
     std::map<uint32_t, uint32_t> extraCounts;
     std::vector<Invitation>      lists[2];
     bool                         observe = false;
     uint32_t                     flags = 0;
+    bool                         altMode = false;
+    bool                         busy = false;
 };
 MsgConn* s_conn = nullptr;
 PartyState& State() {
@@ -35,12 +38,25 @@ uint32_t NoteId(uint32_t party) { return party && party == PyCliGetMyPartyId() ?
 void Broadcast(uint32_t msg, const uint32_t* words, uint32_t count) {
     FrameBroadcast(msg, reinterpret_cast<uintptr_t>(words), count * sizeof(uint32_t));
 }
+bool OnList(PyCliInvitationList list, uint32_t party) {
+    const std::vector<Invitation>& l = State().lists[list];
+    return std::any_of(l.begin(), l.end(), [party](const Invitation& i) { return i.party == party; });
+}
 void Enum(const std::vector<Invitation>& list, Array<uint32_t>* out) {
     for (const Invitation& i : list) ArrayAdd(out, i.party);
 }
 }  // namespace
 
+const PyCliPartyMembers* PyCliFindListedParty(uint32_t party) {
+    if (!party) return nullptr;
+    for (const std::vector<Invitation>& l : State().lists)
+        for (const Invitation& i : l)
+            if (i.party == party) return &i.members;
+    return nullptr;
+}
+
 uint32_t PyCliGetPlayerCount(uint32_t party) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) return uint32_t(listed->players.size());
     party = Resolve(party);
     PyCliMember m;
     uint32_t    n = 0;
@@ -49,6 +65,12 @@ uint32_t PyCliGetPlayerCount(uint32_t party) {
 }
 
 bool PyCliFindPlayerIndex(uint32_t party, uint32_t player, uint32_t* outIndex) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) {
+        const auto at = std::find(listed->players.begin(), listed->players.end(), player);
+        if (at == listed->players.end()) return false;
+        if (outIndex) *outIndex = uint32_t(at - listed->players.begin());
+        return true;
+    }
     party = Resolve(party);
     PyCliMember m;
     uint32_t    seen = 0;
@@ -61,6 +83,28 @@ bool PyCliFindPlayerIndex(uint32_t party, uint32_t player, uint32_t* outIndex) {
         ++seen;
     }
     return false;
+}
+
+uint32_t PyCliGetPlayer(uint32_t party, uint32_t index) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party))
+        return index < listed->players.size() ? listed->players[index] : 0;
+    party = Resolve(party);
+    PyCliMember m;
+    uint32_t    seen = 0;
+    for (uint32_t i = 0; PyCliGetMember(party, i, &m); ++i)
+        if (m.kind == PY_CLI_MEMBER_PLAYER && seen++ == index) return m.id;
+    return 0;
+}
+
+const PyCliHeroEntry* PyCliGetHero(uint32_t party, uint32_t index) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party))
+        return index < listed->heroes.size() ? &listed->heroes[index] : nullptr;
+    return party == 0 || party == PyCliGetMyPartyId() ? PyCliPlaceholderGetOwnHero(index) : nullptr;
+}
+
+uint32_t PyCliGetHenchman(uint32_t party, uint32_t index) {
+    const PyCliPartyMembers* listed = PyCliFindListedParty(party);
+    return listed && index < listed->henchmen.size() ? listed->henchmen[index] : 0;
 }
 
 uint32_t PyCliGetExtraMemberCount(uint32_t party) {
@@ -77,14 +121,18 @@ void PyCliSetExtraMemberCount(uint32_t party, uint32_t count) {
 }
 
 void PyCliInvitationAdd(PyCliInvitationList list, uint32_t party, const std::vector<uint32_t>& players) {
+    PyCliInvitationAdd(list, party, PyCliPartyMembers{players, {}, {}});
+}
+
+void PyCliInvitationAdd(PyCliInvitationList list, uint32_t party, const PyCliPartyMembers& members) {
     ASSERT(list <= PY_CLI_LIST_INVITED && party != 0);
     std::vector<Invitation>& l = State().lists[list];
     for (Invitation& i : l)
         if (i.party == party) {
-            i.players = players;
+            i.members = members;
             return;
         }
-    l.push_back({party, players});
+    l.push_back({party, members});
     const uint32_t note[1] = {party};
     Broadcast(list == PY_CLI_LIST_INVITED ? PY_CLI_NOTE_INVITED_ADDED : PY_CLI_NOTE_INVITING_ADDED, note, 1);
 }
@@ -107,7 +155,8 @@ void PyCliEnumInvitedParties(Array<uint32_t>* out) { Enum(State().lists[PY_CLI_L
 
 bool PyCliIsPlayerInInvitedParty(uint32_t player) {
     for (const Invitation& i : State().lists[PY_CLI_LIST_INVITED])
-        if (std::find(i.players.begin(), i.players.end(), player) != i.players.end()) return true;
+        if (std::find(i.members.players.begin(), i.members.players.end(), player) != i.members.players.end())
+            return true;
     return false;
 }
 
@@ -146,24 +195,122 @@ int PyCliRedirect() {
     return 1;
 }
 
-namespace {
-const uint32_t     kRedirect[] = {PY_CLI_MSG_REDIRECT};
-const uint32_t     kRedirectOffered[] = {PY_CLI_MSG_REDIRECT_OFFERED, chcli::I32};
-const MsgSendEntry kSend[] = {{kRedirect, 1}};
 
-// A flag word other than 0 and 1 is the server's fault: logged and dropped.
-int OnRedirectOffered(const void* record, void*) {
-    chcli::Rd      r{static_cast<const uint8_t*>(record)};
-    r.U();
-    const uint32_t on = r.U();
-    if (on > 1) {
-        LogMsgA(LOG_LEVEL_ERROR, "Party client: redirect offer with flag %u dropped (0 or 1 expected)", on);
-        return 1;
+namespace {
+// Sends a request of the own party unless `why` names a reason not to.
+int Request(const char* what, const char* why, const MsgWord* words, uint32_t count) {
+    if (!why && !s_conn) why = "there is no game connection";
+    if (why) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Party client: %s not sent: %s", what, why);
+        return 0;
     }
-    PyCliSetRedirectOffered(on != 0);
+    MsgConnSendWords(s_conn, words, count);
     return 1;
 }
-const MsgRecvEntry kRecv[] = {{kRedirectOffered, 2, OnRedirectOffered}};
+const char* NotLeader() { return PyCliIsLeader() ? nullptr : "the player does not lead the party"; }
+void        Announce(uint32_t note, bool on) {
+    const uint32_t w[1] = {on ? 1u : 0u};
+    Broadcast(note, w, 1);
+}
+}  // namespace
+
+int PyCliKickHenchman(uint32_t agent) {
+    const MsgWord w[2] = {PY_CLI_MSG_KICK_HENCHMAN, agent};
+    return Request("henchman removal", NotLeader(), w, 2);
+}
+int PyCliKickPlayer(uint32_t player) {
+    const MsgWord w[2] = {PY_CLI_MSG_KICK_PLAYER, player};
+    return Request("player removal", NotLeader(), w, 2);
+}
+int PyCliCancelInvitation(uint32_t party) {
+    const bool listed = OnList(PY_CLI_LIST_INVITED, party);
+    const MsgWord w[2] = {PY_CLI_MSG_CANCEL_INVITATION, party};
+    return Request("invitation withdrawal", listed ? NotLeader() : "the party is not on the invited list", w, 2);
+}
+int PyCliLeaveParty() {
+    const uint32_t party = PyCliGetMyPartyId();
+    const uint32_t members = party ? PyCliGetPlayerCount(party) + PyCliGetHeroCount(party) + PyCliGetHenchmanCount(party) : 0;
+    const MsgWord  w[1] = {PY_CLI_MSG_LEAVE};
+    return Request("leaving the party", members >= 2 ? nullptr : "the party has fewer than two members", w, 1);
+}
+
+int PyCliIsAltMode() { return State().altMode ? 1 : 0; }
+int PyCliSetMode(uint32_t mode) {
+    ASSERT(mode <= 1);
+    const MsgWord w[2] = {PY_CLI_MSG_SET_MODE, mode};
+    if (!Request("party mode", NotLeader(), w, 2)) return 0;
+    if (State().altMode != (mode == 1)) {
+        State().altMode = mode == 1;
+        Announce(PY_CLI_NOTE_MODE, State().altMode);
+    }
+    return 1;
+}
+int PyCliIsBusy() { return State().busy ? 1 : 0; }
+
+namespace {
+int AnswerInvitation(uint32_t code, uint32_t party) {
+    const bool listed = OnList(PY_CLI_LIST_INVITING, party);
+    const MsgWord w[2] = {code, party};
+    return Request("answer to a party's invitation", listed ? NotLeader() : "the party did not invite the own party",
+                   w, 2);
+}
+}  // namespace
+
+int PyCliAcceptInvitation(uint32_t party) { return AnswerInvitation(PY_CLI_MSG_ACCEPT_INVITATION, party); }
+int PyCliDeclineInvitation(uint32_t party) { return AnswerInvitation(PY_CLI_MSG_DECLINE_INVITATION, party); }
+
+namespace {
+const uint32_t     kRedirect[] = {PY_CLI_MSG_REDIRECT};
+const uint32_t     kAccept[] = {PY_CLI_MSG_ACCEPT_INVITATION, chcli::I32};
+const uint32_t     kDecline[] = {PY_CLI_MSG_DECLINE_INVITATION, chcli::I32};
+const uint32_t     kRedirectOffered[] = {PY_CLI_MSG_REDIRECT_OFFERED, chcli::I32};
+const uint32_t     kSetMode[] = {PY_CLI_MSG_SET_MODE, chcli::I32};
+const uint32_t     kLeave[] = {PY_CLI_MSG_LEAVE};
+const uint32_t     kKickHenchman[] = {PY_CLI_MSG_KICK_HENCHMAN, chcli::I32};
+const uint32_t     kKickPlayer[] = {PY_CLI_MSG_KICK_PLAYER, chcli::I32};
+const uint32_t     kCancelInvitation[] = {PY_CLI_MSG_CANCEL_INVITATION, chcli::I32};
+const uint32_t     kBusy[] = {PY_CLI_MSG_BUSY, chcli::I32};
+const uint32_t     kMode[] = {PY_CLI_MSG_MODE, chcli::I32};
+const MsgSendEntry kSend[] = {{kRedirect, 1},       {kAccept, 2},      {kDecline, 2},
+                              {kSetMode, 2},        {kLeave, 1},       {kKickHenchman, 2},
+                              {kKickPlayer, 2},     {kCancelInvitation, 2}};
+
+// The flag word of a redirect offer, busy or mode message: 0 or 1, anything else is the
+// server's fault and is logged and dropped. True with the flag when valid.
+bool Flag(const void* record, const char* what, bool* on) {
+    chcli::Rd r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t v = r.U();
+    if (v > 1) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: %s with flag %u dropped (0 or 1 expected)", what, v);
+        return false;
+    }
+    *on = v != 0;
+    return true;
+}
+int OnRedirectOffered(const void* record, void*) {
+    bool on = false;
+    if (Flag(record, "redirect offer", &on)) PyCliSetRedirectOffered(on);
+    return 1;
+}
+int OnBusy(const void* record, void*) {
+    bool on = false;
+    if (Flag(record, "busy message", &on) && State().busy != on) {
+        State().busy = on;
+        Announce(PY_CLI_NOTE_BUSY, on);
+    }
+    return 1;
+}
+int OnMode(const void* record, void*) {
+    bool on = false;
+    if (Flag(record, "mode message", &on) && State().altMode != on) {
+        State().altMode = on;
+        Announce(PY_CLI_NOTE_MODE, on);
+    }
+    return 1;
+}
+
+const MsgRecvEntry kRecv[] = {{kRedirectOffered, 2, OnRedirectOffered}, {kBusy, 2, OnBusy}, {kMode, 2, OnMode}};
 }  // namespace
 
 const MsgSendEntry* PyCliMsgSendTable(uint32_t* count) {
