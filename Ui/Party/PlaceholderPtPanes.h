@@ -11,7 +11,6 @@
 uint32_t PtPlaceholderFormationProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtPlaceholderObserveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// Row placeholders of the roster until the player row and the party entry
-// row are built: empty frames under the child ids the roster gives them.
+// Row placeholder of the roster until the player row is built: an empty
+// frame under the child id the roster gives it.
 uint32_t PtPlaceholderPlayerRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t PtPlaceholderPartyEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

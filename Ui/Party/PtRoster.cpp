@@ -15,6 +15,7 @@
 #include "Ui/Controls/UiCtlGroupHeader.h"
 #include "Ui/Party/PlaceholderPtPanes.h"
 #include "Ui/Party/PtAgentRows.h"
+#include "Ui/Party/PtPartyEntry.h"
 
 namespace {
 constexpr const char* kSource = "PtRoster";
@@ -143,7 +144,7 @@ public:
     void AddParty(uint32_t id) {
         const uint32_t list = invitations ? PT_ROSTER_LIST_INVITING : PT_ROSTER_LIST_INVITED;
         const uint32_t style = invitations ? uint32_t(PT_ROSTER_STYLE_INVITATIONS) : 0u;
-        if (!AddItem(list, id, style, PtPlaceholderPartyEntryProc, id)) return;
+        if (!AddItem(list, id, style, PtPartyEntryProc, reinterpret_cast<uintptr_t>(&id))) return;
         Raise(invitations ? PT_SEL_INVITING : PT_SEL_INVITED);
         if (invitations && count[PT_SEL_INVITING] == 1) SelectNeighbourParty();
     }
