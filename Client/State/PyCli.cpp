@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
@@ -248,6 +249,56 @@ int PyCliSetMode(uint32_t mode) {
 int PyCliIsBusy() { return State().busy ? 1 : 0; }
 
 namespace {
+// A queue request the party client refuses itself, told as the server's
+// refusals are.
+int Refuse(uint32_t code) {
+    const uint32_t w[1] = {code};
+    Broadcast(PY_CLI_NOTE_REFUSED, w, 1);
+    return 0;
+}
+}  // namespace
+
+int PyCliRequestEnterMap(uint32_t mapId, uint32_t value, uint32_t flag) {
+    const MsgWord w[4] = {PY_CLI_MSG_ENTER_MAP, mapId, value, flag};
+    return Request("map entry", NotLeader(), w, 4);
+}
+int PyCliRequestEnterMission(uint32_t flag) { return PyCliRequestEnterMap(PY_CLI_MAP_NONE, 0, flag); }
+int PyCliSendQueueChoice(uint32_t choice) {
+    const MsgWord w[2] = {PY_CLI_MSG_QUEUE_CHOICE, choice};
+    return Request("queue choice", nullptr, w, 2);
+}
+int PyCliBattleEnter() {
+    if (!PyCliIsLeader()) return Refuse(PY_CLI_REFUSED_NOT_LEADER);
+    if (PyCliTestFlag40()) return Refuse(PY_CLI_REFUSED_QUEUE);
+    const MsgWord w[1] = {PY_CLI_MSG_BATTLE_ENTER};
+    return Request("queue entry", nullptr, w, 1);
+}
+int PyCliBattleCancel() {
+    if (!PyCliIsLeader()) return Refuse(PY_CLI_REFUSED_NOT_LEADER);
+    if (!PyCliTestFlag40()) return Refuse(PY_CLI_REFUSED_QUEUE);
+    const MsgWord w[1] = {PY_CLI_MSG_BATTLE_CANCEL};
+    return Request("queue withdrawal", nullptr, w, 1);
+}
+int PyCliRequestProposal() {
+    const MsgWord w[1] = {PY_CLI_MSG_PROPOSAL};
+    return Request("proposal request", NotLeader(), w, 1);
+}
+int PyCliAddHenchman(uint32_t agent) {
+    const MsgWord w[2] = {PY_CLI_MSG_ADD_HENCHMAN, agent};
+    return Request("henchman invitation", PyCliGetMyPartyId() ? NotLeader() : "the player has no party", w, 2);
+}
+int PyCliInvitePlayer(uint32_t player) {
+    const MsgWord w[2] = {PY_CLI_MSG_INVITE_PLAYER, player};
+    return Request("player invitation", NotLeader(), w, 2);
+}
+int PyCliInviteByName(const char16_t* name) {
+    std::u16string cut(name ? name : u"");
+    if (cut.size() > PY_CLI_NAME_MAX) cut.resize(PY_CLI_NAME_MAX);
+    const MsgWord w[2] = {PY_CLI_MSG_INVITE_NAME, reinterpret_cast<MsgWord>(cut.c_str())};
+    return Request("invitation by name", cut.empty() ? "no name given" : NotLeader(), w, 2);
+}
+
+namespace {
 int AnswerInvitation(uint32_t code, uint32_t party) {
     const bool listed = OnList(PY_CLI_LIST_INVITING, party);
     const MsgWord w[2] = {code, party};
@@ -271,9 +322,18 @@ const uint32_t     kKickPlayer[] = {PY_CLI_MSG_KICK_PLAYER, chcli::I32};
 const uint32_t     kCancelInvitation[] = {PY_CLI_MSG_CANCEL_INVITATION, chcli::I32};
 const uint32_t     kBusy[] = {PY_CLI_MSG_BUSY, chcli::I32};
 const uint32_t     kMode[] = {PY_CLI_MSG_MODE, chcli::I32};
-const MsgSendEntry kSend[] = {{kRedirect, 1},       {kAccept, 2},      {kDecline, 2},
-                              {kSetMode, 2},        {kLeave, 1},       {kKickHenchman, 2},
-                              {kKickPlayer, 2},     {kCancelInvitation, 2}};
+const uint32_t     kBattleCancel[] = {PY_CLI_MSG_BATTLE_CANCEL};
+const uint32_t     kAddHenchman[] = {PY_CLI_MSG_ADD_HENCHMAN, chcli::I32};
+const uint32_t     kEnterMap[] = {PY_CLI_MSG_ENTER_MAP, chcli::I32, chcli::I32, chcli::I32};
+const uint32_t     kQueueChoice[] = {PY_CLI_MSG_QUEUE_CHOICE, chcli::I32};
+const uint32_t     kBattleEnter[] = {PY_CLI_MSG_BATTLE_ENTER};
+const uint32_t     kProposal[] = {PY_CLI_MSG_PROPOSAL};
+const uint32_t     kInvitePlayer[] = {PY_CLI_MSG_INVITE_PLAYER, chcli::I32};
+const uint32_t     kInviteName[] = {PY_CLI_MSG_INVITE_NAME, chcli::T(PY_CLI_NAME_MAX + 2)};
+const MsgSendEntry kSend[] = {{kRedirect, 1},       {kAccept, 2},        {kDecline, 2},      {kSetMode, 2},
+                              {kLeave, 1},          {kKickHenchman, 2},  {kKickPlayer, 2},   {kCancelInvitation, 2},
+                              {kBattleCancel, 1},   {kAddHenchman, 2},   {kEnterMap, 4},     {kQueueChoice, 2},
+                              {kBattleEnter, 1},    {kProposal, 1},      {kInvitePlayer, 2}, {kInviteName, 2}};
 
 // The flag word of a redirect offer, busy or mode message: 0 or 1, anything else is the
 // server's fault and is logged and dropped. True with the flag when valid.

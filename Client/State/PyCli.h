@@ -130,6 +130,42 @@ int  PyCliSetMode(uint32_t mode);
 // message; 0x10000127 when that changes).
 int  PyCliIsBusy();
 
+// Starting, queueing and inviting (the formation pane's requests). The
+// start and the proposal requests wait for the party feed's answer.
+enum : uint32_t {
+    PY_CLI_MSG_BATTLE_CANCEL = 160,  // (none)
+    PY_CLI_MSG_ADD_HENCHMAN = 166,   // {agent}
+    PY_CLI_MSG_ENTER_MAP = 545,      // {map id, value, flag}
+    PY_CLI_MSG_QUEUE_CHOICE = 546,   // {choice}
+    PY_CLI_MSG_BATTLE_ENTER = 547,   // (none)
+    PY_CLI_MSG_PROPOSAL = 548,       // (none)
+    PY_CLI_MSG_INVITE_PLAYER = 549,  // {player number}
+    PY_CLI_MSG_INVITE_NAME = 550,    // {name, at most 20 characters}
+    PY_CLI_NOTE_REFUSED = 0x10000116,  // {refusal code}
+    PY_CLI_REFUSED_PENDING = 2,
+    PY_CLI_REFUSED_QUEUE = 42,
+    PY_CLI_REFUSED_NOT_LEADER = 55,
+    PY_CLI_NAME_MAX = 20,
+    PY_CLI_MAP_NONE = 877,
+};
+// Takes the party to a map (the mission's own map: 877, value 0).
+int PyCliRequestEnterMap(uint32_t mapId, uint32_t value, uint32_t flag);
+int PyCliRequestEnterMission(uint32_t flag);
+// Passes the player's queue choice to the server.
+int PyCliSendQueueChoice(uint32_t choice);
+// Enters or leaves the queue of a queue map: refused with 0x10000116 and
+// code 55 for a member, 42 when already queued (enter) or not queued
+// (cancel); the queued state is party state bit 0x40.
+int PyCliBattleEnter();
+int PyCliBattleCancel();
+// Asks the server for a mission-entry proposal.
+int PyCliRequestProposal();
+// Invitations (leader only): a henchman, a player by number, a player by
+// typed name (at most 20 characters are sent).
+int PyCliAddHenchman(uint32_t agent);
+int PyCliInvitePlayer(uint32_t player);
+int PyCliInviteByName(const char16_t* name);
+
 // The party client's share of the game channel.
 struct MsgConn;
 struct MsgSendEntry;
