@@ -307,6 +307,12 @@ int AnswerInvitation(uint32_t code, uint32_t party) {
 }
 }  // namespace
 
+int PyCliSetReady(uint32_t ready) {
+    ASSERT(ready <= 1);
+    const MsgWord w[2] = {PY_CLI_MSG_SET_READY, ready};
+    return Request("ready state", PyCliGetMyPartyId() ? nullptr : "the player has no party", w, 2);
+}
+
 int PyCliAcceptInvitation(uint32_t party) { return AnswerInvitation(PY_CLI_MSG_ACCEPT_INVITATION, party); }
 int PyCliDeclineInvitation(uint32_t party) { return AnswerInvitation(PY_CLI_MSG_DECLINE_INVITATION, party); }
 
@@ -330,7 +336,8 @@ const uint32_t     kBattleEnter[] = {PY_CLI_MSG_BATTLE_ENTER};
 const uint32_t     kProposal[] = {PY_CLI_MSG_PROPOSAL};
 const uint32_t     kInvitePlayer[] = {PY_CLI_MSG_INVITE_PLAYER, chcli::I32};
 const uint32_t     kInviteName[] = {PY_CLI_MSG_INVITE_NAME, chcli::T(PY_CLI_NAME_MAX + 2)};
-const MsgSendEntry kSend[] = {{kRedirect, 1},       {kAccept, 2},        {kDecline, 2},      {kSetMode, 2},
+const uint32_t     kSetReady[] = {PY_CLI_MSG_SET_READY, chcli::I32};
+const MsgSendEntry kSend[] = {{kSetReady, 2},{kRedirect, 1},       {kAccept, 2},        {kDecline, 2},      {kSetMode, 2},
                               {kLeave, 1},          {kKickHenchman, 2},  {kKickPlayer, 2},   {kCancelInvitation, 2},
                               {kBattleCancel, 1},   {kAddHenchman, 2},   {kEnterMap, 4},     {kQueueChoice, 2},
                               {kBattleEnter, 1},    {kProposal, 1},      {kInvitePlayer, 2}, {kInviteName, 2}};

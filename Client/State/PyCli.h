@@ -166,6 +166,10 @@ int PyCliAddHenchman(uint32_t agent);
 int PyCliInvitePlayer(uint32_t player);
 int PyCliInviteByName(const char16_t* name);
 
+// The own player's ready state (client message 182 {0/1}).
+enum : uint32_t { PY_CLI_MSG_SET_READY = 182 };
+int PyCliSetReady(uint32_t ready);
+
 // The party client's share of the game channel.
 struct MsgConn;
 struct MsgSendEntry;

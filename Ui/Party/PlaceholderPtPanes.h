@@ -10,6 +10,3 @@
 
 uint32_t PtPlaceholderObserveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// Row placeholder of the roster until the player row is built: an empty
-// frame under the child id the roster gives it.
-uint32_t PtPlaceholderPlayerRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

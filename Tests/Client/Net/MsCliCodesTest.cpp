@@ -250,10 +250,10 @@ TEST(MsCliCodesTest, TheGuildClientsTableMatchesItsCatalogueAndCollidesWithNothi
 
 TEST(MsCliCodesTest, ThePartyClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
     const Section table = ReadSection("Party client");
-    // The queue withdrawal, party mode, join answers, henchman invitation
-    // and leave keep the numbers the game server gives them; every other
+    // The queue withdrawal, party mode, join answers, henchman invitation,
+    // leave and ready state keep the numbers the game server gives them; every other
     // code is invented in the party range.
-    const std::set<uint32_t> numbered = {160, 162, 163, 165, 166, 169};
+    const std::set<uint32_t> numbered = {160, 162, 163, 165, 166, 169, 182};
     for (uint32_t code : numbered) EXPECT_EQ(table.codes.send.count(code), 1u) << code;
     ASSERT_GE(table.codes.recv.size(), 1u);
     const Section compiled = Compiled(PyCliMsgSendTable, PyCliMsgRecvTable);
