@@ -7,6 +7,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
+#include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
 #include "Client/State/PlaceholderPartyLead.h"
@@ -377,7 +378,127 @@ int OnMode(const void* record, void*) {
     return 1;
 }
 
-const MsgRecvEntry kRecv[] = {{kRedirectOffered, 2, OnRedirectOffered}, {kBusy, 2, OnBusy}, {kMode, 2, OnMode}};
+// The own party's members as the feed keeps them: players first, then the
+// henchmen, in the order they joined.
+std::vector<PyCliMember> OwnMembers() {
+    std::vector<PyCliMember> out;
+    PyCliMember              m;
+    for (uint32_t i = 0; PyCliGetMember(PyCliGetMyPartyId(), i, &m); ++i) out.push_back(m);
+    return out;
+}
+void SetOwnMembers(const std::vector<PyCliMember>& members) {
+    PyCliPlaceholderSetParty(PyCliGetMyPartyId(), members, PyCliGetNewestMemberAgent());
+}
+uint32_t CountOf(const std::vector<PyCliMember>& members, uint32_t kind) {
+    return uint32_t(std::count_if(members.begin(), members.end(), [kind](const PyCliMember& m) { return m.kind == kind; }));
+}
+
+const uint32_t kOwnParty[] = {PY_CLI_MSG_OWN_PARTY, chcli::I32, chcli::I32};
+const uint32_t kPlayerJoined[] = {PY_CLI_MSG_PLAYER_JOINED, chcli::I32, chcli::I32};
+const uint32_t kPlayerLeft[] = {PY_CLI_MSG_PLAYER_LEFT, chcli::I32, chcli::I32};
+const uint32_t kHenchmanJoined[] = {PY_CLI_MSG_HENCHMAN_JOINED, chcli::I32, chcli::I32};
+const uint32_t kHenchmanLeft[] = {PY_CLI_MSG_HENCHMAN_LEFT, chcli::I32, chcli::I32};
+const uint32_t kPartyListed[] = {PY_CLI_MSG_PARTY_LISTED, chcli::I32, chcli::I32, chcli::I32};
+const uint32_t kPartyUnlisted[] = {PY_CLI_MSG_PARTY_UNLISTED, chcli::I32, chcli::I32};
+
+int OnOwnParty(const void* record, void*) {
+    chcli::Rd r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t party = r.U(), leader = r.U();
+    if (leader > 1) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: own party message with leader flag %u dropped", leader);
+        return 1;
+    }
+    // The own player is the party's first member; a new party starts with
+    // no one else.
+    const uint32_t self = MsCliGetPlayerNumber();
+    std::vector<PyCliMember> members;
+    if (party && self) members.push_back({0, PY_CLI_MEMBER_PLAYER, self});
+    PyCliPlaceholderSetParty(party, members, 0);
+    PyCliPlaceholderSetLead(party ? int(leader) : 0, 0, 0);
+    FrameBroadcast(PY_CLI_NOTE_OWN_PARTY, 0, 0);
+    FrameBroadcast(PY_CLI_NOTE_LEADERSHIP, 0, 0);
+    if (party && self) {
+        const uint32_t note[4] = {0, self, 0, 1};
+        Broadcast(0x10000120, note, 4);
+    }
+    return 1;
+}
+// A member of the own party joins or leaves (kind 0 a player, 1 a
+// henchman); other parties' members are not kept. A second join or a
+// leave of someone not there is logged and dropped.
+void OwnMember(uint32_t party, uint32_t kind, uint32_t id, bool joined) {
+    if (!party || party != PyCliGetMyPartyId()) {
+        LogMsgA(LOG_LEVEL_NOTICE, "Party client: member %u of party %u, not the own party %u; ignored", id, party,
+                PyCliGetMyPartyId());
+        return;
+    }
+    std::vector<PyCliMember> members = OwnMembers();
+    const auto at = std::find_if(members.begin(), members.end(),
+                                 [&](const PyCliMember& m) { return m.kind == kind && m.id == id; });
+    if (joined == (at != members.end()) || !id) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: %s of member %u %s; ignored", joined ? "join" : "leave", id,
+                joined ? "already in the party" : "not in the party");
+        return;
+    }
+    if (joined && kind == PY_CLI_MEMBER_PLAYER) {
+        members.insert(members.begin() + CountOf(members, PY_CLI_MEMBER_PLAYER), {0, kind, id});
+    } else if (joined) {
+        members.push_back({0, kind, id});
+    } else {
+        members.erase(at);
+    }
+    SetOwnMembers(members);
+    PyCliPlaceholderSetLead(PyCliIsLeader(), CountOf(members, PY_CLI_MEMBER_AGENT), PyCliGetHeroCount(party));
+    if (kind == PY_CLI_MEMBER_PLAYER && joined) {
+        const uint32_t note[4] = {0, id, 0, 1};
+        Broadcast(0x10000120, note, 4);
+    } else {
+        const uint32_t note[2] = {0, id};
+        Broadcast(kind == PY_CLI_MEMBER_PLAYER ? 0x10000125 : joined ? 0x10000118 : 0x10000119, note, 2);
+    }
+}
+template <uint32_t Kind, bool Joined>
+int OnMember(const void* record, void*) {
+    chcli::Rd r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t party = r.U(), id = r.U();
+    OwnMember(party, Kind, id, Joined);
+    return 1;
+}
+int OnPartyListed(const void* record, void*) {
+    chcli::Rd r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t list = r.U(), party = r.U(), leader = r.U();
+    if (list > PY_CLI_LIST_INVITED || !party || party == PyCliGetMyPartyId()) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: listing of party %u on list %u dropped", party, list);
+        return 1;
+    }
+    PyCliInvitationAdd(PyCliInvitationList(list), party, std::vector<uint32_t>{leader});
+    return 1;
+}
+int OnPartyUnlisted(const void* record, void*) {
+    chcli::Rd r{static_cast<const uint8_t*>(record)};
+    r.U();
+    const uint32_t list = r.U(), party = r.U();
+    if (list > PY_CLI_LIST_INVITED) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: removal from list %u dropped", list);
+        return 1;
+    }
+    PyCliInvitationRemove(PyCliInvitationList(list), party);
+    return 1;
+}
+
+const MsgRecvEntry kRecv[] = {{kRedirectOffered, 2, OnRedirectOffered},
+                              {kBusy, 2, OnBusy},
+                              {kMode, 2, OnMode},
+                              {kOwnParty, 3, OnOwnParty},
+                              {kPlayerJoined, 3, OnMember<PY_CLI_MEMBER_PLAYER, true>},
+                              {kPlayerLeft, 3, OnMember<PY_CLI_MEMBER_PLAYER, false>},
+                              {kHenchmanJoined, 3, OnMember<PY_CLI_MEMBER_AGENT, true>},
+                              {kHenchmanLeft, 3, OnMember<PY_CLI_MEMBER_AGENT, false>},
+                              {kPartyListed, 4, OnPartyListed},
+                              {kPartyUnlisted, 3, OnPartyUnlisted}};
 }  // namespace
 
 const MsgSendEntry* PyCliMsgSendTable(uint32_t* count) {

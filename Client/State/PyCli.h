@@ -170,6 +170,22 @@ int PyCliInviteByName(const char16_t* name);
 enum : uint32_t { PY_CLI_MSG_SET_READY = 182 };
 int PyCliSetReady(uint32_t ready);
 
+// The server's party feed: the own party (its id and whether the player
+// leads it), its players and henchmen joining and leaving, and the parties
+// that ask to join it or that it asked. Each change is announced with the
+// party notification of its kind (the own party's as party 0).
+enum : uint32_t {
+    PY_CLI_MSG_OWN_PARTY = 562,         // {party id (0 none), leader flag}
+    PY_CLI_MSG_PLAYER_JOINED = 563,     // {party id, player number}
+    PY_CLI_MSG_PLAYER_LEFT = 564,       // {party id, player number}
+    PY_CLI_MSG_HENCHMAN_JOINED = 565,   // {party id, agent}
+    PY_CLI_MSG_HENCHMAN_LEFT = 566,     // {party id, agent}
+    PY_CLI_MSG_PARTY_LISTED = 567,      // {list (0 inviting, 1 invited), party id, leader player number}
+    PY_CLI_MSG_PARTY_UNLISTED = 568,    // {list, party id}
+    PY_CLI_NOTE_OWN_PARTY = 0x10000111,
+    PY_CLI_NOTE_LEADERSHIP = 0x1000011F,
+};
+
 // The party client's share of the game channel.
 struct MsgConn;
 struct MsgSendEntry;
