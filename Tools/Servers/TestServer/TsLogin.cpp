@@ -14,6 +14,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/GuCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
@@ -290,6 +291,9 @@ const GameShare& GameServerShare() {
         // The guild client's messages the server sends (the scripted guild).
         const MsgRecvEntry* guild = GuCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({guild[i].desc, guild[i].words});
+        // The party client's messages the server sends (the scripted party).
+        const MsgRecvEntry* party = PyCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({party[i].desc, party[i].words});
         return g;
     }();
     return share;
@@ -1020,6 +1024,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     uint32_t rechargeSeconds = 0;
     LoginGuild guild;
     LoginVendor vendor;
+    LoginParty party;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1043,6 +1048,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         rechargeSeconds = world->skillRechargeSeconds;
         guild = world->guild;
         vendor = world->vendor;
+        party = world->party;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1377,6 +1383,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                                                  Ptr(kTag), Ptr(kInviter), 0, kDate}));
                 }
             }
+            // The scripted party: the own party, its members, its listings.
+            if (party.on && !creation) {
+                auto add = [&out](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
+                add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_OWN_PARTY, party.party, party.leader}));
+                for (uint32_t p : party.players) add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_PLAYER_JOINED, party.party, p}));
+                for (uint32_t h : party.henchmen)
+                    add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_HENCHMAN_JOINED, party.party, h}));
+                for (const LoginPartyListing& l : party.listings)
+                    add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_PARTY_LISTED, l.list, l.party, l.leader}));
+            }
             // The scripted partner: its agent beside the player's, its
             // record and its items, the player's carried items, then it
             // opens its trade.
@@ -1695,6 +1711,51 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         return false;
     }
     *out = std::move(v);
+    return true;
+}
+
+bool ParsePartyScript(const std::string& text, LoginParty* out, std::string* error) {
+    LoginParty         t;
+    t.on = true;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "party script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<uint32_t> values;
+        if (!ScriptNumbers(words, where, &values, error)) return false;
+        const size_t want = key == "player" || key == "henchman" ? 1 : 2;
+        if (key != "party" && key != "player" && key != "henchman" && key != "inviting" && key != "invited") {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        if (values.size() != want) {
+            *error = where + key + " takes " + std::to_string(want) + " number" + (want > 1 ? "s" : "");
+            return false;
+        }
+        if (key == "party") {
+            if (!values[0] || values[1] > 1) {
+                *error = where + "a party takes a non-zero id and a leader flag of 0 or 1";
+                return false;
+            }
+            t.party = values[0];
+            t.leader = values[1];
+        } else if (key == "player") {
+            t.players.push_back(values[0]);
+        } else if (key == "henchman") {
+            t.henchmen.push_back(values[0]);
+        } else {
+            t.listings.push_back({key == "inviting" ? 0u : 1u, values[0], values[1]});
+        }
+    }
+    if (!t.party) {
+        *error = "party script: no \"party\" line";
+        return false;
+    }
+    *out = t;
     return true;
 }
 

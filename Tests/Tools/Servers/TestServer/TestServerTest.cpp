@@ -721,3 +721,30 @@ TEST(TestServer, ASignInIsTakenOnlyForAGameAccountOfTheAccountsList) {
     EXPECT_EQ(world->signedIn, 1u);
     EXPECT_EQ(world->refusedTokens, 2u);
 }
+
+TEST(TestServer, PartyScriptsAreReadWholeOrRefused) {
+    ts::LoginParty p;
+    std::string    error;
+    std::ifstream  in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/party-outpost.txt");
+    ASSERT_TRUE(ts::ParsePartyScript(std::string(std::istreambuf_iterator<char>(in), {}), &p, &error)) << error;
+    EXPECT_TRUE(p.on);
+    EXPECT_EQ(p.party, 7u);
+    EXPECT_EQ(p.leader, 1u);
+    EXPECT_EQ(p.players, std::vector<uint32_t>{2});
+    EXPECT_EQ(p.henchmen, std::vector<uint32_t>{901});
+    ASSERT_EQ(p.listings.size(), 2u);
+    EXPECT_EQ(p.listings[0].list, 0u);
+    EXPECT_EQ(p.listings[0].party, 40u);
+    EXPECT_EQ(p.listings[1].list, 1u);
+    EXPECT_EQ(p.listings[1].leader, 4u);
+    const char* bad[] = {"party 0 1", "party 7 2", "party 7", "player", "player 1 2", "henchman x",
+                         "inviting 40", "member 3", "invited -1 2"};
+    for (const char* b : bad) {
+        ts::LoginParty kept;
+        kept.party = 9;
+        EXPECT_FALSE(ts::ParsePartyScript(std::string("party 7 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.party, 9u) << "a refused script changes nothing";
+    }
+    EXPECT_FALSE(ts::ParsePartyScript("player 2\n", &p, &error)) << "members need a party";
+}
