@@ -419,5 +419,14 @@ public:
 
 }  // namespace
 
-uint32_t PtRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CRosterFrame>::Proc(rec, w, l); }
+uint32_t PtRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    // The placement and the size answer are the roster's own; the template
+    // would give them to its layout object, which holds nothing here.
+    if ((rec->msg == FRAME_MSG_CLIENT_RECT || rec->msg == FRAME_MSG_SIZE_QUERY) && w && rec->userData &&
+        *rec->userData) {
+        uint32_t result = 0;
+        if (CtlInstance<CRosterFrame>::Get(rec)->Handle(rec, w, l, &result)) return result;
+    }
+    return CtlInstance<CRosterFrame>::Proc(rec, w, l);
+}
 
