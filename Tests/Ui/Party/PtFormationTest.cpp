@@ -23,6 +23,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 #include "Ui/Controls/UiCtlMsgBox.h"
 #include "Ui/Party/PtFormation.h"
 #include "Ui/Party/PtJoin.h"
@@ -61,21 +62,11 @@ protected:
         FrameRegisterBroadcast(parent, PT_NOTE_QUEUE_ANSWER);
         FrameSetRect(parent, {0, 0}, {300, 500});
         FrameShow(parent, true);
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
+        lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
         FrameDestroy(parent);
-        PyCliSetConnection(nullptr);
         lb.reset();
-        MsgChannelRelease(channel);
         PyCliReset();
         PyCliPlaceholderSetLead(0, 0, 0);
         PyCliPlaceholderSetStatus(0, 0);
@@ -109,8 +100,7 @@ protected:
         FrameSendMessage(pane, PT_FORM_MSG_STATE, reinterpret_cast<uintptr_t>(&s), 0);
         return s;
     }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PtFormationTest, TheStartButtonFollowsLeadershipTheMapAndPendingRequests) {

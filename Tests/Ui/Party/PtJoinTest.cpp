@@ -24,6 +24,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 #include "Ui/Controls/GmCtlSelection.h"
 #include "Ui/Game/Commanders/GmNameProfLabel.h"
 #include "Ui/Party/PtJoin.h"
@@ -86,9 +87,7 @@ protected:
     }
     void TearDown() override {
         FrameDestroy(owner);
-        PyCliSetConnection(nullptr);
         lb.reset();
-        if (channel) MsgChannelRelease(channel);
         PyCliReset();
         PyCliPlaceholderSetLead(0, 0, 0);
         HudTest::TearDown();
@@ -102,19 +101,8 @@ protected:
         FrameShow(j, true);
         return j;
     }
-    void Connect() {
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
-    }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    void Connect() { lb = std::make_unique<PartyLink>(kChan); }
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PtJoinTest, APartyOfOneHasNoCountOrTooltipAndASecondMemberAddsBoth) {

@@ -17,6 +17,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 #include "Ui/Party/PtPartyButtons.h"
 #include "Ui/Party/PtUtil.h"
 
@@ -44,21 +45,11 @@ protected:
         s_codes.clear();
         parent = FrameCreate(root, 0, 5, ParentProc, 0, nullptr);
         FrameShow(parent, true);
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
+        lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
         FrameDestroy(parent);
-        PyCliSetConnection(nullptr);
         lb.reset();
-        MsgChannelRelease(channel);
         PyCliReset();
         PyCliPlaceholderSetLead(0, 0, 0);
         PyCliPlaceholderSetParty(0, {}, 0);
@@ -75,8 +66,7 @@ protected:
         FrameSendMessage(b, PT_BUTTON_MSG_SELECTION, reinterpret_cast<uintptr_t>(&s), 0);
     }
     void Busy(uint32_t on) { lb->Send(charclitest::R(PY_CLI_MSG_BUSY).U(on)); }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PtPartyButtonsTest, TheRemoveButtonShowsByLeadershipAndSelection) {

@@ -22,6 +22,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 #include "Ui/Controls/UiCtlDropMenu.h"
 #include "Ui/Party/PtAgentRows.h"
 #include "Ui/Party/PtAssistButton.h"
@@ -58,21 +59,11 @@ protected:
         parent = FrameCreate(root, 0, 5, ParentProc, 0, nullptr);
         FrameSetRect(parent, {0, 0}, {300, 400});
         FrameShow(parent, true);
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
+        lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
         FrameDestroy(parent);
-        PyCliSetConnection(nullptr);
         lb.reset();
-        MsgChannelRelease(channel);
         PyCliReset();
         CharCliReset();
         PyCliPlaceholderSetParty(0, {}, 0);
@@ -99,8 +90,7 @@ protected:
     static void AddHero(uint32_t agent, uint32_t owner, uint32_t heroId) {
         Note(PT_NOTE_HERO_ADDED, {0, agent, owner, heroId});
     }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PtPlayerRowTest, HeroesKeepTheirOrderAndAreRenumberedWhenOneLeaves) {

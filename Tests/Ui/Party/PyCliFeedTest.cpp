@@ -16,6 +16,7 @@
 #include "Tests/Base/Exe/ExeTestSupport.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 #include "Ui/Party/PtUtil.h"
 
 namespace {
@@ -46,21 +47,11 @@ protected:
         for (uint32_t m : {0x10000111u, 0x1000011Fu, 0x10000120u, 0x10000125u, 0x10000118u, 0x10000119u,
                            0x1000011Eu, 0x1000011Du, 0x1000012Eu})
             FrameRegisterBroadcast(listener, m);
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
+        lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
         FrameDestroy(listener);
-        PyCliSetConnection(nullptr);
         lb.reset();
-        MsgChannelRelease(channel);
         PyCliReset();
         GameInputPlaceholderReset();
         PyCliPlaceholderSetLead(0, 0, 0);
@@ -77,8 +68,7 @@ protected:
         for (uint32_t i = 0, p; (p = PyCliGetPlayer(0, i)) != 0; ++i) out.push_back(p);
         return out;
     }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PyCliFeedTest, TheOwnPartyAndItsMembersFollowTheFeed) {

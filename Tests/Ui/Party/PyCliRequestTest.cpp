@@ -16,6 +16,7 @@
 #include "Tests/Base/Exe/ExeTestSupport.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Ui/Game/HudFixture.h"
+#include "Tests/Ui/Party/PartyLink.h"
 
 namespace {
 
@@ -37,27 +38,16 @@ protected:
         PyCliPlaceholderSetLead(0, 0, 0);
         PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
         s_notes.clear();
-        static bool once = [] {
-            PyCliMsgRegister(kChan);
-            return true;
-        }();
-        (void)once;
-        uint32_t largest = 0;
-        channel = MsgChannelAcquire(kChan, 0, &largest);
-        lb = std::make_unique<charclitest::Loopback>(kChan, channel);
-        PyCliSetConnection(lb->conn);
+        lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
-        PyCliSetConnection(nullptr);
         lb.reset();
-        MsgChannelRelease(channel);
         PyCliReset();
         PyCliPlaceholderSetLead(0, 0, 0);
         PyCliPlaceholderSetParty(0, {}, 0);
         HudTest::TearDown();
     }
-    MsgChannel*                            channel = nullptr;
-    std::unique_ptr<charclitest::Loopback> lb;
+    std::unique_ptr<PartyLink> lb;
 };
 
 TEST_F(PyCliRequestTest, ARequestGoesOutOnlyWhereItApplies) {
