@@ -243,4 +243,30 @@ TEST_F(PtFormationTest, AnInvitationGoesOutOnceASecondAndASecondTooSoonSaysSo) {
     EXPECT_FALSE(FrameIsEnabled(button));
 }
 
+TEST_F(PtFormationTest, TheServersStartConfirmationAsksTheLeaderAndAnEmptyTextIsRefused) {
+    PyCliPlaceholderSetLead(1, 0, 0);
+    Map(0, 0);
+    Make();
+    auto confirm = [](uint32_t kind, const uint16_t* text) {
+        std::vector<uint32_t> w = {1, kind};
+        std::vector<uint16_t> t;
+        for (; text && *text; ++text) t.push_back(*text);
+        t.push_back(0);
+        if (t.size() % 2) t.push_back(0);
+        for (size_t i = 0; i < t.size(); i += 2) w.push_back(uint32_t(t[i]) | uint32_t(t[i + 1]) << 16);
+        FrameBroadcast(PT_NOTE_START_CONFIRM, reinterpret_cast<uintptr_t>(w.data()), w.size() * 4);
+    };
+    LogCapture log;
+    confirm(1, nullptr);
+    EXPECT_EQ(C(PT_FORM_CHILD_CONFIRM_TEXT), 0u);
+    EXPECT_EQ(log.Count("without a valid text"), 1);
+    confirm(8, TextEncodeId(1207));  // kind 8 asks nothing
+    EXPECT_EQ(C(PT_FORM_CHILD_CONFIRM_TEXT), 0u);
+    confirm(1, TextEncodeId(1207));
+    const FrameId box = C(PT_FORM_CHILD_CONFIRM_TEXT);
+    ASSERT_NE(box, 0u);
+    FrameNotifyParent(box, UI_MSG_BOX_RESULT_FIRST, 0, 0);
+    EXPECT_EQ(lb->Sent(), charclitest::Wire(PY_CLI_MSG_ENTER_MAP).W32(877).W32(0).W32(0).b);
+}
+
 }  // namespace
