@@ -173,9 +173,107 @@ const MsgSendEntry* FindClientGameSend(uint32_t code) {
     const MsgSendEntry* a = AgMsgSendTable();
     for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i)
         if (a[i].desc[0] == code) return &a[i];
+    // The party client's requests.
+    const MsgSendEntry* party = PyCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (party[i].desc[0] == code) return &party[i];
     return nullptr;
 }
 
+// The scripted party's answers to the party client's requests: who joins
+// and leaves, the listings that go, the mode; each as the server's party
+// feed tells it.
+bool PartyAnswered(uint32_t code) {
+    switch (code) {
+    case PY_CLI_MSG_INVITE_NAME:
+    case PY_CLI_MSG_INVITE_PLAYER:
+    case PY_CLI_MSG_ADD_HENCHMAN:
+    case PY_CLI_MSG_KICK_HENCHMAN:
+    case PY_CLI_MSG_KICK_PLAYER:
+    case PY_CLI_MSG_ACCEPT_INVITATION:
+    case PY_CLI_MSG_DECLINE_INVITATION:
+    case PY_CLI_MSG_CANCEL_INVITATION:
+    case PY_CLI_MSG_LEAVE:
+    case PY_CLI_MSG_SET_MODE: return true;
+    default: return false;
+    }
+}
+}  // namespace
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words);
+void PartyAnswer(const Request& q, LoginParty* party, std::vector<uint8_t>* out) {
+    auto then = [out](std::initializer_list<MsgWord> words) {
+        const std::vector<uint8_t> m = Encode(GC_CHANNEL_GAME, words);
+        out->insert(out->end(), m.begin(), m.end());
+    };
+    const uint32_t first = q.numbers.empty() ? 0 : q.numbers[0];
+    auto           drop = [](std::vector<uint32_t>& v, uint32_t x) {
+        const auto at = std::find(v.begin(), v.end(), x);
+        if (at == v.end()) return false;
+        v.erase(at);
+        return true;
+    };
+    auto unlist = [&](uint32_t list, uint32_t id) {
+        for (auto l = party->listings.begin(); l != party->listings.end(); ++l)
+            if (l->list == list && l->party == id) {
+                party->listings.erase(l);
+                then({PY_CLI_MSG_PARTY_UNLISTED, list, id});
+                return true;
+            }
+        return false;
+    };
+    if (!party->party) return;
+    switch (q.code) {
+    case PY_CLI_MSG_INVITE_NAME: {
+        // A typed name joins as a new player, numbered after the script's.
+        const uint32_t player = 100 + uint32_t(party->players.size());
+        party->players.push_back(player);
+        then({PY_CLI_MSG_PLAYER_JOINED, party->party, player});
+        break;
+    }
+    case PY_CLI_MSG_INVITE_PLAYER:
+        if (first && std::find(party->players.begin(), party->players.end(), first) == party->players.end()) {
+            party->players.push_back(first);
+            then({PY_CLI_MSG_PLAYER_JOINED, party->party, first});
+        }
+        break;
+    case PY_CLI_MSG_ADD_HENCHMAN:
+        if (first && std::find(party->henchmen.begin(), party->henchmen.end(), first) == party->henchmen.end()) {
+            party->henchmen.push_back(first);
+            then({PY_CLI_MSG_HENCHMAN_JOINED, party->party, first});
+        }
+        break;
+    case PY_CLI_MSG_KICK_HENCHMAN:
+        if (drop(party->henchmen, first)) then({PY_CLI_MSG_HENCHMAN_LEFT, party->party, first});
+        break;
+    case PY_CLI_MSG_KICK_PLAYER:
+        if (drop(party->players, first)) then({PY_CLI_MSG_PLAYER_LEFT, party->party, first});
+        break;
+    case PY_CLI_MSG_ACCEPT_INVITATION: {
+        // The inviting party's leader joins the own party.
+        uint32_t leader = 0;
+        for (const LoginPartyListing& l : party->listings)
+            if (l.list == 0 && l.party == first) leader = l.leader;
+        if (unlist(0, first) && leader) {
+            party->players.push_back(leader);
+            then({PY_CLI_MSG_PLAYER_JOINED, party->party, leader});
+        }
+        break;
+    }
+    case PY_CLI_MSG_DECLINE_INVITATION: unlist(0, first); break;
+    case PY_CLI_MSG_CANCEL_INVITATION: unlist(1, first); break;
+    case PY_CLI_MSG_LEAVE:
+        party->party = party->leader = 0;
+        party->players.clear();
+        party->henchmen.clear();
+        party->listings.clear();
+        then({PY_CLI_MSG_OWN_PARTY, 0, 0});
+        break;
+    case PY_CLI_MSG_SET_MODE: then({PY_CLI_MSG_MODE, first ? 1u : 0u}); break;
+    default: break;
+    }
+}
+
+namespace {
 int OnRecord(const void* record, void* owner) {
     auto* peer = static_cast<Peer*>(owner);
     uint32_t code;
@@ -291,6 +389,13 @@ const GameShare& GameServerShare() {
         // The guild client's messages the server sends (the scripted guild).
         const MsgRecvEntry* guild = GuCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({guild[i].desc, guild[i].words});
+        // The party client's requests are read and recorded too.
+        const MsgSendEntry* partyAsks = PyCliMsgSendTable(&n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bool known = false;
+            for (const MsgRecvEntry& r : g.recv) known |= r.desc[0] == partyAsks[i].desc[0];
+            if (!known) g.recv.push_back({partyAsks[i].desc, partyAsks[i].words, OnRecord});
+        }
         // The party client's messages the server sends (the scripted party).
         const MsgRecvEntry* party = PyCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({party[i].desc, party[i].words});
@@ -1149,6 +1254,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
         std::vector<Request>        trades, guildRequests, sales;
+        std::vector<Request>        partyRequests;
         std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
@@ -1165,6 +1271,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (guild.on && q.code >= GUCLI_MSG_PROMOTE && q.code <= GUCLI_MSG_CANCEL_INVITE && !q.numbers.empty())
                     guildRequests.push_back(q);
                 if ((q.code == 80 || q.code == 83) && !q.numbers.empty() && vendor.npc) sales.push_back(q);
+                if (party.on && PartyAnswered(q.code)) partyRequests.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A skill used from the bar {skill, copy, target, call}.
                 if (inMap && q.code == 76 && !q.numbers.empty() &&
@@ -1300,6 +1407,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             std::lock_guard<std::mutex> g(world->lock);
             world->guildAnswered += uint32_t(guildRequests.size());
             world->guildRefused += refused;
+        }
+        if (!partyRequests.empty()) {
+            std::vector<uint8_t> out;
+            for (const Request& q : partyRequests) PartyAnswer(q, &party, &out);
+            if (!out.empty() && !conn.Write(out.data(), out.size())) return "cannot send";
         }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end; its id is

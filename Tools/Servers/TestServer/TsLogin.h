@@ -167,6 +167,10 @@ struct LoginParty {
 // up, with its leader's player number), "invited PARTY LEADER". False with
 // the line and the reason in *error for anything else.
 bool ParsePartyScript(const std::string& text, LoginParty* out, std::string* error);
+// The scripted party's answer to one of the party client's requests: the
+// party changes as asked and the feed messages that tell it are appended to
+// *out (nothing for a request it does not answer or without a party).
+void PartyAnswer(const Request& q, LoginParty* party, std::vector<uint8_t>* out);
 
 // The player's guild as the game server tells it once the player's agent
 // is in (Client/State/MsCliInvented.md, "Guild client"), and its answers to
