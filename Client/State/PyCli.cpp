@@ -410,12 +410,19 @@ int OnOwnParty(const void* record, void*) {
         return 1;
     }
     // The own player is the party's first member; a new party starts with
-    // no one else.
+    // no one else. The members of the party before go, each told as a
+    // member leaving, so that the windows (and the game view, which keeps
+    // the party window only while there is a party) follow.
+    const std::vector<PyCliMember> before = OwnMembers();
     const uint32_t self = MsCliGetPlayerNumber();
     std::vector<PyCliMember> members;
     if (party && self) members.push_back({0, PY_CLI_MEMBER_PLAYER, self});
     PyCliPlaceholderSetParty(party, members, 0);
     PyCliPlaceholderSetLead(party ? int(leader) : 0, 0, 0);
+    for (const PyCliMember& m : before) {
+        const uint32_t note[2] = {0, m.id};
+        Broadcast(m.kind == PY_CLI_MEMBER_PLAYER ? 0x10000125 : 0x10000119, note, 2);
+    }
     FrameBroadcast(PY_CLI_NOTE_OWN_PARTY, 0, 0);
     FrameBroadcast(PY_CLI_NOTE_LEADERSHIP, 0, 0);
     if (party && self) {

@@ -159,6 +159,11 @@ TEST_F(PtPartyButtonsTest, LeaveNeedsTwoMembersAndAnIdleParty) {
     EXPECT_FALSE(FrameIsEnabled(b));
     Busy(0);
     EXPECT_TRUE(FrameIsEnabled(b));
+    // A click of the first button leaves (as message 82 does).
+    FrameMouseRecord m{FRAME_BUTTON_LEFT, 0, 2, 2, 1, 0, 0};
+    FrameDispatch(b, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);
+    FrameDispatch(b, FRAME_MSG_MOUSE_UP, reinterpret_cast<uintptr_t>(&m), 0);
+    EXPECT_EQ(lb->Sent(), charclitest::Wire(PY_CLI_MSG_LEAVE).b);
     FrameSendMessage(b, PT_BUTTON_MSG_ACTIVATE, 0, 0);
     EXPECT_EQ(lb->Sent(), charclitest::Wire(PY_CLI_MSG_LEAVE).b);
     EXPECT_EQ(PtPartyButtonTooltip(b), 39942u);

@@ -116,10 +116,16 @@ TEST_F(PyCliFeedTest, TheOwnPartyAndItsMembersFollowTheFeed) {
     Send(PY_CLI_MSG_PARTY_UNLISTED, {0, 40});
     const std::vector<std::vector<uint32_t>> listed = {{0x1000011E, 40}, {0x1000011D, 41}, {0x1000012E, 40, 0}};
     EXPECT_EQ(s_heard, listed);
-    // Leaving the party (party 0) empties it.
+    // Leaving the party (party 0) empties it, each member told as leaving,
+    // so that the game view drops the party window.
+    Send(PY_CLI_MSG_HENCHMAN_JOINED, {7, 902});
+    s_heard.clear();
     Send(PY_CLI_MSG_OWN_PARTY, {0, 0});
     EXPECT_EQ(PyCliGetMyPartyId(), 0u);
     EXPECT_EQ(PyCliIsLeader(), 0);
+    const std::vector<std::vector<uint32_t>> left = {
+        {0x10000125, 0, kSelf}, {0x10000119, 0, 902}, {0x10000111}, {0x1000011F}};
+    EXPECT_EQ(s_heard, left);
 }
 
 }  // namespace
