@@ -12,6 +12,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Agent/Agent.h"
+#include "Engine/Frame/Frame.h"
 #include "Net/Msg/MsgChannel.h"
 
 using namespace chcli;
@@ -212,6 +213,16 @@ void CharCliHeroLookFromPlayer(uint32_t hero, uint32_t look) {
         const std::u16string& n = me->plainName.text;
         std::memcpy(p->name, n.data(), 2 * std::min<size_t>(n.size(), 19));
     }
+}
+
+namespace {
+bool s_modeSelector = false;
+}  // namespace
+int  CharCliHasModeSelector() { return s_modeSelector ? 1 : 0; }
+void CharCliSetModeSelector(int on) {
+    if (s_modeSelector == (on != 0)) return;
+    s_modeSelector = on != 0;
+    FrameBroadcast(CHARCLI_NOTE_MODE_SELECTOR, 0, 0);
 }
 
 void CharCliHeroStoreClear() {

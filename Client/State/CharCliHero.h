@@ -68,4 +68,11 @@ void CharCliHeroForgetAgent(AgentId agent);
 void CharCliHeroLookFromPlayer(uint32_t hero, uint32_t look);
 
 void CharCliHeroStoreClear();
+
+// Whether the character may switch its party between the normal and the
+// alternate mode (the party window's mode selector); each change is
+// announced with 0x10000035. Off until the character's features say so.
+enum : uint32_t { CHARCLI_NOTE_MODE_SELECTOR = 0x10000035 };
+int  CharCliHasModeSelector();
+void CharCliSetModeSelector(int on);
 void CharCliHeroMsgRegister(uint32_t channel);

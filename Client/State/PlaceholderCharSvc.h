@@ -214,6 +214,10 @@ struct MissionDef {
     uint32_t fixedFaction = 4;
     uint32_t parentMap = 877;
     uint32_t partySize = 0;     // the most members a party may have on the map (0: no limit given)
+    // The party window's start: a party smaller than the warning size is
+    // asked to confirm (with flag 0x100); the most players among the members.
+    uint32_t warnPartySize = 0;
+    uint32_t maxPlayers = 0;
 };
 enum : uint32_t {
     MISSION_MAP_COUNT = 877,  // map ids 0..876; 877 means none

@@ -1,7 +1,5 @@
 #include "Client/State/PlaceholderPartyHeroes.h"
 
-#include "Client/State/PlaceholderGameInput.h"
-
 namespace {
 std::vector<PyCliHeroEntry>& Heroes() {
     static std::vector<PyCliHeroEntry> heroes;
@@ -9,9 +7,8 @@ std::vector<PyCliHeroEntry>& Heroes() {
 }
 }  // namespace
 
-const PyCliHeroEntry* PyCliGetHero(uint32_t party, uint32_t index) {
-    const bool own = party == 0 || party == PyCliGetMyPartyId();
-    return own && index < Heroes().size() ? &Heroes()[index] : nullptr;
+const PyCliHeroEntry* PyCliPlaceholderGetOwnHero(uint32_t index) {
+    return index < Heroes().size() ? &Heroes()[index] : nullptr;
 }
 
 void PyCliPlaceholderSetHeroes(const std::vector<PyCliHeroEntry>& heroes) { Heroes() = heroes; }

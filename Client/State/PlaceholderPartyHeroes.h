@@ -6,17 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-// A party hero entry (24 bytes): the hero's agent, the player number of its
-// owner, the hero id.
-struct PyCliHeroEntry {
-    uint32_t agent, owner, heroId;
-    uint32_t reserved[3];
-};
-static_assert(sizeof(PyCliHeroEntry) == 24);
+#include "Client/State/PyCli.h"
 
-// The hero entry at an index of a party's list (party 0: the own party),
-// null past the end.
-const PyCliHeroEntry* PyCliGetHero(uint32_t party, uint32_t index);
+// The own party's hero entry at an index, null past the end (the party
+// client's PyCliGetHero answers the own party with it).
+const PyCliHeroEntry* PyCliPlaceholderGetOwnHero(uint32_t index);
 
 // Test seam: the own party's heroes in order (empty: none).
 void PyCliPlaceholderSetHeroes(const std::vector<PyCliHeroEntry>& heroes);

@@ -1,6 +1,7 @@
 #include "Client/State/PlaceholderPartyLead.h"
 
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PyCli.h"
 #include "Engine/Frame/Frame.h"
 
 namespace {
@@ -17,8 +18,15 @@ bool Own(uint32_t party) { return party != 0 && party == PyCliGetMyPartyId(); }
 }  // namespace
 
 int      PyCliIsLeader() { return g_lead.leader; }
-uint32_t PyCliGetHenchmanCount(uint32_t party) { return Own(party) ? g_lead.henchmen : 0; }
-uint32_t PyCliGetHeroCount(uint32_t party) { return Own(party) ? g_lead.heroes : 0; }
+// A party on an invitation list is counted from the party client's record.
+uint32_t PyCliGetHenchmanCount(uint32_t party) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) return uint32_t(listed->henchmen.size());
+    return Own(party) ? g_lead.henchmen : 0;
+}
+uint32_t PyCliGetHeroCount(uint32_t party) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) return uint32_t(listed->heroes.size());
+    return Own(party) ? g_lead.heroes : 0;
+}
 void     PyCliPlaceholderSetLead(int leader, uint32_t henchmen, uint32_t heroes) {
     g_lead = Lead{leader ? 1 : 0, henchmen, heroes};
 }
@@ -28,15 +36,6 @@ int  PyCliHasPendingRequest() { return g_lead.pendingRequest; }
 void PyCliPlaceholderSetStatus(int flag40, int pendingRequest) {
     g_lead.flag40 = flag40 ? 1 : 0;
     g_lead.pendingRequest = pendingRequest ? 1 : 0;
-}
-
-uint32_t PyCliGetPlayer(uint32_t party, uint32_t index) {
-    if (party == 0) party = PyCliGetMyPartyId();
-    PyCliMember m;
-    uint32_t    seen = 0;
-    for (uint32_t i = 0; PyCliGetMember(party, i, &m); ++i)
-        if (m.kind == PY_CLI_MEMBER_PLAYER && seen++ == index) return m.id;
-    return 0;
 }
 
 void PyCliRequestStart() {

@@ -21,9 +21,6 @@ void     PyCliPlaceholderSetLead(int leader, uint32_t henchmen, uint32_t heroes)
 int      PyCliTestFlag40();
 int      PyCliHasPendingRequest();
 void     PyCliPlaceholderSetStatus(int flag40, int pendingRequest);
-// The player number of the own party's player of that index (0 the first),
-// 0 when there is none.
-uint32_t PyCliGetPlayer(uint32_t party, uint32_t index);
 // Asks the server to start the party's mission. No party link exists yet:
 // the request is counted; while one is pending another is refused with
 // notification 0x10000116 {42}. The pending request ends with

@@ -12,7 +12,4 @@ uint32_t Empty(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t floatMsg)
 }
 }  // namespace
 
-uint32_t PtPlaceholderFormationProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Empty(rec, w, l, 71); }
 uint32_t PtPlaceholderObserveProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return Empty(rec, w, l, 70); }
-uint32_t PtPlaceholderPlayerRowProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }
-uint32_t PtPlaceholderPartyEntryProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return FrameCallNext(rec, w, l); }

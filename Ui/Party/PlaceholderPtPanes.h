@@ -1,17 +1,12 @@
-// Placeholders of the party window's panes until they are built: the
-// outpost formation pane and the observe pane (a later issue's observer
-// windows build it). Each is an empty pane that answers its height queries with 0, so the window around
-// it chooses, titles, tints and sizes itself as it will with the real panes.
+// Placeholder of the party window's observe pane until a later issue's
+// observer windows build it: an empty pane that answers its height query
+// with 0, so the window around it chooses, titles, tints and sizes itself as
+// it will with the real pane.
 // UI thread only.
 #pragma once
 #include <cstdint>
 
 #include "Engine/Frame/Frame.h"
 
-uint32_t PtPlaceholderFormationProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 uint32_t PtPlaceholderObserveProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
 
-// Row placeholders of the roster until the player row and the party entry
-// row are built: empty frames under the child ids the roster gives them.
-uint32_t PtPlaceholderPlayerRowProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);
-uint32_t PtPlaceholderPartyEntryProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

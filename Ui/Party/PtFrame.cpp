@@ -13,6 +13,7 @@
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlDlg.h"
 #include "Ui/Party/PlaceholderPtPanes.h"
+#include "Ui/Party/PtFormation.h"
 #include "Ui/Party/PtRoster.h"
 #include "Ui/Party/PtUtil.h"
 
@@ -66,8 +67,7 @@ void Create(FrameId frame) {
         FrameCreate(frame, PT_FRAME_STYLE_ROSTER, PT_FRAME_CHILD_ROSTER, CtlViewProc,
                     reinterpret_cast<uintptr_t>(&content), u"Roster");
     } else {
-        FrameCreate(frame, PT_FRAME_STYLE_PANE, PT_FRAME_CHILD_FORMATION, PtPlaceholderFormationProc, 0,
-                    u"Formation");
+        FrameCreate(frame, PT_FRAME_STYLE_PANE, PT_FRAME_CHILD_FORMATION, PtFormationProc, 0, u"Formation");
     }
 
     if (observing) {

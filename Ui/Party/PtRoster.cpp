@@ -13,8 +13,9 @@
 #include "Engine/Controls/CtlTextMl.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/UiCtlGroupHeader.h"
-#include "Ui/Party/PlaceholderPtPanes.h"
 #include "Ui/Party/PtAgentRows.h"
+#include "Ui/Party/PtPartyEntry.h"
+#include "Ui/Party/PtPlayerRow.h"
 
 namespace {
 constexpr const char* kSource = "PtRoster";
@@ -70,7 +71,7 @@ public:
         // every later change.
         const uint32_t players = PyCliGetPlayerCount(party);
         for (uint32_t i = 0; i < players; ++i)
-            if (const uint32_t player = PyCliGetPlayer(party, i)) AddPlayer(player);
+            if (const uint32_t player = PyCliGetPlayer(party, i)) AddPlayer(player, nullptr, 0);
         for (uint32_t m : kMembership) FrameRegisterBroadcast(frame, m);
     }
     void TearDown() {
@@ -143,7 +144,7 @@ public:
     void AddParty(uint32_t id) {
         const uint32_t list = invitations ? PT_ROSTER_LIST_INVITING : PT_ROSTER_LIST_INVITED;
         const uint32_t style = invitations ? uint32_t(PT_ROSTER_STYLE_INVITATIONS) : 0u;
-        if (!AddItem(list, id, style, PtPlaceholderPartyEntryProc, id)) return;
+        if (!AddItem(list, id, style, PtPartyEntryProc, reinterpret_cast<uintptr_t>(&id))) return;
         Raise(invitations ? PT_SEL_INVITING : PT_SEL_INVITED);
         if (invitations && count[PT_SEL_INVITING] == 1) SelectNeighbourParty();
     }
@@ -165,10 +166,13 @@ public:
         return Lower(kind, 1);
     }
 
-    void AddPlayer(uint32_t player) {
-        const PtRowParam p{party, &player};
-        if (AddItem(PT_ROSTER_LIST_PLAYERS, player, ItemStyle(), PtPlaceholderPlayerRowProc,
-                    reinterpret_cast<uintptr_t>(&p)))
+    // A player entry {player number, called agent, flags}: what the
+    // notification carries of it, a present player calling nobody beyond.
+    void AddPlayer(uint32_t player, const uint32_t* given, size_t words) {
+        uint32_t entry[3] = {player, 0, PT_PLAYER_FLAG_PRESENT};
+        for (size_t i = 1; i < words && i < 3; ++i) entry[i] = given[i];
+        const PtRowParam p{party, entry};
+        if (AddItem(PT_ROSTER_LIST_PLAYERS, player, ItemStyle(), PtPlayerRowProc, reinterpret_cast<uintptr_t>(&p)))
             Raise(PT_SEL_PLAYER);
     }
 
@@ -261,7 +265,7 @@ public:
         return true;
     }
 
-    void OnNote(uint32_t msg, const uint32_t* w) {
+    void OnNote(uint32_t msg, const uint32_t* w, size_t words) {
         switch (msg) {
         case PY_CLI_NOTE_INVITED_ADDED:
         case PY_CLI_NOTE_INVITING_ADDED: AddParty(w[0]); return;
@@ -287,7 +291,7 @@ public:
             FrameSendMessage(List(PT_ROSTER_LIST_HENCHMEN), CTL_FRAMELIST_MSG_CLEAR, 0, 0);
             Lower(PT_SEL_HENCHMAN, count[PT_SEL_HENCHMAN]);
             break;
-        case PT_NOTE_PLAYER_ADDED: AddPlayer(w[1]); break;
+        case PT_NOTE_PLAYER_ADDED: AddPlayer(w[1], w + 1, words - 1); break;
         case PT_NOTE_PLAYER_REMOVED: {
             if (selection.valid && selection.kind == PT_SEL_HERO) {
                 uint32_t owner = 0;
@@ -371,7 +375,7 @@ public:
         }
     }
 
-    bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
+    bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t l, uint32_t* result) {
         *result = 0;
         switch (rec->msg) {
         case FRAME_MSG_VISIBILITY: Show(w != 0); return false;
@@ -405,7 +409,7 @@ public:
             if (w && (PtIsPartyMembershipMsg(rec->msg) || rec->msg == PT_NOTE_MINION_ADDED ||
                       rec->msg == PT_NOTE_MINION_REMOVED || rec->msg == PY_CLI_NOTE_INVITED_ADDED ||
                       rec->msg == PY_CLI_NOTE_INVITING_ADDED || rec->msg == PY_CLI_NOTE_LIST_REMOVED)) {
-                OnNote(rec->msg, Words(w));
+                OnNote(rec->msg, Words(w), l / sizeof(uint32_t));
                 return true;
             }
             return false;
@@ -415,5 +419,14 @@ public:
 
 }  // namespace
 
-uint32_t PtRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) { return CtlInstance<CRosterFrame>::Proc(rec, w, l); }
+uint32_t PtRosterProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    // The placement and the size answer are the roster's own; the template
+    // would give them to its layout object, which holds nothing here.
+    if ((rec->msg == FRAME_MSG_CLIENT_RECT || rec->msg == FRAME_MSG_SIZE_QUERY) && w && rec->userData &&
+        *rec->userData) {
+        uint32_t result = 0;
+        if (CtlInstance<CRosterFrame>::Get(rec)->Handle(rec, w, l, &result)) return result;
+    }
+    return CtlInstance<CRosterFrame>::Proc(rec, w, l);
+}
 

@@ -250,8 +250,12 @@ TEST(MsCliCodesTest, TheGuildClientsTableMatchesItsCatalogueAndCollidesWithNothi
 
 TEST(MsCliCodesTest, ThePartyClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
     const Section table = ReadSection("Party client");
-    ASSERT_EQ(table.codes.send.size(), 1u);
-    ASSERT_EQ(table.codes.recv.size(), 1u);
+    // The queue withdrawal, party mode, join answers, henchman invitation,
+    // leave and ready state keep the numbers the game server gives them; every other
+    // code is invented in the party range.
+    const std::set<uint32_t> numbered = {160, 162, 163, 165, 166, 169, 182};
+    for (uint32_t code : numbered) EXPECT_EQ(table.codes.send.count(code), 1u) << code;
+    ASSERT_GE(table.codes.recv.size(), 1u);
     const Section compiled = Compiled(PyCliMsgSendTable, PyCliMsgRecvTable);
     EXPECT_EQ(compiled.codes.send, table.codes.send);
     EXPECT_EQ(compiled.codes.recv, table.codes.recv);
@@ -267,6 +271,7 @@ TEST(MsCliCodesTest, ThePartyClientsTableMatchesItsCatalogueAndCollidesWithNothi
     }
     for (uint32_t code : table.codes.send) {
         EXPECT_EQ(others.send.count(code), 0u) << code;
+        if (numbered.count(code)) continue;
         EXPECT_GE(code, 540u) << code;
         EXPECT_LE(code, 569u) << code;
     }

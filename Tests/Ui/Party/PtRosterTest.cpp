@@ -356,4 +356,19 @@ TEST(PtRosterData, TheSectionHeadersAreInTheGameData) {
     for (uint32_t id : {uint32_t(PT_ROSTER_TEXT_PETS), uint32_t(PT_ROSTER_TEXT_MINIONS)}) EXPECT_TRUE(texts.count(id)) << id;
 }
 
+TEST_F(PtRosterTest, TheRosterPlacesItsListsInsideItselfAndAnswersItsHeight) {
+    Make(0);
+    Note(PT_NOTE_PLAYER_ADDED, {0, 3});
+    Note(PT_NOTE_HENCHMAN_ADDED, {0, 70});
+    FrameUpdateLayout(parent);
+    EXPECT_GT(FrameMeasure(roster, {300, 0}).height, 0.0f);
+    const FrameRect outer = FrameGetOuterRect(roster);
+    for (uint32_t id : {uint32_t(PT_ROSTER_LIST_PLAYERS), uint32_t(PT_ROSTER_LIST_HENCHMEN)}) {
+        const FrameRect r = FrameGetOuterRect(List(id));
+        EXPECT_EQ(r.right - r.left, outer.right - outer.left) << id;
+        EXPECT_GE(r.bottom, outer.bottom) << id;
+        EXPECT_LE(r.top, outer.top) << id;
+    }
+}
+
 }  // namespace

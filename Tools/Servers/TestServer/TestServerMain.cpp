@@ -3,7 +3,7 @@
 //              [--accounts FILE [--fault NAME] [--instance MAP:FILE]] [--startup-files]
 //              [--files LIST]... [--file ID=PATH]... [--message-timeout MS]
 //              [--walkers N] [--hold-entry] [--trade FILE] [--guild FILE]
-//              [--vendor FILE] [--skill-bar ID,ID,...]
+//              [--vendor FILE] [--skill-bar ID,ID,...] [--party FILE]
 // Scripts queue per kind in the order given. With --accounts, connections
 // without a script run the loopback login and game servers over that
 // account table (the portal stand-in's), with one injected fault on the
@@ -25,6 +25,9 @@
 // (ts::ParseVendorScript): an NPC offers its merchant, sell and trainer
 // services once the player's agent is in, and the server answers each
 // merchant transaction as the script says.
+// --party names a party script (ts::ParsePartyScript): the player's
+// party, its members and the parties on its invitation lists once the
+// player's agent is in.
 // With --startup-files it
 // is also a file server announcing the client's own executable as current
 // and serving the start-up manifest's files (with their dependency list);
@@ -134,6 +137,13 @@ int main(int argc, char** argv) {
             std::ifstream in(v);
             std::string   error;
             if (!in || !ts::ParseGuildScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->guild, &error)) {
+                std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
+                return 2;
+            }
+        } else if (a == "--party") {
+            std::ifstream in(v);
+            std::string   error;
+            if (!in || !ts::ParsePartyScript(std::string(std::istreambuf_iterator<char>(in), {}), &world->party, &error)) {
                 std::fprintf(stderr, "TestServer: %s: %s\n", v.c_str(), in ? error.c_str() : "cannot read it");
                 return 2;
             }

@@ -14,6 +14,7 @@
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/GuCli.h"
+#include "Client/State/PyCli.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Base/rtl/Crc.h"
@@ -172,9 +173,107 @@ const MsgSendEntry* FindClientGameSend(uint32_t code) {
     const MsgSendEntry* a = AgMsgSendTable();
     for (uint32_t i = 0; i < AG_MSG_SEND_COUNT; ++i)
         if (a[i].desc[0] == code) return &a[i];
+    // The party client's requests.
+    const MsgSendEntry* party = PyCliMsgSendTable(&n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (party[i].desc[0] == code) return &party[i];
     return nullptr;
 }
 
+// The scripted party's answers to the party client's requests: who joins
+// and leaves, the listings that go, the mode; each as the server's party
+// feed tells it.
+bool PartyAnswered(uint32_t code) {
+    switch (code) {
+    case PY_CLI_MSG_INVITE_NAME:
+    case PY_CLI_MSG_INVITE_PLAYER:
+    case PY_CLI_MSG_ADD_HENCHMAN:
+    case PY_CLI_MSG_KICK_HENCHMAN:
+    case PY_CLI_MSG_KICK_PLAYER:
+    case PY_CLI_MSG_ACCEPT_INVITATION:
+    case PY_CLI_MSG_DECLINE_INVITATION:
+    case PY_CLI_MSG_CANCEL_INVITATION:
+    case PY_CLI_MSG_LEAVE:
+    case PY_CLI_MSG_SET_MODE: return true;
+    default: return false;
+    }
+}
+}  // namespace
+std::vector<uint8_t> Encode(uint32_t channel, std::initializer_list<MsgWord> words);
+void PartyAnswer(const Request& q, LoginParty* party, std::vector<uint8_t>* out) {
+    auto then = [out](std::initializer_list<MsgWord> words) {
+        const std::vector<uint8_t> m = Encode(GC_CHANNEL_GAME, words);
+        out->insert(out->end(), m.begin(), m.end());
+    };
+    const uint32_t first = q.numbers.empty() ? 0 : q.numbers[0];
+    auto           drop = [](std::vector<uint32_t>& v, uint32_t x) {
+        const auto at = std::find(v.begin(), v.end(), x);
+        if (at == v.end()) return false;
+        v.erase(at);
+        return true;
+    };
+    auto unlist = [&](uint32_t list, uint32_t id) {
+        for (auto l = party->listings.begin(); l != party->listings.end(); ++l)
+            if (l->list == list && l->party == id) {
+                party->listings.erase(l);
+                then({PY_CLI_MSG_PARTY_UNLISTED, list, id});
+                return true;
+            }
+        return false;
+    };
+    if (!party->party) return;
+    switch (q.code) {
+    case PY_CLI_MSG_INVITE_NAME: {
+        // A typed name joins as a new player, numbered after the script's.
+        const uint32_t player = 100 + uint32_t(party->players.size());
+        party->players.push_back(player);
+        then({PY_CLI_MSG_PLAYER_JOINED, party->party, player});
+        break;
+    }
+    case PY_CLI_MSG_INVITE_PLAYER:
+        if (first && std::find(party->players.begin(), party->players.end(), first) == party->players.end()) {
+            party->players.push_back(first);
+            then({PY_CLI_MSG_PLAYER_JOINED, party->party, first});
+        }
+        break;
+    case PY_CLI_MSG_ADD_HENCHMAN:
+        if (first && std::find(party->henchmen.begin(), party->henchmen.end(), first) == party->henchmen.end()) {
+            party->henchmen.push_back(first);
+            then({PY_CLI_MSG_HENCHMAN_JOINED, party->party, first});
+        }
+        break;
+    case PY_CLI_MSG_KICK_HENCHMAN:
+        if (drop(party->henchmen, first)) then({PY_CLI_MSG_HENCHMAN_LEFT, party->party, first});
+        break;
+    case PY_CLI_MSG_KICK_PLAYER:
+        if (drop(party->players, first)) then({PY_CLI_MSG_PLAYER_LEFT, party->party, first});
+        break;
+    case PY_CLI_MSG_ACCEPT_INVITATION: {
+        // The inviting party's leader joins the own party.
+        uint32_t leader = 0;
+        for (const LoginPartyListing& l : party->listings)
+            if (l.list == 0 && l.party == first) leader = l.leader;
+        if (unlist(0, first) && leader) {
+            party->players.push_back(leader);
+            then({PY_CLI_MSG_PLAYER_JOINED, party->party, leader});
+        }
+        break;
+    }
+    case PY_CLI_MSG_DECLINE_INVITATION: unlist(0, first); break;
+    case PY_CLI_MSG_CANCEL_INVITATION: unlist(1, first); break;
+    case PY_CLI_MSG_LEAVE:
+        party->party = party->leader = 0;
+        party->players.clear();
+        party->henchmen.clear();
+        party->listings.clear();
+        then({PY_CLI_MSG_OWN_PARTY, 0, 0});
+        break;
+    case PY_CLI_MSG_SET_MODE: then({PY_CLI_MSG_MODE, first ? 1u : 0u}); break;
+    default: break;
+    }
+}
+
+namespace {
 int OnRecord(const void* record, void* owner) {
     auto* peer = static_cast<Peer*>(owner);
     uint32_t code;
@@ -290,6 +389,16 @@ const GameShare& GameServerShare() {
         // The guild client's messages the server sends (the scripted guild).
         const MsgRecvEntry* guild = GuCliMsgRecvTable(&n);
         for (uint32_t i = 0; i < n; ++i) g.send.push_back({guild[i].desc, guild[i].words});
+        // The party client's requests are read and recorded too.
+        const MsgSendEntry* partyAsks = PyCliMsgSendTable(&n);
+        for (uint32_t i = 0; i < n; ++i) {
+            bool known = false;
+            for (const MsgRecvEntry& r : g.recv) known |= r.desc[0] == partyAsks[i].desc[0];
+            if (!known) g.recv.push_back({partyAsks[i].desc, partyAsks[i].words, OnRecord});
+        }
+        // The party client's messages the server sends (the scripted party).
+        const MsgRecvEntry* party = PyCliMsgRecvTable(&n);
+        for (uint32_t i = 0; i < n; ++i) g.send.push_back({party[i].desc, party[i].words});
         return g;
     }();
     return share;
@@ -1020,6 +1129,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
     uint32_t rechargeSeconds = 0;
     LoginGuild guild;
     LoginVendor vendor;
+    LoginParty party;
     {
         std::lock_guard<std::mutex> g(world->lock);
         ++world->frameQueries;
@@ -1043,6 +1153,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         rechargeSeconds = world->skillRechargeSeconds;
         guild = world->guild;
         vendor = world->vendor;
+        party = world->party;
     }
     // With an instance to describe: its head, then (once the client has
     // acknowledged the load) the agents and the player's agent id.
@@ -1143,6 +1254,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
         bool answered = false, loaded = false;
         std::vector<std::u16string> creates, chats;
         std::vector<Request>        trades, guildRequests, sales, quotes;
+        std::vector<Request>        partyRequests;
         std::vector<uint32_t>       skillsUsed;
         std::vector<uint32_t>       professions;
         std::vector<std::pair<float, float>> walksTo;
@@ -1160,6 +1272,7 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     guildRequests.push_back(q);
                 if ((q.code == 80 || q.code == 83) && !q.numbers.empty() && vendor.npc) sales.push_back(q);
                 if (q.code == 82 && q.numbers.size() >= 1 && q.bytes.size() >= 2 && vendor.npc) quotes.push_back(q);
+                if (party.on && PartyAnswered(q.code)) partyRequests.push_back(q);
                 if (q.code == 102 && q.numbers.size() >= 2) professions.push_back(q.numbers[1]);
                 // A skill used from the bar {skill, copy, target, call}.
                 if (inMap && q.code == 76 && !q.numbers.empty() &&
@@ -1316,6 +1429,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             world->guildAnswered += uint32_t(guildRequests.size());
             world->guildRefused += refused;
         }
+        if (!partyRequests.empty()) {
+            std::vector<uint8_t> out;
+            for (const Request& q : partyRequests) PartyAnswer(q, &party, &out);
+            if (!out.empty() && !conn.Write(out.data(), out.size())) return "cannot send";
+        }
         for (std::u16string& name : creates) {
             // The answer's name field holds 19 units and its end; its id is
             // the one the login server gives the character, which the game
@@ -1404,6 +1522,16 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_INVITATION, i.index, i.kind, Ptr(key), Ptr(i.guild.c_str()),
                                                  Ptr(kTag), Ptr(kInviter), 0, kDate}));
                 }
+            }
+            // The scripted party: the own party, its members, its listings.
+            if (party.on && !creation) {
+                auto add = [&out](const std::vector<uint8_t>& m) { out.insert(out.end(), m.begin(), m.end()); };
+                add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_OWN_PARTY, party.party, party.leader}));
+                for (uint32_t p : party.players) add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_PLAYER_JOINED, party.party, p}));
+                for (uint32_t h : party.henchmen)
+                    add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_HENCHMAN_JOINED, party.party, h}));
+                for (const LoginPartyListing& l : party.listings)
+                    add(Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_PARTY_LISTED, l.list, l.party, l.leader}));
             }
             // The scripted partner: its agent beside the player's, its
             // record and its items, the player's carried items, then it
@@ -1784,6 +1912,51 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         return false;
     }
     *out = std::move(v);
+    return true;
+}
+
+bool ParsePartyScript(const std::string& text, LoginParty* out, std::string* error) {
+    LoginParty         t;
+    t.on = true;
+    std::istringstream in(text);
+    uint32_t           number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        const std::string where = "party script line " + std::to_string(number) + ": ";
+        std::istringstream words(line);
+        std::string        key;
+        if (!(words >> key) || key[0] == '#') continue;
+        std::vector<uint32_t> values;
+        if (!ScriptNumbers(words, where, &values, error)) return false;
+        const size_t want = key == "player" || key == "henchman" ? 1 : 2;
+        if (key != "party" && key != "player" && key != "henchman" && key != "inviting" && key != "invited") {
+            *error = where + "unknown setting \"" + key + "\"";
+            return false;
+        }
+        if (values.size() != want) {
+            *error = where + key + " takes " + std::to_string(want) + " number" + (want > 1 ? "s" : "");
+            return false;
+        }
+        if (key == "party") {
+            if (!values[0] || values[1] > 1) {
+                *error = where + "a party takes a non-zero id and a leader flag of 0 or 1";
+                return false;
+            }
+            t.party = values[0];
+            t.leader = values[1];
+        } else if (key == "player") {
+            t.players.push_back(values[0]);
+        } else if (key == "henchman") {
+            t.henchmen.push_back(values[0]);
+        } else {
+            t.listings.push_back({key == "inviting" ? 0u : 1u, values[0], values[1]});
+        }
+    }
+    if (!t.party) {
+        *error = "party script: no \"party\" line";
+        return false;
+    }
+    *out = t;
     return true;
 }
 

@@ -157,6 +157,29 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
 // False with the line and the reason in *error for anything else.
 bool ParseTradeScript(const std::string& text, LoginTrade* out, std::string* error);
 
+// The scripted party: the player's own party (its id and whether the player
+// leads it), the other players and the henchmen in it, and the parties on
+// its two invitation lists, sent once the player's agent is in.
+struct LoginPartyListing {
+    uint32_t list = 0, party = 0, leader = 0;  // list 0: asks to join the own party, 1: asked by it
+};
+struct LoginParty {
+    bool                           on = false;
+    uint32_t                       party = 0, leader = 0;
+    std::vector<uint32_t>          players, henchmen;
+    std::vector<LoginPartyListing> listings;
+};
+// Reads a party script, one setting a line ("#" comments and empty lines
+// skipped): "party ID LEADER" (LEADER 1 when the player leads it), "player
+// NUMBER", "henchman AGENT", "inviting PARTY LEADER" (a party asking to join
+// up, with its leader's player number), "invited PARTY LEADER". False with
+// the line and the reason in *error for anything else.
+bool ParsePartyScript(const std::string& text, LoginParty* out, std::string* error);
+// The scripted party's answer to one of the party client's requests: the
+// party changes as asked and the feed messages that tell it are appended to
+// *out (nothing for a request it does not answer or without a party).
+void PartyAnswer(const Request& q, LoginParty* party, std::vector<uint8_t>* out);
+
 // The player's guild as the game server tells it once the player's agent
 // is in (Client/State/MsCliInvented.md, "Guild client"), and its answers to
 // the guild requests: the requests that arrive together are answered in the
@@ -317,6 +340,8 @@ struct LoginWorld {
     // the merchant transactions answered, refusals among them.
     LoginVendor vendor;
     uint32_t    vendorAnswered = 0, vendorRefused = 0, vendorQuoted = 0;
+    // The scripted party (read at the game link's start, under `lock`).
+    LoginParty  party;
     // Once a test sets it, every login connection closes at its next step
     // (counted in loginDropped): the server goes away under the client.
     bool        dropLogin = false;

@@ -13,6 +13,7 @@
 #include "Client/State/MsCliStatus.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderPartyLead.h"
+#include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrNonclient.h"

@@ -4,6 +4,7 @@
 #include "Tools/Servers/TestServer/TestServer.h"
 #include "Tools/Servers/TestServer/TsFileServer.h"
 #include "Shell/Text.h"
+#include "Client/State/PyCli.h"
 #include "Tools/Servers/TestServer/TsLogin.h"
 #include "Client/Net/GcAuth.h"
 #include "Net/Msg/MsgChannel.h"
@@ -743,4 +744,66 @@ TEST(TestServer, ASignInIsTakenOnlyForAGameAccountOfTheAccountsList) {
     std::lock_guard<std::mutex> g(world->lock);
     EXPECT_EQ(world->signedIn, 1u);
     EXPECT_EQ(world->refusedTokens, 2u);
+}
+
+TEST(TestServer, PartyScriptsAreReadWholeOrRefused) {
+    ts::LoginParty p;
+    std::string    error;
+    std::ifstream  in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/party-outpost.txt");
+    ASSERT_TRUE(ts::ParsePartyScript(std::string(std::istreambuf_iterator<char>(in), {}), &p, &error)) << error;
+    EXPECT_TRUE(p.on);
+    EXPECT_EQ(p.party, 7u);
+    EXPECT_EQ(p.leader, 1u);
+    EXPECT_EQ(p.players, std::vector<uint32_t>{2});
+    EXPECT_EQ(p.henchmen, std::vector<uint32_t>{901});
+    ASSERT_EQ(p.listings.size(), 2u);
+    EXPECT_EQ(p.listings[0].list, 0u);
+    EXPECT_EQ(p.listings[0].party, 40u);
+    EXPECT_EQ(p.listings[1].list, 1u);
+    EXPECT_EQ(p.listings[1].leader, 4u);
+    const char* bad[] = {"party 0 1", "party 7 2", "party 7", "player", "player 1 2", "henchman x",
+                         "inviting 40", "member 3", "invited -1 2"};
+    for (const char* b : bad) {
+        ts::LoginParty kept;
+        kept.party = 9;
+        EXPECT_FALSE(ts::ParsePartyScript(std::string("party 7 1\n") + b + "\n", &kept, &error)) << b;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << error;
+        EXPECT_EQ(kept.party, 9u) << "a refused script changes nothing";
+    }
+    EXPECT_FALSE(ts::ParsePartyScript("player 2\n", &p, &error)) << "members need a party";
+}
+
+// The scripted party answers the party client's requests as its feed would
+// tell them: invitations join, removals and leaving go, answered listings
+// leave their list (an accepted one's leader joins), and what names nobody
+// in the party changes nothing.
+TEST(TestServer, TheScriptedPartyAnswersThePartyRequests) {
+    ts::LoginParty p;
+    std::string    error;
+    ASSERT_TRUE(ts::ParsePartyScript("party 7 1\nplayer 2\nhenchman 901\ninviting 40 3\ninvited 41 4\n", &p, &error));
+    auto ask = [&](uint32_t code, std::vector<uint32_t> numbers, std::u16string text = u"") {
+        ts::Request q;
+        q.code = code;
+        q.numbers = numbers;
+        if (!text.empty()) q.texts.push_back(text);
+        std::vector<uint8_t> out;
+        ts::PartyAnswer(q, &p, &out);
+        return !out.empty();
+    };
+    EXPECT_TRUE(ask(PY_CLI_MSG_INVITE_NAME, {}, u"Somebody"));
+    EXPECT_TRUE(ask(PY_CLI_MSG_ADD_HENCHMAN, {902}));
+    EXPECT_FALSE(ask(PY_CLI_MSG_ADD_HENCHMAN, {902}));  // already in
+    EXPECT_TRUE(ask(PY_CLI_MSG_ACCEPT_INVITATION, {40}));
+    EXPECT_FALSE(ask(PY_CLI_MSG_DECLINE_INVITATION, {40}));  // answered already
+    EXPECT_TRUE(ask(PY_CLI_MSG_CANCEL_INVITATION, {41}));
+    EXPECT_EQ(p.players, (std::vector<uint32_t>{2, 101, 3}));
+    EXPECT_EQ(p.henchmen, (std::vector<uint32_t>{901, 902}));
+    EXPECT_TRUE(p.listings.empty());
+    EXPECT_TRUE(ask(PY_CLI_MSG_KICK_PLAYER, {2}));
+    EXPECT_FALSE(ask(PY_CLI_MSG_KICK_PLAYER, {2}));
+    EXPECT_TRUE(ask(PY_CLI_MSG_KICK_HENCHMAN, {901}));
+    EXPECT_EQ(p.players, (std::vector<uint32_t>{101, 3}));
+    EXPECT_TRUE(ask(PY_CLI_MSG_LEAVE, {}));
+    EXPECT_EQ(p.party, 0u);
+    EXPECT_FALSE(ask(PY_CLI_MSG_INVITE_PLAYER, {5}));  // no party any more
 }
