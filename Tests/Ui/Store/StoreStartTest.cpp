@@ -261,4 +261,30 @@ TEST_F(StoreStartPage, AClickOnAHeadersLinkTextOpensItsCategory) {
     EXPECT_EQ(Got(), (std::vector<Heard>{{StoreMsgShowCategory, 1}}));
 }
 
+// The information box's text is drawn: it takes no clicks, but stays a
+// frame the content pass paints.
+TEST_F(StoreStartPage, TheInformationBoxPaintsItsText) {
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    const FrameId text = FrameGetChild(FrameGetChild(page, STORE_START_CHILD_INFO), 0);
+    ASSERT_NE(text, 0u);
+    static int paints;
+    paints = 0;
+    FrameAddHandler(text, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+        if (rec->msg == FRAME_MSG_PAINT) ++paints;
+        return FrameCallNext(rec, w, l);
+    }, 0);
+    frtest::TextStub::CompleteRounds();
+    Tick();
+    Tick();
+    EXPECT_GT(paints, 0);
+    // Clicks on the text reach the box beneath it.
+    const FrameRect r = FrameGetOuterRect(text);
+    Move((r.left + r.right) / 2, (r.bottom + r.top) / 2);
+    Tick();
+    EXPECT_NE(FrameGetMouseFrame(), 0u);
+    EXPECT_NE(FrameGetMouseFrame(), text);
+}
+
 }  // namespace
