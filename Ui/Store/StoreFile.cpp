@@ -1,6 +1,7 @@
 #include "Ui/Store/StoreFile.h"
 
 #include <cstddef>
+#include <vector>
 
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
@@ -40,29 +41,91 @@ HGrMaterial Material(const char16_t* name, uint32_t textureFlags, bool adjust, u
     if (!m) LogMsgA(LOG_LEVEL_ERROR, "Store: the device refused the material of picture %u", FileIdFromName(name));
     return m;
 }
+
+// The table's entries by file id in an open-addressed array of twice as
+// many slots as entries or more, probed linearly from a multiplicative hash
+// of the id. The store asks for every picture of the page on each frame,
+// and this answers a picture that has arrived with one multiply and,
+// mostly, one read; the table keeps owning the entries. Entries leave only
+// all at once, so a slot never empties again and needs no tombstone. Id 0,
+// never asked for, marks a free slot.
+struct IndexSlot {
+    uint32_t        fileId;
+    uint32_t        ready;  // a copy of the entry's, for the answer without a second read
+    StoreFileEntry* entry;
+};
+struct Index {
+    std::vector<IndexSlot> slots;
+    uint32_t               shift = 32, used = 0;
+};
+Index g_index;
+
+// Only asked once the array has slots, so the shift is below 32.
+uint32_t Home(uint32_t fileId) { return (fileId * 0x9E3779B1u) >> g_index.shift; }
+
+IndexSlot* Find(uint32_t fileId) {
+    const size_t n = g_index.slots.size();
+    if (!n) return nullptr;
+    for (size_t i = Home(fileId);; i = (i + 1) & (n - 1)) {
+        IndexSlot& s = g_index.slots[i];
+        if (s.fileId == fileId) return &s;
+        if (!s.fileId) return nullptr;
+    }
+}
+
+IndexSlot* Insert(StoreFileEntry* e) {
+    if (2 * (g_index.used + 1) > g_index.slots.size()) {
+        std::vector<IndexSlot> old;
+        old.swap(g_index.slots);
+        const size_t n = old.empty() ? 16 : 2 * old.size();
+        g_index.slots.assign(n, IndexSlot{0, 0, nullptr});
+        g_index.shift = 32 - uint32_t(__builtin_ctzll(n));
+        for (const IndexSlot& s : old)
+            if (s.fileId) {
+                size_t i = Home(s.fileId);
+                while (g_index.slots[i].fileId) i = (i + 1) & (n - 1);
+                g_index.slots[i] = s;
+            }
+    }
+    const size_t n = g_index.slots.size();
+    size_t       i = Home(e->fileId);
+    while (g_index.slots[i].fileId) i = (i + 1) & (n - 1);
+    g_index.slots[i] = IndexSlot{e->fileId, e->ready, e};
+    ++g_index.used;
+    return &g_index.slots[i];
+}
 }  // namespace
 
 const Hash* StoreFileTable() { return Table(); }
 
-uint32_t StoreFileRequest(uint32_t fileId, uint32_t closeWhenReady) {
-    if (!fileId) return 0;
-    Hash* h = Table();
-    auto* e = static_cast<StoreFileEntry*>(HashFindKey4(h, fileId));
-    if (!e) {
+namespace {
+// A file not asked for yet, or not ready yet: kept out of the caller, so
+// that the answer for a ready file saves no registers.
+[[gnu::noinline]] uint32_t RequestSlow(IndexSlot* slot, uint32_t fileId, uint32_t closeWhenReady) {
+    if (!slot) {
         DnRequestFiles(1, &fileId, kDownloadFlags);
-        e = new StoreFileEntry{fileId, nullptr, 0, {}};
-        HashAdd(h, e, HashU32(fileId));
+        auto* created = new StoreFileEntry{fileId, nullptr, 0, {}};
+        HashAdd(Table(), created, HashU32(fileId));
+        slot = Insert(created);
     }
-    if (e->ready) return 1;
+    StoreFileEntry* e = slot->entry;
     if (!e->handle) e->handle = FileOpenArchiveId(fileId, FILE_FLAG_READ, nullptr);
     if (!e->handle || !FileIsAvailable(e->handle)) return 0;
-    e->ready = 1;
+    e->ready = slot->ready = 1;
     FrameBroadcast(StoreMsgImageReady, fileId, 0);
     if (closeWhenReady) {
         HandleClose(e->handle);
         e->handle = nullptr;
     }
     return 1;
+}
+}  // namespace
+
+uint32_t StoreFileRequest(uint32_t fileId, uint32_t closeWhenReady) {
+    if (!fileId) return 0;
+    IndexSlot* slot = Find(fileId);
+    if (slot && slot->ready) return 1;
+    return RequestSlow(slot, fileId, closeWhenReady);
 }
 
 uint32_t StoreFileRequestOnce(uint32_t fileId) { return StoreFileRequest(fileId, 1); }
@@ -89,6 +152,7 @@ void StorePrepareImages(uint32_t state) {
 }
 
 void StoreFileReleaseAll() {
+    g_index = Index{};
     Hash* h = Table();
     while (auto* e = static_cast<StoreFileEntry*>(HashFirst(h))) {
         if (e->handle) HandleClose(e->handle);

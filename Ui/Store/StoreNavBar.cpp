@@ -91,6 +91,32 @@ void CStoreNavBar::Animate(float dt) {
         FrameFade(pane, 1.0f, 0.0f, kSeenFadeSeconds, 0);
     else if (m_pane.target == 1.0f && p > STORE_NAVBAR_PANE_SEEN)
         FrameFade(pane, 0.0f, 1.0f, kSeenFadeSeconds, 0);
+    // Seen once it opens past the mark, and until it closes below it.
+    PanePointer(pane, m_pane.target == 0.0f ? p >= STORE_NAVBAR_PANE_SEEN : p > STORE_NAVBAR_PANE_SEEN);
+}
+
+void CStoreNavBar::PanePointer(FrameId pane, bool seen) {
+    auto inPane = [pane](FrameId f) { return FrameIsValid(f) && (f == pane || FrameIsAncestorOf(pane, f)); };
+    if (seen) {
+        for (const auto& [f, mask] : m_paneMasks)
+            if (inPane(f)) FrameSetMouseMask(f, mask, ~0u);
+        m_paneMasks.clear();
+        return;
+    }
+    // Frames made while the pane is unseen (a new row) are taken on the
+    // next frame, so the whole tree is walked each time; frames gone from
+    // it leave the list, so that a reused id is taken afresh.
+    std::erase_if(m_paneMasks, [&](const auto& e) { return !inPane(e.first); });
+    std::vector<FrameId> open{pane};
+    while (!open.empty()) {
+        const FrameId f = open.back();
+        open.pop_back();
+        if (std::none_of(m_paneMasks.begin(), m_paneMasks.end(), [f](const auto& e) { return e.first == f; })) {
+            m_paneMasks.emplace_back(f, FrameSetMouseMask(f, 0, 0));
+            FrameSetMouseMask(f, 0, ~0u);
+        }
+        for (FrameId c = FrameEnumChild(f, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(f, FRAME_REL_NEXT, c)) open.push_back(c);
+    }
 }
 
 void CStoreNavBar::OnMessage67(uintptr_t w) {

@@ -5,6 +5,8 @@
 // and closes.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "Engine/Frame/Frame.h"
 #include "Ui/Controls/UiCtlInstance.h"
@@ -43,7 +45,11 @@ class CStoreNavBar final : public CUiFrame {
     const UiSpring& PaneSpring() const { return m_pane; }
 
   private:
-    UiSpring m_pane{0.25f, 0, 0, 0};
+    // While the pane is not seen, it and every frame in it pass the pointer
+    // through; their own mouse masks are kept here until it is seen again.
+    void PanePointer(FrameId pane, bool seen);
+    UiSpring                                 m_pane{0.25f, 0, 0, 0};
+    std::vector<std::pair<FrameId, uint32_t>> m_paneMasks;
 };
 
 uint32_t StoreNavBarProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam);

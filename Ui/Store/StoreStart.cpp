@@ -307,7 +307,9 @@ bool CStoreSectionHeader::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, ui
 }
 
 void CStoreInfoBox::OnCreate(Ui::CCtlLayout*) {
-    if (const FrameId t = MarkupText(frame, 0, 0, kTextInfo, 9, kWhite, u"TxtInfo")) FrameEnable(t, false);
+    // The text takes no clicks. It is not disabled: the frame system draws
+    // no disabled frame, so a disabled text would never show.
+    PassClicks(MarkupText(frame, 0, 0, kTextInfo, 9, kWhite, u"TxtInfo"));
 }
 
 bool CStoreInfoBox::Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {

@@ -9,6 +9,9 @@
 
 #include "Client/Net/DnApi.h"
 #include "Engine/Controls/CtlBtn.h"
+#include "Engine/Controls/CtlImg.h"
+#include "Shell/Text.h"
+#include "Tests/Engine/Frame/FrameCycleHarness.h"
 #include "Shell/Url.h"
 #include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
@@ -221,6 +224,52 @@ TEST_F(StoreDetails, PartsStandByTheItemsDetailKind) {
         const FrameSize want = FrameMeasure(page, {600, 0});
         EXPECT_GE(want.height + 1.5f, (desc.top - desc.bottom) + (add.top - add.bottom) + (price.top - price.bottom) + 3 * g);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The description is set without a list of image files, so a picture in it
+// can be named only by its archive file id: the item's own picture shows,
+// while an id the archive lacks and a picture named by list index show
+// nothing (each logged).
+TEST_F(StoreDetails, TheDescriptionShowsOnlyPicturesNamedByAKnownArchiveId) {
+    constexpr uint32_t kKnown = 310001, kUnknown = 310002;
+    PutPicture(kKnown, 32, 0x336699);
+    ConstStoreItem d = *ConstStoreGetItem(8);
+    d.detailKind = 0;
+    d.descriptionText = 80001;
+    d.images[0] = kKnown;
+    d.images[1] = kUnknown;
+    d.images[2] = 0;
+    ConstStorePlaceholderSet(8, d);
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    FrameSetRect(page, {10, 10}, {600, 400});
+    FrameSendMessage(page, STORE_DETAILS_MSG_SHOW, 8, 0);
+    // The test's text service hands back the encoded words; the string
+    // files would give the description with the item's ids put in.
+    const TextWord* asked = TextEncodeIdArgs(d.descriptionText, TEXT_PARAM_NUM1, d.images[0], TEXT_PARAM_NUM2,
+                                             d.images[1], TEXT_PARAM_NUM3, d.images[2], TEXT_PARAM_SEG1,
+                                             TextEncodeId(d.titleText), TEXT_PARAM_END);
+    std::u16string askedText;
+    for (const TextWord* w = asked; *w; ++w) askedText.push_back(char16_t(*w));
+    const std::u16string decoded =
+        u"Known <img fileId=310001 size=(32,32)> unknown <img fileId=310002 size=(32,32)> by index <img=0 size=(32,32)>";
+    int replaced = 0;
+    for (TextStub::Pending& p : TextStub::Get().pending)
+        if (!p.cancelled && p.text == askedText) p.text = decoded, ++replaced;
+    ASSERT_EQ(replaced, 1);
+    LogCapture log;
+    TextStub::CompleteRounds();
+    Tick();
+    const FrameId description = FrameGetChild(page, STORE_DETAILS_CHILD_DESCRIPTION);
+    uint32_t pictures = 0;
+    for (FrameId c = FrameEnumChild(description, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(description, FRAME_REL_NEXT, c))
+        pictures += FrameHasHandler(c, CtlImgProc);
+    EXPECT_EQ(pictures, 1u);
+    EXPECT_TRUE(LogCapture::Has("file ID 310002 does not exist"));
+    EXPECT_TRUE(LogCapture::Has("image index of an image tag is 0, but only 0 image filenames"));
 }
 
 }  // namespace

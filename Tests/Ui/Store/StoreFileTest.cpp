@@ -133,6 +133,11 @@ TEST_F(StoreFileTest, TheTableGrowsFromEightBucketsUpToItsLimit) {
     EXPECT_GT(StoreFileTable()->mask + 1, 8u);
     EXPECT_LE(StoreFileTable()->mask + 1, 1024u);
     for (uint32_t id = 1; id <= 3000; ++id) ASSERT_NE(Entry(id), nullptr) << id;
+    // Asked again after every growth, each file is found, not asked for anew.
+    const size_t once = asked.size();
+    for (uint32_t id = 3000; id >= 1; --id) StoreFileRequest(id, 0);
+    EXPECT_EQ(asked.size(), once);
+    EXPECT_EQ(HashCount(StoreFileTable()), 3000u);
 }
 
 TEST_F(StoreFileTest, ACategoryAsksForThePicturesOfItsItemsInTheStoreRegion) {

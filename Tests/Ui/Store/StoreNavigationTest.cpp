@@ -117,6 +117,39 @@ TEST_F(StoreNavBar, ThePaneIsSeenOnlyPastFifteenPercentOpen) {
     EXPECT_EQ(last, 0.0f);
 }
 
+// The pane takes the pointer only while it is seen: not while it opens up
+// to 15 %, nor once it has closed below 15 % and fades out.
+TEST_F(StoreNavBar, ThePaneTakesThePointerOnlyWhileItIsSeen) {
+    auto paneHit = [this](int i) {
+        const FrameRect r = FrameGetOuterRect(Pane());
+        if (!(r.top - r.bottom > 2)) return false;
+        // A move on each frame, so that the pointer's frame is looked up anew.
+        Move((r.left + r.right) / 2 + float(i % 2), (r.bottom + r.top) / 2);
+        const FrameId over = FrameGetMouseFrame();
+        return over && (over == Pane() || FrameIsAncestorOf(Pane(), over));
+    };
+    cart.Add(3);
+    bool hit = false;
+    for (int i = 0; i < 60; ++i) {
+        Tick(16);
+        const float p = C()->PaneSpring().current;
+        const bool  over = paneHit(i);
+        if (p <= STORE_NAVBAR_PANE_SEEN) {
+            EXPECT_FALSE(over) << "opening, frame " << i << " at " << p;
+        }
+        hit = hit || over;
+    }
+    EXPECT_TRUE(hit) << "the open pane takes the pointer";
+    cart.Remove(3);
+    for (int i = 0; i < 60; ++i) {
+        Tick(16);
+        const float p = C()->PaneSpring().current;
+        if (p < STORE_NAVBAR_PANE_SEEN) {
+            EXPECT_FALSE(paneHit(i)) << "closing, frame " << i << " at " << p;
+        }
+    }
+}
+
 // A second press while the pane moves turns it round from where it is, with
 // the velocity it had: the opening never jumps.
 TEST_F(StoreNavBar, ASecondPressReversesThePaneSmoothly) {

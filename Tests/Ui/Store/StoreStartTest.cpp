@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Client/Net/DnApi.h"
+#include "Engine/Controls/CtlTextMl.h"
+#include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreFile.h"
@@ -225,6 +227,64 @@ TEST_F(StoreStartPage, BannerTextsStandOnThePicture) {
         FrameDestroy(banner);
         FrameReleaseDeadIds();
     }
+}
+
+// The header's link text, with its text as the game data holds it, is a
+// link: a click on it opens the header's category, as a click on the title
+// does.
+TEST_F(StoreStartPage, AClickOnAHeadersLinkTextOpensItsCategory) {
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    const FrameId header =
+        FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), 1), STORE_SECTION_CHILD_HEADER);
+    const FrameId link = FrameGetChild(header, 0);
+    ASSERT_NE(link, 0u);
+    // The test's text service decodes each word as its own character.
+    const std::string    text = GameDataTexts()[73492];
+    std::vector<uint16_t> words(text.begin(), text.end());
+    words.push_back(0);
+    FrameSendMessage(link, CTL_TEXTML_SET_TEXT, reinterpret_cast<uintptr_t>(words.data()), 0);
+    frtest::TextStub::CompleteRounds();
+    Tick();
+    const FrameRect r = FrameGetOuterRect(link);
+    ASSERT_GT(r.right, r.left);
+    FrameId button = 0;
+    for (FrameId c = FrameEnumChild(link, FRAME_REL_FIRST, 0); c && !button; c = FrameEnumChild(link, FRAME_REL_NEXT, c))
+        if (FrameGetChildId(c) == 2) button = c;
+    ASSERT_NE(button, 0u) << "the link text shows no link";
+    const FrameRect b = FrameGetOuterRect(button);
+    Got().clear();
+    Move((b.left + b.right) / 2, (b.bottom + b.top) / 2);
+    Click(0, (b.left + b.right) / 2, (b.bottom + b.top) / 2);
+    Tick();
+    EXPECT_EQ(Got(), (std::vector<Heard>{{StoreMsgShowCategory, 1}}));
+}
+
+// The information box's text is drawn: it takes no clicks, but stays a
+// frame the content pass paints.
+TEST_F(StoreStartPage, TheInformationBoxPaintsItsText) {
+    FrameSetRect(owner, {0, 0}, {1024, 768});
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    const FrameId text = FrameGetChild(FrameGetChild(page, STORE_START_CHILD_INFO), 0);
+    ASSERT_NE(text, 0u);
+    static int paints;
+    paints = 0;
+    FrameAddHandler(text, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+        if (rec->msg == FRAME_MSG_PAINT) ++paints;
+        return FrameCallNext(rec, w, l);
+    }, 0);
+    frtest::TextStub::CompleteRounds();
+    Tick();
+    Tick();
+    EXPECT_GT(paints, 0);
+    // Clicks on the text reach the box beneath it.
+    const FrameRect r = FrameGetOuterRect(text);
+    Move((r.left + r.right) / 2, (r.bottom + r.top) / 2);
+    Tick();
+    EXPECT_NE(FrameGetMouseFrame(), 0u);
+    EXPECT_NE(FrameGetMouseFrame(), text);
 }
 
 }  // namespace

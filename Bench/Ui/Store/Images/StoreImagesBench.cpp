@@ -2,7 +2,8 @@
 // (StorePrepareImages of state 8): both catalogue categories, 100 items of
 // four pictures each, every picture already arrived, so that each request
 // is one look-up in the store's image table (the base library's intrusive
-// hash table, keyed by file id with the table hash). The peer walks the same
+// hash table, keyed by file id with the table hash, which owns the entries,
+// found through the store's open-addressed index of them). The peer walks the same
 // catalogue and looks the same ids up in a std::unordered_map holding the
 // same entries. Requests per second; the ratio is printed at the end (goal:
 // within 1.5 times the peer, a ratio of at least 0.67).
