@@ -905,12 +905,26 @@ TEST(ClientXInput, CTEST_APersonTradesAnItemDraggedIntoTheOfferWithTheMouse) {
                                    return Command(c + " mouseup 1", &out) == 0;
                                },
                                heard(TRADECLI_MSG_OFFER_ITEM)});
-            d.steps.push_back(AskForTheTree(&p, "the tree with the offer"));
+            // Submit Offer stays hidden while the add waits for the server's
+            // answer.
+            d.steps.push_back(AwaitShown(&p, "Submit Offer after the server's answer", kTradeSubmit));
             d.steps.push_back({"click Submit Offer", ClickOn(&p, kTradeSubmit), heard(TRADECLI_MSG_SUBMIT)});
             d.steps.push_back(AwaitShown(&p, "the Accept button", kTradeAccept));
-            d.steps.push_back({"read the partner's offer", [] { return true; }, [&p](const std::string&, size_t) {
-                                   if (NowMs() - p.lastRead < 500) return false;
-                                   p.lastRead = NowMs();
+            // Read in the window as it stands at each try (it grows to the
+            // partner's offer as that comes in): a fresh tree, then the shot.
+            d.steps.push_back({"read the partner's offer", [] { return true; },
+                               [&p, asked = false](const std::string& err, size_t mark) mutable {
+                                   const std::string file = "tree-" + std::to_string(p.trees) + ".txt";
+                                   if (!asked) {
+                                       if (NowMs() - p.lastRead < 500) return false;
+                                       p.lastRead = NowMs();
+                                       ++p.trees;
+                                       asked = bool(std::ofstream(p.x.shots + "/tree.request"));
+                                       return false;
+                                   }
+                                   if (!Holds(err, mark, "Vy: road tree " + file + " written")) return false;
+                                   asked = false;
+                                   p.now = ReadTree(p.x.shots + "/" + file);
                                    const Box w = p.now.At(kTradeWindow), b = p.now.At(kTradePartnerOffer);
                                    return ShotAndRead(&p, "trade-2-offers", [w, b] {
                                        return Box{b.x - 4, b.y - 4, w.x + w.w - 8 - (b.x - 4), b.h + 8};
