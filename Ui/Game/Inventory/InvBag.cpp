@@ -13,6 +13,7 @@
 #include "Client/State/TradeCli.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Ui/Controls/UiCtlPaneTitle.h"
 #include "Ui/Controls/UiSound.h"
 #include "Ui/Game/Inventory/InvSlot.h"
 
@@ -326,6 +327,7 @@ uint32_t InvBagProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         CreateSlots(p);
         Title(p);
         for (uint32_t n : kNotes) FrameRegisterBroadcast(rec->frame, n);
+        if (!FrameTestStyle(rec->frame, INV_BAG_NO_TITLE)) FrameAddHandler(rec->frame, UiCtlPaneTitleHandler, 0);
         return 0;
     }
     case FRAME_MSG_DESTROY:

@@ -13,6 +13,7 @@
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
+#include "Ui/Controls/UiCtlPaneTitle.h"
 #include "Ui/Game/Inventory/InvBag.h"
 #include "Ui/Game/Inventory/InvSlot.h"
 
@@ -140,6 +141,21 @@ TEST_F(InvBagTest, TheSlotFramesLieOnTheGridAndFollowTheItems) {
     ItemCliInvSetWeaponSet(inv, 1, ItemCliFindItem(21), nullptr);
     ItemCliItemNotifyChanged(ItemCliFindItem(21));
     EXPECT_EQ(State(SlotOf(pane, 5)).flags, INV_BAG_SLOT_FLAGS_IN_SET) << "an item of an equipment set";
+}
+
+TEST_F(InvBagTest, APaneReservesItsTitleStripUnlessItsStyleSaysNoTitle) {
+    struct Case {
+        uint32_t style;
+        float    top;
+    };
+    for (const Case c : {Case{0x300, UI_PANE_TITLE_HEIGHT}, Case{0x300 | INV_BAG_NO_TITLE, 0}}) {
+        const FrameId pane = Pane(0, c.style);
+        float in[4] = {0, 0, 0, 0};
+        FrameDispatch(pane, FRAME_MSG_INSETS_QUERY, reinterpret_cast<uintptr_t>(in), 0);
+        EXPECT_EQ(in[3], c.top) << "style " << c.style;
+        EXPECT_EQ(in[0] + in[1] + in[2], 0) << "style " << c.style;
+        FrameDestroy(pane);
+    }
 }
 
 TEST_F(InvBagTest, ARebuiltBagRemakesItsSlotsAndASwappedOrRemovedOneClosesItsPane) {
