@@ -97,6 +97,55 @@ def skin_pixels(size, top, bottom, border, width, inner):
     return w, h, img.tobytes()
 
 
+# The item slot's glyph sheet: 128 x 64, cells of 20 x 20, six across; the
+# digits 0 to 9 in cells 0 to 9 (the slot's stack count), overlay A in cell
+# 11. The client lays the digits 12 pixels of the 20 apart, so each figure
+# stands narrow in the middle of its cell, light with a dark rim so that it
+# reads over any icon.
+GLYPHS_ID = 107278
+GLYPHS_SIZE = (128, 64)
+GLYPH_CELL = 20
+OVERLAY_A = (0x40, 0xC0, 0xF0, 255)
+
+
+def glyph_pixels():
+    from PIL import Image, ImageDraw
+    w, h = GLYPHS_SIZE
+    img = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(img)
+    font = _font("DejaVuSansCondensed-Bold.ttf", 15)
+    across = w // GLYPH_CELL
+    for d in range(10):
+        x0, y0 = d % across * GLYPH_CELL, d // across * GLYPH_CELL
+        text = str(d)
+        left, top, right, bottom = draw.textbbox((0, 0), text, font=font)
+        x = x0 + (GLYPH_CELL - (right - left)) / 2 - left
+        y = y0 + (GLYPH_CELL - (bottom - top)) / 2 - top
+        draw.text((x, y), text, font=font, fill=(244, 244, 244, 255), stroke_width=2, stroke_fill=(16, 16, 20, 255))
+    c = 11
+    x0, y0 = c % across * GLYPH_CELL, c // across * GLYPH_CELL
+    draw.rectangle([x0, y0, x0 + GLYPH_CELL - 1, y0 + GLYPH_CELL - 1], fill=OVERLAY_A)
+    return w, h, img.tobytes()
+
+
+# The icon of the loopback server's goods (the model file its item records
+# name): 64 x 64, of which an item slot shows the left 52 columns; a
+# bronze-rimmed pouch in the middle with see-through round it, so that the
+# slot's background (its in-use look among them) shows round the item.
+ITEM_ICON_ID = 61140
+
+
+def item_icon_pixels():
+    from PIL import Image, ImageDraw
+    img = Image.new("RGBA", (64, 64), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(img)
+    draw.ellipse([9, 18, 43, 56], fill=(138, 96, 52, 255), outline=(224, 188, 96, 255), width=2)
+    draw.polygon([(18, 20), (34, 20), (30, 12), (22, 12)], fill=(120, 82, 44, 255), outline=(224, 188, 96, 255))
+    draw.line([(16, 22), (36, 22)], fill=(224, 188, 96, 255), width=2)
+    draw.ellipse([20, 32, 32, 44], fill=(236, 200, 96, 255))
+    return 64, 64, img.tobytes()
+
+
 def _tga(w, h, data):
     rows = [[tuple(data[4 * (y * w + x):4 * (y * w + x) + 4]) for x in range(w)] for y in range(h)]
     return imagefile.tga(w, h, rows)
@@ -107,4 +156,6 @@ def images():
     out = {LOGO_ID: _tga(*logo_pixels())}
     for fid, _, size, top, bottom, border, width, inner in SKINS:
         out[fid] = _tga(*skin_pixels(size, top, bottom, border, width, inner))
+    out[GLYPHS_ID] = _tga(*glyph_pixels())
+    out[ITEM_ICON_ID] = _tga(*item_icon_pixels())
     return out

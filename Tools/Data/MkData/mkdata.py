@@ -43,8 +43,10 @@ written from the file formats alone (the client's own writers are not used).
       and the pre-game screens' ones, such as "CharCreate-PvpPvm"), and the
       icon sheets of images.json (the rule icons 157942, the message box and
       reconnect icons 144535, the item slot's backgrounds 108152, borders
-      108154, key labels 143031, glyphs 107278, overlay 337391, fixed icon
-      197730 and download placeholder 257172, the skill stat icons 9131),
+      108154, key labels 143031, overlay 337391, fixed icon 197730 and
+      download placeholder 257172, the skill stat icons 9131), the drawn
+      images of artwork.py (the logo, the skins, the item slot's digit
+      glyphs 107278 and the loopback goods' icon 61140),
       the loopback world of world.py (the map file 65288 the loopback game
       server sends a character to, and the terrain, sky and shore textures
       and model stand-ins it names), and the sounds of sounds.py (the login

@@ -1677,10 +1677,11 @@ void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t 
         // 357: general information {item, file, type, byte, word, model,
         // variant, flags, word} and the name {value, quantity, name, no
         // modifiers, word}. A stack of two or more is stackable (flag
-        // 0x80000), so the client names its count.
+        // 0x80000), so the client names its count. The model word is the
+        // icon picture's file plus one.
         const uint32_t flags = quantity > 1 ? kTradeItemStackable : 0;
         out->messages.push_back(
-            {357, id, kTradeItemFile, type, 0, 0, 1, 0, flags, 0, 0, quantity, text(label), 0, 0, 0});
+            {357, id, kTradeItemFile, type, 0, 0, kTradeItemIcon + 1, 0, flags, 0, 0, quantity, text(label), 0, 0, 0});
     };
     for (const auto& [id, quantity] : trade.items) record(id, quantity, kTradeItemType, name++);
     if (trade.carried.empty()) return;

@@ -123,6 +123,8 @@ struct TradeEntry {
 };
 constexpr uint32_t kTradeItemFile = 197730, kTradeItemType = 11, kTradeBagId = 100, kTradeEquipmentId = 102;
 constexpr uint32_t kTradeBagItem = 40, kTradeBagItemType = 3, kTradeItemStackable = 0x80000;
+// The model (icon picture) of the trade's goods in the game data.
+constexpr uint32_t kTradeItemIcon = 61140;
 void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t partnerAgent, TradeEntry* out);
 // An item's name as the item records carry it: an encoded text showing the
 // plain name.

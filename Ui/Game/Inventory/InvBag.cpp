@@ -10,9 +10,11 @@
 #include "Client/Const/Const.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/TradeCli.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Engine/Gr/GrTexture.h"
+#include "Ui/Controls/UiCtlPaneTitle.h"
 #include "Ui/Controls/UiSound.h"
 #include "Ui/Game/Inventory/InvSlot.h"
 
@@ -111,12 +113,17 @@ void MoveHere(const CInvBag* p, uint32_t item, uint32_t slot, uint32_t split) {
     Broadcast(INV_NOTIFY_MOVE, words);
 }
 
-void TargetDrag(const CInvBag* p, uint32_t i, uint32_t kind, uint32_t file, uint32_t flags) {
+// Starts the slot's targeting drag with the cursor texture of the archive
+// file (none for 0); with a tint, the texture is coloured by it first.
+void TargetDrag(const CInvBag* p, uint32_t i, uint32_t kind, uint32_t file, uint32_t flags,
+                const ConstColorTint* tint = nullptr) {
     HGrTexture texture = nullptr;
     if (file) {
         char16_t name[4];
         FileNameFromId(file, name);
         texture = GrTextureCreateFromFile(name, flags);
+        if (texture && tint)
+            GrTextureAdjustColors(texture, tint->brightness, tint->contrast, tint->hue, tint->saturation, tint->value);
     }
     const InvSlotTargetDrag drag{kind, reinterpret_cast<uintptr_t>(texture)};
     FrameSendMessage(Slot(p, i), INV_SLOT_MSG_TARGET_DRAG, reinterpret_cast<uintptr_t>(&drag), 0);
@@ -140,10 +147,16 @@ void UseByType(const CInvBag* p, uint32_t item) {
     const uint32_t i = uint32_t(at);
     switch (ItemCliItemGetInfo(item)->type) {
     case 8: TargetDrag(p, i, INV_DRAG_APPLY_UPGRADE, kFileUpgradeCursor, 4); break;
-    case 10:
-        TargetDrag(p, i, INV_DRAG_APPLY_DYE, kFileDyeCursor, 68);
+    case 10: {
+        // The dye's cursor shows the dye's own colour.
+        const ItemClient::ItemInfo* info = ItemCliItemGetInfo(item);
+        ConstColorTint tint{};
+        const bool dyed = !ConstItemColorIsUndyed(info->word16, info->itemFlags);
+        if (dyed) ConstItemColorGetTint(info->word16, info->itemFlags, info->byte, &tint);
+        TargetDrag(p, i, INV_DRAG_APPLY_DYE, kFileDyeCursor, 68, dyed ? &tint : nullptr);
         Sound(kSoundDye);
         break;
+    }
     case 21: TargetDrag(p, i, INV_DRAG_APPLY_ITEM, kFileDyeCursor, 4); break;
     case 29: {
         const uint32_t k = ItemCliItemGetSalvageKind(item);
@@ -326,6 +339,7 @@ uint32_t InvBagProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
         CreateSlots(p);
         Title(p);
         for (uint32_t n : kNotes) FrameRegisterBroadcast(rec->frame, n);
+        if (!FrameTestStyle(rec->frame, INV_BAG_NO_TITLE)) FrameAddHandler(rec->frame, UiCtlPaneTitleHandler, 0);
         return 0;
     }
     case FRAME_MSG_DESTROY:

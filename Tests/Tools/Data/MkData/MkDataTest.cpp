@@ -14,6 +14,7 @@
 #include <fcntl.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +34,7 @@
 #include "Tests/Shell/TextTestUtil.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Tools/Data/MkData/MkDataRun.h"
+#include "Tools/Servers/TestServer/TsLogin.h"
 
 namespace {
 
@@ -262,18 +264,16 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
         std::vector<uint32_t> cells;  // ARGB, left to right then down
         uint32_t              rest;
     };
-    const uint32_t key = 0xC0E0E0E0, fkey = 0xC0C0D0F0, digit = 0xFFF0F0F0;
+    const uint32_t key = 0xC0E0E0E0, fkey = 0xC0C0D0F0;
     const Sheet sheets[] = {
         {157942, 64, 64, 32, 32, {0xFFB0B0B0, 0xFF40C040, 0xFF707070, 0xFFD04040}, 0},
         {144535, 256, 64, 64, 64, {0xFF4080E0, 0xFFE0C040, 0xFFD04040}, 0x00000000},
         // The item slot: 52 x 64 cells on 128 x 128 leave a strip on the
         // right and none below.
-        {108152, 128, 128, 52, 64, {0xFF202830, 0xFF283040, 0xFF303030, 0xFF403820}, 0},
+        {108152, 128, 128, 52, 64, {0xFF202830, 0xFF283040, 0xFF6A3A1C, 0xFF403820}, 0},
         {108154, 128, 128, 52, 64, {0x40A08C60, 0x408CA0C0, 0x30606060, 0x70E0C040}, 0},
         {143031, 128, 128, 24, 24, {key, key, key, key, key, key, key, key, key, key, fkey, fkey, fkey, fkey, fkey,
                                     fkey, fkey, fkey, fkey, fkey, fkey, fkey}, 0},
-        {107278, 128, 64, 20, 20, {digit, digit, digit, digit, digit, digit, digit, digit, digit, digit, 0,
-                                   0xFF40C0F0}, 0},
         {337391, 64, 64, 64, 64, {0x80F0A030}, 0},
         {197730, 64, 64, 64, 64, {0xFF8080A0}, 0},
         {257172, 64, 64, 56, 56, {0xFF505060}, 0},
@@ -314,6 +314,80 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
                              << firstWrong;
         ImgMemFree(img);
     }
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
+}
+
+// The pixels (ARGB, top row first) of an archive image, empty when it is
+// missing or does not decode.
+std::vector<uint32_t> ArchiveImage(HArchive a, uint32_t id, ImgSize* size) {
+    uint32_t err = 0;
+    HFile h = FileOpenStream(a, id, 0, FILE_FLAG_READ, &err);
+    if (!h) return {};
+    const Bytes bytes = Content(h);
+    HandleClose(h);
+    ImgFormat format{};
+    uint32_t  levels = 0;
+    ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, size, &levels);
+    if (!img) return {};
+    std::vector<uint32_t> out;
+    if (format == IMG_FMT_ARGB8888) {
+        const auto* px = reinterpret_cast<const uint32_t*>(img[0]);
+        out.assign(px, px + size_t(size->width) * size->height);
+    }
+    ImgMemFree(img);
+    return out;
+}
+
+// What an item slot draws from the data: stack digits a player can read
+// (each glyph cell a different figure with see-through pixels round it),
+// an in-use background that stands apart from the plain one, and an icon
+// for the loopback server's goods that leaves the slot background showing
+// round the item.
+TEST_F(MkDataPack, TheItemSlotArtShowsReadableDigitsTheInUseLookAndTheBackgroundRoundAnIcon) {
+    Make({"client", Path("client.dat")});
+    HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    ImgSize size{};
+    const std::vector<uint32_t> glyphs = ArchiveImage(a, 107278, &size);
+    ASSERT_EQ(glyphs.size(), 128u * 64u);
+    const auto cell = [&](uint32_t c) {
+        std::vector<uint32_t> px;
+        for (uint32_t y = c / 6 * 20; y < c / 6 * 20 + 20; ++y)
+            for (uint32_t x = c % 6 * 20; x < c % 6 * 20 + 20; ++x) px.push_back(glyphs[y * 128 + x]);
+        return px;
+    };
+    std::vector<std::vector<uint32_t>> digits;
+    for (uint32_t d = 0; d < 10; ++d) {
+        SCOPED_TRACE("digit " + std::to_string(d));
+        digits.push_back(cell(d));
+        uint32_t clear = 0, light = 0;
+        for (uint32_t p : digits.back()) {
+            clear += (p >> 24) == 0;
+            light += (p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+        }
+        EXPECT_GT(clear, 100u) << "see-through round the figure";
+        EXPECT_GT(light, 12u) << "the figure is drawn light";
+        for (uint32_t e = 0; e < d; ++e) EXPECT_TRUE(digits[e] != digits[d]) << "the same figure as digit " << e;
+    }
+    for (uint32_t p : cell(10)) EXPECT_EQ(p >> 24, 0u) << "cell 10 is empty";
+    for (uint32_t p : cell(11)) ASSERT_EQ(p, 0xFF40C0F0u) << "overlay A";
+
+    const std::vector<uint32_t> back = ArchiveImage(a, 108152, &size);
+    ASSERT_EQ(back.size(), 128u * 128u);
+    const uint32_t plain = back[0], inUse = back[64 * 128];  // cells 0 and 2
+    uint32_t apart = 0;
+    for (uint32_t shift : {0u, 8u, 16u}) apart += uint32_t(std::abs(int((plain >> shift) & 0xFF) - int((inUse >> shift) & 0xFF)));
+    EXPECT_GT(apart, 96u) << std::hex << plain << " " << inUse;
+
+    // Model ids are 16-bit words of the item record.
+    static_assert(ts::kTradeItemIcon < 0x10000);
+    const std::vector<uint32_t> icon = ArchiveImage(a, ts::kTradeItemIcon, &size);
+    ASSERT_EQ(icon.size(), 64u * 64u);
+    // The slot shows the left 52 columns of the icon over its background.
+    for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {50, 1}, {1, 62}, {50, 62}})
+        EXPECT_EQ(icon[y * 64 + x] >> 24, 0u) << "corner " << x << ", " << y;
+    EXPECT_EQ(icon[32 * 64 + 26] >> 24, 0xFFu) << "the item in the middle";
     HandleClose(a);
     ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
 }

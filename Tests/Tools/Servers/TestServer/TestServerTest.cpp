@@ -161,6 +161,7 @@ TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpen
         if (m[0] == 357) {
             ASSERT_EQ(m.size(), 16u) << "general fields, name fields, an empty modifier list";
             EXPECT_EQ(uint32_t(m[2]), ts::kTradeItemFile) << "a file the game data holds";
+            EXPECT_EQ(uint32_t(m[6]), ts::kTradeItemIcon + 1) << "the icon picture of the game data, as model plus one";
             const std::string id = std::to_string(uint32_t(m[1]));
             const bool bag = uint32_t(m[1]) == ts::kTradeBagItem;
             EXPECT_EQ(uint32_t(m[3]), bag ? ts::kTradeBagItemType : ts::kTradeItemType);

@@ -4,15 +4,20 @@
 // count, a swapped or removed bag closing its pane, slots following the
 // items placed and taken, what drops and double clicks send, and the
 // in-use look of items in the own trade offer.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/TradeCli.h"
+#include "Engine/Gr/GrTexInternal.h"
+#include "Engine/Gr/GrTexture.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Support/TestScratch.h"
 #include "Tests/Ui/Game/Inventory/InvFixture.h"
+#include "Ui/Controls/UiCtlPaneTitle.h"
 #include "Ui/Game/Inventory/InvBag.h"
 #include "Ui/Game/Inventory/InvSlot.h"
 
@@ -142,6 +147,21 @@ TEST_F(InvBagTest, TheSlotFramesLieOnTheGridAndFollowTheItems) {
     EXPECT_EQ(State(SlotOf(pane, 5)).flags, INV_BAG_SLOT_FLAGS_IN_SET) << "an item of an equipment set";
 }
 
+TEST_F(InvBagTest, APaneReservesItsTitleStripUnlessItsStyleSaysNoTitle) {
+    struct Case {
+        uint32_t style;
+        float    top;
+    };
+    for (const Case c : {Case{0x300, UI_PANE_TITLE_HEIGHT}, Case{0x300 | INV_BAG_NO_TITLE, 0}}) {
+        const FrameId pane = Pane(0, c.style);
+        float in[4] = {0, 0, 0, 0};
+        FrameDispatch(pane, FRAME_MSG_INSETS_QUERY, reinterpret_cast<uintptr_t>(in), 0);
+        EXPECT_EQ(in[3], c.top) << "style " << c.style;
+        EXPECT_EQ(in[0] + in[1] + in[2], 0) << "style " << c.style;
+        FrameDestroy(pane);
+    }
+}
+
 TEST_F(InvBagTest, ARebuiltBagRemakesItsSlotsAndASwappedOrRemovedOneClosesItsPane) {
     const FrameId pane = Pane(0);
     ItemCliInvResizeBag(inv, bag0, 15);
@@ -176,6 +196,76 @@ TEST_F(InvBagTest, DropsAskTheGameViewToMoveAndADoubleClickUsesTheItem) {
         FrameSendMessage(pane, INV_BAG_MSG_DROP, reinterpret_cast<uintptr_t>(&split), 0);
     }
     EXPECT_EQ(moves, (std::vector<std::vector<uint32_t>>{{21, 0, 4, 1}, {22, 0, 4, 0}, {21, 0, 255, 1}}));
+}
+
+// A dye's targeting cursor is tinted with the dye's own colour (from its
+// colour word, item flags and colour byte) before the slot takes it; an
+// undyed one and an item kit's cursor are not tinted.
+struct QueuedTint {
+    bool  seen = false, adjusted = false;
+    float words[5] = {};
+};
+QueuedTint g_tint;
+uint32_t TintSpy(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+    if (rec->msg == INV_SLOT_MSG_TARGET_DRAG) {
+        const auto* t = reinterpret_cast<const InvSlotTargetDrag*>(w);
+        g_tint = {};
+        g_tint.seen = true;
+        const auto* tex = t->texture ? static_cast<CIGrTexture2dData*>(
+                                           GrTextureFromHandle(reinterpret_cast<HGrTexture>(t->texture)))
+                                     : nullptr;
+        // The file is still loading: the adjustment waits in the texture's queue.
+        for (const TexOp* op = tex ? tex->firstOp : nullptr; op; op = op->targetLink.next)
+            if (op->kind == TEX_OP_ADJUST) {
+                g_tint.adjusted = true;
+                const auto& a = op->u.adjust;
+                const float words[5] = {a.brightness, a.contrast, a.hue, a.saturation, a.value};
+                std::copy(words, words + 5, g_tint.words);
+            }
+    }
+    return FrameCallNext(rec, w, l);
+}
+
+TEST_F(InvBagTest, ADyesCursorIsTintedWithItsColour) {
+    constexpr uint32_t kUsable = 0x1000000;  // a double click uses the item
+    struct Case {
+        const char* what;
+        uint32_t    type, byte, word16, itemFlags;
+        bool        tinted;
+    };
+    const Case cases[] = {
+        {"a dye", 10, 0x80, 120, kUsable, true},
+        {"a dye of the second scheme", 10, 0x40, 300, kUsable | 0x20000000u, true},
+        {"an undyed dye", 10, 0x80, 0, kUsable, false},
+        {"an item kit", 21, 0x80, 120, kUsable, false},
+    };
+    uint32_t id = 30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool existed = false;
+        ItemClient::CItem* it = ItemCliItemSetInfo(id, 1, c.type, c.byte, c.word16, 1, 0, c.itemFlags, 0, &existed);
+        ASSERT_NE(it, nullptr);
+        ItemCliItemSetName(it, 0, 1, u"Dye", {});
+        ASSERT_EQ(ItemCliInvPutItem(inv, it, bag0, 3), nullptr);
+        const FrameId pane = Pane(0);
+        FrameAddHandler(SlotOf(pane, 3), TintSpy, 0);
+        g_tint = {};
+        const FramePoint at{10, 10};
+        FrameNotifyParent(SlotOf(pane, 3), INV_SLOT_NOTIFY_DOUBLE, reinterpret_cast<uintptr_t>(&at), 0);
+        ASSERT_TRUE(g_tint.seen) << "the slot starts a targeting drag";
+        EXPECT_EQ(g_tint.adjusted, c.tinted);
+        if (c.tinted) {
+            ConstColorTint want{};
+            ConstItemColorGetTint(c.word16, c.itemFlags, c.byte, &want);
+            const float words[5] = {want.brightness, want.contrast, want.hue, want.saturation, want.value};
+            for (uint32_t k = 0; k < 5; ++k) EXPECT_FLOAT_EQ(g_tint.words[k], words[k]) << "word " << k;
+            EXPECT_NE(want.hue + want.saturation, 0.0f) << "the case tints";
+        }
+        FrameEndDrag();
+        FrameDestroy(pane);
+        ItemCliInvTakeItem(inv, it);
+        ++id;
+    }
 }
 
 // The in-use look follows the own trade offer as the trade client keeps it
