@@ -104,6 +104,14 @@ protected:
         TheCart() = nullptr;
         StoreFrameTest::TearDown();
     }
+    // The paints of the frames given to CountPaints.
+    static int& Paints() { static int n; return n; }
+    static void CountPaints(FrameId f) {
+        FrameAddHandler(f, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+            if (rec->msg == FRAME_MSG_PAINT) ++Paints();
+            return FrameCallNext(rec, w, l);
+        }, 0);
+    }
     static uint32_t Tiles(FrameId page, uint32_t section) {
         const FrameId strip =
             FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), section), STORE_SECTION_CHILD_STRIP);
@@ -269,16 +277,12 @@ TEST_F(StoreStartPage, TheInformationBoxPaintsItsText) {
     FrameSetRect(page, {16, 26}, {992, 630});
     const FrameId text = FrameGetChild(FrameGetChild(page, STORE_START_CHILD_INFO), 0);
     ASSERT_NE(text, 0u);
-    static int paints;
-    paints = 0;
-    FrameAddHandler(text, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-        if (rec->msg == FRAME_MSG_PAINT) ++paints;
-        return FrameCallNext(rec, w, l);
-    }, 0);
+    Paints() = 0;
+    CountPaints(text);
     frtest::TextStub::CompleteRounds();
     Tick();
     Tick();
-    EXPECT_GT(paints, 0);
+    EXPECT_GT(Paints(), 0);
     // Clicks on the text reach the box beneath it.
     const FrameRect r = FrameGetOuterRect(text);
     Move((r.left + r.right) / 2, (r.bottom + r.top) / 2);
@@ -316,22 +320,18 @@ TEST_F(StoreStartPage, MarkupTextsTakeTheirColourAndFlags) {
         {"banner title", FrameGetChild(banner, STORE_BANNER_CHILD_TITLE), 0xFFFFFFFFu, 16},
         {"banner body", FrameGetChild(banner, STORE_BANNER_CHILD_BODY), 0xFFFFBA00u, 16},
     };
-    static int paints;
     for (const Case& c : cases) {
         ASSERT_NE(c.text, 0u) << c.name;
-        FrameAddHandler(c.text, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-            if (rec->msg == FRAME_MSG_PAINT) ++paints;
-            return FrameCallNext(rec, w, l);
-        }, 0);
+        CountPaints(c.text);
     }
     frtest::TextStub::CompleteRounds();
     Tick();
     Tick();
     auto paintsAfter = [&](FrameId t, uint32_t msg, uintptr_t w) {
-        paints = 0;
+        Paints() = 0;
         FrameSendMessage(t, msg, w, 0);
         Tick();
-        return paints;
+        return Paints();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
