@@ -7,6 +7,7 @@
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlImg.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrFont.h"
 #include "Engine/Frame/FrSystem.h"
 #include "Shell/Text.h"
@@ -29,6 +30,21 @@ constexpr uint32_t kIconImage = 200559, kChildStyle = 0x300;
 constexpr float    kFadeSeconds = 0.125f;
 
 uint8_t Rank(uint32_t item) { return item < 100 ? StoreCategoryOrder[item] : 255; }
+
+float TileHeight(FrameId f) { return 128 + FrameGetFontHeight(f); }
+
+// The scrolled frame that holds the tiles: as high as its tiles stand.
+uint32_t RowsProc(FrameMsgRecord* rec, uintptr_t wparam, uintptr_t lparam) {
+    if (rec->msg == FRAME_MSG_SIZE_QUERY && wparam) {
+        const auto* q = reinterpret_cast<const FrameSizeQuery*>(wparam);
+        uint32_t    n = 0;
+        for (FrameId c = FrameEnumChild(rec->frame, FRAME_REL_FIRST, 0); c; c = FrameEnumChild(rec->frame, FRAME_REL_NEXT, c)) ++n;
+        q->answer[0] = q->availWidth;
+        q->answer[1] = float(n) * TileHeight(rec->frame);
+        return 0;
+    }
+    return FrameCallNext(rec, wparam, lparam);
+}
 }  // namespace
 
 void StoreCategoryInsert(std::vector<uint32_t>* rows, uint32_t item) {
@@ -46,7 +62,9 @@ void StoreCategoryInsert(std::vector<uint32_t>* rows, uint32_t item) {
 void CStoreCategoryList::OnCreate(uintptr_t) {
     uint32_t unused = 2;
     FrameBroadcast(StoreMsgGetCategory, reinterpret_cast<uintptr_t>(&unused), 0);
-    FrameCreate(frame, 0x20300, STORE_CATLIST_CHILD_VIEW, CtlDefProc, 0, u"ListView");
+    const CtlViewContent rows{0, RowsProc, 0};
+    FrameCreate(frame, 0x20300 | CTL_VIEW_VBAR_RIGHT, STORE_CATLIST_CHILD_VIEW, CtlViewProc, reinterpret_cast<uintptr_t>(&rows),
+                u"ListView");
     FrameCreate(frame, kChildStyle, STORE_CATLIST_CHILD_HEADER, StoreCategoryHeaderProc, 0, u"Header");
     for (uint32_t m : {uint32_t(FRAME_MSG_BEFORE_RENDER), STORE_CATLIST_ACCESS_RIGHTS, uint32_t(StoreMsgCartItemAdded),
                        uint32_t(StoreMsgCategoryChanged), uint32_t(StoreMsgSelectItem), uint32_t(StoreMsgCartItemRemoved),
@@ -81,9 +99,14 @@ void CStoreCategoryList::SetCategory(uint32_t c) {
     }
 }
 
+FrameId CStoreCategoryList::RowsFrame() const {
+    const FrameId view = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW);
+    return view ? CtlViewGetContent(view) : 0;
+}
+
 void CStoreCategoryList::Rebuild() {
     if (m_category == 2) return;
-    const FrameId view = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW);
+    const FrameId view = RowsFrame();
     for (uint32_t item : m_rows)
         if (const FrameId t = view ? FrameGetChild(view, item) : 0) FrameDestroy(t);
     m_rows.clear();
@@ -97,8 +120,37 @@ void CStoreCategoryList::Rebuild() {
         if (view) FrameCreate(view, 0, item, StoreItemTileProc, item, u"Tile");
         StoreCategoryInsert(&m_rows, item);
     }
+    PlaceRows();
+    if (const FrameId v = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW)) {
+        FrameInvalidateLayout(v);
+        FrameUpdateLayout(v);
+        CtlViewSetVScrollPos(v, 0);
+    }
     if (const FrameId h = FrameGetChild(frame, STORE_CATLIST_CHILD_HEADER))
         FrameSendMessage(h, STORE_CATHEADER_MSG_SHOW, m_category, 0);
+}
+
+// A cart or access change refills the list where the player had scrolled it.
+void CStoreCategoryList::RebuildKeepScroll() {
+    const FrameId      view = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW);
+    CtlViewScrollState before{};
+    if (view) CtlViewGetVScroll(&before, view);
+    Rebuild();
+    if (view) CtlViewSetVScrollPos(view, before.position);
+}
+
+// Tiles top down in row order, over the rows frame's width.
+void CStoreCategoryList::PlaceRows() {
+    const FrameId rows = RowsFrame();
+    if (!rows) return;
+    const FrameRect r = FrameGetClientRect(rows);
+    const float     th = TileHeight(frame), w = std::max(0.0f, r.right - r.left);
+    float           y = float(m_rows.size()) * th;
+    for (uint32_t item : m_rows)
+        if (const FrameId t = FrameGetChild(rows, item)) {
+            y -= th;
+            FrameSetRect(t, {0, y}, {w, th});
+        }
 }
 
 void CStoreCategoryList::Step(float seconds) {
@@ -106,7 +158,7 @@ void CStoreCategoryList::Step(float seconds) {
     if (m_spring.target == 0.0f && m_spring.current < 0.01f) {
         m_spring.target = 1.0f;
         Rebuild();
-        const FrameId view = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW);
+        const FrameId view = RowsFrame();
         uint32_t      selected = uint32_t(m_selected);
         for (uint32_t item = 0; view && item < STORE_ITEM_COUNT; ++item)
             if (const FrameId t = FrameGetChild(view, item))
@@ -124,14 +176,7 @@ void CStoreCategoryList::OnMessage67(uintptr_t w) {
     const float     headerH = 2 * FrameGetFontHeight(frame);
     if (const FrameId view = FrameGetChild(frame, STORE_CATLIST_CHILD_VIEW)) {
         FrameSetRect(view, {10, (m_spring.current - 1.0f) * rootH}, {std::max(0.0f, w2 - 10), std::max(0.0f, h - headerH)});
-        // Tiles top down in row order.
-        float y = std::max(0.0f, h - headerH);
-        for (uint32_t item : m_rows)
-            if (const FrameId t = FrameGetChild(view, item)) {
-                const float th = 128 + FrameGetFontHeight(frame);
-                y -= th;
-                FrameSetRect(t, {0, y}, {std::max(0.0f, w2 - 10), th});
-            }
+        PlaceRows();
     }
     if (const FrameId hd = FrameGetChild(frame, STORE_CATLIST_CHILD_HEADER))
         FrameSetRect(hd, {10, std::max(0.0f, h - headerH)}, {std::max(0.0f, w2 - 10), headerH});

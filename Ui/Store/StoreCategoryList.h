@@ -32,14 +32,18 @@ class CStoreCategoryList final : public CUiFrame {
 
     void SetCategory(uint32_t c);
     void Rebuild();
-    void RebuildKeepScroll() { Rebuild(); }
+    void RebuildKeepScroll();
     void Step(float seconds);
 
     const std::vector<uint32_t>& Rows() const { return m_rows; }
+    // The scrolled frame whose children are the tiles (ids: their items).
+    FrameId                      RowsFrame() const;
     const UiSpring&              Spring() const { return m_spring; }
     uint32_t                     Category() const { return m_category; }
 
   private:
+    void PlaceRows();
+
     UiSpring              m_spring{0.125f, 0, 0, 0};
     uint32_t              m_category = 2;
     int32_t               m_selected = -1;

@@ -83,7 +83,7 @@ FrameId MarkupText(FrameId parent, uint32_t style, uint32_t id, uint32_t text, u
     const FrameId t = FrameCreate(parent, style, id, CtlTextMlProc, 0, name);
     if (!t) return 0;
     FrameSetTextStyle(t, textStyle);
-    FrameSendMessage(t, CTL_TEXT_SET_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
+    FrameSendMessage(t, CTL_TEXTML_SET_TEXT_COLOUR, reinterpret_cast<uintptr_t>(&colour), 0);
     CtlTextMlSetText(t, TextEncodeId(text));
     return t;
 }
@@ -334,12 +334,12 @@ void CStoreBanner::OnCreate(Ui::CCtlLayout*) {
     if (m_code == 0) return;
     if (t.title)
         if (const FrameId title = MarkupText(frame, 0, STORE_BANNER_CHILD_TITLE, t.title, 9, kWhite, u"TxtTitle")) {
-            FrameSendMessage(title, CTL_TEXT_SET_STYLE, 16, 0);
+            FrameSendMessage(title, CTL_TEXTML_SET_TEXT_FLAGS, 16, 0);
             FrameSetLayer(title, 1);
             PassClicks(title);
         }
     if (const FrameId body = MarkupText(frame, 0, STORE_BANNER_CHILD_BODY, t.body, t.bodyStyle, t.bodyColour, u"TxtBody")) {
-        FrameSendMessage(body, CTL_TEXT_SET_STYLE, 16, 0);
+        FrameSendMessage(body, CTL_TEXTML_SET_TEXT_FLAGS, 16, 0);
         FrameSetLayer(body, 1);
         PassClicks(body);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Client/Net/DnApi.h"
+#include "Engine/Controls/CtlView.h"
 #include "Tests/Ui/Store/StoreCartOwnerTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
 #include "Ui/Store/StoreCatalogue.h"
@@ -99,7 +100,7 @@ TEST_F(StoreCategoryList, ACategoryChangeSlidesOutRefillsAndSlidesBackIn) {
     UntilShown();
     EXPECT_EQ(C()->Rows().size(), 25u);
     EXPECT_TRUE(InRankOrder());
-    const FrameId view = FrameGetChild(list, STORE_CATLIST_CHILD_VIEW);
+    const FrameId view = C()->RowsFrame();
     EXPECT_NE(FrameGetChild(view, 63), 0u);
 
     // Category 1: the old rows stay while the list slides out.
@@ -121,6 +122,41 @@ TEST_F(StoreCategoryList, ACategoryChangeSlidesOutRefillsAndSlidesBackIn) {
     FrameBroadcast(StoreMsgCategoryChanged, 2, 0);
     UntilShown();
     EXPECT_EQ(C()->Rows().size(), 41u);
+}
+
+// The list scrolls; a cart change refills it where it was scrolled to, and a
+// category change starts the new category's list at its top.
+TEST_F(StoreCategoryList, ACartChangeKeepsTheScrollAndACategoryChangeStartsAtTheTop) {
+    StoreSetItemsOffered(true);
+    FrameSetRect(owner, {0, 0}, {400, 600});
+    FrameSetRect(list, {0, 0}, {300, 500});
+    FrameBroadcast(StoreMsgCategoryChanged, 1, 0);
+    UntilShown();
+    Tick();
+    const FrameId view = FrameGetChild(list, STORE_CATLIST_CHILD_VIEW);
+    auto position = [&] {
+        CtlViewScrollState s{};
+        CtlViewGetVScroll(&s, view);
+        return s;
+    };
+    ASSERT_GT(position().maximum, 1000u) << "41 tiles do not fit 500 units";
+    CtlViewSetVScrollPos(view, 900);
+    ASSERT_EQ(position().position, 900u);
+    cart.Add(90);
+    EXPECT_EQ(position().position, 900u);
+    cart.Remove(90);
+    EXPECT_EQ(position().position, 900u);
+    // The rows frame is as high as its tiles, the first tile at its top.
+    Tick();
+    const FrameRect rows = FrameGetClientRect(C()->RowsFrame());
+    const FrameRect first = FrameGetOuterRect(FrameGetChild(C()->RowsFrame(), C()->Rows().front()));
+    EXPECT_NEAR(rows.top - rows.bottom, 41 * (first.top - first.bottom), 0.5);
+    EXPECT_NEAR(first.top, FrameGetOuterRect(C()->RowsFrame()).top, 0.5);
+
+    FrameBroadcast(StoreMsgCategoryChanged, 0, 0);
+    UntilShown();
+    Tick();
+    EXPECT_EQ(position().position, 0u);
 }
 
 TEST_F(StoreCategoryList, NothingOfferedLeavesTheListEmpty) {

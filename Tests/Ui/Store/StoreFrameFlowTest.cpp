@@ -4,12 +4,14 @@
 // purchase results and what the frame leaves behind when it goes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "Client/Net/GcAppMsg.h"
+#include "Engine/Gr/GrTexInternal.h"
 #include "Engine/Sound/Snd.h"
 #include "Tests/Ui/Store/StoreFrameTest.h"
 #include "Tests/Ui/Store/StoreTestSupport.h"
@@ -109,6 +111,61 @@ protected:
         p.value2 = 0xFFFFFFFF;
         p.value6 = total;
         Result(code, &p, sizeof p);
+    }
+    // Through the start page, both categories, the promotion, the link and
+    // checkout steps, the details page of items the cart refuses, the cart
+    // pane, the banner of each offer, the promotion in each currency, the
+    // totals and the skill list of the largest pack; `seen` is called on
+    // each page before it goes.
+    void WalkEveryPage(const std::function<void()>& seen = [] {}) {
+        auto done = [&](FrameId f) {
+            seen();
+            FrameDestroy(f);
+        };
+        StoreSetItemsOffered(true);
+        Open(1, 5);
+        OpenResult(176);
+        QuoteResult();
+        seen();
+        Notify(STORE_CHILD_PROMO, 6);
+        seen();
+        FrameBroadcast(StoreMsgShowCategory, 0, 0);
+        seen();
+        FrameBroadcast(StoreMsgShowCategory, 1, 0);
+        seen();
+        S().Cart().Add(3);
+        Notify(STORE_CHILD_NAVBAR, 70);
+        seen();
+        Notify(STORE_CHILD_LINK, 6, 1);
+        seen();
+        Notify(STORE_CHILD_CATALOGUE, 6, 0);
+        seen();
+        Notify(STORE_CHILD_NAVBAR, 71);
+        seen();
+        // The details page of an item the cart refuses (its status line).
+        const FrameId details = FrameCreate(root, 0, 92, StoreItemDetailsProc, 0, u"Details");
+        for (uintptr_t item : {37u, 51u, 8u}) {
+            FrameSendMessage(details, STORE_DETAILS_MSG_SHOW, item, 0);
+            seen();
+        }
+        done(details);
+        // The full cart pane with the cart's row.
+        done(FrameCreate(store, 0, 93, StoreCartPaneProc, 0, u"CartPane"));
+        for (uint32_t offers : {0u, 4u, 8u, 32u, 64u, 128u, 256u, 512u, 0x4000u, 0x20000u, 0x40000u, 0x80000u}) {
+            S().Cart().SetOffers(offers);
+            done(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
+        }
+        // The promotion page in every currency, and the totals panel.
+        for (uint32_t currency : {1u, 2u, 3u}) {
+            QuoteResult(2, currency);
+            done(FrameCreate(root, 0, 94, StorePromoProc, 0, u"Promo"));
+        }
+        done(FrameCreate(root, 0, 95, StoreTotalsPanelProc, 0, u"Totals"));
+        // The skill list of the largest pack, every profession's header.
+        const FrameId skills = FrameCreate(root, 0, 91, StoreSkillListProc, 0, u"Skills");
+        StoreSkillFillRecord fill{53, 0, 0};
+        FrameSendMessage(skills, STORE_SKILL_MSG_FILL, reinterpret_cast<uintptr_t>(&fill), 0);
+        done(skills);
     }
     void Notify(uint32_t child, uint32_t code, uintptr_t value = 0) {
         FrameNotifyRecord n{};
@@ -447,39 +504,7 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
         known.insert(e);
     }
     TextStub::Get().pending.clear();
-    StoreSetItemsOffered(true);
-    Open(1, 5);
-    OpenResult(176);
-    QuoteResult();
-    Notify(STORE_CHILD_PROMO, 6);
-    FrameBroadcast(StoreMsgShowCategory, 0, 0);
-    FrameBroadcast(StoreMsgShowCategory, 1, 0);
-    S().Cart().Add(3);
-    Notify(STORE_CHILD_NAVBAR, 70);
-    Notify(STORE_CHILD_LINK, 6, 1);
-    Notify(STORE_CHILD_CATALOGUE, 6, 0);
-    Notify(STORE_CHILD_NAVBAR, 71);
-    // The details page of an item the cart refuses (its status line).
-    const FrameId details = FrameCreate(root, 0, 92, StoreItemDetailsProc, 0, u"Details");
-    for (uintptr_t item : {37u, 51u, 8u}) FrameSendMessage(details, STORE_DETAILS_MSG_SHOW, item, 0);
-    FrameDestroy(details);
-    // The full cart pane with the cart's row.
-    FrameDestroy(FrameCreate(store, 0, 93, StoreCartPaneProc, 0, u"CartPane"));
-    for (uint32_t offers : {0u, 4u, 8u, 32u, 64u, 128u, 256u, 512u, 0x4000u, 0x20000u, 0x40000u, 0x80000u}) {
-        S().Cart().SetOffers(offers);
-        FrameDestroy(FrameCreate(root, 0, 90, StoreBannerProc, StoreBannerCode(S().Cart(), 0), u"Banner"));
-    }
-    // The promotion page in every currency, and the totals panel.
-    for (uint32_t currency : {1u, 2u, 3u}) {
-        QuoteResult(2, currency);
-        FrameDestroy(FrameCreate(root, 0, 94, StorePromoProc, 0, u"Promo"));
-    }
-    FrameDestroy(FrameCreate(root, 0, 95, StoreTotalsPanelProc, 0, u"Totals"));
-    // The skill list of the largest pack, every profession's header.
-    const FrameId skills = FrameCreate(root, 0, 91, StoreSkillListProc, 0, u"Skills");
-    StoreSkillFillRecord fill{53, 0, 0};
-    FrameSendMessage(skills, STORE_SKILL_MSG_FILL, reinterpret_cast<uintptr_t>(&fill), 0);
-    FrameDestroy(skills);
+    WalkEveryPage();
     size_t asked = 0;
     for (const TextStub::Pending& t : TextStub::Get().pending) {
         ++asked;
@@ -491,6 +516,22 @@ TEST_F(StoreFrameFlow, EveryTextThePagesShowIsInTheGameData) {
         EXPECT_TRUE(found) << "a text the game data lacks; its words:" << words;
     }
     EXPECT_GT(asked, 20u);
+}
+
+// Every picture the store's pages draw, on the same walk, is an image of the
+// game data: the test's archive is empty, so each picture a page asks for
+// waits for its file, and the textures waiting on each page name them.
+TEST_F(StoreFrameFlow, EveryPictureThePagesDrawIsInTheGameData) {
+    const std::set<uint32_t> known = GameDataImageIds();
+    ASSERT_FALSE(known.empty());
+    std::set<uint32_t> drawn;
+    WalkEveryPage([&] {
+        const TextureRegistry* r = GrTexRegistry2d();
+        for (TexLoadRequest* q = r->pending.Head(); q; q = r->pending.Next(q))
+            if (const uint32_t id = FileIdFromName(q->path)) drawn.insert(id);
+    });
+    for (uint32_t id : drawn) EXPECT_TRUE(known.count(id)) << "picture " << id << " is not in the game data";
+    EXPECT_GT(drawn.size(), 20u);
 }
 
 }  // namespace

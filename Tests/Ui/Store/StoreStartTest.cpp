@@ -104,6 +104,14 @@ protected:
         TheCart() = nullptr;
         StoreFrameTest::TearDown();
     }
+    // The paints of the frames given to CountPaints.
+    static int& Paints() { static int n; return n; }
+    static void CountPaints(FrameId f) {
+        FrameAddHandler(f, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
+            if (rec->msg == FRAME_MSG_PAINT) ++Paints();
+            return FrameCallNext(rec, w, l);
+        }, 0);
+    }
     static uint32_t Tiles(FrameId page, uint32_t section) {
         const FrameId strip =
             FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), section), STORE_SECTION_CHILD_STRIP);
@@ -269,22 +277,70 @@ TEST_F(StoreStartPage, TheInformationBoxPaintsItsText) {
     FrameSetRect(page, {16, 26}, {992, 630});
     const FrameId text = FrameGetChild(FrameGetChild(page, STORE_START_CHILD_INFO), 0);
     ASSERT_NE(text, 0u);
-    static int paints;
-    paints = 0;
-    FrameAddHandler(text, [](FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
-        if (rec->msg == FRAME_MSG_PAINT) ++paints;
-        return FrameCallNext(rec, w, l);
-    }, 0);
+    Paints() = 0;
+    CountPaints(text);
     frtest::TextStub::CompleteRounds();
     Tick();
     Tick();
-    EXPECT_GT(paints, 0);
+    EXPECT_GT(Paints(), 0);
     // Clicks on the text reach the box beneath it.
     const FrameRect r = FrameGetOuterRect(text);
     Move((r.left + r.right) / 2, (r.bottom + r.top) / 2);
     Tick();
     EXPECT_NE(FrameGetMouseFrame(), 0u);
     EXPECT_NE(FrameGetMouseFrame(), text);
+}
+
+}  // namespace
+
+namespace {
+
+// The page's and the banner's markup texts are drawn in their own colours
+// and, on the banner, with font flags 16: sending a markup text the colour
+// (or flags) it already has changes nothing, so the text is not drawn
+// again; a colour it does not have redraws it.
+TEST_F(StoreStartPage, MarkupTextsTakeTheirColourAndFlags) {
+    FrameSetRect(owner, {0, 0}, {1200, 768});
+    cart.SetOffers(0x8000);  // banner code 17: an amber body
+    const FrameId page = FrameCreate(owner, 0, 17, StoreStartPageProc, 0, u"StartPage");
+    FrameSetRect(page, {16, 26}, {992, 630});
+    const FrameId banner = FrameCreate(owner, 0, 20, StoreBannerProc, StoreBannerCode(cart, 0), u"Banner");
+    FrameSetRect(banner, {0, 100}, {1100, 256});
+    const FrameId header =
+        FrameGetChild(FrameGetChild(FrameGetChild(page, STORE_START_CHILD_SECTIONS), 1), STORE_SECTION_CHILD_HEADER);
+    struct Case {
+        const char* name;
+        FrameId     text;
+        uint32_t    colour, flags;
+    };
+    const Case cases[] = {
+        {"page title", FrameGetChild(page, STORE_START_CHILD_TITLE), 0xFFFFFFFFu, 0},
+        {"information", FrameGetChild(FrameGetChild(page, STORE_START_CHILD_INFO), 0), 0xFFFFFFFFu, 0},
+        {"header title", FrameGetChild(header, 1), 0xFFFFFFFFu, 0},
+        {"banner title", FrameGetChild(banner, STORE_BANNER_CHILD_TITLE), 0xFFFFFFFFu, 16},
+        {"banner body", FrameGetChild(banner, STORE_BANNER_CHILD_BODY), 0xFFFFBA00u, 16},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.text, 0u) << c.name;
+        CountPaints(c.text);
+    }
+    frtest::TextStub::CompleteRounds();
+    Tick();
+    Tick();
+    auto paintsAfter = [&](FrameId t, uint32_t msg, uintptr_t w) {
+        Paints() = 0;
+        FrameSendMessage(t, msg, w, 0);
+        Tick();
+        return Paints();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(paintsAfter(c.text, CTL_TEXTML_SET_TEXT_COLOUR, reinterpret_cast<uintptr_t>(&c.colour)), 0);
+        EXPECT_EQ(paintsAfter(c.text, CTL_TEXTML_SET_TEXT_FLAGS, c.flags), 0);
+        const uint32_t other = 0xFF102030u;
+        EXPECT_GT(paintsAfter(c.text, CTL_TEXTML_SET_TEXT_COLOUR, reinterpret_cast<uintptr_t>(&other)), 0);
+    }
+    FrameDestroy(banner);
 }
 
 }  // namespace
