@@ -386,4 +386,36 @@ TEST_F(GuCli, TheMessageOfTheDayAndTheHistoryAreKeptWhileInAGuild) {
     EXPECT_EQ(GuCliGetEvent(0), nullptr);
 }
 
+// Members are kept by key: a new key is told as added, a held one as
+// changed, a removal as gone; malformed records are refused, and a change of
+// the own guild drops the old guild's members.
+TEST_F(GuCli, MembersAreKeptByKeyAndAGuildChangeDropsThem) {
+    State(5, 4);
+    g_notes.clear();
+    lb_->Send(GuCliMemberRecord(7, u"Ada", 4, 1));
+    lb_->Send(GuCliMemberRecord(8, u"Bea", 3, 0, 90, u"Bee"));
+    lb_->Send(GuCliMemberRecord(9, u"Cyd", 1, 0));
+    lb_->Send(GuCliMemberRecord(8, u"Bea", 4, 0, 90, u"Bee"));
+    lb_->Send(R(GUCLI_MSG_MEMBER_GONE).U(7));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_MEMBER_ADDED, GUCLI_NOTE_MEMBER_ADDED,
+                                              GUCLI_NOTE_MEMBER_ADDED, GUCLI_NOTE_MEMBER_CHANGED,
+                                              GUCLI_NOTE_MEMBER_GONE}));
+    EXPECT_EQ(GuCliGetMember(7), nullptr);
+    ASSERT_NE(GuCliGetMember(8), nullptr);
+    EXPECT_EQ(std::u16string(GuCliGetMember(8)->shownName), u"Bee");
+    EXPECT_EQ(GuCliGetMember(8)->rank, 4u);
+    EXPECT_EQ(std::u16string(GuCliGetMember(9)->shownName), u"Cyd") << "no shown name: the member name";
+    EXPECT_EQ(GuCliCountFullMembers(), 1u) << "the invitee is not a full member";
+    g_notes.clear();
+    for (const R& bad : {GuCliMemberRecord(0, u"Dan", 3, 0), GuCliMemberRecord(10, u"", 3, 0),
+                         GuCliMemberRecord(10, u"Dan", 6, 0), GuCliMemberRecord(10, u"Dan", 3, 4),
+                         R(GUCLI_MSG_MEMBER_GONE).U(77)})
+        lb_->Send(bad);
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(g_errors.size(), 5u);
+    State(6, 3);
+    uint32_t it = 0;
+    EXPECT_EQ(GuCliMemberIterNext(&it), nullptr);
+}
+
 }  // namespace
