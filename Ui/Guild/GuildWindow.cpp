@@ -18,6 +18,7 @@
 #include "Ui/Guild/GuildContext.h"
 #include "Ui/Guild/GuildHistory.h"
 #include "Ui/Guild/GuildInvitation.h"
+#include "Ui/Guild/GuildRoster.h"
 #include "Ui/Guild/GuildTransaction.h"
 
 namespace {
@@ -86,6 +87,7 @@ private:
         FrameProc proc;
     };
     static constexpr Page kPages[] = {
+        {GUILD_PAGE_ROSTER, GUILD_TEXT_PAGE_ROSTER, GuildRosterProc},
         {GUILD_PAGE_STATUS, GUILD_TEXT_PAGE_STATUS, GuildStatusPageProc},
         {GUILD_PAGE_INVITATIONS, GUILD_TEXT_PAGE_INVITATIONS, GuildInvitationsViewBuild},
     };
