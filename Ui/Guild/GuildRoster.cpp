@@ -13,6 +13,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -629,6 +630,13 @@ public:
             FrameSetSize(list, {c->width, c->height});
         }
     }
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (!q || !q->answer) return;
+        const FrameId list = List();
+        q->answer[0] = q->availWidth;
+        q->answer[1] = list ? FrameMeasure(list, {q->availWidth, 0}).height : 0;
+    }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         switch (rec->msg) {
         case GUILD_MEMBERS_MSG_ADD:
@@ -731,8 +739,11 @@ private:
 class CGuildRoster : public CUiFrame {
 public:
     void OnCreate(uintptr_t) override {
-        const FrameId members = FrameCreate(frame, 0, GUILD_ROSTER_CHILD_MEMBERS, GuildMemberListProc, 0, u"Members");
-        if (members) {
+        // The member list scrolls inside a view: a large guild is taller than the page.
+        const CtlViewContent content{0, GuildMemberListProc, 0};
+        FrameCreate(frame, 0, GUILD_ROSTER_CHILD_MEMBERS, CtlViewProc, reinterpret_cast<uintptr_t>(&content),
+                    u"Members");
+        if (const FrameId members = Members()) {
             uint32_t it = 0;
             while (const GuCliMember* m = GuCliMemberIterNext(&it))
                 FrameSendMessage(members, GUILD_MEMBERS_MSG_ADD_QUIET, reinterpret_cast<uintptr_t>(m), 0);
@@ -772,8 +783,12 @@ public:
 private:
     static constexpr uint32_t kNotes[] = {GUCLI_NOTE_MEMBER_ADDED, GUCLI_NOTE_MEMBER_GONE, GUCLI_NOTE_MEMBER_CHANGED,
                                           GUCLI_NOTE_RANK};
+    FrameId Members() const {
+        const FrameId view = FrameGetChild(frame, GUILD_ROSTER_CHILD_MEMBERS);
+        return view ? CtlViewGetContent(view) : 0;
+    }
     void Send(uint32_t msg, uintptr_t w) {
-        if (const FrameId members = FrameGetChild(frame, GUILD_ROSTER_CHILD_MEMBERS)) FrameSendMessage(members, msg, w, 0);
+        if (const FrameId members = Members()) FrameSendMessage(members, msg, w, 0);
     }
     void Keep() { Send(GUILD_MEMBERS_MSG_KEEP_INVITES, GuCliGetMyRank() >= GUCLI_RANK_OFFICER && !Observing()); }
 };

@@ -12,6 +12,7 @@
 #include "Client/State/MsCli.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
+#include "Engine/Controls/CtlView.h"
 #include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
@@ -104,7 +105,9 @@ protected:
         frtest::TextStub::CompleteRounds();
     }
     FrameId Categories() const {
-        return FrameGetChild(FrameGetChild(page, GUILD_ROSTER_CHILD_MEMBERS), 0);
+        return FrameGetChild(Members(), 0);
+    }
+    FrameId Members() const { return CtlViewGetContent(FrameGetChild(page, GUILD_ROSTER_CHILD_MEMBERS));
     }
     FrameId Category(uint32_t rank) const { return CtlFrameListGetItem(Categories(), rank); }
     std::vector<uint32_t> Ranks() const {
@@ -184,7 +187,7 @@ TEST_F(GuildRosterPage, AMemberGoneWhileItsRowOrTooltipNamesItIsDroppedWithALog)
     });
     GuCliFeed(R(GUCLI_MSG_MEMBER_GONE).U(2));
     GuCliSetNotify(nullptr);
-    FrameSendMessage(FrameGetChild(page, GUILD_ROSTER_CHILD_MEMBERS), GUILD_MEMBERS_MSG_ABSENCES, 0, 0);
+    FrameSendMessage(Members(), GUILD_MEMBERS_MSG_ABSENCES, 0, 0);
     EXPECT_EQ(Row(3, 2), 0u);
     EXPECT_EQ(Counts(3), (GuildCategoryCounts{1, 1}));
     // The late removal reaches both: the page has nothing left to remove and
