@@ -244,7 +244,9 @@ public:
         if (!n) return;
         if (n->childId == GUILD_MEMBER_CHILD_MENU && n->code == UI_DROPMENU_FILL) FillMenu(n->frame);
         else if (n->childId == GUILD_MEMBER_CHILD_MENU && n->code == UI_DROPMENU_CHOSEN) Command(uint32_t(n->wparam));
-        else if (n->childId == GUILD_MEMBER_CHILD_CONFIRM) Confirmed(n->code == DLG_MSG_RESULT_BUTTON5);
+        else if (n->childId == GUILD_MEMBER_CHILD_CONFIRM &&
+                 (n->code == DLG_MSG_RESULT_BUTTON6 || n->code == DLG_MSG_RESULT_BUTTON4))
+            Confirmed(n->code == DLG_MSG_RESULT_BUTTON6);
     }
     void OnRect(uintptr_t w) override {
         const auto* c = reinterpret_cast<const FrameClientInfo*>(w);
@@ -354,15 +356,15 @@ private:
             if (m->online) GuildBroadcast(GUILD_NOTE_PRIVATE_MESSAGE, m->shownName);
             return;
         }
-        command_ = command;
         if (const FrameId old = FrameGetChild(frame, GUILD_MEMBER_CHILD_CONFIRM)) FrameDestroy(old);
+        command_ = command;
         const FrameId box = DlgMsg(frame, kConfirmStyle, GUILD_MEMBER_CHILD_CONFIRM,
                                    names ? TextEncodeIdArgs(text, TEXT_PARAM_STR1, m->shownName, TEXT_PARAM_END)
                                          : TextEncodeId(text));
         if (!box) return;
         FrameAddHandler(box, UiCtlDlgProc, 0);
-        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON5, kTextConfirm);
-        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON2, kTextCancel);
+        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON6, kTextConfirm);
+        DlgMsgSetTextId(box, DLG_MSG_SET_BUTTON4, kTextCancel);
     }
 
     void Confirmed(bool yes) {

@@ -11,6 +11,8 @@
 #include "Client/State/GuCli.h"
 #include "Client/State/MsCli.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Ui/Controls/DlgMsg.h"
+#include "Ui/Controls/UiCtlDropMenu.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlView.h"
 #include "Tests/Client/State/GuCliFeed.h"
@@ -196,6 +198,29 @@ TEST_F(GuildRosterPage, AMemberGoneWhileItsRowOrTooltipNamesItIsDroppedWithALog)
     EXPECT_EQ(Counts(3), (GuildCategoryCounts{1, 1}));
     EXPECT_EQ(FrameGetChild(tip, 0), 0u);
     FrameDestroy(tip);
+}
+
+// A menu command asks first: cancelling sends nothing, confirming starts
+// the guild request of the command for the member.
+TEST_F(GuildRosterPage, AKickGoesOutOnlyAfterItsConfirmation) {
+    GuCliFeed(GuCliMemberRecord(1, u"Ada", 4, 1));
+    GuCliFeed(GuCliMemberRecord(2, u"Bea", 3, 0, 10));
+    Open();
+    const FrameId row = Row(3, 2);
+    ASSERT_NE(row, 0u);
+    const FrameId menu = FrameGetChild(row, GUILD_MEMBER_CHILD_MENU);
+    for (const uint32_t answer : {uint32_t(DLG_MSG_RESULT_BUTTON4), uint32_t(DLG_MSG_RESULT_BUTTON6)}) {
+        FrameNotifyParent(menu, UI_DROPMENU_CHOSEN, GUCLI_REQ_KICK_MEMBER, 0);
+        const FrameId box = FrameGetChild(row, GUILD_MEMBER_CHILD_CONFIRM);
+        ASSERT_NE(box, 0u);
+        EXPECT_EQ(GuildRequestPendingCount(), 0u) << "nothing before the answer";
+        FrameNotifyParent(box, answer, 0, 0);
+    }
+    ASSERT_EQ(GuildRequestPendingCount(), 1u) << "only the confirmed one";
+    const GuildRequest* sent = GuildRequestFind(1) ? GuildRequestFind(1) : GuildRequestFind(2);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->type, uint32_t(GUCLI_REQ_KICK_MEMBER));
+    EXPECT_EQ(std::u16string(sent->subject), u"Bea");
 }
 
 // The member menu by the own rank: the rank commands for others, and for
