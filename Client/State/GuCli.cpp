@@ -58,6 +58,11 @@ struct State {
     std::u16string               motd, motdAuthor;
     std::vector<GuCliEvent>      events;  // arrival order
     std::vector<GuCliMember>     members; // arrival order
+    struct Ally {
+        GuCliAllianceEntry entry;
+        uint8_t            hall[GUCLI_KEY_BYTES];
+    };
+    std::vector<Ally> allies;  // arrival order
 };
 
 State         s_guild;
@@ -110,7 +115,10 @@ Why OnState(Rd& r) {
     const bool     first = !s_guild.ready;
     s_guild.ready = true;
     s_guild.rank = guild ? rank : 0;
-    if (guild != before) s_guild.members.clear();
+    if (guild != before) {
+        s_guild.members.clear();
+        s_guild.allies.clear();
+    }
     GuCliPlaceholderSetMyGuild(guild);
     if (first) Notify(GUCLI_NOTE_DATA_READY);
     else if (guild != before) Notify(guild ? GUCLI_NOTE_JOINED : GUCLI_NOTE_LEFT);
@@ -285,6 +293,56 @@ Why OnMemberGone(Rd& r) {
     return nullptr;
 }
 
+int FindAlly(uint32_t guild) {
+    for (size_t i = 0; i < s_guild.allies.size(); ++i)
+        if (s_guild.allies[i].entry.guild == guild) return int(i);
+    return -1;
+}
+
+// The alliance role stand-in the other guild windows read follows the table.
+void SetRole(uint32_t guild, uint32_t role) {
+    const char16_t* tag = GuCliGetGuildTag(guild);
+    GuCliPlaceholderSetGuild(guild, tag ? tag : u"", GuCliGetGuildFlag(guild), role);
+}
+
+Why OnAlly(Rd& r) {
+    State::Ally a{};
+    a.entry.guild = r.U();
+    a.entry.date = r.U();
+    a.entry.role = r.U();
+    std::memcpy(a.hall, r.p, GUCLI_KEY_BYTES);
+    r.p += GUCLI_KEY_BYTES;
+    if (!GuCliGetMyGuildId()) return "the player has no guild";
+    if (!a.entry.guild) return "guild id 0 names no guild";
+    if (a.entry.role < GUCLI_ROLE_INVITED || a.entry.role > GUCLI_ROLE_LEADER) return "the role is not 1 to 3";
+    const int at = FindAlly(a.entry.guild);
+    if (at < 0 && s_guild.allies.size() >= GUCLI_ALLIES_MAX) return "64 allied guilds are already held";
+    if (at < 0) s_guild.allies.push_back(a);
+    else s_guild.allies[size_t(at)] = a;
+    if (a.entry.role == GUCLI_ROLE_LEADER) s_guild.allianceLeader = a.entry.guild;
+    SetRole(a.entry.guild, a.entry.role);
+    Notify(GUCLI_NOTE_ALLY, &a.entry, sizeof a.entry);
+    return nullptr;
+}
+
+Why OnAllyGone(Rd& r) {
+    const uint32_t guild = r.U();
+    const int      at = FindAlly(guild);
+    if (at < 0) return "no allied guild of that id is held";
+    const GuCliAllianceEntry e = s_guild.allies[size_t(at)].entry;
+    s_guild.allies.erase(s_guild.allies.begin() + at);
+    SetRole(guild, 0);
+    Notify(GUCLI_NOTE_ALLY_GONE, &e, sizeof e);
+    return nullptr;
+}
+
+Why OnAllyClear(Rd&) {
+    for (const State::Ally& a : s_guild.allies) SetRole(a.entry.guild, 0);
+    s_guild.allies.clear();
+    Notify(GUCLI_NOTE_ALLY_CLEAR);
+    return nullptr;
+}
+
 template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd             r{static_cast<const uint8_t*>(record)};
@@ -312,6 +370,9 @@ const uint32_t kEvent[] = {GUCLI_MSG_EVENT, I32, T(GUCLI_EVENT_UNITS)};
 const uint32_t kMember[] = {GUCLI_MSG_MEMBER,   I32, T(GUCLI_NAME_UNITS), T(GUCLI_NAME_UNITS), T(GUCLI_NAME_UNITS),
                             T(GUCLI_NOTE_UNITS), I32, I32, I32, I32};
 const uint32_t kMemberGone[] = {GUCLI_MSG_MEMBER_GONE, I32};
+const uint32_t kAlly[] = {GUCLI_MSG_ALLY, I32, I32, I32, kKey};
+const uint32_t kAllyGone[] = {GUCLI_MSG_ALLY_GONE, I32};
+const uint32_t kAllyClear[] = {GUCLI_MSG_ALLY_CLEAR};
 const MsgRecvEntry kRecv[] = {
     {kState, 3, Handle<OnState>},
     {kRank, 2, Handle<OnRank>},
@@ -326,6 +387,9 @@ const MsgRecvEntry kRecv[] = {
     {kEvent, 3, Handle<OnEvent>},
     {kMember, 10, Handle<OnMember>},
     {kMemberGone, 2, Handle<OnMemberGone>},
+    {kAlly, 5, Handle<OnAlly>},
+    {kAllyGone, 2, Handle<OnAllyGone>},
+    {kAllyClear, 1, Handle<OnAllyClear>},
 };
 
 // The rank a request type needs (0: none).
@@ -439,6 +503,23 @@ uint32_t GuCliCountFullMembers() {
     uint32_t n = 0;
     for (const GuCliMember& m : s_guild.members) n += m.rank >= GUCLI_RANK_MEMBER;
     return n;
+}
+
+const GuCliAllianceEntry* GuCliNextAllianceGuild(uint32_t* iterator) {
+    if (*iterator >= s_guild.allies.size()) return nullptr;
+    return &s_guild.allies[(*iterator)++].entry;
+}
+const GuCliAllianceEntry* GuCliGetAllianceEntry(uint32_t guild) {
+    const int at = FindAlly(guild);
+    return at < 0 ? nullptr : &s_guild.allies[size_t(at)].entry;
+}
+const uint8_t* GuCliGetAllyHallTravel(uint32_t guild) {
+    const int at = FindAlly(guild);
+    return at < 0 ? nullptr : s_guild.allies[size_t(at)].hall;
+}
+bool GuCliCanManageAlliance() {
+    const uint32_t mine = GuCliGetMyGuildId();
+    return mine && s_guild.rank == GUCLI_RANK_LEADER && s_guild.allianceLeader == mine;
 }
 
 int      GuCliIsDataReady() { return s_guild.ready; }

@@ -65,6 +65,9 @@ enum : uint32_t {
     GUCLI_MSG_EVENT = 580,             // {packed date, text 128}
     GUCLI_MSG_MEMBER = 581,            // {key, member name 20, shown name 20, detail 20, note 64, minutes, join date, rank, online}
     GUCLI_MSG_MEMBER_GONE = 582,       // {key}
+    GUCLI_MSG_ALLY = 583,              // {guild id, packed date, role, hall travel record 16}
+    GUCLI_MSG_ALLY_GONE = 584,         // {guild id}
+    GUCLI_MSG_ALLY_CLEAR = 585,        // {}
 
     // UI notifications.
     GUCLI_NOTE_JOINED = 0x100000C8,           // none: own guild joined or changed
@@ -87,6 +90,13 @@ enum : uint32_t {
     GUCLI_NOTE_MEMBER_ADDED = 0x100000D5,     // {GuCliMember}
     GUCLI_NOTE_MEMBER_GONE = 0x100000D6,      // {member key}
     GUCLI_NOTE_MEMBER_CHANGED = 0x100000D7,   // {GuCliMember}
+    GUCLI_NOTE_ALLY = 0x100000C5,             // {GuCliAllianceEntry}: added or changed
+    GUCLI_NOTE_ALLY_GONE = 0x100000C6,        // {GuCliAllianceEntry}
+    GUCLI_NOTE_ALLY_CLEAR = 0x100000C7,       // none
+    GUCLI_ROLE_INVITED = 1,
+    GUCLI_ROLE_ALLY = 2,
+    GUCLI_ROLE_LEADER = 3,
+    GUCLI_ALLIES_MAX = 64,
     GUCLI_NOTE_UNITS = 64,
     GUCLI_MEMBERS_MAX = 1024,
 };
@@ -198,6 +208,20 @@ const GuCliMember* GuCliGetMember(uint32_t key);
 const GuCliMember* GuCliMemberIterNext(uint32_t* iterator);
 // The members of ranks 3 to 5.
 uint32_t GuCliCountFullMembers();
+// A guild of the own alliance: role 3 the alliance leader, 2 an ally, 1
+// invited and not yet joined; the date it joined or was invited (packed as
+// an invitation's, 0 none).
+struct GuCliAllianceEntry {
+    uint32_t guild, date, role;
+};
+// The alliance's guilds in arrival order from iterator 0 (null at the end),
+// one by guild id (null when not in the alliance), and the hall travel
+// record of an allied guild (null when not held).
+const GuCliAllianceEntry* GuCliNextAllianceGuild(uint32_t* iterator);
+const GuCliAllianceEntry* GuCliGetAllianceEntry(uint32_t guild);
+const uint8_t*            GuCliGetAllyHallTravel(uint32_t guild);
+// The player has a guild, holds rank 5 and the own guild leads the alliance.
+bool GuCliCanManageAlliance();
 // The player's own name as the guild shows it (the chosen character's).
 const char16_t* GuCliGetAnnouncement();
 

@@ -418,4 +418,39 @@ TEST_F(GuCli, MembersAreKeptByKeyAndAGuildChangeDropsThem) {
     EXPECT_EQ(GuCliMemberIterNext(&it), nullptr);
 }
 
+// The alliance table by guild id: a role-3 guild leads the alliance (and so
+// a leader of it can manage), the alliance role stand-in follows the
+// table, removals and the clear are told, malformed entries are refused.
+TEST_F(GuCli, AllianceGuildsAreKeptByIdAndTheLeaderManages) {
+    State(5, 5);
+    g_notes.clear();
+    const auto ally = [&](uint32_t guild, uint32_t role, uint8_t hall) {
+        R r(GUCLI_MSG_ALLY);
+        r.U(guild).U(1000).U(role);
+        for (uint8_t b : Key(hall)) r.b.push_back(b);
+        lb_->Send(r);
+    };
+    ally(5, GUCLI_ROLE_LEADER, 1);
+    ally(8, GUCLI_ROLE_INVITED, 40);
+    ally(8, GUCLI_ROLE_ALLY, 50);
+    EXPECT_TRUE(GuCliCanManageAlliance());
+    EXPECT_EQ(GuCliGetAllianceRole(8), uint32_t(GUCLI_ROLE_ALLY));
+    ASSERT_NE(GuCliGetAllyHallTravel(8), nullptr);
+    EXPECT_EQ(GuCliGetAllyHallTravel(8)[0], 50u);
+    ally(0, 2, 0);
+    ally(9, 4, 0);
+    lb_->Send(R(GUCLI_MSG_ALLY_GONE).U(77));
+    EXPECT_EQ(g_errors.size(), 3u);
+    lb_->Send(R(GUCLI_MSG_ALLY_GONE).U(8));
+    EXPECT_EQ(GuCliGetAllianceEntry(8), nullptr);
+    EXPECT_EQ(GuCliGetAllianceRole(8), 0u);
+    lb_->Send(R(GUCLI_MSG_ALLY_CLEAR));
+    uint32_t it = 0;
+    EXPECT_EQ(GuCliNextAllianceGuild(&it), nullptr);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY_GONE,
+                                              GUCLI_NOTE_ALLY_CLEAR}));
+    lb_->Send(R(GUCLI_MSG_RANK).U(4));
+    EXPECT_FALSE(GuCliCanManageAlliance()) << "rank 4";
+}
+
 }  // namespace
