@@ -23,6 +23,7 @@
 #include "Ui/Controls/UiCtlInstance.h"
 #include "Ui/Guild/GuildContext.h"
 #include "Ui/Guild/GuildInviteEdit.h"
+#include "Ui/Guild/GuildLists.h"
 #include "Ui/Guild/GuildTransaction.h"
 #include "Ui/Guild/GuildWindow.h"
 
@@ -43,22 +44,6 @@ constexpr uint32_t kCatClearSelection = 70, kCatIsEmpty = 72, kCatAdd = 73, kCat
                    kCatRemove = 76, kCatUpdate = 77, kCatAbsences = 79;
 // The row's messages.
 constexpr uint32_t kRowSet = 73, kRowAbsence = 74;
-
-// A list's items and their child ids, taken before a walk that may remove
-// some of them.
-std::vector<std::pair<FrameId, uint32_t>> Items(FrameId list) {
-    std::vector<std::pair<FrameId, uint32_t>> out;
-    FrameId                                   item = 0;
-    uint32_t                                  child = 0;
-    CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &item, &child);
-    while (item) {
-        out.emplace_back(item, child);
-        const uint32_t at = child;
-        item = 0;
-        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, at, &item, &child);
-    }
-    return out;
-}
 
 bool Observing() { return MsCliIsObserving() != 0; }
 uint32_t OwnLevel() { return GuCliGetGuildHallMapId(0); }
@@ -542,7 +527,7 @@ private:
     void ForRows(F f) {
         const FrameId rows = Rows();
         if (!rows) return;
-        for (const auto& [row, key] : Items(rows))
+        for (const auto& [row, key] : GuildListItems(rows))
             if (FrameIsValid(row)) f(row, key);
     }
 
@@ -681,7 +666,7 @@ private:
     void ForCategories(F f) {
         const FrameId list = List();
         if (!list) return;
-        for (const auto& [c, rank] : Items(list))
+        for (const auto& [c, rank] : GuildListItems(list))
             if (FrameIsValid(c)) f(c, rank);
     }
 

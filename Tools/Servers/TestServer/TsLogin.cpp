@@ -1391,6 +1391,15 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (guild.guild && !guild.motd.empty())
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_MOTD_TEXT, Ptr(guild.motd.c_str()),
                                                  Ptr(guild.motdAuthor.c_str())}));
+                // The alliance: each guild's record, then its entry.
+                for (size_t a = 0; guild.guild && a < guild.allies.size(); ++a) {
+                    const LoginGuildAlly& g = guild.allies[a];
+                    uint8_t               hall[GUCLI_KEY_BYTES] = {};
+                    std::memcpy(hall, &g.guild, 4);
+                    if (g.guild != guild.guild)
+                        add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_GUILD, g.guild, Ptr(g.name.c_str()), 45, 0, 0, 0, 7, 0}));
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_ALLY, g.guild, 20788 * 1440 + 720, g.role, Ptr(hall)}));
+                }
                 // The roster under keys from 1, joined on the invitations' fixed day.
                 for (size_t m = 0; guild.guild && m < guild.members.size(); ++m) {
                     const LoginGuildMember& g = guild.members[m];
@@ -1591,9 +1600,11 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         const size_t want = key == "leader" || key == "level"                    ? 1
                             : key == "name" || key == "motd" || key == "event" ? 0
                             : key == "member"                                  ? 3
+                            : key == "ally"                                    ? 2
                                                                                  : 2;
         if (key != "guild" && key != "leader" && key != "invite" && key != "refuse" && key != "name" &&
-            key != "level" && key != "motd" && key != "event" && key != "member") {
+            key != "level" && key != "motd" && key != "event" && key != "member" &&
+            key != "ally") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1609,7 +1620,8 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         }
         std::string rest;
         std::getline(words >> std::ws, rest);
-        const bool named = key == "invite" || key == "name" || key == "motd" || key == "event" || key == "member";
+        const bool named = key == "invite" || key == "name" || key == "motd" || key == "event" || key == "member" ||
+                           key == "ally";
         if (values.size() != want || named == rest.empty()) {
             *error = where + key + (key == "invite" ? " takes an index, a kind and a name"
                                     : key == "name" ? " takes a name"
@@ -1644,6 +1656,12 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
             }
             t.motdAuthor.assign(rest.begin(), rest.begin() + std::ptrdiff_t(colon));
             t.motd.assign(rest.begin() + std::ptrdiff_t(colon) + 2, rest.end());
+        } else if (key == "ally") {
+            if (!values[0] || values[1] < 1 || values[1] > 3 || rest.size() >= GUCLI_GUILD_NAME_UNITS) {
+                *error = where + "an ally takes a guild id (not 0), a role of 1 to 3 and a name of at most 31 characters";
+                return false;
+            }
+            t.allies.push_back({values[0], values[1], std::u16string(rest.begin(), rest.end())});
         } else if (key == "member") {
             if (values[0] < GUCLI_RANK_INVITEE || values[0] > GUCLI_RANK_LEADER || values[1] > 3 ||
                 rest.size() >= GUCLI_NAME_UNITS) {
