@@ -10,6 +10,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Controls/CtlTextMl.h"
+#include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -361,6 +362,12 @@ public:
             FrameSetSize(list, {c->width, c->height});
         }
     }
+    void OnQuerySize(uintptr_t w) override {
+        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
+        if (!q || !q->answer) return;
+        q->answer[0] = q->availWidth;
+        q->answer[1] = List() ? FrameMeasure(List(), {q->availWidth, 0}).height : 0;
+    }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         const auto* e = reinterpret_cast<const GuCliAllianceEntry*>(w);
         switch (rec->msg) {
@@ -433,7 +440,10 @@ private:
 class CGuildAlliance : public CUiFrame {
 public:
     void OnCreate(uintptr_t) override {
-        FrameCreate(frame, 0x100, GUILD_ALLIANCE_CHILD_LIST, GuildAllianceListProc, 0, u"Alliance");
+        // The list scrolls inside a view (which passes its notifications on).
+        const CtlViewContent content{0x100, GuildAllianceListProc, 0};
+        FrameCreate(frame, 0, GUILD_ALLIANCE_CHILD_LIST, CtlViewProc, reinterpret_cast<uintptr_t>(&content),
+                    u"Alliance");
         Button(GUILD_ALLIANCE_CHILD_CANCEL, kCancelStyle, 509, u"BtnCancelInvite");
         Button(GUILD_ALLIANCE_CHILD_REMOVE, 0, 507, u"BtnRemove");
         Button(GUILD_ALLIANCE_CHILD_LEAVE, 0, 565, u"BtnLeave");
@@ -479,7 +489,7 @@ public:
         if (!c) return;
         float top = 0;
         if (const FrameId invites = FrameGetChild(frame, GUILD_ALLIANCE_CHILD_INVITES)) {
-            const float h = FrameMeasure(invites, {c->width, 0}).height;
+            const float h = std::min(FrameMeasure(invites, {c->width, 0}).height, c->height / 3);
             FrameSetPosTopDown(invites, {0, 0});
             FrameSetSize(invites, {c->width, h});
             top = h + kGap;
@@ -545,12 +555,15 @@ private:
     void Button(uint32_t id, uint32_t style, uint32_t text, const char16_t* name) {
         FrameCreate(frame, style, id, UiCtlBtnProc, reinterpret_cast<uintptr_t>(TextEncodeId(text)), name);
     }
+    FrameId AllianceList() const {
+        const FrameId view = FrameGetChild(frame, GUILD_ALLIANCE_CHILD_LIST);
+        return view ? CtlViewGetContent(view) : 0;
+    }
     void List(uint32_t msg, const GuCliAllianceEntry* e) {
-        if (const FrameId list = FrameGetChild(frame, GUILD_ALLIANCE_CHILD_LIST))
-            FrameSendMessage(list, msg, reinterpret_cast<uintptr_t>(e), 0);
+        if (const FrameId list = AllianceList()) FrameSendMessage(list, msg, reinterpret_cast<uintptr_t>(e), 0);
     }
     void Keep() {
-        if (const FrameId list = FrameGetChild(frame, GUILD_ALLIANCE_CHILD_LIST))
+        if (const FrameId list = AllianceList())
             FrameSendMessage(list, GUILD_ALLIES_MSG_KEEP_INVITED, GuCliCanManageAlliance() && !Observing(), 0);
     }
 

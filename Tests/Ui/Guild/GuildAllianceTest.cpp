@@ -9,6 +9,7 @@
 
 #include "Client/State/GuCli.h"
 #include "Engine/Controls/CtlFrameList.h"
+#include "Engine/Controls/CtlView.h"
 #include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
@@ -96,7 +97,7 @@ protected:
         page = FrameCreate(root, 0, 3, GuildAllianceProc, 0, u"Alliance");
         frtest::TextStub::CompleteRounds();
     }
-    FrameId Roles() const { return FrameGetChild(FrameGetChild(page, GUILD_ALLIANCE_CHILD_LIST), 0); }
+    FrameId Roles() const { return FrameGetChild(CtlViewGetContent(FrameGetChild(page, GUILD_ALLIANCE_CHILD_LIST)), 0); }
     uint32_t Count(uint32_t role) const {
         uint32_t      n = ~0u;
         const FrameId c = CtlFrameListGetItem(Roles(), role);
