@@ -7,11 +7,13 @@
 // 512 history events, none without a text, and no author without a
 // message of the day; at most 1024 members, only in a guild, each of a key
 // of its own (not 0) with a name, a rank of 1 to 5 and an online state of 0
-// to 3. Seeds in
+// to 3; at most 64 alliance guilds, only in a guild, each of an id of its
+// own (not 0) and a role of 1 to 3. Seeds in
 // corpus/: a guild's state with invitations, a rank change, results and a
 // removal; guild records, factions and the hall record; the message of the
 // day and history events; members added, changed, refused and removed
-// across a change of guild; and refused messages (before the state, bad
+// across a change of guild; alliance guilds added, changed, refused,
+// removed and cleared; and refused messages (before the state, bad
 // ranks, kinds and indices, an empty event, history without a guild).
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +63,13 @@ void Check() {
         if (!m->key || !keys.insert(m->key).second || !m->name[0] || !m->shownName[0]) abort();
         if (m->rank < GUCLI_RANK_INVITEE || m->rank > GUCLI_RANK_LEADER || m->online > 3) abort();
         if (GuCliGetMember(m->key) != m) abort();
+    }
+    std::set<uint32_t> allies;
+    it = 0;
+    while (const GuCliAllianceEntry* a = GuCliNextAllianceGuild(&it)) {
+        if (!GuCliGetMyGuildId() || allies.size() >= GUCLI_ALLIES_MAX) abort();
+        if (!a->guild || !allies.insert(a->guild).second || a->role < 1 || a->role > 3) abort();
+        if (GuCliGetAllianceEntry(a->guild) != a || !GuCliGetAllyHallTravel(a->guild)) abort();
     }
 }
 }  // namespace
