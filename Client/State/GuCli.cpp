@@ -57,6 +57,12 @@ struct State {
     std::vector<GuCliInvitation> invitations;  // arrival order
     std::u16string               motd, motdAuthor;
     std::vector<GuCliEvent>      events;  // arrival order
+    std::vector<GuCliMember>     members; // arrival order
+    struct Ally {
+        GuCliAllianceEntry entry;
+        uint8_t            hall[GUCLI_KEY_BYTES];
+    };
+    std::vector<Ally> allies;  // arrival order
 };
 
 State         s_guild;
@@ -109,6 +115,10 @@ Why OnState(Rd& r) {
     const bool     first = !s_guild.ready;
     s_guild.ready = true;
     s_guild.rank = guild ? rank : 0;
+    if (guild != before) {
+        s_guild.members.clear();
+        s_guild.allies.clear();
+    }
     GuCliPlaceholderSetMyGuild(guild);
     if (first) Notify(GUCLI_NOTE_DATA_READY);
     else if (guild != before) Notify(guild ? GUCLI_NOTE_JOINED : GUCLI_NOTE_LEFT);
@@ -236,6 +246,103 @@ Why OnEvent(Rd& r) {
     return nullptr;
 }
 
+int FindMember(uint32_t key) {
+    for (size_t i = 0; i < s_guild.members.size(); ++i)
+        if (s_guild.members[i].key == key) return int(i);
+    return -1;
+}
+
+Why OnMember(Rd& r) {
+    GuCliMember m{};
+    m.key = r.U();
+    const std::u16string name = r.S(GUCLI_NAME_UNITS), shown = r.S(GUCLI_NAME_UNITS), detail = r.S(GUCLI_NAME_UNITS),
+                         note = r.S(GUCLI_NOTE_UNITS);
+    m.minutes = r.U();
+    m.joinDate = r.U();
+    m.rank = r.U();
+    m.online = r.U();
+    if (!GuCliGetMyGuildId()) return "the player has no guild";
+    if (!m.key) return "member key 0 names no member";
+    if (name.empty()) return "the member has no name";
+    if (m.rank < GUCLI_RANK_INVITEE || m.rank > GUCLI_RANK_LEADER) return "the member's rank is not 1 to 5";
+    if (m.online > 3) return "the online status is not 0 to 3";
+    const int  at = FindMember(m.key);
+    if (at < 0 && s_guild.members.size() >= GUCLI_MEMBERS_MAX) return "1024 members are already held";
+    std::memcpy(m.name, name.data(), name.size() * 2);
+    const std::u16string& show = shown.empty() ? name : shown;
+    std::memcpy(m.shownName, show.data(), show.size() * 2);
+    std::memcpy(m.detail, detail.data(), detail.size() * 2);
+    std::memcpy(m.note, note.data(), note.size() * 2);
+    m.receipt = ExeTimeGetMs();
+    if (at < 0) {
+        s_guild.members.push_back(m);
+        Notify(GUCLI_NOTE_MEMBER_ADDED, &s_guild.members.back(), sizeof m);
+    } else {
+        s_guild.members[size_t(at)] = m;
+        Notify(GUCLI_NOTE_MEMBER_CHANGED, &s_guild.members[size_t(at)], sizeof m);
+    }
+    return nullptr;
+}
+
+Why OnMemberGone(Rd& r) {
+    const uint32_t key = r.U();
+    const int      at = FindMember(key);
+    if (at < 0) return "no member of that key is held";
+    s_guild.members.erase(s_guild.members.begin() + at);
+    Notify(GUCLI_NOTE_MEMBER_GONE, &key, 4);
+    return nullptr;
+}
+
+int FindAlly(uint32_t guild) {
+    for (size_t i = 0; i < s_guild.allies.size(); ++i)
+        if (s_guild.allies[i].entry.guild == guild) return int(i);
+    return -1;
+}
+
+// The alliance role stand-in the other guild windows read follows the table.
+void SetRole(uint32_t guild, uint32_t role) {
+    const char16_t* tag = GuCliGetGuildTag(guild);
+    GuCliPlaceholderSetGuild(guild, tag ? tag : u"", GuCliGetGuildFlag(guild), role);
+}
+
+Why OnAlly(Rd& r) {
+    State::Ally a{};
+    a.entry.guild = r.U();
+    a.entry.date = r.U();
+    a.entry.role = r.U();
+    std::memcpy(a.hall, r.p, GUCLI_KEY_BYTES);
+    r.p += GUCLI_KEY_BYTES;
+    if (!GuCliGetMyGuildId()) return "the player has no guild";
+    if (!a.entry.guild) return "guild id 0 names no guild";
+    if (a.entry.role < GUCLI_ROLE_INVITED || a.entry.role > GUCLI_ROLE_LEADER) return "the role is not 1 to 3";
+    const int at = FindAlly(a.entry.guild);
+    if (at < 0 && s_guild.allies.size() >= GUCLI_ALLIES_MAX) return "64 allied guilds are already held";
+    if (at < 0) s_guild.allies.push_back(a);
+    else s_guild.allies[size_t(at)] = a;
+    if (a.entry.role == GUCLI_ROLE_LEADER) s_guild.allianceLeader = a.entry.guild;
+    SetRole(a.entry.guild, a.entry.role);
+    Notify(GUCLI_NOTE_ALLY, &a.entry, sizeof a.entry);
+    return nullptr;
+}
+
+Why OnAllyGone(Rd& r) {
+    const uint32_t guild = r.U();
+    const int      at = FindAlly(guild);
+    if (at < 0) return "no allied guild of that id is held";
+    const GuCliAllianceEntry e = s_guild.allies[size_t(at)].entry;
+    s_guild.allies.erase(s_guild.allies.begin() + at);
+    SetRole(guild, 0);
+    Notify(GUCLI_NOTE_ALLY_GONE, &e, sizeof e);
+    return nullptr;
+}
+
+Why OnAllyClear(Rd&) {
+    for (const State::Ally& a : s_guild.allies) SetRole(a.entry.guild, 0);
+    s_guild.allies.clear();
+    Notify(GUCLI_NOTE_ALLY_CLEAR);
+    return nullptr;
+}
+
 template <Why (*F)(Rd&)>
 int Handle(const void* record, void*) {
     Rd             r{static_cast<const uint8_t*>(record)};
@@ -260,6 +367,12 @@ const uint32_t kFaction[] = {GUCLI_MSG_FACTION, I32, I32};
 const uint32_t kHall[] = {GUCLI_MSG_HALL, kKey};
 const uint32_t kMotdText[] = {GUCLI_MSG_MOTD_TEXT, T(GUCLI_MOTD_UNITS), T(GUCLI_NAME_UNITS)};
 const uint32_t kEvent[] = {GUCLI_MSG_EVENT, I32, T(GUCLI_EVENT_UNITS)};
+const uint32_t kMember[] = {GUCLI_MSG_MEMBER,   I32, T(GUCLI_NAME_UNITS), T(GUCLI_NAME_UNITS), T(GUCLI_NAME_UNITS),
+                            T(GUCLI_NOTE_UNITS), I32, I32, I32, I32};
+const uint32_t kMemberGone[] = {GUCLI_MSG_MEMBER_GONE, I32};
+const uint32_t kAlly[] = {GUCLI_MSG_ALLY, I32, I32, I32, kKey};
+const uint32_t kAllyGone[] = {GUCLI_MSG_ALLY_GONE, I32};
+const uint32_t kAllyClear[] = {GUCLI_MSG_ALLY_CLEAR};
 const MsgRecvEntry kRecv[] = {
     {kState, 3, Handle<OnState>},
     {kRank, 2, Handle<OnRank>},
@@ -272,6 +385,11 @@ const MsgRecvEntry kRecv[] = {
     {kHall, 2, Handle<OnHall>},
     {kMotdText, 3, Handle<OnMotd>},
     {kEvent, 3, Handle<OnEvent>},
+    {kMember, 10, Handle<OnMember>},
+    {kMemberGone, 2, Handle<OnMemberGone>},
+    {kAlly, 5, Handle<OnAlly>},
+    {kAllyGone, 2, Handle<OnAllyGone>},
+    {kAllyClear, 1, Handle<OnAllyClear>},
 };
 
 // The rank a request type needs (0: none).
@@ -371,6 +489,37 @@ const GuCliEvent* GuCliGetEvent(uint32_t index) {
 const char16_t* GuCliGetAnnouncement() {
     const char16_t* name = MsCliGetCharacterName();
     return name ? name : u"";
+}
+
+const GuCliMember* GuCliGetMember(uint32_t key) {
+    const int at = FindMember(key);
+    return at < 0 ? nullptr : &s_guild.members[size_t(at)];
+}
+const GuCliMember* GuCliMemberIterNext(uint32_t* iterator) {
+    if (*iterator >= s_guild.members.size()) return nullptr;
+    return &s_guild.members[(*iterator)++];
+}
+uint32_t GuCliCountFullMembers() {
+    uint32_t n = 0;
+    for (const GuCliMember& m : s_guild.members) n += m.rank >= GUCLI_RANK_MEMBER;
+    return n;
+}
+
+const GuCliAllianceEntry* GuCliNextAllianceGuild(uint32_t* iterator) {
+    if (*iterator >= s_guild.allies.size()) return nullptr;
+    return &s_guild.allies[(*iterator)++].entry;
+}
+const GuCliAllianceEntry* GuCliGetAllianceEntry(uint32_t guild) {
+    const int at = FindAlly(guild);
+    return at < 0 ? nullptr : &s_guild.allies[size_t(at)].entry;
+}
+const uint8_t* GuCliGetAllyHallTravel(uint32_t guild) {
+    const int at = FindAlly(guild);
+    return at < 0 ? nullptr : s_guild.allies[size_t(at)].hall;
+}
+bool GuCliCanManageAlliance() {
+    const uint32_t mine = GuCliGetMyGuildId();
+    return mine && s_guild.rank == GUCLI_RANK_LEADER && s_guild.allianceLeader == mine;
 }
 
 int      GuCliIsDataReady() { return s_guild.ready; }

@@ -63,6 +63,11 @@ enum : uint32_t {
     GUCLI_MSG_HALL = 578,              // {own hall travel record, 16 bytes}
     GUCLI_MSG_MOTD_TEXT = 579,         // {text 256, author 20}
     GUCLI_MSG_EVENT = 580,             // {packed date, text 128}
+    GUCLI_MSG_MEMBER = 581,            // {key, member name 20, shown name 20, detail 20, note 64, minutes, join date, rank, online}
+    GUCLI_MSG_MEMBER_GONE = 582,       // {key}
+    GUCLI_MSG_ALLY = 583,              // {guild id, packed date, role, hall travel record 16}
+    GUCLI_MSG_ALLY_GONE = 584,         // {guild id}
+    GUCLI_MSG_ALLY_CLEAR = 585,        // {}
 
     // UI notifications.
     GUCLI_NOTE_JOINED = 0x100000C8,           // none: own guild joined or changed
@@ -82,6 +87,18 @@ enum : uint32_t {
     GUCLI_NOTE_RESULT = 0x100000DC,           // {request id, result code}
     GUCLI_NOTE_EVENT = 0x100000D0,            // {GuCliEvent}
     GUCLI_NOTE_MOTD = 0x100000D9,             // {text, author}: two const char16_t*
+    GUCLI_NOTE_MEMBER_ADDED = 0x100000D5,     // {GuCliMember}
+    GUCLI_NOTE_MEMBER_GONE = 0x100000D6,      // {member key}
+    GUCLI_NOTE_MEMBER_CHANGED = 0x100000D7,   // {GuCliMember}
+    GUCLI_NOTE_ALLY = 0x100000C5,             // {GuCliAllianceEntry}: added or changed
+    GUCLI_NOTE_ALLY_GONE = 0x100000C6,        // {GuCliAllianceEntry}
+    GUCLI_NOTE_ALLY_CLEAR = 0x100000C7,       // none
+    GUCLI_ROLE_INVITED = 1,
+    GUCLI_ROLE_ALLY = 2,
+    GUCLI_ROLE_LEADER = 3,
+    GUCLI_ALLIES_MAX = 64,
+    GUCLI_NOTE_UNITS = 64,
+    GUCLI_MEMBERS_MAX = 1024,
 };
 
 // The guild request types of the guild window, 1 to 18; the argument each
@@ -175,6 +192,36 @@ struct GuCliEvent {
     char16_t text[GUCLI_EVENT_UNITS];
 };
 const GuCliEvent* GuCliGetEvent(uint32_t index);
+// A member of the own guild. `minutes` is the time since last online when
+// the record arrived (0: online, or not given) and `receipt` the millisecond
+// clock then; `key` is the server's and names the member's roster row.
+struct GuCliMember {
+    char16_t name[GUCLI_NAME_UNITS];       // the name the server knows
+    char16_t shownName[GUCLI_NAME_UNITS];  // the name shown (the name when none other)
+    char16_t detail[GUCLI_NAME_UNITS];
+    char16_t note[GUCLI_NOTE_UNITS];
+    uint32_t minutes, receipt, joinDate, rank, online, key;
+};
+// The member of a key (null when not held), and the members in arrival
+// order from iterator 0 (null at the end).
+const GuCliMember* GuCliGetMember(uint32_t key);
+const GuCliMember* GuCliMemberIterNext(uint32_t* iterator);
+// The members of ranks 3 to 5.
+uint32_t GuCliCountFullMembers();
+// A guild of the own alliance: role 3 the alliance leader, 2 an ally, 1
+// invited and not yet joined; the date it joined or was invited (packed as
+// an invitation's, 0 none).
+struct GuCliAllianceEntry {
+    uint32_t guild, date, role;
+};
+// The alliance's guilds in arrival order from iterator 0 (null at the end),
+// one by guild id (null when not in the alliance), and the hall travel
+// record of an allied guild (null when not held).
+const GuCliAllianceEntry* GuCliNextAllianceGuild(uint32_t* iterator);
+const GuCliAllianceEntry* GuCliGetAllianceEntry(uint32_t guild);
+const uint8_t*            GuCliGetAllyHallTravel(uint32_t guild);
+// The player has a guild, holds rank 5 and the own guild leads the alliance.
+bool GuCliCanManageAlliance();
 // The player's own name as the guild shows it (the chosen character's).
 const char16_t* GuCliGetAnnouncement();
 

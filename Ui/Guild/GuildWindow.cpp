@@ -15,9 +15,11 @@
 #include "Ui/Controls/UiCtlPage.h"
 #include "Ui/Controls/UiTerritory.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Ui/Guild/GuildAlliance.h"
 #include "Ui/Guild/GuildContext.h"
 #include "Ui/Guild/GuildHistory.h"
 #include "Ui/Guild/GuildInvitation.h"
+#include "Ui/Guild/GuildRoster.h"
 #include "Ui/Guild/GuildTransaction.h"
 
 namespace {
@@ -86,8 +88,10 @@ private:
         FrameProc proc;
     };
     static constexpr Page kPages[] = {
+        {GUILD_PAGE_ROSTER, GUILD_TEXT_PAGE_ROSTER, GuildRosterProc},
         {GUILD_PAGE_STATUS, GUILD_TEXT_PAGE_STATUS, GuildStatusPageProc},
         {GUILD_PAGE_INVITATIONS, GUILD_TEXT_PAGE_INVITATIONS, GuildInvitationsViewBuild},
+        {GUILD_PAGE_ALLIANCE, GUILD_TEXT_PAGE_ALLIANCE, GuildAllianceProc},
     };
     static constexpr uint32_t kNoteAllianceChanged = 0x100000C5, kNoteAllianceRemoved = 0x100000C6;
     static constexpr uint32_t kNotes[] = {GUCLI_NOTE_GUILD_CHANGED, GUCLI_NOTE_GUILD_ADDED, kNoteAllianceChanged,

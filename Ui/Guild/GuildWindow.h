@@ -1,7 +1,8 @@
 // The "Guild" window of the game view's registry (row 14): empty until the
 // guild data have arrived, then the navigation pane for a player in a guild
 // (title, status line, the hall travel button and the page control with
-// the invitations page), or the invitations view for a player without one,
+// the roster, status and invitations pages), or the invitations view for a
+// player without one,
 // rebuilt from scratch when the player joins or leaves a guild. It owns the
 // pending guild requests for its life. UI thread only.
 #pragma once

@@ -226,7 +226,7 @@ TEST(MsCliCodesTest, TheTradeClientsTableMatchesItsCatalogueAndCollidesWithNothi
 TEST(MsCliCodesTest, TheGuildClientsTableMatchesItsCatalogueAndCollidesWithNothing) {
     const Section table = ReadSection("Guild client");
     ASSERT_EQ(table.codes.send.size(), 13u);
-    ASSERT_EQ(table.codes.recv.size(), 11u);
+    ASSERT_EQ(table.codes.recv.size(), 16u);
     const Section compiled = Compiled(GuCliMsgSendTable, GuCliMsgRecvTable);
     EXPECT_EQ(compiled.codes.send, table.codes.send);
     EXPECT_EQ(compiled.codes.recv, table.codes.recv);

@@ -32,3 +32,20 @@ inline charclitest::R GuCliGuildRecord(uint32_t id, const std::u16string& name, 
     r.U(id).S(name, GUCLI_GUILD_NAME_UNITS).U(level).U(standing).U(score1).U(score2).U(territory).U(flags);
     return r;
 }
+
+// A guild member record {key, names, detail, note, minutes, join date, rank, online}.
+inline charclitest::R GuCliMemberRecord(uint32_t key, const std::u16string& name, uint32_t rank, uint32_t online,
+                                        uint32_t minutes = 0, const std::u16string& shown = u"",
+                                        const std::u16string& note = u"") {
+    charclitest::R r(GUCLI_MSG_MEMBER);
+    r.U(key)
+        .S(name, GUCLI_NAME_UNITS)
+        .S(shown, GUCLI_NAME_UNITS)
+        .S(u"Detail", GUCLI_NAME_UNITS)
+        .S(note, GUCLI_NOTE_UNITS)
+        .U(minutes)
+        .U(29000000)
+        .U(rank)
+        .U(online);
+    return r;
+}

@@ -386,4 +386,71 @@ TEST_F(GuCli, TheMessageOfTheDayAndTheHistoryAreKeptWhileInAGuild) {
     EXPECT_EQ(GuCliGetEvent(0), nullptr);
 }
 
+// Members are kept by key: a new key is told as added, a held one as
+// changed, a removal as gone; malformed records are refused, and a change of
+// the own guild drops the old guild's members.
+TEST_F(GuCli, MembersAreKeptByKeyAndAGuildChangeDropsThem) {
+    State(5, 4);
+    g_notes.clear();
+    lb_->Send(GuCliMemberRecord(7, u"Ada", 4, 1));
+    lb_->Send(GuCliMemberRecord(8, u"Bea", 3, 0, 90, u"Bee"));
+    lb_->Send(GuCliMemberRecord(9, u"Cyd", 1, 0));
+    lb_->Send(GuCliMemberRecord(8, u"Bea", 4, 0, 90, u"Bee"));
+    lb_->Send(R(GUCLI_MSG_MEMBER_GONE).U(7));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_MEMBER_ADDED, GUCLI_NOTE_MEMBER_ADDED,
+                                              GUCLI_NOTE_MEMBER_ADDED, GUCLI_NOTE_MEMBER_CHANGED,
+                                              GUCLI_NOTE_MEMBER_GONE}));
+    EXPECT_EQ(GuCliGetMember(7), nullptr);
+    ASSERT_NE(GuCliGetMember(8), nullptr);
+    EXPECT_EQ(std::u16string(GuCliGetMember(8)->shownName), u"Bee");
+    EXPECT_EQ(GuCliGetMember(8)->rank, 4u);
+    EXPECT_EQ(std::u16string(GuCliGetMember(9)->shownName), u"Cyd") << "no shown name: the member name";
+    EXPECT_EQ(GuCliCountFullMembers(), 1u) << "the invitee is not a full member";
+    g_notes.clear();
+    for (const R& bad : {GuCliMemberRecord(0, u"Dan", 3, 0), GuCliMemberRecord(10, u"", 3, 0),
+                         GuCliMemberRecord(10, u"Dan", 6, 0), GuCliMemberRecord(10, u"Dan", 3, 4),
+                         R(GUCLI_MSG_MEMBER_GONE).U(77)})
+        lb_->Send(bad);
+    EXPECT_TRUE(g_notes.empty());
+    EXPECT_EQ(g_errors.size(), 5u);
+    State(6, 3);
+    uint32_t it = 0;
+    EXPECT_EQ(GuCliMemberIterNext(&it), nullptr);
+}
+
+// The alliance table by guild id: a role-3 guild leads the alliance (and so
+// a leader of it can manage), the alliance role stand-in follows the
+// table, removals and the clear are told, malformed entries are refused.
+TEST_F(GuCli, AllianceGuildsAreKeptByIdAndTheLeaderManages) {
+    State(5, 5);
+    g_notes.clear();
+    const auto ally = [&](uint32_t guild, uint32_t role, uint8_t hall) {
+        R r(GUCLI_MSG_ALLY);
+        r.U(guild).U(1000).U(role);
+        for (uint8_t b : Key(hall)) r.b.push_back(b);
+        lb_->Send(r);
+    };
+    ally(5, GUCLI_ROLE_LEADER, 1);
+    ally(8, GUCLI_ROLE_INVITED, 40);
+    ally(8, GUCLI_ROLE_ALLY, 50);
+    EXPECT_TRUE(GuCliCanManageAlliance());
+    EXPECT_EQ(GuCliGetAllianceRole(8), uint32_t(GUCLI_ROLE_ALLY));
+    ASSERT_NE(GuCliGetAllyHallTravel(8), nullptr);
+    EXPECT_EQ(GuCliGetAllyHallTravel(8)[0], 50u);
+    ally(0, 2, 0);
+    ally(9, 4, 0);
+    lb_->Send(R(GUCLI_MSG_ALLY_GONE).U(77));
+    EXPECT_EQ(g_errors.size(), 3u);
+    lb_->Send(R(GUCLI_MSG_ALLY_GONE).U(8));
+    EXPECT_EQ(GuCliGetAllianceEntry(8), nullptr);
+    EXPECT_EQ(GuCliGetAllianceRole(8), 0u);
+    lb_->Send(R(GUCLI_MSG_ALLY_CLEAR));
+    uint32_t it = 0;
+    EXPECT_EQ(GuCliNextAllianceGuild(&it), nullptr);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY, GUCLI_NOTE_ALLY_GONE,
+                                              GUCLI_NOTE_ALLY_CLEAR}));
+    lb_->Send(R(GUCLI_MSG_RANK).U(4));
+    EXPECT_FALSE(GuCliCanManageAlliance()) << "rank 4";
+}
+
 }  // namespace

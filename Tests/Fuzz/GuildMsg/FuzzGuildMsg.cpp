@@ -5,10 +5,15 @@
 // invitations, none of an index twice, each of kind 0 to 2 with a guild
 // name; the own guild's territory 0 to 7 and the faction 0 to 4; at most
 // 512 history events, none without a text, and no author without a
-// message of the day. Seeds in
+// message of the day; at most 1024 members, only in a guild, each of a key
+// of its own (not 0) with a name, a rank of 1 to 5 and an online state of 0
+// to 3; at most 64 alliance guilds, only in a guild, each of an id of its
+// own (not 0) and a role of 1 to 3. Seeds in
 // corpus/: a guild's state with invitations, a rank change, results and a
 // removal; guild records, factions and the hall record; the message of the
-// day and history events; and refused messages (before the state, bad
+// day and history events; members added, changed, refused and removed
+// across a change of guild; alliance guilds added, changed, refused,
+// removed and cleared; and refused messages (before the state, bad
 // ranks, kinds and indices, an empty event, history without a guild).
 #include <cstdint>
 #include <cstdlib>
@@ -51,6 +56,21 @@ void Check() {
     for (; const GuCliEvent* e = GuCliGetEvent(events); ++events)
         if (!e->text[0]) abort();
     if (events > GUCLI_EVENTS_MAX) abort();
+    std::set<uint32_t> keys;
+    it = 0;
+    while (const GuCliMember* m = GuCliMemberIterNext(&it)) {
+        if (!GuCliGetMyGuildId() || keys.size() >= GUCLI_MEMBERS_MAX) abort();
+        if (!m->key || !keys.insert(m->key).second || !m->name[0] || !m->shownName[0]) abort();
+        if (m->rank < GUCLI_RANK_INVITEE || m->rank > GUCLI_RANK_LEADER || m->online > 3) abort();
+        if (GuCliGetMember(m->key) != m) abort();
+    }
+    std::set<uint32_t> allies;
+    it = 0;
+    while (const GuCliAllianceEntry* a = GuCliNextAllianceGuild(&it)) {
+        if (!GuCliGetMyGuildId() || allies.size() >= GUCLI_ALLIES_MAX) abort();
+        if (!a->guild || !allies.insert(a->guild).second || a->role < 1 || a->role > 3) abort();
+        if (GuCliGetAllianceEntry(a->guild) != a || !GuCliGetAllyHallTravel(a->guild)) abort();
+    }
 }
 }  // namespace
 

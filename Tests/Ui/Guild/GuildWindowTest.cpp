@@ -24,6 +24,9 @@
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Guild/GuildContext.h"
 #include "Ui/Guild/GuildInvitation.h"
+#include "Ui/Guild/GuildHistory.h"
+#include "Ui/Guild/GuildRoster.h"
+#include "Engine/Controls/CtlPage.h"
 #include "Ui/Guild/GuildWindow.h"
 
 namespace {
@@ -100,6 +103,28 @@ TEST_F(GuildWindowTest, ContentWaitsForTheGuildDataAndFollowsMembership) {
 
 // The window asks for its form's design size, before and after the guild
 // data arrive (the content's layouts are drawn for that size).
+// A fresh window shows the roster (page 0, the stored last page's start),
+// and reopening shows the page chosen last.
+TEST_F(GuildWindowTest, AFreshWindowShowsTheRosterAndAReopenedOneThePageChosenLast) {
+    GuCliFeed(R(GUCLI_MSG_STATE).U(4).U(4));
+    const auto current = [&](FrameId window, FrameId* page) {
+        const FrameId pages = FrameGetChild(Content(window), GUILD_NAV_CHILD_PAGES);
+        uintptr_t     id = ~uintptr_t(0), frame = 0;
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_CURRENT, 0, reinterpret_cast<uintptr_t>(&id));
+        FrameSendMessage(pages, CTL_PAGE_MSG_GET_PAGE, id, reinterpret_cast<uintptr_t>(&frame));
+        *page = FrameId(frame);
+        return id;
+    };
+    FrameId window = Open();
+    FrameId page = 0;
+    EXPECT_EQ(current(window, &page), uintptr_t(GUILD_PAGE_ROSTER));
+    EXPECT_NE(page, 0u) << "page 0 exists";
+    FrameNotifyParent(FrameGetChild(Content(window), GUILD_NAV_CHILD_PAGES), 6, GUILD_PAGE_STATUS, 0);
+    GmViewToggleWindow(view, GUILD_WINDOW_KIND, false, 0);
+    window = Open();
+    EXPECT_EQ(current(window, &page), uintptr_t(GUILD_PAGE_STATUS));
+}
+
 TEST_F(GuildWindowTest, TheWindowOpensAtItsFormsDesignSize) {
     const FrameId window = Open();
     ASSERT_NE(window, 0u);

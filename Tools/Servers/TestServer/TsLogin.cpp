@@ -1509,6 +1509,23 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
                 if (guild.guild && !guild.motd.empty())
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_MOTD_TEXT, Ptr(guild.motd.c_str()),
                                                  Ptr(guild.motdAuthor.c_str())}));
+                // The alliance: each guild's record, then its entry.
+                for (size_t a = 0; guild.guild && a < guild.allies.size(); ++a) {
+                    const LoginGuildAlly& g = guild.allies[a];
+                    uint8_t               hall[GUCLI_KEY_BYTES] = {};
+                    std::memcpy(hall, &g.guild, 4);
+                    if (g.guild != guild.guild)
+                        add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_GUILD, g.guild, Ptr(g.name.c_str()), 45, 0, 0, 0, 7, 0}));
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_ALLY, g.guild, 20788 * 1440 + 720, g.role, Ptr(hall)}));
+                }
+                // The roster under keys from 1, joined on the invitations' fixed day.
+                for (size_t m = 0; guild.guild && m < guild.members.size(); ++m) {
+                    const LoginGuildMember& g = guild.members[m];
+                    static const char16_t   kNone[] = u"", kDetail[] = u"Loopback";
+                    add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_MEMBER, MsgWord(m + 1), Ptr(g.name.c_str()), Ptr(kNone),
+                                                 Ptr(kDetail), Ptr(kNone), g.minutes, 20788 * 1440 + 720, g.rank,
+                                                 g.online}));
+                }
                 // The history's events on the invitations' fixed day, a minute apart.
                 for (size_t e = 0; guild.guild && e < guild.events.size(); ++e)
                     add(Encode(GC_CHANNEL_GAME, {GUCLI_MSG_EVENT, MsgWord(20788 * 1440 + 600 + e),
@@ -1711,9 +1728,12 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         if (!(words >> key) || key[0] == '#') continue;
         const size_t want = key == "leader" || key == "level"                    ? 1
                             : key == "name" || key == "motd" || key == "event" ? 0
+                            : key == "member"                                  ? 3
+                            : key == "ally"                                    ? 2
                                                                                  : 2;
         if (key != "guild" && key != "leader" && key != "invite" && key != "refuse" && key != "name" &&
-            key != "level" && key != "motd" && key != "event") {
+            key != "level" && key != "motd" && key != "event" && key != "member" &&
+            key != "ally") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1729,7 +1749,8 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
         }
         std::string rest;
         std::getline(words >> std::ws, rest);
-        const bool named = key == "invite" || key == "name" || key == "motd" || key == "event";
+        const bool named = key == "invite" || key == "name" || key == "motd" || key == "event" || key == "member" ||
+                           key == "ally";
         if (values.size() != want || named == rest.empty()) {
             *error = where + key + (key == "invite" ? " takes an index, a kind and a name"
                                     : key == "name" ? " takes a name"
@@ -1764,6 +1785,19 @@ bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* err
             }
             t.motdAuthor.assign(rest.begin(), rest.begin() + std::ptrdiff_t(colon));
             t.motd.assign(rest.begin() + std::ptrdiff_t(colon) + 2, rest.end());
+        } else if (key == "ally") {
+            if (!values[0] || values[1] < 1 || values[1] > 3 || rest.size() >= GUCLI_GUILD_NAME_UNITS) {
+                *error = where + "an ally takes a guild id (not 0), a role of 1 to 3 and a name of at most 31 characters";
+                return false;
+            }
+            t.allies.push_back({values[0], values[1], std::u16string(rest.begin(), rest.end())});
+        } else if (key == "member") {
+            if (values[0] < GUCLI_RANK_INVITEE || values[0] > GUCLI_RANK_LEADER || values[1] > 3 ||
+                rest.size() >= GUCLI_NAME_UNITS) {
+                *error = where + "a member takes a rank of 1 to 5, an online state of 0 to 3 and a name of at most 19 characters";
+                return false;
+            }
+            t.members.push_back({values[0], values[1], values[2], std::u16string(rest.begin(), rest.end())});
         } else if (key == "event") {
             if (rest.size() >= GUCLI_EVENT_UNITS) {
                 *error = where + "an event has at most 127 characters";

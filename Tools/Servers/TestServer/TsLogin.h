@@ -195,6 +195,14 @@ struct LoginGuildInvitation {
     uint32_t       index = 0, kind = 2;
     std::u16string guild;
 };
+struct LoginGuildMember {
+    uint32_t       rank = 3, online = 0, minutes = 0;
+    std::u16string name;
+};
+struct LoginGuildAlly {
+    uint32_t       guild = 0, role = 2;
+    std::u16string name;
+};
 struct LoginGuild {
     bool     on = false;  // whether the guild state goes out at all
     uint32_t guild = 0, rank = 0, leader = 0;
@@ -204,6 +212,8 @@ struct LoginGuild {
     std::map<uint32_t, uint32_t>      refuse;  // client message code -> result
     std::u16string                    motd, motdAuthor;  // the message of the day (none when empty)
     std::vector<std::u16string>       events;            // the guild history
+    std::vector<LoginGuildMember>     members;           // the roster, keys from 1 in order
+    std::vector<LoginGuildAlly>       allies;            // the alliance (the own guild's name is its own)
 };
 // Reads a guild script, one setting a line ("#" comments and empty lines
 // skipped): "guild ID RANK", "name NAME" (the rest of the line), "level N"
@@ -212,7 +222,11 @@ struct LoginGuild {
 // is the rest of the line), "refuse CODE RESULT" (CODE 186 to 198), "motd
 // AUTHOR: TEXT" (the message of the day; an accepted 197 goes back to the
 // client as the new one, by the author "Ada Prime") and "event TEXT" (a
-// line of the guild history). False with the line and the reason in *error
+// line of the guild history), "member RANK ONLINE MINUTES NAME" (a member of
+// the own guild: rank 1 to 5, online state 0 to 3, minutes since last seen,
+// the name the rest of the line), "ally ID ROLE NAME" (a guild of the own
+// alliance, role 1 invited, 2 ally, 3 leader, with its record named NAME at
+// status level 45). False with the line and the reason in *error
 // for anything else.
 bool ParseGuildScript(const std::string& text, LoginGuild* out, std::string* error);
 

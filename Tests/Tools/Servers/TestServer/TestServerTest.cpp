@@ -196,12 +196,21 @@ TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
     EXPECT_EQ(g.motdAuthor, u"Bea Keeper");
     EXPECT_EQ(g.motd, u"Welcome to the Loop. Raids on Fridays.");
     EXPECT_EQ(g.events, (std::vector<std::u16string>{u"Bea Keeper founded the guild.", u"Ada Prime joined the guild."}));
+    ASSERT_EQ(g.members.size(), 5u);
+    EXPECT_EQ(g.members[0].name, u"Bea Keeper");
+    EXPECT_EQ(g.members[0].rank, 5u);
+    EXPECT_EQ(g.members[3].minutes, 180u);
+    ASSERT_EQ(g.allies.size(), 3u);
+    EXPECT_EQ(g.allies[0].role, 3u);
+    EXPECT_EQ(g.allies[2].name, u"Far Watch");
     const char* bad[] = {"guild 4",           "guild 4 6",       "guild 0 3",  "guild 4 3 x", "leader",
                          "invite 1 2",        "invite 1 3 Name", "refuse 185 1", "refuse 199 1", "refuse 186 -1",
                          "invite 1 0 ABCDEFGHIJKLMNOPQRSTUVWXYZ012345", "member 1",
                          "name",              "level",           "level 4 5", "name ABCDEFGHIJKLMNOPQRSTUVWXYZ012345",
                          "motd",              "motd no author",  "motd : text", "motd ABCDEFGHIJKLMNOPQRSTUVWXYZ: text",
-                         "event"};
+                         "event",             "member 3 0 0",    "member 6 0 0 Name", "member 3 4 0 Name",
+                         "member 3 0 0 ABCDEFGHIJKLMNOPQRST", "ally 0 2 Name",  "ally 5 4 Name",
+                         "ally 5 2"};
     for (const char* b : bad) {
         ts::LoginGuild kept;
         kept.rank = 7;
