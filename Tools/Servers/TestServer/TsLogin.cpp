@@ -1427,7 +1427,11 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             // The scripted vendor offers its services.
             if (vendor.npc && !creation) {
-                std::vector<std::vector<uint8_t>> offer{EncodeWords({197, vendor.npc})};
+                std::vector<std::vector<uint8_t>> offer;
+                // The NPC's name first (its agent record), so that the vendor frame is titled with it.
+                if (!vendor.name.empty())
+                    offer.push_back(Encode(GC_CHANNEL_GAME, {156, vendor.npc, Ptr(vendor.name.c_str())}));
+                offer.push_back(EncodeWords({197, vendor.npc}));
                 // The merchant's list starts with a word the client skips.
                 std::vector<uint32_t> goods{0};
                 goods.insert(goods.end(), vendor.goods.begin(), vendor.goods.end());
@@ -1733,6 +1737,17 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         std::istringstream words(line);
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
+        if (key == "name") {
+            // The rest of the line, as the client shows it (at most 31 characters).
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            if (rest.empty() || rest.size() > 31) {
+                *error = where + "name takes a text of 1 to 31 characters";
+                return false;
+            }
+            v.name.assign(rest.begin(), rest.end());
+            continue;
+        }
         std::vector<uint32_t> values;
         if (!ScriptNumbers(words, where, &values, error)) return false;
         if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse" && key != "trade" &&
@@ -1779,7 +1794,7 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
             (key == "good" ? v.goods : v.skills).push_back(values[0]);
         }
     }
-    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
+    if (!v.npc && (!v.name.empty() || !v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
         *error = "vendor script: services without an npc";
         return false;
     }

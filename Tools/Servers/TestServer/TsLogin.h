@@ -139,6 +139,7 @@ std::u16string TradeItemName(const std::u16string& plain);
 // skills (list 250, then 226).
 struct LoginVendor {
     uint32_t              npc = 0;  // the NPC's agent id; 0: no vendor
+    std::u16string        name;     // the NPC's name (message 156); empty: none sent
     std::vector<uint32_t> goods, skills;
     bool                  sell = false;
     std::set<uint32_t>    refuse;
@@ -146,7 +147,7 @@ struct LoginVendor {
     std::vector<uint32_t>                      unlocks;  // skills of the skill unlock service
 };
 // Reads a vendor script, one setting a line ("#" comments and empty lines
-// skipped): "npc ID", "good ID" (at most 15), "skill ID" (at most 8),
+// skipped): "npc ID", "name TEXT" (the rest of the line), "good ID" (at most 15), "skill ID" (at most 8),
 // "sell", "refuse KIND", "trade ID PRICE" (at most 16), "unlock-skill ID"
 // (at most 16). False with the line and the reason in *error.
 bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error);

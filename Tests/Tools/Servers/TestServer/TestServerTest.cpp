@@ -215,6 +215,7 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     std::ifstream   in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/vendor-merchant.txt");
     ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &v, &error)) << error;
     EXPECT_EQ(v.npc, 6u);
+    EXPECT_EQ(v.name, u"Mira the Merchant") << "the vendor frame is titled with the NPC's name";
     EXPECT_EQ(v.goods, (std::vector<uint32_t>{70, 71}));
     EXPECT_TRUE(v.skills.empty());
     ts::LoginVendor trainer;
@@ -222,7 +223,8 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     EXPECT_EQ(trainer.skills, (std::vector<uint32_t>{5, 6}));
     EXPECT_TRUE(v.sell);
     EXPECT_EQ(v.refuse, std::set<uint32_t>{11});
-    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296"};
+    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296",
+                         "name", "name ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"};
     for (const char* b : bad) {
         ts::LoginVendor kept;
         kept.npc = 7;
@@ -252,6 +254,7 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     EXPECT_FALSE(ts::ParseVendorScript(manyTrades, &v, &error));
     EXPECT_NE(error.find("line 18"), std::string::npos) << error;
     EXPECT_FALSE(ts::ParseVendorScript("good 5\n", &v, &error)) << "services need an NPC";
+    EXPECT_FALSE(ts::ParseVendorScript("name Nobody's\n", &v, &error)) << "a name needs an NPC";
 }
 
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {
