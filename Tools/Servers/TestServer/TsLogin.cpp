@@ -1556,8 +1556,14 @@ void VendorEntryMessages(const LoginVendor& v, uint32_t playerAgent, bool invent
     out->messages.clear();
     // The texts and lists first, so that the words can point at them.
     out->names.push_back(TradeItemName(v.name));
-    for (uint32_t good : v.goods) {
-        const std::string n = "Item " + std::to_string(good);
+    // Every good described once: the merchant's with their values, then the
+    // trader's (priced by their quotes, of value 0).
+    std::vector<std::pair<uint32_t, uint32_t>> described;  // {item, value}
+    for (size_t i = 0; i < v.goods.size(); ++i) described.emplace_back(v.goods[i], v.goodValues[i]);
+    for (const auto& [item, price] : v.trades)
+        if (std::find(v.goods.begin(), v.goods.end(), item) == v.goods.end()) described.emplace_back(item, 0);
+    for (const auto& [item, value] : described) {
+        const std::string n = "Item " + std::to_string(item);
         out->names.push_back(TradeItemName(std::u16string(n.begin(), n.end())));
     }
     // The merchant's list starts with a word the client skips.
@@ -1580,8 +1586,8 @@ void VendorEntryMessages(const LoginVendor& v, uint32_t playerAgent, bool invent
     }
     // The goods' item records (their names and values), so that the list
     // names and prices them and a purchase has a total.
-    for (size_t i = 0; i < v.goods.size(); ++i)
-        add({357, v.goods[i], kTradeItemFile, kTradeItemType, 0, 0, 1, 0, 0, 0, v.goodValues[i], 1,
+    for (size_t i = 0; i < described.size(); ++i)
+        add({357, described[i].first, kTradeItemFile, kTradeItemType, 0, 0, 1, 0, 0, 0, described[i].second, 1,
              Ptr(out->names[1 + i].c_str()), 0, 0, 0});
     add({197, v.npc});
     if (!v.goods.empty()) {

@@ -152,7 +152,8 @@ constexpr uint32_t kVendorGoodValue = 10;  // the value of a good whose line nam
 // What the NPC sends once the player is in: its name (156, encoded as
 // TradeItemName does), the player's
 // carried gold (an inventory first, 327, unless `inventorySent`; then 323),
-// the goods' item records (357: "Item ID" and the good's value), then the
+// the goods' item records (357: "Item ID" and the good's value; a trader's
+// goods of value 0), then the
 // services as above. Messages as words (code first), pointing into the
 // entry's `names` and `lists`.
 struct VendorEntry {

@@ -217,6 +217,15 @@ TEST(TestServer, TheMerchantNamesItselfAndDescribesItsGoods) {
         const auto* list = reinterpret_cast<const uint32_t*>(goods[2]);
         EXPECT_EQ(std::vector<uint32_t>(list, list + 3), (std::vector<uint32_t>{0, 70, 71}));
     }
+    // A trader's goods are described too, each once.
+    ts::LoginVendor trader;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 6\ngood 70 40\ntrade 70 150\ntrade 72 9\n", &trader, &error)) << error;
+    ts::VendorEntry t;
+    ts::VendorEntryMessages(trader, 1000, false, &t);
+    std::vector<std::pair<uint32_t, uint32_t>> described;  // {item, value}
+    for (const auto& m : t.messages)
+        if (m[0] == 357) described.emplace_back(uint32_t(m[1]), uint32_t(m[10]));
+    EXPECT_EQ(described, (std::vector<std::pair<uint32_t, uint32_t>>{{70, 40}, {72, 0}}));
     // No name, no gold: neither is sent.
     ts::LoginVendor plain;
     ASSERT_TRUE(ts::ParseVendorScript("npc 6\nsell\n", &plain, &error)) << error;
