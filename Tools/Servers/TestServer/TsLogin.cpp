@@ -1354,6 +1354,9 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             const bool refused = vendor.refuse.count(kind) != 0;
             const std::vector<uint8_t> out = refused ? EncodeWords({199, kind, 1}) : EncodeWords({205, kind});
             if (!conn.Write(out.data(), out.size())) return "cannot send";
+            // Told on the console, for a person checking the running client.
+            std::fprintf(stderr, "TestServer: vendor transaction of kind %u (request %u) %s\n", kind, q.code,
+                         refused ? "refused" : "done");
             std::lock_guard<std::mutex> g(world->lock);
             ++world->vendorAnswered;
             world->vendorRefused += refused;
@@ -1572,36 +1575,14 @@ std::string RunGameLink(Conn& conn, const std::shared_ptr<LoginWorld>& world) {
             }
             // The scripted vendor offers its services.
             if (vendor.npc && !creation) {
-                std::vector<std::vector<uint8_t>> offer{EncodeWords({197, vendor.npc})};
-                // The merchant's list starts with a word the client skips.
-                std::vector<uint32_t> goods{0};
-                goods.insert(goods.end(), vendor.goods.begin(), vendor.goods.end());
-                if (!vendor.goods.empty()) {
-                    offer.push_back(Encode(GC_CHANNEL_GAME, {132, goods.size(), Ptr(goods.data())}));
-                    offer.push_back(Encode(GC_CHANNEL_GAME, {198, 1, Ptr(u"")}));
+                VendorEntry entry;
+                VendorEntryMessages(vendor, agent, trade.partner && !trade.carried.empty(), &entry);
+                for (const std::vector<MsgWord>& words : entry.messages) {
+                    const MsgSendEntry* e = FindGameSend(uint32_t(words[0]));
+                    if (!e) continue;
+                    const MsgOut o{&out, Append};
+                    MsgEncodeWords(e, words.data(), uint32_t(words.size()), &o);
                 }
-                if (vendor.sell) offer.push_back(Encode(GC_CHANNEL_GAME, {198, 11, Ptr(u"")}));
-                if (!vendor.skills.empty()) {
-                    offer.push_back(
-                        Encode(GC_CHANNEL_GAME, {216, vendor.skills.size(), Ptr(vendor.skills.data())}));
-                    offer.push_back(EncodeWords({204, 10}));
-                }
-                if (!vendor.trades.empty()) {
-                    // A trader buy service of batch 1, then its goods' previews.
-                    offer.push_back(EncodeWords({206, 12, 0, 1, 0}));
-                    std::vector<uint32_t> items, prices;
-                    for (const auto& [item, price] : vendor.trades) items.push_back(item), prices.push_back(price);
-                    offer.push_back(Encode(GC_CHANNEL_GAME, {132, items.size(), Ptr(items.data())}));
-                    offer.push_back(Encode(GC_CHANNEL_GAME, {250, prices.size(), Ptr(prices.data())}));
-                    offer.push_back(EncodeWords({134, 12}));
-                }
-                if (!vendor.unlocks.empty()) {
-                    // The skill unlock service, then its offer: none unlocked yet.
-                    offer.push_back(EncodeWords({196, 16, 0}));
-                    offer.push_back(Encode(GC_CHANNEL_GAME, {250, vendor.unlocks.size(), Ptr(vendor.unlocks.data())}));
-                    offer.push_back(EncodeWords({226, 16}));
-                }
-                for (const std::vector<uint8_t>& m : offer) out.insert(out.end(), m.begin(), m.end());
             }
             if (!conn.Write(out.data(), out.size())) return "cannot send";
             inMap = true;
@@ -1712,6 +1693,70 @@ void TradeEntryMessages(const LoginTrade& trade, uint32_t playerAgent, uint32_t 
     for (const auto& [id, quantity] : trade.carried) {
         record(id, quantity, kTradeItemType, name++);
         out->messages.push_back({321, playerAgent, id, kTradeBagId, slot++});
+    }
+}
+
+void VendorEntryMessages(const LoginVendor& v, uint32_t playerAgent, bool inventorySent, VendorEntry* out) {
+    out->names.clear();
+    out->lists.clear();
+    out->messages.clear();
+    // The texts and lists first, so that the words can point at them.
+    out->names.push_back(TradeItemName(v.name));
+    // Every good described once: the merchant's with their values, then the
+    // trader's (priced by their quotes, of value 0).
+    std::vector<std::pair<uint32_t, uint32_t>> described;  // {item, value}
+    for (size_t i = 0; i < v.goods.size(); ++i) described.emplace_back(v.goods[i], v.goodValues[i]);
+    for (const auto& [item, price] : v.trades)
+        if (std::find(v.goods.begin(), v.goods.end(), item) == v.goods.end()) described.emplace_back(item, 0);
+    for (const auto& [item, value] : described) {
+        const std::string n = "Item " + std::to_string(item);
+        out->names.push_back(TradeItemName(std::u16string(n.begin(), n.end())));
+    }
+    // The merchant's list starts with a word the client skips.
+    std::vector<uint32_t> goods{0};
+    goods.insert(goods.end(), v.goods.begin(), v.goods.end());
+    std::vector<uint32_t> items, prices;
+    for (const auto& [item, price] : v.trades) items.push_back(item), prices.push_back(price);
+    out->lists = {goods, v.skills, items, prices, v.unlocks};
+    auto list = [out](size_t i) -> std::pair<MsgWord, MsgWord> {
+        return {out->lists[i].size(), Ptr(out->lists[i].data())};
+    };
+    auto add = [out](std::vector<MsgWord> words) { out->messages.push_back(std::move(words)); };
+    static const char16_t kNoText[] = u"";
+    // The NPC's name (its agent record) titles the vendor frame.
+    if (!v.name.empty()) add({156, v.npc, Ptr(out->names[0].c_str())});
+    // The player's carried gold, in an inventory of its own unless one was sent.
+    if (v.gold) {
+        if (!inventorySent) add({327, playerAgent, 0});
+        add({323, playerAgent, v.gold});
+    }
+    // The goods' item records (their names and values), so that the list
+    // names and prices them and a purchase has a total.
+    for (size_t i = 0; i < described.size(); ++i)
+        add({357, described[i].first, kTradeItemFile, kTradeItemType, 0, 0, 1, 0, 0, 0, described[i].second, 1,
+             Ptr(out->names[1 + i].c_str()), 0, 0, 0});
+    add({197, v.npc});
+    if (!v.goods.empty()) {
+        add({132, list(0).first, list(0).second});
+        add({198, 1, Ptr(kNoText)});
+    }
+    if (v.sell) add({198, 11, Ptr(kNoText)});
+    if (!v.skills.empty()) {
+        add({216, list(1).first, list(1).second});
+        add({204, 10});
+    }
+    if (!v.trades.empty()) {
+        // A trader buy service of batch 1, then its goods' previews.
+        add({206, 12, 0, 1, 0});
+        add({132, list(2).first, list(2).second});
+        add({250, list(3).first, list(3).second});
+        add({134, 12});
+    }
+    if (!v.unlocks.empty()) {
+        // The skill unlock service, then its offer: none unlocked yet.
+        add({196, 16, 0});
+        add({250, list(4).first, list(4).second});
+        add({226, 16});
     }
 }
 
@@ -1896,10 +1941,22 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
         std::istringstream words(line);
         std::string        key;
         if (!(words >> key) || key[0] == '#') continue;
+        if (key == "name") {
+            // The rest of the line, as the client shows it; encoded (agent
+            // names travel as encoded texts) it fits the message's 31 units.
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            if (rest.empty() || TradeItemName(std::u16string(rest.begin(), rest.end())).size() > 31) {
+                *error = where + "name takes a text of 1 to 28 characters";
+                return false;
+            }
+            v.name.assign(rest.begin(), rest.end());
+            continue;
+        }
         std::vector<uint32_t> values;
         if (!ScriptNumbers(words, where, &values, error)) return false;
         if (key != "npc" && key != "good" && key != "skill" && key != "sell" && key != "refuse" && key != "trade" &&
-            key != "unlock-skill") {
+            key != "unlock-skill" && key != "gold") {
             *error = where + "unknown setting \"" + key + "\"";
             return false;
         }
@@ -1927,12 +1984,22 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
             v.unlocks.push_back(values[0]);
             continue;
         }
+        if (key == "good" && values.size() == 2) {
+            if (v.goods.size() >= 15) {
+                *error = where + "a merchant offers at most 15 goods";
+                return false;
+            }
+            v.goods.push_back(values[0]);
+            v.goodValues.push_back(values[1]);
+            continue;
+        }
         const size_t want = key == "sell" ? 0 : 1;
         if (values.size() != want) {
             *error = where + key + (want ? " takes 1 number" : " takes no number");
             return false;
         }
         if (key == "npc") v.npc = values[0];
+        else if (key == "gold") v.gold = values[0];
         else if (key == "sell") v.sell = true;
         else if (key == "refuse") v.refuse.insert(values[0]);
         else if ((key == "good" ? v.goods : v.skills).size() >= (key == "good" ? 15u : 8u)) {
@@ -1940,9 +2007,10 @@ bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* e
             return false;
         } else {
             (key == "good" ? v.goods : v.skills).push_back(values[0]);
+            if (key == "good") v.goodValues.push_back(kVendorGoodValue);
         }
     }
-    if (!v.npc && (!v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
+    if (!v.npc && (!v.name.empty() || !v.goods.empty() || !v.skills.empty() || v.sell || !v.trades.empty() || !v.unlocks.empty())) {
         *error = "vendor script: services without an npc";
         return false;
     }

@@ -141,15 +141,32 @@ std::u16string TradeItemName(const std::u16string& plain);
 // skills (list 250, then 226).
 struct LoginVendor {
     uint32_t              npc = 0;  // the NPC's agent id; 0: no vendor
+    std::u16string        name;     // the NPC's name (message 156); empty: none sent
     std::vector<uint32_t> goods, skills;
     bool                  sell = false;
     std::set<uint32_t>    refuse;
     std::vector<std::pair<uint32_t, uint32_t>> trades;  // {good, quoted price}
     std::vector<uint32_t>                      unlocks;  // skills of the skill unlock service
+    std::vector<uint32_t> goodValues;  // each good's value, as its item record gives it
+    uint32_t              gold = 0;    // the player's carried gold; 0: none sent
 };
+constexpr uint32_t kVendorGoodValue = 10;  // the value of a good whose line names none
+// What the NPC sends once the player is in: its name (156, encoded as
+// TradeItemName does), the player's
+// carried gold (an inventory first, 327, unless `inventorySent`; then 323),
+// the goods' item records (357: "Item ID" and the good's value; a trader's
+// goods of value 0), then the
+// services as above. Messages as words (code first), pointing into the
+// entry's `names` and `lists`.
+struct VendorEntry {
+    std::vector<std::u16string>        names;
+    std::vector<std::vector<uint32_t>> lists;
+    std::vector<std::vector<MsgWord>>  messages;
+};
+void VendorEntryMessages(const LoginVendor& v, uint32_t playerAgent, bool inventorySent, VendorEntry* out);
 // Reads a vendor script, one setting a line ("#" comments and empty lines
-// skipped): "npc ID", "good ID" (at most 15), "skill ID" (at most 8),
-// "sell", "refuse KIND", "trade ID PRICE" (at most 16), "unlock-skill ID"
+// skipped): "npc ID", "name TEXT" (the rest of the line), "gold N", "good
+// ID [VALUE]" (at most 15), "skill ID" (at most 8), "sell", "refuse KIND", "trade ID PRICE" (at most 16), "unlock-skill ID"
 // (at most 16). False with the line and the reason in *error.
 bool ParseVendorScript(const std::string& text, LoginVendor* out, std::string* error);
 // Reads a trade script, one setting a line ("#" comments and empty lines

@@ -25,7 +25,7 @@ enum : uint32_t {
     VN_SELL_TEXT_HELP = 1046,
     VN_SELL_TEXT_SELL = 1045,
     VN_SELL_TEXT_CONFIRM = 36303,   // {item name}
-    VN_SELL_TEXT_QUANTITY = 1044,   // {number}
+    VN_SELL_TEXT_QUANTITY = 4,      // {number}: a stack's count, a plain number (1044 is the entry's label)
     VN_SELL_CONFIRM_FLAGS = 0x20010,
 };
 

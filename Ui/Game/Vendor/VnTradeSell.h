@@ -27,7 +27,7 @@ enum : uint32_t {
     VN_TRADE_SELL_SENT = 3,
     VN_TRADE_SELL_CREATING = 4,
     VN_TRADE_PREVIEWS_PER_REQUEST = 16,
-    VN_TRADE_TEXT_BATCHES = 1044,  // {number of batches}
+    VN_TRADE_TEXT_BATCHES = 4,  // {number of batches}: a plain number (1044 is the entry's label)
 };
 
 // The inventory pane's filter of a trader: 0 for an item it accepts.

@@ -177,6 +177,66 @@ TEST(TestServer, TheTradePartnerAndTheItemsOfBothSidesAreKnownBeforeTheTradeOpen
     EXPECT_EQ(e.messages.size(), 3u) << "the partner and its two items";
 }
 
+// The merchant's offer: the NPC's name before its services (the frame's
+// title), the player's gold in an inventory, and every good's item record
+// (name and value) before the list that names it, so that the goods show
+// with their prices and can be bought.
+TEST(TestServer, TheMerchantNamesItselfAndDescribesItsGoods) {
+    ts::LoginVendor v;
+    std::string     error;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 6\nname Mira the Merchant\ngold 5000\ngood 70 40\ngood 71\nsell\n", &v,
+                                      &error))
+        << error;
+    auto text = [](MsgWord w) { return std::u16string(reinterpret_cast<const char16_t*>(w)); };
+    for (const bool inventorySent : {false, true}) {
+        ts::VendorEntry e;
+        ts::VendorEntryMessages(v, 1000, inventorySent, &e);
+        std::vector<std::vector<uint32_t>> heads;  // code and first fields
+        for (const auto& m : e.messages) {
+            ASSERT_FALSE(m.empty());
+            std::vector<uint32_t> h;
+            for (size_t i = 0; i < std::min<size_t>(m.size(), 2); ++i) h.push_back(uint32_t(m[i]));
+            if (m[0] == 323) h.push_back(uint32_t(m[2]));
+            heads.push_back(h);
+        }
+        std::vector<std::vector<uint32_t>> want{{156, 6}, {327, 1000}, {323, 1000, 5000}, {357, 70}, {357, 71},
+                                                {197, 6},  {132, 3},    {198, 1},          {198, 11}};
+        if (inventorySent) want.erase(want.begin() + 1);
+        EXPECT_EQ(heads, want) << "inventory sent: " << inventorySent;
+        ASSERT_EQ(e.messages[0].size(), 3u);
+        EXPECT_EQ(text(e.messages[0][2]), ts::TradeItemName(u"Mira the Merchant")) << "an encoded text";
+        std::vector<uint32_t> values;
+        for (const auto& m : e.messages)
+            if (m[0] == 357) {
+                ASSERT_EQ(m.size(), 16u) << "general fields, name fields, an empty modifier list";
+                EXPECT_EQ(uint32_t(m[2]), ts::kTradeItemFile) << "a file the game data holds";
+                values.push_back(uint32_t(m[10]));
+                const std::string id = std::to_string(uint32_t(m[1]));
+                EXPECT_EQ(text(m[12]), ts::TradeItemName(u"Item " + std::u16string(id.begin(), id.end())));
+            }
+        EXPECT_EQ(values, (std::vector<uint32_t>{40, ts::kVendorGoodValue})) << "a good without a value gets the default";
+        const auto& goods = *std::find_if(e.messages.begin(), e.messages.end(), [](const auto& m) { return m[0] == 132; });
+        const auto* list = reinterpret_cast<const uint32_t*>(goods[2]);
+        EXPECT_EQ(std::vector<uint32_t>(list, list + 3), (std::vector<uint32_t>{0, 70, 71}));
+    }
+    // A trader's goods are described too, each once.
+    ts::LoginVendor trader;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 6\ngood 70 40\ntrade 70 150\ntrade 72 9\n", &trader, &error)) << error;
+    ts::VendorEntry t;
+    ts::VendorEntryMessages(trader, 1000, false, &t);
+    std::vector<std::pair<uint32_t, uint32_t>> described;  // {item, value}
+    for (const auto& m : t.messages)
+        if (m[0] == 357) described.emplace_back(uint32_t(m[1]), uint32_t(m[10]));
+    EXPECT_EQ(described, (std::vector<std::pair<uint32_t, uint32_t>>{{70, 40}, {72, 0}}));
+    // No name, no gold: neither is sent.
+    ts::LoginVendor plain;
+    ASSERT_TRUE(ts::ParseVendorScript("npc 6\nsell\n", &plain, &error)) << error;
+    ts::VendorEntry e;
+    ts::VendorEntryMessages(plain, 1000, false, &e);
+    ASSERT_EQ(e.messages.size(), 2u);
+    EXPECT_EQ(uint32_t(e.messages[0][0]), 197u);
+}
+
 TEST(TestServer, GuildScriptsAreReadOrRefusedWithTheLine) {
     ts::LoginGuild g;
     std::string    error;
@@ -226,14 +286,19 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     std::ifstream   in(VY_SOURCE_DIR "/Tools/Servers/TestServer/scripts/vendor-merchant.txt");
     ASSERT_TRUE(ts::ParseVendorScript(std::string(std::istreambuf_iterator<char>(in), {}), &v, &error)) << error;
     EXPECT_EQ(v.npc, 6u);
+    EXPECT_EQ(v.name, u"Mira the Merchant") << "the vendor frame is titled with the NPC's name";
     EXPECT_EQ(v.goods, (std::vector<uint32_t>{70, 71}));
+    EXPECT_EQ(v.goodValues, (std::vector<uint32_t>{40, 900}));
+    EXPECT_EQ(v.gold, 5000u);
     EXPECT_TRUE(v.skills.empty());
     ts::LoginVendor trainer;
     ASSERT_TRUE(ts::ParseVendorScript("npc 2\nskill 5\nskill 6\n", &trainer, &error)) << error;
     EXPECT_EQ(trainer.skills, (std::vector<uint32_t>{5, 6}));
     EXPECT_TRUE(v.sell);
     EXPECT_EQ(v.refuse, std::set<uint32_t>{11});
-    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296"};
+    const char* bad[] = {"npc", "npc x", "good -1", "sell 1", "refuse", "vendor 1", "good 4294967296",
+                         "name", "name ABCDEFGHIJKLMNOPQRSTUVWXYZ012",
+                         "good 1 2 3", "gold", "gold 1 2"};
     for (const char* b : bad) {
         ts::LoginVendor kept;
         kept.npc = 7;
@@ -263,6 +328,7 @@ TEST(TestServer, VendorScriptsAreReadWholeOrRefused) {
     EXPECT_FALSE(ts::ParseVendorScript(manyTrades, &v, &error));
     EXPECT_NE(error.find("line 18"), std::string::npos) << error;
     EXPECT_FALSE(ts::ParseVendorScript("good 5\n", &v, &error)) << "services need an NPC";
+    EXPECT_FALSE(ts::ParseVendorScript("name Nobody's\n", &v, &error)) << "a name needs an NPC";
 }
 
 TEST(TestServer, ListensOnLoopbackOnlyAndReportsItsPort) {

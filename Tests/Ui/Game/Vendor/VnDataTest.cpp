@@ -11,7 +11,9 @@
 #include "Shell/ClientStateBind.h"
 #include "Shell/TextInt.h"
 #include "Tests/Ui/Game/Vendor/VnFixture.h"
+#include "Ui/Game/Vendor/VnQuantity.h"
 #include "Ui/Game/Vendor/VnRewardPoints.h"
+#include "Ui/Game/Vendor/VnSell.h"
 #include "Ui/Game/Vendor/VnCustomize.h"
 #include "Ui/Game/Vendor/VnTrade.h"
 #include "Ui/Game/Vendor/VnTradeSell.h"
@@ -169,6 +171,32 @@ TEST_F(VnDataTest, EveryTextThePagesShowIsInTheGameData) {
         if (id == 0 || (id >= 60000 && id < 61000)) continue;
         if (id >= 900000) continue;               // the constants' stand-in names, of no data
         EXPECT_TRUE(known.count(id)) << "a text the game data lacks: " << id;
+    }
+}
+
+// A text the pages fill with a number must show it, and a label shown with
+// no argument must not ask for one: the game data's English text of each
+// holds the number placeholder exactly when its caller passes a number.
+TEST(VnDataTexts, CountsShowTheirNumberAndLabelsAskForNone) {
+    std::ifstream in(std::string(VY_SOURCE_DIR) + "/Tools/Data/MkData/client/texts-en.txt");
+    ASSERT_TRUE(in) << "the game data's text list";
+    std::unordered_map<uint32_t, std::string> texts;
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#' && line.find('\t') != std::string::npos)
+            texts[uint32_t(std::stoul(line.substr(0, line.find('\t'))))] = line.substr(line.find('\t') + 1);
+    const struct {
+        const char* what;
+        uint32_t    id;
+        bool        number;
+    } cases[] = {
+        {"the sell row's stack count", VN_SELL_TEXT_QUANTITY, true},
+        {"the trader sell row's batch count", VN_TRADE_TEXT_BATCHES, true},
+        {"the quantity entry's label", VN_QUANTITY_TEXT_LABEL, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(texts.count(c.id)) << c.what << ": text " << c.id << " is not in the data";
+        EXPECT_EQ(texts[c.id].find("%num1%") != std::string::npos, c.number)
+            << c.what << ": text " << c.id << " reads \"" << texts[c.id] << "\"";
     }
 }
 
