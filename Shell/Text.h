@@ -20,6 +20,7 @@ enum : uint32_t {
     TEXT_ID_COUNT = 100298,  // ids 0..100297 exist in the string tables
     TEXT_ID_NONE  = 100298,  // "no text": a field holding it shows nothing
     TEXT_ID_EMPTY = 1,       // the empty text: a part of a composed text that shows nothing
+    TEXT_ID_BLANK = 3,       // the blank a field shows with nothing to name (an unknown agent, no profession)
     TEXT_LANGUAGE_ROWS = 18,
     TEXT_FILES_PER_LANGUAGE = 99,
     TEXT_STRINGS_PER_FILE = 1024,

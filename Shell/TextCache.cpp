@@ -186,10 +186,10 @@ void LoadStep(TextContext* c, TextFileEntry* f, uint32_t elapsed) {
         TextStringEntry* e = FindString(cache, id, f->language);
         if (!e) continue;
         if (!e->record) AnswerEmpty(cache, e);
-        // The "no text" id and the empty text are empty on purpose: a field
-        // holding either shows nothing.
+        // The "no text" id, the empty text and the blank are empty on
+        // purpose: a field holding one shows nothing.
         if (e->waiting.count && RecordSize(e->record) <= kHeader && id != TEXT_ID_NONE && id != TEXT_ID_EMPTY &&
-            !FallBack(cache, f->language, id, e))
+            id != TEXT_ID_BLANK && !FallBack(cache, f->language, id, e))
             ReportMissing(cache, f->language, id);
         Deliver(c, e);
     }

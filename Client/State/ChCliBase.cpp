@@ -346,6 +346,9 @@ Why Name156(Rd& r) {
     CharCliContext* ctx = CharCliGet();
     uint32_t agent = r.U();
     std::u16string name = r.S(32);
+    // Shown as it is (a title, a name over the agent): a name that is no
+    // coded text would end the client there.
+    if (!name.empty() && !TextOk(name)) return "agent name is not a valid coded string";
     CharCliAgentRecord* old = ctx->agents.Find(agent);
     bool changed = !old || !old->name.set || old->name.text != name;
     CharCliAgentRecord* a = ctx->agents.Grow(agent);

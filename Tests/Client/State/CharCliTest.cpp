@@ -321,10 +321,11 @@ TEST_F(CharCli, PlayersNpcDefinitionsAndAgentRecords) {
     // Names of agent records: a change is told only for team agents.
     g_notes.clear();
     Send(R(171).U(20).U(1).U(0));
-    Send(R(156).U(20).S(u"Guard", 32));
-    Send(R(156).U(20).S(u"Guard", 32));
+    const Words guard = Copy(TextEncodeIdArgs(8, TEXT_PARAM_STR1, u"Guard", TEXT_PARAM_END));
+    Send(R(156).U(20).W(guard, 32));
+    Send(R(156).U(20).W(guard, 32));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x1e}));
-    EXPECT_EQ(Copy(CharCliCharacterGetName(20)), Copy(reinterpret_cast<const TextWord*>(u"Guard")));
+    EXPECT_EQ(Copy(CharCliCharacterGetName(20)), guard);
     // Forgetting the agent only tells the views when it is in no table.
     AvPlaceholderCalls().clear();
     Send(R(62).U(99));
@@ -345,6 +346,7 @@ TEST_F(CharCli, IndicesPastTheirIdSpaceAreRefusedAndTablesGrowZeroed) {
         {"override of an unknown agent", R(175).U(9).U(3), "unknown agent"},
         {"NPC name the text system refuses", R(86).U(1).U(0).U(0).U(0).U(0).U(0).U(0).U(0).S(u"\x8101", 8),
          "not a valid coded string"},
+        {"agent name the text system refuses", R(156).U(20).S(u"\x8101", 32), "agent name is not a valid coded string"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -465,11 +467,12 @@ TEST_F(CharCli, ALoopbackSessionOfFiveHundredAgents) {
     send(R(97).U(1).U(4));
     send(R(128).W(text, 122));
     send(R(129).U(300));  // the player's character turns towards agent 300
-    send(R(156).U(300).S(u"Smith", 32));
+    const Words smith = Copy(TextEncodeIdArgs(8, TEXT_PARAM_STR1, u"Smith", TEXT_PARAM_END));
+    send(R(156).U(300).W(smith, 32));
     EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x81, 0xa3}));
     EXPECT_EQ(g_notes[0].text, text);
     EXPECT_NE(c1->rotationEndTime, 0u);
-    EXPECT_EQ(Copy(CharCliCharacterGetName(300)), Copy(reinterpret_cast<const TextWord*>(u"Smith")));
+    EXPECT_EQ(Copy(CharCliCharacterGetName(300)), smith);
 
     // Everything goes: every agent's record is released with its removal.
     send(R(35).U(0).U(0));

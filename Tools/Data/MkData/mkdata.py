@@ -240,9 +240,10 @@ CLIENT_IMAGES = "images.json"
 # The English texts (language row 0), written as the row's string files:
 # file STRING_FILE_FIRST + K holds the text ids K * 1024 to K * 1024 + 1023.
 CLIENT_TEXTS = "texts-en.txt"
-# Text id 1 is the empty text (a part of a composed text that shows nothing);
-# the client knows it is empty on purpose.
-EMPTY_TEXT = 1
+# Text id 1 is the empty text (a part of a composed text that shows nothing)
+# and 3 the blank (what a field shows with nothing to name); the client knows
+# both are empty on purpose.
+EMPTY_TEXTS = {1, 3}
 CLIENT_LANGUAGE_NAMES = "language-names.txt"
 STRING_FILE_FIRST = 300000
 ROW_FILES = 100  # file ids a language row spans (99 files)
@@ -276,7 +277,7 @@ def client_texts(path):
         for c in "[]\\%":
             if c in rest:
                 raise InputError("%s: text %d holds a plain %r, which the client reads as markup" % (path, tid, c))
-        if not text and tid != EMPTY_TEXT:
+        if not text and tid not in EMPTY_TEXTS:
             raise InputError("%s: text %d is empty, which the client reports as missing" % (path, tid))
     return texts
 
