@@ -26,6 +26,7 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Client/Const/ConstWorld.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Frame/FrSystem.h"
@@ -312,6 +313,57 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
         }
         EXPECT_EQ(wrong, 0u) << "first at " << firstAt % sh.width << ", " << firstAt / sh.width << ": " << std::hex
                              << firstWrong;
+        ImgMemFree(img);
+    }
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
+}
+
+// The world map draws its base cells, clouds, haze, grain, trail and quest
+// marker from pictures the data must hold: without them the map's layers
+// draw nothing. Every base tile of the loopback world's row (row 0) and
+// every fixed layer is in the client's archive and decodes to a 32-bit
+// picture; the base tiles are opaque and of one size.
+TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
+    Make({"client", Path("client.dat")});
+    HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    struct Want {
+        uint32_t id;
+        bool     opaque;
+    };
+    std::vector<Want> wanted;
+    const WorldDef& row = *ConstWorldGet(0);
+    for (uint32_t y = 0; y < row.baseRows; ++y)
+        for (uint32_t x = 0; x < row.baseColumns; ++x) wanted.push_back({ConstWorldMapGetBaseFileId(0, x, y), true});
+    for (uint32_t id = CONST_WORLD_FILE_CLOUD_A; id <= CONST_WORLD_FILE_MARKER; ++id) wanted.push_back({id, false});
+    ImgSize baseSize{};
+    for (const Want& w : wanted) {
+        SCOPED_TRACE(w.id);
+        ASSERT_NE(w.id, 0u);
+        uint32_t err = 0;
+        HFile h = FileOpenStream(a, w.id, 0, FILE_FLAG_READ, &err);
+        ASSERT_NE(h, nullptr) << err;
+        const Bytes bytes = Content(h);
+        HandleClose(h);
+        ImgFormat format{};
+        ImgSize   size{};
+        uint32_t  levels = 0;
+        ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, &size, &levels);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(format, IMG_FMT_ARGB8888);
+        // The device takes power-of-two sides only.
+        EXPECT_EQ(size.width & (size.width - 1), 0u);
+        EXPECT_EQ(size.height & (size.height - 1), 0u);
+        if (w.opaque) {
+            if (!baseSize.width) baseSize = size;
+            EXPECT_EQ(size.width, baseSize.width);
+            EXPECT_EQ(size.height, baseSize.height);
+            const auto* px = reinterpret_cast<const uint32_t*>(img[0]);
+            uint32_t    seeThrough = 0;
+            for (uint32_t i = 0; i < size.width * size.height; ++i) seeThrough += (px[i] >> 24) != 0xFF;
+            EXPECT_EQ(seeThrough, 0u);
+        }
         ImgMemFree(img);
     }
     HandleClose(a);
