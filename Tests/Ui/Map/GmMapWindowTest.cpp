@@ -689,3 +689,37 @@ TEST_F(GmMapWindowTest, TheDefaultKeyMapsUKeyOpensAndClosesTheWindowAndTheTitleN
     EXPECT_FALSE(FrameIsValid(FrameGetChild(view, child)));
     ResetKeys();
 }
+
+// Agent views that follow nothing (the running client sets no focus agent
+// on entering a map) leave the character's own agent as the player: the
+// window centres on it and its arrow stands there, not at the corner of
+// the row.
+TEST_F(GmMapWindowTest, WithoutAFocusAgentThePlayerIsTheControlledAgent) {
+    AvInit();
+    AddAgent(40, 4800, -2400, 0x801);
+    CharCliPlayerRecord* player = CharCliGet()->players.Grow(3);
+    ASSERT_NE(player, nullptr);
+    player->agent = 40;
+    MsCliTestSetPlayerNumber(3);
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(AvGetFocusAgent(), 0u);
+    uint32_t rect[4];
+    for (int i = 0; i < 4; ++i) rect[i] = uint32_t(w->view.mapRect[i]);
+    const GmMapPoint want = GmMapWorldToMap(rect, 4800, -2400);
+    const GmMapPoint got = GmMapGetPlayerPos(&w->view);
+    EXPECT_FLOAT_EQ(got.x, want.x);
+    EXPECT_FLOAT_EQ(got.y, want.y);
+    // Another agent becomes the character's: the next question follows it.
+    AddAgent(41, 0, 0, 0x801);
+    player->agent = 41;
+    const GmMapPoint moved = GmMapGetPlayerPos(&w->view), centre = GmMapWorldToMap(rect, 0, 0);
+    EXPECT_FLOAT_EQ(moved.x, centre.x);
+    EXPECT_FLOAT_EQ(moved.y, centre.y);
+    GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    MsCliTestSetPlayerNumber(0);
+    player->agent = 0;
+    AgRemoveAllAgents(1);
+    AgDeliverEvents();
+    AvShutdown();
+}
