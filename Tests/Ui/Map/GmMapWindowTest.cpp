@@ -18,6 +18,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
+#include "Client/Const/ConstWorld.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
@@ -722,4 +723,26 @@ TEST_F(GmMapWindowTest, WithoutAFocusAgentThePlayerIsTheControlledAgent) {
     AgRemoveAllAgents(1);
     AgDeliverEvents();
     AvShutdown();
+}
+
+// The loopback world's outpost and explorable area, as the mission table
+// starts, lie on their world row: the window there has a rectangle to place
+// the player and the arrow in, inside the row's bounds.
+TEST_F(GmMapWindowTest, TheLoopbackWorldLiesInsideItsWorldRow) {
+    ConstMissionPlaceholderReset();
+    for (uint32_t map : {MISSION_MAP_LOOPBACK_OUTPOST, MISSION_MAP_LOOPBACK_EXPLORABLE}) {
+        SCOPED_TRACE(map);
+        MsCliTestSetMap(map);
+        CMapWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        const int32_t*  r = w->view.mapRect;
+        const WorldDef& row = *ConstWorldGet(uint32_t(w->view.worldRow));
+        EXPECT_LT(r[0], r[2]);
+        EXPECT_LT(r[1], r[3]);
+        EXPECT_GE(r[0], int32_t(row.boundsLeft));
+        EXPECT_GE(r[1], int32_t(row.boundsTop));
+        EXPECT_LE(r[2], int32_t(row.boundsRight));
+        EXPECT_LE(r[3], int32_t(row.boundsBottom));
+        GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    }
 }
