@@ -1,10 +1,13 @@
-"""The world map's pictures in the synthetic game data: the base tiles of
-the loopback world's row (row 0: 8 x 4 tiles of 2048 map units, one
-continent drawn from smooth noise, sea round it) and the map's fixed
+"""The world map's pictures in the synthetic game data: the base and detail
+tiles of the loopback world's row (row 0: 8 x 4 base tiles of 2048 map
+units and 32 x 16 detail tiles of 512, cut from one continent drawn from
+smooth noise, sea round it) and the map's fixed
 layers (two cloud sheets, the haze, the grain, the trail dot and the quest
-marker sheet), written as 32-bit TGA. The file ids follow the client's
+marker sheet), written as 32-bit TGA. The haze and the grain are drawn
+by darkening (the map keeps 1 - their colour), so they are dark pictures. The file ids follow the client's
 world table (Client/Const/ConstWorld.cpp): the fixed layers from 0x3C100,
-the base tiles of rows 0..6 row-major from 0x3C200. Used by the data maker
+the base tiles of rows 0..6 row-major from 0x3C200, then the overview
+tiles, then the detail tiles. Used by the data maker
 (mkdata.py).
 """
 import struct
@@ -16,6 +19,11 @@ TILES = 0x3C200
 # Row 0's base grid and the texels of a base tile as drawn here.
 BASE_COLUMNS, BASE_ROWS = 8, 4
 BASE_SIDE = 128
+# Row 0's detail grid (tiles of 512 map units): after every base tile of
+# rows 0..6 (82) and every overview tile (21).
+DETAIL_FIRST = TILES + 82 + 21
+DETAIL_COLUMNS, DETAIL_ROWS = 32, 16
+DETAIL_SIDE = BASE_SIDE * BASE_COLUMNS // DETAIL_COLUMNS
 
 
 def tga(rgba):
@@ -75,6 +83,15 @@ def alpha_sheet(side, seed, cells, gain, rgb=(255, 255, 255)):
     return out
 
 
+def dark_sheet(side, seed, cells, most):
+    """Opaque grey from 0 to `most`, smooth noise over `cells`."""
+    v = np.clip((smooth_noise((side, side), seed, cells) + 1) / 2, 0, 1) * most
+    out = np.empty((side, side, 4), np.uint8)
+    out[..., :3] = np.round(v)[..., None]
+    out[..., 3] = 255
+    return out
+
+
 def disc(side, rgb):
     y, x = np.mgrid[0:side, 0:side]
     r = np.hypot(x - (side - 1) / 2, y - (side - 1) / 2) / (side / 2)
@@ -107,13 +124,17 @@ def files():
         for tx in range(BASE_COLUMNS):
             cell = picture[ty * BASE_SIDE:(ty + 1) * BASE_SIDE, tx * BASE_SIDE:(tx + 1) * BASE_SIDE]
             out[TILES + ty * BASE_COLUMNS + tx] = tga(cell)
-    grain = np.empty((64, 64, 4), np.uint8)
-    grain[..., :3] = np.round(128 + smooth_noise((64, 64), 9, (32, 32)) * 40)[..., None]
-    grain[..., 3] = 255
+    d = DETAIL_SIDE
+    for ty in range(DETAIL_ROWS):
+        for tx in range(DETAIL_COLUMNS):
+            out[DETAIL_FIRST + ty * DETAIL_COLUMNS + tx] = tga(picture[ty * d:(ty + 1) * d, tx * d:(tx + 1) * d])
+    # The grain and the haze darken what is under them by their colour
+    # (the map keeps 1 - colour of itself): dark pictures, light touches.
+    grain = dark_sheet(64, 9, (32, 32), 24)
     out.update({
         CLOUD_A: tga(alpha_sheet(128, 11, (4, 4), 1.4)),
         CLOUD_B: tga(alpha_sheet(128, 12, (6, 6), 1.2)),
-        HAZE: tga(alpha_sheet(64, 13, (3, 3), 0.6, (200, 210, 224))),
+        HAZE: tga(dark_sheet(64, 13, (3, 3), 40)),
         GRAIN: tga(grain),
         TRAIL: tga(disc(16, (240, 230, 200))),
         MARKER: tga(marker_sheet()),

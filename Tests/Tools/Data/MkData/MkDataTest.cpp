@@ -322,8 +322,9 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
 // The world map draws its base cells, clouds, haze, grain, trail and quest
 // marker from pictures the data must hold: without them the map's layers
 // draw nothing. Every base tile of the loopback world's row (row 0) and
-// every fixed layer is in the client's archive and decodes to a 32-bit
-// picture; the base tiles are opaque and of one size.
+// every fixed layer, and every detail tile of the row, is in the client's
+// archive and decodes to a 32-bit picture; the tiles are opaque and of one
+// size a tile set.
 TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
     Make({"client", Path("client.dat")});
     HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
@@ -336,9 +337,14 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
     const WorldDef& row = *ConstWorldGet(0);
     for (uint32_t y = 0; y < row.baseRows; ++y)
         for (uint32_t x = 0; x < row.baseColumns; ++x) wanted.push_back({ConstWorldMapGetBaseFileId(0, x, y), true});
+    // The detail tiles stream in when zoomed in; opaque, of their own size.
+    const size_t bases = wanted.size();
+    for (uint32_t y = 0; y < row.detailRows; ++y)
+        for (uint32_t x = 0; x < row.detailColumns; ++x) wanted.push_back({ConstWorldMapGetTileFileId(0, x, y), true});
     for (uint32_t id = CONST_WORLD_FILE_CLOUD_A; id <= CONST_WORLD_FILE_MARKER; ++id) wanted.push_back({id, false});
-    ImgSize baseSize{};
-    for (const Want& w : wanted) {
+    ImgSize baseSize{}, detailSize{};
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Want& w = wanted[i];
         SCOPED_TRACE(w.id);
         ASSERT_NE(w.id, 0u);
         uint32_t err = 0;
@@ -356,9 +362,10 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
         EXPECT_EQ(size.width & (size.width - 1), 0u);
         EXPECT_EQ(size.height & (size.height - 1), 0u);
         if (w.opaque) {
-            if (!baseSize.width) baseSize = size;
-            EXPECT_EQ(size.width, baseSize.width);
-            EXPECT_EQ(size.height, baseSize.height);
+            ImgSize& same = i < bases ? baseSize : detailSize;
+            if (!same.width) same = size;
+            EXPECT_EQ(size.width, same.width);
+            EXPECT_EQ(size.height, same.height);
             const auto* px = reinterpret_cast<const uint32_t*>(img[0]);
             uint32_t    seeThrough = 0;
             for (uint32_t i = 0; i < size.width * size.height; ++i) seeThrough += (px[i] >> 24) != 0xFF;
