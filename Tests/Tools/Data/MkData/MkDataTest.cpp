@@ -65,6 +65,18 @@ Bytes Content(HFile f) {
     return out;
 }
 
+// Picture file `id` of an archive as the client's image reader decodes it;
+// null when the archive lacks it or the reader refuses it.
+ImgLevels* DecodeStored(HArchive a, uint32_t id, ImgFormat* format, ImgSize* size) {
+    uint32_t err = 0;
+    HFile    h = FileOpenStream(a, id, 0, FILE_FLAG_READ, &err);
+    if (!h) return nullptr;
+    const Bytes bytes = Content(h);
+    HandleClose(h);
+    uint32_t levels = 0;
+    return ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, format, size, &levels);
+}
+
 // A file of the archive: its id, stream and bytes.
 struct Stored {
     uint32_t id, stream;
@@ -283,15 +295,9 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
     };
     for (const Sheet& sh : sheets) {
         SCOPED_TRACE(sh.id);
-        uint32_t err = 0;
-        HFile h = FileOpenStream(a, sh.id, 0, FILE_FLAG_READ, &err);
-        ASSERT_NE(h, nullptr) << err;
-        const Bytes bytes = Content(h);
-        HandleClose(h);
-        ImgFormat format{};
-        ImgSize   size{};
-        uint32_t  levels = 0;
-        ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, &size, &levels);
+        ImgFormat  format{};
+        ImgSize    size{};
+        ImgLevels* img = DecodeStored(a, sh.id, &format, &size);
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(format, IMG_FMT_ARGB8888);
         ASSERT_EQ(size.width, sh.width);
@@ -347,15 +353,9 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
         const Want& w = wanted[i];
         SCOPED_TRACE(w.id);
         ASSERT_NE(w.id, 0u);
-        uint32_t err = 0;
-        HFile h = FileOpenStream(a, w.id, 0, FILE_FLAG_READ, &err);
-        ASSERT_NE(h, nullptr) << err;
-        const Bytes bytes = Content(h);
-        HandleClose(h);
-        ImgFormat format{};
-        ImgSize   size{};
-        uint32_t  levels = 0;
-        ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, &size, &levels);
+        ImgFormat  format{};
+        ImgSize    size{};
+        ImgLevels* img = DecodeStored(a, w.id, &format, &size);
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(format, IMG_FMT_ARGB8888);
         // The device takes power-of-two sides only.
