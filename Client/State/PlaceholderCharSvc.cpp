@@ -104,6 +104,12 @@ MissionEntryPort   s_entryPorts[kChapters] = {{877}, {877}, {877}, {877}, {877},
 void MissionsToStart() {
     for (MissionDef& m : s_missions) m = MissionDef{};
     s_missions[MISSION_MAP_LOOPBACK_EXPLORABLE].mapType = MISSION_MAP_TYPE_EXPLORABLE;
+    // The loopback world (512 map units a side) on the world map's row 0,
+    // for its outpost and its explorable area alike.
+    for (uint32_t map : {MISSION_MAP_LOOPBACK_OUTPOST, MISSION_MAP_LOOPBACK_EXPLORABLE})
+        for (uint32_t* r : {s_missions[map].outpostRect, s_missions[map].explorableRect}) {
+            r[0] = 7900, r[1] = 3600, r[2] = 8412, r[3] = 4112;
+        }
     for (MissionEntryPort& p : s_entryPorts) p.mapId = MISSION_MAP_COUNT;
 }
 const bool s_missionsStarted = [] {

@@ -189,7 +189,8 @@ void     MsCliSetLanguage(uint32_t language);
 int      MsCliIsObserving();
 void     MsCliPlaceholderSetObserving(int on);
 // Game constants' mission table: every map 0..876 has an all-zero record
-// unless a test gives it one, but the loopback world's explorable area. Asking for a map id above 876 is a caller
+// unless a test gives it one, but the loopback world's outpost and explorable
+// area (their rectangle on the world map's row 0). Asking for a map id above 876 is a caller
 // error, as in the table it stands for.
 struct MissionDef {
     uint32_t region;
@@ -225,6 +226,8 @@ enum : uint32_t {
     // The loopback world's explorable area: the one row the placeholder
     // table holds before a test sets others (an explorable map, no name).
     MISSION_MAP_LOOPBACK_EXPLORABLE = 13,
+    // The loopback world's outpost, where a new game link is put.
+    MISSION_MAP_LOOPBACK_OUTPOST = 12,
     MISSION_FLAG_NO_STORED_LOCATION = 0x400,
     MISSION_FLAG_COUNTED = 0x10000000,  // the map counts the counter buff's remaining word
 };

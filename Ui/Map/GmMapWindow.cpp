@@ -324,8 +324,16 @@ GmMapPoint GmMapGetPlayerPos(CMapView* v) {
         return v->lastPlayer;
     }
     CharCliMarkerInfo marker{};
-    if (const uint32_t id = AvGetFocusMarker(); id && CharCliMarkerGet(id, &marker))
+    if (const uint32_t id = AvGetFocusMarker(); id && CharCliMarkerGet(id, &marker)) {
         v->lastPlayer = GameToMap(v, marker.x, marker.y);
+        return v->lastPlayer;
+    }
+    // Agent views that follow nothing yet: the character's own agent.
+    if (const AgentId own = CharCliGetControlledAgent(); own && AgIsAgentValid(own)) {
+        float x = 0, y = 0;
+        AgGetAgentPosition2d(own, &x, &y);
+        v->lastPlayer = GameToMap(v, x, y);
+    }
     return v->lastPlayer;
 }
 

@@ -71,7 +71,8 @@ void       GmMapWindowSetView(CMapView* view);
 // The visible rectangle {left, top, right, bottom} in map units.
 void       GmMapWindowVisibleRect(const CMapView* view, float rect[4]);
 // The player in map units: the agent views' focus agent, else their focus
-// marker, else the last value returned.
+// marker, else the character's controlled agent, else the last value
+// returned.
 GmMapPoint GmMapGetPlayerPos(CMapView* view);
 // The camera's eye in map units (observer mode).
 GmMapPoint GmMapGetCameraPos(const CMapView* view);

@@ -127,11 +127,11 @@ void CreateArrow(CMapWorld* w) {
     const FrameId arrow = FrameCreate(w->frame, 0, GM_MAP_WORLD_CHILD_ARROW, CtlImgProc, 0, u"ImgArrow");
     if (!arrow) return;
     FrameSetLayer(arrow, 1);
-    char16_t name[4];
-    FileNameFromId(GM_MAP_WORLD_ARROW_FILE, name);
-    if (const HGrTexture t = GrTextureCreateFromFile(name, 16)) {
-        CtlImgSetImage(arrow, t, FrameSize{32, 32}, FramePoint{1, 1}, FramePoint{0, 0});
-        HandleClose(t);
+    // The image control draws a material: the arrow's picture blended by its
+    // alpha.
+    if (const HGrMaterial m = GmMapFileMaterial(GM_MAP_WORLD_ARROW_FILE, 16, 7, 402, 0)) {
+        CtlImgSetImage(arrow, m, FrameSize{32, 32}, FramePoint{1, 1}, FramePoint{0, 0});
+        HandleClose(m);
     }
     FrameEnable(arrow, !Empty(w->mapRect));
     UpdateArrow(w);

@@ -18,6 +18,7 @@
 #include "Base/rtl/Prop.h"
 #include "Base/rtl/Time.h"
 #include "Client/Const/Const.h"
+#include "Client/Const/ConstWorld.h"
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliMap.h"
@@ -688,4 +689,60 @@ TEST_F(GmMapWindowTest, TheDefaultKeyMapsUKeyOpensAndClosesTheWindowAndTheTitleN
     frtest::KeyUp('U');
     EXPECT_FALSE(FrameIsValid(FrameGetChild(view, child)));
     ResetKeys();
+}
+
+// Agent views that follow nothing (the running client sets no focus agent
+// on entering a map) leave the character's own agent as the player: the
+// window centres on it and its arrow stands there, not at the corner of
+// the row.
+TEST_F(GmMapWindowTest, WithoutAFocusAgentThePlayerIsTheControlledAgent) {
+    AvInit();
+    AddAgent(40, 4800, -2400, 0x801);
+    CharCliPlayerRecord* player = CharCliGet()->players.Grow(3);
+    ASSERT_NE(player, nullptr);
+    player->agent = 40;
+    MsCliTestSetPlayerNumber(3);
+    CMapWindow* w = Open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(AvGetFocusAgent(), 0u);
+    uint32_t rect[4];
+    for (int i = 0; i < 4; ++i) rect[i] = uint32_t(w->view.mapRect[i]);
+    const GmMapPoint want = GmMapWorldToMap(rect, 4800, -2400);
+    const GmMapPoint got = GmMapGetPlayerPos(&w->view);
+    EXPECT_FLOAT_EQ(got.x, want.x);
+    EXPECT_FLOAT_EQ(got.y, want.y);
+    // Another agent becomes the character's: the next question follows it.
+    AddAgent(41, 0, 0, 0x801);
+    player->agent = 41;
+    const GmMapPoint moved = GmMapGetPlayerPos(&w->view), centre = GmMapWorldToMap(rect, 0, 0);
+    EXPECT_FLOAT_EQ(moved.x, centre.x);
+    EXPECT_FLOAT_EQ(moved.y, centre.y);
+    GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    MsCliTestSetPlayerNumber(0);
+    player->agent = 0;
+    AgRemoveAllAgents(1);
+    AgDeliverEvents();
+    AvShutdown();
+}
+
+// The loopback world's outpost and explorable area, as the mission table
+// starts, lie on their world row: the window there has a rectangle to place
+// the player and the arrow in, inside the row's bounds.
+TEST_F(GmMapWindowTest, TheLoopbackWorldLiesInsideItsWorldRow) {
+    ConstMissionPlaceholderReset();
+    for (uint32_t map : {MISSION_MAP_LOOPBACK_OUTPOST, MISSION_MAP_LOOPBACK_EXPLORABLE}) {
+        SCOPED_TRACE(map);
+        MsCliTestSetMap(map);
+        CMapWindow* w = Open();
+        ASSERT_NE(w, nullptr);
+        const int32_t*  r = w->view.mapRect;
+        const WorldDef& row = *ConstWorldGet(uint32_t(w->view.worldRow));
+        EXPECT_LT(r[0], r[2]);
+        EXPECT_LT(r[1], r[3]);
+        EXPECT_GE(r[0], int32_t(row.boundsLeft));
+        EXPECT_GE(r[1], int32_t(row.boundsTop));
+        EXPECT_LE(r[2], int32_t(row.boundsRight));
+        EXPECT_LE(r[3], int32_t(row.boundsBottom));
+        GmViewToggleWindow(view, GM_WINDOW_MAP_WINDOW, false, 0);
+    }
 }

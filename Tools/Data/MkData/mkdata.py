@@ -49,7 +49,9 @@ written from the file formats alone (the client's own writers are not used).
       glyphs 107278 and the loopback goods' icon 61140),
       the loopback world of world.py (the map file 65288 the loopback game
       server sends a character to, and the terrain, sky and shore textures
-      and model stand-ins it names), and the sounds of sounds.py (the login
+      and model stand-ins it names), the world map's pictures of
+      worldmap.py (row 0's base tiles from 0x3C200 and the map's fixed
+      layers from 0x3C100), and the sounds of sounds.py (the login
       music 96693, encoded with lame, the pre-game screens' interface
       sounds, the ambient loops and the scripts that play them, the sound
       categories 175192 and environment presets 175191).
@@ -78,6 +80,7 @@ import imagefile  # noqa: E402
 import sounds  # noqa: E402
 import stringfile  # noqa: E402
 import world  # noqa: E402
+import worldmap  # noqa: E402
 
 
 class InputError(Exception):
@@ -315,6 +318,10 @@ def client_files():
     for fid, data in world.files().items():
         if (fid, 0) in files:
             raise InputError("world file %d is also a form, image or string file" % fid)
+        files[(fid, 0)] = data
+    for fid, data in worldmap.files().items():
+        if (fid, 0) in files:
+            raise InputError("world map picture %d is also another file of the data" % fid)
         files[(fid, 0)] = data
     try:
         made = sounds.files()

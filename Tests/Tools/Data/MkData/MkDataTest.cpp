@@ -27,6 +27,7 @@
 #include "Base/Exe/ExeFile.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Handle.h"
+#include "Client/Const/ConstWorld.h"
 #include "Engine/Frame/FrForm.h"
 #include "Engine/Img/ImgFile.h"
 #include "Engine/Frame/FrSystem.h"
@@ -64,6 +65,18 @@ Bytes Content(HFile f) {
     Bytes out(p, p + size);
     FileFreeData(f, p);
     return out;
+}
+
+// Picture file `id` of an archive as the client's image reader decodes it;
+// null when the archive lacks it or the reader refuses it.
+ImgLevels* DecodeStored(HArchive a, uint32_t id, ImgFormat* format, ImgSize* size) {
+    uint32_t err = 0;
+    HFile    h = FileOpenStream(a, id, 0, FILE_FLAG_READ, &err);
+    if (!h) return nullptr;
+    const Bytes bytes = Content(h);
+    HandleClose(h);
+    uint32_t levels = 0;
+    return ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, format, size, &levels);
 }
 
 // A file of the archive: its id, stream and bytes.
@@ -282,15 +295,9 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
     };
     for (const Sheet& sh : sheets) {
         SCOPED_TRACE(sh.id);
-        uint32_t err = 0;
-        HFile h = FileOpenStream(a, sh.id, 0, FILE_FLAG_READ, &err);
-        ASSERT_NE(h, nullptr) << err;
-        const Bytes bytes = Content(h);
-        HandleClose(h);
-        ImgFormat format{};
-        ImgSize   size{};
-        uint32_t  levels = 0;
-        ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, &size, &levels);
+        ImgFormat  format{};
+        ImgSize    size{};
+        ImgLevels* img = DecodeStored(a, sh.id, &format, &size);
         ASSERT_NE(img, nullptr);
         EXPECT_EQ(format, IMG_FMT_ARGB8888);
         ASSERT_EQ(size.width, sh.width);
@@ -388,6 +395,58 @@ TEST_F(MkDataPack, TheItemSlotArtShowsReadableDigitsTheInUseLookAndTheBackground
     for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {50, 1}, {1, 62}, {50, 62}})
         EXPECT_EQ(icon[y * 64 + x] >> 24, 0u) << "corner " << x << ", " << y;
     EXPECT_EQ(icon[32 * 64 + 26] >> 24, 0xFFu) << "the item in the middle";
+    HandleClose(a);
+    ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
+}
+
+// The world map draws its base cells, clouds, haze, grain, trail and quest
+// marker from pictures the data must hold: without them the map's layers
+// draw nothing. Every base tile of the loopback world's row (row 0) and
+// every fixed layer, and every detail tile of the row, is in the client's
+// archive and decodes to a 32-bit picture; the tiles are opaque and of one
+// size a tile set.
+TEST_F(MkDataPack, TheClientArchiveHoldsTheWorldMapsPicturesOfTheLoopbackRow) {
+    Make({"client", Path("client.dat")});
+    HArchive a = Open(Path("client.dat"), FILE_FLAG_READ);
+    ASSERT_NE(a, nullptr);
+    struct Want {
+        uint32_t id;
+        bool     opaque;
+    };
+    std::vector<Want> wanted;
+    const WorldDef& row = *ConstWorldGet(0);
+    for (uint32_t y = 0; y < row.baseRows; ++y)
+        for (uint32_t x = 0; x < row.baseColumns; ++x) wanted.push_back({ConstWorldMapGetBaseFileId(0, x, y), true});
+    // The detail tiles stream in when zoomed in; opaque, of their own size.
+    const size_t bases = wanted.size();
+    for (uint32_t y = 0; y < row.detailRows; ++y)
+        for (uint32_t x = 0; x < row.detailColumns; ++x) wanted.push_back({ConstWorldMapGetTileFileId(0, x, y), true});
+    for (uint32_t id = CONST_WORLD_FILE_CLOUD_A; id <= CONST_WORLD_FILE_MARKER; ++id) wanted.push_back({id, false});
+    ImgSize baseSize{}, detailSize{};
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const Want& w = wanted[i];
+        SCOPED_TRACE(w.id);
+        ASSERT_NE(w.id, 0u);
+        ImgFormat  format{};
+        ImgSize    size{};
+        ImgLevels* img = DecodeStored(a, w.id, &format, &size);
+        ASSERT_NE(img, nullptr);
+        EXPECT_EQ(format, IMG_FMT_ARGB8888);
+        // The device takes power-of-two sides only.
+        EXPECT_EQ(size.width & (size.width - 1), 0u);
+        EXPECT_EQ(size.height & (size.height - 1), 0u);
+        if (w.opaque) {
+            ImgSize& same = i < bases ? baseSize : detailSize;
+            if (!same.width) same = size;
+            EXPECT_EQ(size.width, same.width);
+            EXPECT_EQ(size.height, same.height);
+            const auto* px = reinterpret_cast<const uint32_t*>(img[0]);
+            uint32_t    seeThrough = 0;
+            for (uint32_t i = 0; i < size.width * size.height; ++i) seeThrough += (px[i] >> 24) != 0xFF;
+            EXPECT_EQ(seeThrough, 0u);
+        }
+        ImgMemFree(img);
+    }
     HandleClose(a);
     ASSERT_EQ(ExeFileWaitClosed(Wide(Path("client.dat")).c_str(), 10000), 1);
 }
