@@ -5,6 +5,7 @@
 #include "Ui/Game/Commanders/GmPetCommander.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewNotifyItems.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
@@ -68,11 +69,13 @@ void Apply(FrameId view, const Row& r, uintptr_t w) {
 void GmViewNotifyWindowsSubscribe(FrameId view, bool on) {
     GmSubscribe(view, kMsgs, on);
     GmPetCommanderSubscribe(view, on);
+    GmViewNotifyItemsSubscribe(view, on);
 }
 
 bool GmViewNotifyWindowsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
     if (GmPetCommanderViewMessage(rec, w, 0, result)) return true;
+    if (GmViewNotifyItemsMessage(rec, w, 0, result)) return true;
     for (const Row& r : kRows) {
         if (r.msg != rec->msg) continue;
         Apply(rec->frame, r, w);
