@@ -20,6 +20,8 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlPage.h"
+#include "Engine/Frame/FrContent.h"
+#include "Engine/Gr/GrModel.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
@@ -264,6 +266,40 @@ TEST_F(ChatTest, EveryTabsLabelHasRoomOnBothSides) {
         placed.push_back(outer);
     }
     EXPECT_GE(placed.size(), 4u);
+}
+
+// A tab's border is shown whether or not the tab has the keyboard focus:
+// drawn on the caret layer, which the frame system shows only for the
+// focused frame, the strip lay bare.
+TEST_F(ChatTest, EveryShownTabDrawsItsBorderWithoutTheFocus) {
+    PrSetValue(GM_CHAT_PREF_STATE, 1);
+    Remake();
+    FrameRunLayout();
+    frtest::Tick();
+    const FrameId tabs = Child(GM_CHAT_CHILD_TABS);
+    uint32_t checked = 0;
+    for (uint32_t page = 0; page < GM_CHAT_PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        const FrameId tab = FrameGetChild(tabs, CtlPageTabChildId(int32_t(page)));
+        if (!tab || !TabShown(page)) continue;
+        ASSERT_FALSE(FrameHasFocus(tab));
+        uint32_t shown = 0;
+        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
+            const int32_t n = FrameContentCollectLayer(tab, layer, nullptr, 0);
+            if (n <= 0) continue;
+            std::vector<HandleRecord*> held(static_cast<size_t>(n));
+            FrameContentCollectLayer(tab, layer, held.data(), uint32_t(n));
+            for (HandleRecord* m : held) {
+                bool visible = true;
+                for (const GrModelPart* part : GrModelFromHandle(m)->parts) visible &= part->visible != 0;
+                EXPECT_TRUE(visible) << "a model of content layer " << layer << " is hidden";
+                shown += visible;
+            }
+        }
+        EXPECT_GE(shown, 1u) << "the tab shows no border";
+        ++checked;
+    }
+    EXPECT_GE(checked, 4u);
 }
 
 TEST_F(ChatTest, GuildTabsFollowTheGuildAndAVanishedPageFallsBackToTheFirstAvailable) {
