@@ -20,12 +20,11 @@
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlEdit.h"
 #include "Engine/Controls/CtlPage.h"
-#include "Engine/Frame/FrContent.h"
-#include "Engine/Gr/GrModel.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Game/ContentShown.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/Chat/GmChat.h"
 
@@ -283,20 +282,9 @@ TEST_F(ChatTest, EveryShownTabDrawsItsBorderWithoutTheFocus) {
         const FrameId tab = FrameGetChild(tabs, CtlPageTabChildId(int32_t(page)));
         if (!tab || !TabShown(page)) continue;
         ASSERT_FALSE(FrameHasFocus(tab));
-        uint32_t shown = 0;
-        for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
-            const int32_t n = FrameContentCollectLayer(tab, layer, nullptr, 0);
-            if (n <= 0) continue;
-            std::vector<HandleRecord*> held(static_cast<size_t>(n));
-            FrameContentCollectLayer(tab, layer, held.data(), uint32_t(n));
-            for (HandleRecord* m : held) {
-                bool visible = true;
-                for (const GrModelPart* part : GrModelFromHandle(m)->parts) visible &= part->visible != 0;
-                EXPECT_TRUE(visible) << "a model of content layer " << layer << " is hidden";
-                shown += visible;
-            }
-        }
-        EXPECT_GE(shown, 1u) << "the tab shows no border";
+        const gmcontent::Shown shown = gmcontent::ContentShown(tab);
+        EXPECT_TRUE(shown.hidden.empty()) << "hidden models on content layer " << shown.hidden[0];
+        EXPECT_GE(shown.models, 1u) << "the tab shows no border";
         ++checked;
     }
     EXPECT_GE(checked, 4u);
