@@ -408,6 +408,9 @@ void ItemCliSendMsg129(uint32_t word);
 void ItemCliSendChangeGold(uint32_t carried, uint32_t storage);
 void ItemCliSendMsg131(uint32_t bagItem, int32_t bagIndex, uint32_t slot);
 void ItemCliSendMsg132(uint32_t item);
+// The upgrade request for an item and upgrade slot 0..3 with the value the
+// server answered the upgrade's start with.
+void ItemCliSendUpgrade(uint32_t item, uint32_t slot, uint32_t value);
 void ItemCliSendMsg134(AgentId agent, uint32_t item);
 void ItemCliSendMsg135();
 void ItemCliSendMsg136();

@@ -55,6 +55,7 @@ const uint32_t kC129[] = {129, I32};
 const uint32_t kC130[] = {130, I32, I32};
 const uint32_t kC131[] = {131, I32, I32, I32};
 const uint32_t kC132[] = {132, I32};
+const uint32_t kC133[] = {133, I32, I32, I32};
 const uint32_t kC134[] = {134, I32, I32};
 const uint32_t kC135[] = {135};
 const uint32_t kC136[] = {136};
@@ -65,7 +66,7 @@ const uint32_t kC140[] = {140, I32, I32, I32, I16, I16, I16, I32, I32, I32};
 #define S(code) {kC##code, (uint32_t)(sizeof(kC##code) / 4)}
 const MsgSendEntry kSend[] = {S(107), S(108), S(109), S(111), S(112), S(113), S(114), S(115), S(118),
                               S(120), S(121), S(122), S(123), S(125), S(126), S(127), S(128), S(129),
-                              S(130), S(131), S(132), S(134), S(135), S(136), S(138), S(139), S(140)};
+                              S(130), S(131), S(132), S(133), S(134), S(135), S(136), S(138), S(139), S(140)};
 #undef S
 
 void Send(std::initializer_list<uint32_t> words) {
@@ -212,6 +213,11 @@ void ItemCliSendMsg132(uint32_t item) {
     ASSERT(item != 0);
     Known(item);
     Send({132, item});
+}
+void ItemCliSendUpgrade(uint32_t item, uint32_t slot, uint32_t value) {
+    Known(item);
+    ASSERT(slot <= 3);
+    Send({133, item, slot, value});
 }
 void ItemCliSendMsg134(AgentId agent, uint32_t item) {
     ASSERT(agent != 0 && item != 0);

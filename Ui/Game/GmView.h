@@ -102,8 +102,8 @@ struct GmViewState {
     uint32_t    cursorViewType = 0;   // the view type of the agent under the pointer's cursor
     float       interaction = 0;      // interaction counter (seconds, never below 0)
     uint32_t    lastDestroyTick = 0;  // the last item-destroy confirmation (ms)
-    uint32_t    lastSalvageKit = 0;
-    uint32_t    lastUpgrade[4] = {};  // item, slot, agent, value
+    uint32_t    lastSalvage[2] = {};  // the item a salvage kit was dropped on, and the kit
+    uint32_t    lastUpgrade[4] = {};  // the upgrade window's record: item, slot, result, component
     uint32_t    observerFrames = 0;   // observer party frames open
     uint32_t    rememberedAgent = 0;  // of the last dialogue or vendor window
     uint32_t    renderPass = 0;       // pre-render passes since creation (the hover step runs every fourth)

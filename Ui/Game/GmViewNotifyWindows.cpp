@@ -2,9 +2,11 @@
 #include "Ui/Game/GmViewNotifyWindows.h"
 
 #include "Base/rtl/Log.h"
+#include "Client/State/PlaceholderCharSvc.h"
 #include "Ui/Game/Commanders/GmPetCommander.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmView.h"
+#include "Ui/Game/GmViewNotifyItems.h"
 #include "Ui/Game/GmWindow.h"
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
@@ -40,6 +42,7 @@ constexpr uint32_t kMsgs[] = {
     GM_VIEW_NOTE_HERO_PAGE,         GM_VIEW_NOTE_SKILL_CAPTURE,    GM_VIEW_NOTE_OPEN_VOTE,
     GM_VIEW_NOTE_SKILL_PLACE,       GM_VIEW_NOTE_SKILL_TOME,       GM_VIEW_NOTE_TOGGLE_AUTO_TOURN,
     GM_VIEW_NOTE_AUTO_TOURN_VALUE,  GM_VIEW_NOTE_OPEN_HAIR_STYLE_B, GM_VIEW_NOTE_OPEN_HELP_GUIDE,
+    GM_VIEW_NOTE_PLACEMENT_CHANGED,
 };
 
 void Refuse(uint32_t msg, const char* why) {
@@ -63,16 +66,29 @@ void Apply(FrameId view, const Row& r, uintptr_t w) {
     }
 }
 
+// A stored placement changed: the view's panes are placed again when one
+// of them uses it.
+void PlacementChanged(FrameId view, uintptr_t w) {
+    const auto* p = reinterpret_cast<const uint32_t*>(w);
+    if (!p) return Refuse(GM_VIEW_NOTE_PLACEMENT_CHANGED, "has no record");
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(MsCliIsObserving() != 0, &n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (list[i].placementPref == p[0] && FrameGetChild(view, list[i].childId)) return GmViewRestorePanes(view);
+}
+
 }  // namespace
 
 void GmViewNotifyWindowsSubscribe(FrameId view, bool on) {
     GmSubscribe(view, kMsgs, on);
     GmPetCommanderSubscribe(view, on);
+    GmViewNotifyItemsSubscribe(view, on);
 }
 
 bool GmViewNotifyWindowsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
     *result = 0;
     if (GmPetCommanderViewMessage(rec, w, 0, result)) return true;
+    if (GmViewNotifyItemsMessage(rec, w, 0, result)) return true;
     for (const Row& r : kRows) {
         if (r.msg != rec->msg) continue;
         Apply(rec->frame, r, w);
@@ -107,6 +123,7 @@ bool GmViewNotifyWindowsMessage(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uin
         GmViewToggleWindow(rec->frame, GM_WINDOW_SKILL_TOME, true, w);
         return true;
     }
+    case GM_VIEW_NOTE_PLACEMENT_CHANGED: PlacementChanged(rec->frame, w); return true;
     default: return false;
     }
 }

@@ -1,7 +1,8 @@
 // The game view's notifications that open its windows through the registry:
 // the tournament, hair style, mercenary roster, help guide and vote windows,
 // the skill capture, skill place and skill tome dialogs, and the request
-// for the account store's hero page (broadcast 0x1000017d {1}). A request
+// for the account store's hero page (broadcast 0x1000017d {1}); and a
+// changed placement preference places its pane again. A request
 // that needs a record and comes without one, or a skill tome without its
 // item, is logged and refused. UI thread only.
 #pragma once
@@ -23,6 +24,7 @@ enum : uint32_t {
     GM_VIEW_NOTE_OPEN_HAIR_STYLE_B  = 0x10000192u,  // none
     GM_VIEW_NOTE_OPEN_HELP_GUIDE    = 0x10000195u,  // none
     GM_VIEW_NOTE_BROADCAST_HERO_PAGE = 0x1000017du,  // {1}, what 0x10000045 becomes
+    GM_VIEW_NOTE_PLACEMENT_CHANGED  = 0x10000140u,  // {placement index, const PrWindowRecord*}
 };
 
 void GmViewNotifyWindowsSubscribe(FrameId view, bool on);

@@ -65,6 +65,7 @@
 #include "Ui/Game/Hud/GmQuestComplete.h"
 #include "Ui/Game/Hud/GmUnlockBlurb.h"
 #include "Ui/Game/Overlay/AtMonolog.h"
+#include "Ui/Game/GmViewNotifyItems.h"
 
 namespace {
 
@@ -144,6 +145,12 @@ constexpr Code kCodes[] = {
     {GM_VIEW_NOTE_BUFF_REMOVED, SHAPE_VALUE},          {GM_VIEW_NOTE_DIED, SHAPE_WORDS},
     {GM_VIEW_NOTE_REVIVED, SHAPE_WORDS},               {GM_VIEW_NOTE_HERO_BEHAVIOUR, SHAPE_WORDS},
     {GM_VIEW_NOTE_HERO_ACTIVATED, SHAPE_WORDS},
+    // Salvage offers and the upgrade's steps, and the show-item request.
+    {GM_VIEW_NOTE_SALVAGE_PAIR, SHAPE_WORDS},          {GM_VIEW_NOTE_SALVAGE_OFFER, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SALVAGE_CLOSE, SHAPE_WORDS},         {GM_VIEW_NOTE_SALVAGE_MATERIALS, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SALVAGE_MATERIALS_B, SHAPE_WORDS},   {GM_VIEW_NOTE_UPGRADE_START, SHAPE_WORDS},
+    {GM_VIEW_NOTE_UPGRADE_VALUE, SHAPE_WORDS},         {GM_VIEW_NOTE_UPGRADE_OPEN, SHAPE_WORDS},
+    {GM_VIEW_NOTE_SHOW_ITEM, SHAPE_VALUE},             {GM_VIEW_NOTE_PLACEMENT_CHANGED, SHAPE_WORDS},
 };
 constexpr size_t kCodeCount = sizeof(kCodes) / sizeof(kCodes[0]);
 

@@ -12,8 +12,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Engine/Frame/FrContent.h"
-#include "Engine/Gr/GrModel.h"
+#include "Tests/Ui/Game/ContentShown.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/GmStartMenu.h"
@@ -199,19 +198,9 @@ TEST_F(GmStartMenu, TheOpenListShowsItsBackingWithoutTheFocus) {
     const FrameId list = GmStartMenuGetList(Bar());
     ASSERT_NE(list, 0u);
     ASSERT_FALSE(FrameHasFocus(list));
-    uint32_t models = 0;
-    for (uint32_t layer = 0; layer < FRAME_CONTENT_LAYERS; ++layer) {
-        const int32_t n = FrameContentCollectLayer(list, layer, nullptr, 0);
-        if (n <= 0) continue;
-        std::vector<HandleRecord*> held(static_cast<size_t>(n));
-        FrameContentCollectLayer(list, layer, held.data(), uint32_t(n));
-        for (HandleRecord* m : held) {
-            ++models;
-            for (const GrModelPart* part : GrModelFromHandle(m)->parts)
-                EXPECT_NE(part->visible, 0) << "a model of content layer " << layer << " is hidden";
-        }
-    }
-    EXPECT_GE(models, 1u) << "the list has no backing";
+    const gmcontent::Shown shown = gmcontent::ContentShown(list);
+    EXPECT_TRUE(shown.hidden.empty()) << "hidden models on content layer " << shown.hidden[0];
+    EXPECT_GE(shown.models, 1u) << "the list has no backing";
 }
 
 TEST_F(GmStartMenu, APressDragAndReleaseOverAnEntryChoosesItAndAShortMoveDoesNot) {

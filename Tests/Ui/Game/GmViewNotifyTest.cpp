@@ -33,6 +33,7 @@
 #include "Ui/Game/Skills/GmSkPlace.h"
 #include "Ui/Game/Skills/GmSkTome.h"
 #include "Ui/Game/GmWindow.h"
+#include "Shell/Pr.h"
 
 namespace {
 
@@ -390,6 +391,39 @@ TEST_F(GmViewNotifyTest, AScreenEffectAppliesItsPresetScaledByTheIntensityAndBad
 
 // The controlled character (agent 5 of player 7) and the chat lines the
 // view posts.
+// A stored placement that changes places its pane again (the preference
+// store tells of each change); a change of a placement no pane uses, or
+// one without its record, leaves the panes where they are.
+TEST_F(GmViewNotifyTest, AChangedPlacementPreferencePlacesItsPaneAgain) {
+    uint32_t n = 0;
+    const GmViewPane* list = GmViewPaneList(false, &n);
+    const GmViewPane* pane = nullptr;
+    for (uint32_t i = 0; i < n && !pane; ++i)
+        if (FrameGetChild(view, list[i].childId)) pane = &list[i];
+    ASSERT_NE(pane, nullptr);
+    const FrameId frame = FrameGetChild(view, pane->childId);
+    PrWindowRecord record;
+    PrGetWindow(pane->placementPref, &record);
+    record.number[0] += 37;
+    PrSetWindow(pane->placementPref, &record);
+    PrFramePlacement expected;
+    PrWindowToPlacement(&record, &expected);
+    FramePlacement at;
+    FrameGetPlacement(frame, &at);
+    EXPECT_FLOAT_EQ(at.left, expected.number[0]);
+    // Moved away by hand: only a change of its own placement brings it back.
+    FrameSetPlacement(frame, FramePlacement{at.anchors, 5, at.bottom, at.right, at.top});
+    const uint32_t other[2] = {101, 0};
+    FrameBroadcast(GM_VIEW_NOTE_PLACEMENT_CHANGED, reinterpret_cast<uintptr_t>(other), 0);
+    FrameBroadcast(GM_VIEW_NOTE_PLACEMENT_CHANGED, 0, 0);
+    FrameGetPlacement(frame, &at);
+    EXPECT_FLOAT_EQ(at.left, 5);
+    const uint32_t own[2] = {pane->placementPref, 0};
+    FrameBroadcast(GM_VIEW_NOTE_PLACEMENT_CHANGED, reinterpret_cast<uintptr_t>(own), 0);
+    FrameGetPlacement(frame, &at);
+    EXPECT_FLOAT_EQ(at.left, expected.number[0]);
+}
+
 class GmViewAgentNotes : public GmViewNotifyTest {
 protected:
     static inline std::vector<std::pair<uint32_t, std::u16string>> lines;  // {channel, sender}

@@ -942,7 +942,7 @@ uint32_t GmChatTabButtonProc(FrameMsgRecord* rec, uintptr_t w, uintptr_t l) {
             char16_t file[4];
             FileNameFromId(kTabBorderFile, file);
             FrameAddBorderImageThirds(rec->frame, {content->outer[0], content->outer[1], content->outer[2], content->outer[3]},
-                                      file, {32, 32}, 0, 0, 7, nullptr);
+                                      file, {32, 32}, 0, 0, 0, nullptr);  // base layer: 7 is the caret's
         }
         return FrameCallNext(rec, w, l);
     }

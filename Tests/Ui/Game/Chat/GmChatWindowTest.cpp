@@ -24,6 +24,7 @@
 #include "Shell/Text.h"
 #include "Tests/Client/State/LoopbackConn.h"
 #include "Tests/Engine/Frame/TextStub.h"
+#include "Tests/Ui/Game/ContentShown.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Game/Chat/GmChat.h"
 
@@ -264,6 +265,29 @@ TEST_F(ChatTest, EveryTabsLabelHasRoomOnBothSides) {
         placed.push_back(outer);
     }
     EXPECT_GE(placed.size(), 4u);
+}
+
+// A tab's border is shown whether or not the tab has the keyboard focus:
+// drawn on the caret layer, which the frame system shows only for the
+// focused frame, the strip lay bare.
+TEST_F(ChatTest, EveryShownTabDrawsItsBorderWithoutTheFocus) {
+    PrSetValue(GM_CHAT_PREF_STATE, 1);
+    Remake();
+    FrameRunLayout();
+    frtest::Tick();
+    const FrameId tabs = Child(GM_CHAT_CHILD_TABS);
+    uint32_t checked = 0;
+    for (uint32_t page = 0; page < GM_CHAT_PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        const FrameId tab = FrameGetChild(tabs, CtlPageTabChildId(int32_t(page)));
+        if (!tab || !TabShown(page)) continue;
+        ASSERT_FALSE(FrameHasFocus(tab));
+        const gmcontent::Shown shown = gmcontent::ContentShown(tab);
+        EXPECT_TRUE(shown.hidden.empty()) << "hidden models on content layer " << shown.hidden[0];
+        EXPECT_GE(shown.models, 1u) << "the tab shows no border";
+        ++checked;
+    }
+    EXPECT_GE(checked, 4u);
 }
 
 TEST_F(ChatTest, GuildTabsFollowTheGuildAndAVanishedPageFallsBackToTheFirstAvailable) {
