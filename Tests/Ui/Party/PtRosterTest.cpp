@@ -16,7 +16,6 @@
 #include "Client/State/CharCliPet.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -318,7 +317,7 @@ TEST_F(PtRosterTest, MinionsAreFiledOrSkippedByTheirDefinitionFlags) {
 }
 
 TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 9}, {0, PY_CLI_MEMBER_PLAYER, 0xFFFF}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 9}, {0, PY_CLI_MEMBER_PLAYER, 0xFFFF}}, 0);
     const struct {
         uint32_t style;
         bool     title;
@@ -345,7 +344,7 @@ TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) 
         FrameDestroy(roster);
         roster = 0;
     }
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
 }
 
 // Random add, remove and select scripts drawn by the roster model
