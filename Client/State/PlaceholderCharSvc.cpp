@@ -104,6 +104,8 @@ MissionEntryPort   s_entryPorts[kChapters] = {{877}, {877}, {877}, {877}, {877},
 void MissionsToStart() {
     for (MissionDef& m : s_missions) m = MissionDef{};
     s_missions[MISSION_MAP_LOOPBACK_EXPLORABLE].mapType = MISSION_MAP_TYPE_EXPLORABLE;
+    s_missions[MISSION_MAP_LOOPBACK_OUTPOST].partySize = MISSION_LOOPBACK_PARTY_SIZE;
+    s_missions[MISSION_MAP_LOOPBACK_OUTPOST].maxPlayers = MISSION_LOOPBACK_PARTY_SIZE;
     for (MissionEntryPort& p : s_entryPorts) p.mapId = MISSION_MAP_COUNT;
 }
 const bool s_missionsStarted = [] {

@@ -242,6 +242,24 @@ TEST_F(PtFormationTest, AnInvitationGoesOutOnceASecondAndASecondTooSoonSaysSo) {
     EXPECT_FALSE(FrameIsEnabled(button));
 }
 
+// The outpost the loopback game link puts the player in takes a party of
+// eight: its leader with three players can invite one more by name.
+TEST_F(PtFormationTest, TheLoopbackOutpostLetsItsLeaderInviteByName) {
+    TimeAdvance(5000);
+    PyCliTestSetLead(1, 0, 0);
+    PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_PLAYER, 4}, {0, PY_CLI_MEMBER_PLAYER, 5}}, 0);
+    MsCliTestSetMap(MISSION_MAP_LOOPBACK_OUTPOST);
+    EXPECT_EQ(PtMapMaxPartySize(), 8u);
+    Make();
+    const FrameId line = C(PT_FORM_CHILD_INVITE);
+    const FrameId edit = FrameGetChild(line, PT_INVITE_CHILD_EDIT);
+    ASSERT_TRUE(FrameIsEnabled(edit));
+    FrameSendMessage(edit, CTL_EDIT_SET_TEXT, reinterpret_cast<uintptr_t>(u"Bea"), 0);
+    FrameNotifyParent(edit, CTL_EDIT_CHANGED, 0, 0);
+    FrameSendMessage(FrameGetChild(line, PT_INVITE_CHILD_BUTTON), PT_BUTTON_MSG_ACTIVATE, 0, 0);
+    EXPECT_EQ(lb->Sent(), charclitest::Wire(PY_CLI_MSG_INVITE_NAME).Str(u"Bea").b);
+}
+
 TEST_F(PtFormationTest, TheServersStartConfirmationAsksTheLeaderAndAnEmptyTextIsRefused) {
     PyCliTestSetLead(1, 0, 0);
     Map(0, 0);
