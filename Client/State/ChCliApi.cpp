@@ -2,6 +2,7 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 
 const CharCliTextHooks& CharCliTextHooksGet();
 
@@ -63,6 +64,10 @@ const CharCliText16* CharCliPlayerGetNameText(uint32_t player) {
 const uint32_t* CharCliCharacterGetInfo(AgentId agent) {
     CharCliAgentState* s = CharCliCharacterRecordOf(agent);
     return InfoOf(s, IdOf(s));
+}
+const uint32_t* CharCliFindAgentInfo(AgentId agent) {
+    const CharCliAgentState* s = CharCliCharacterRecord(agent);
+    return s ? FindInfo(IdOf(s)) : nullptr;
 }
 const uint32_t* CharCliCharacterGetBaseInfo(AgentId agent) {
     CharCliAgentState* s = CharCliCharacterRecordOf(agent);

@@ -229,7 +229,7 @@ void Forget(uint32_t agent) {
     }
     CharCliViews().AvCharResetData(agent);
     if (CharCliAgentRecord* a = ctx->agents.Find(agent)) *a = CharCliAgentRecord{};
-    if (ctx->trackedAgents.Remove(agent)) {
+    if (ctx->henchmen.Remove(agent)) {
         uint32_t payload[1] = {agent};
         Broadcast(0x37, payload);
     }
@@ -327,7 +327,7 @@ Why Action92(Rd& r) {
 
 Why Track113(Rd& r) {
     uint32_t agent = r.U();
-    if (CharCliGet()->trackedAgents.Insert(agent)) {
+    if (CharCliGet()->henchmen.Insert(agent)) {
         uint32_t payload[1] = {agent};
         Broadcast(0x36, payload);
     }

@@ -156,7 +156,7 @@ void CharCliReset() {
     c->serverMapWords[0] = c->serverMapWords[1] = 0;
     c->viewFlags = 0;
     c->ownTagHidden = 0;
-    ArrayAdjustSize(&c->trackedAgents.items, 0, 0);
+    ArrayAdjustSize(&c->henchmen.items, 0, 0);
     ArrayAdjustSize(&c->agentTags, 0, 0);
     c->lastReportedX = c->lastReportedY = kInf;
     c->lastReportedWords[0] = c->lastReportedWords[1] = 0;

@@ -190,7 +190,7 @@ struct CharCliContext {
     uint32_t                             serverMapWords[2] = {};
     uint32_t                             viewFlags = 0;
     uint32_t                             ownTagHidden = 0;
-    CharCliSorted<uint32_t>              trackedAgents{64};
+    CharCliSorted<uint32_t>              henchmen{64};  // available to the character (message 113)
     Array<CharCliAgentTag>               agentTags{32};
     uint32_t                             playerNumber = 0;
     CharCliAgentState*                   controlled = nullptr;

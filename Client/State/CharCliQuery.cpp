@@ -321,10 +321,10 @@ int CharCliMarkerGet(uint32_t marker, CharCliMarkerInfo* out) {
     *out = CharCliMarkerInfo{};
     return 0;
 }
-AgentId CharCliTrackedAgentEnum(uint32_t* cursor) {
+AgentId CharCliHenchmanEnum(uint32_t* cursor) {
     const CharCliContext* c = CharCliGet();
-    if (*cursor >= c->trackedAgents.items.count) return 0;
-    return c->trackedAgents.items[(*cursor)++];
+    if (*cursor >= c->henchmen.items.count) return 0;
+    return c->henchmen.items[(*cursor)++];
 }
 
 // ------------------------------------------------------------ stats and single words

@@ -83,7 +83,23 @@ uint32_t CharCliMissionGetProgressAlt(uint32_t map);
 void     CharCliGetServerMapPoint(uint32_t out[4]);
 int      CharCliMarkerEnum(uint32_t* cursor, CharCliMarkerInfo* out);
 int      CharCliMarkerGet(uint32_t marker, CharCliMarkerInfo* out);
-AgentId  CharCliTrackedAgentEnum(uint32_t* cursor);
+// The henchmen the character may take into its party, in ascending agent
+// order (message 113 adds one, announced by 0x10000036; message 62 or the
+// agent's player leaving drops it, announced by 0x10000037); 0 at the end.
+// The cursor starts at 0.
+enum : uint32_t { CHARCLI_NOTE_HENCHMAN_ADDED = 0x10000036, CHARCLI_NOTE_HENCHMAN_REMOVED = 0x10000037 };
+AgentId  CharCliHenchmanEnum(uint32_t* cursor);
+// The info words of the character an agent shows (its NPC definition or
+// player record; word CHARCLI_INFO_FLAGS holds the definition flags), null
+// when the agent is no character or the server has not sent its record.
+// The minion kinds are flags of that word.
+enum : uint32_t {
+    CHARCLI_INFO_FLAGS = 4,
+    CHARCLI_DEF_FLAG_MINION_WINDOW = 0x100,   // shown by the minion window
+    CHARCLI_DEF_FLAG_MINION_MARKED = 0x400,   // the one kind a filtering roster keeps
+    CHARCLI_DEF_FLAG_MINION_SECOND = 0x4000,  // the minion window's second list
+};
+const uint32_t* CharCliFindAgentInfo(AgentId agent);
 
 uint32_t CharCliCompareStats();
 // The level of an experience total and the experience at which it and the

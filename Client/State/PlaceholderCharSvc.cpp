@@ -110,6 +110,8 @@ void MissionsToStart() {
         for (uint32_t* r : {s_missions[map].outpostRect, s_missions[map].explorableRect}) {
             r[0] = 7900, r[1] = 3600, r[2] = 8412, r[3] = 4112;
         }
+    s_missions[MISSION_MAP_LOOPBACK_OUTPOST].partySize = MISSION_LOOPBACK_PARTY_SIZE;
+    s_missions[MISSION_MAP_LOOPBACK_OUTPOST].maxPlayers = MISSION_LOOPBACK_PARTY_SIZE;
     for (MissionEntryPort& p : s_entryPorts) p.mapId = MISSION_MAP_COUNT;
 }
 const bool s_missionsStarted = [] {

@@ -226,14 +226,16 @@ enum : uint32_t {
     // The loopback world's explorable area: the one row the placeholder
     // table holds before a test sets others (an explorable map, no name).
     MISSION_MAP_LOOPBACK_EXPLORABLE = 13,
-    // The loopback world's outpost, where a new game link is put.
+    // The loopback world's outpost, where its game link puts the player: a
+    // party of up to 8 members, all of them players if they like.
     MISSION_MAP_LOOPBACK_OUTPOST = 12,
+    MISSION_LOOPBACK_PARTY_SIZE = 8,
     MISSION_FLAG_NO_STORED_LOCATION = 0x400,
     MISSION_FLAG_COUNTED = 0x10000000,  // the map counts the counter buff's remaining word
 };
 const MissionDef* ConstMissionGet(uint32_t mapId);
 // Sets one row; the reset puts the table back to its start (every row
-// empty but the loopback world's explorable area).
+// empty but the loopback world's outpost and explorable area).
 void ConstMissionPlaceholderSet(uint32_t mapId, const MissionDef& def);
 void ConstMissionPlaceholderReset();
 // The entry port of a chapter (0..5): the map the chapter's continent is

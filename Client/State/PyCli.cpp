@@ -8,7 +8,7 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/ChCliMsg.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
 #include "Client/State/PlaceholderPartyLead.h"
 #include "Engine/Frame/Frame.h"
@@ -28,11 +28,29 @@ struct PartyState {
     uint32_t                     flags = 0;
     bool                         altMode = false;
     bool                         busy = false;
+    // The own party.
+    uint32_t                 id = 0;
+    std::vector<PyCliMember> members;
+    uint32_t                 newest = 0;
+    int                      leader = 0;
+    uint32_t                 henchmen = 0, heroes = 0;
 };
 MsgConn* s_conn = nullptr;
 PartyState& State() {
     static PartyState s;
     return s;
+}
+void SetOwnParty(uint32_t party, const std::vector<PyCliMember>& members, uint32_t newestAgent) {
+    PartyState& s = State();
+    s.id = party;
+    s.members = party ? members : std::vector<PyCliMember>{};
+    s.newest = newestAgent;
+}
+void SetLead(int leader, uint32_t henchmen, uint32_t heroes) {
+    PartyState& s = State();
+    s.leader = leader ? 1 : 0;
+    s.henchmen = henchmen;
+    s.heroes = heroes;
 }
 uint32_t Resolve(uint32_t party) { return party ? party : PyCliGetMyPartyId(); }
 // The id a notification carries: 0 for the own party.
@@ -48,6 +66,41 @@ void Enum(const std::vector<Invitation>& list, Array<uint32_t>* out) {
     for (const Invitation& i : list) ArrayAdd(out, i.party);
 }
 }  // namespace
+
+uint32_t PyCliGetMyPartyId() { return State().id; }
+int PyCliGetMember(uint32_t party, uint32_t index, PyCliMember* out) {
+    const PartyState& s = State();
+    if (!party || party != s.id || index >= s.members.size()) return 0;
+    *out = s.members[index];
+    out->index = index;
+    return 1;
+}
+uint32_t PyCliGetMemberCount(uint32_t party) {
+    return party && party == State().id ? uint32_t(State().members.size()) : 0;
+}
+uint32_t PyCliFindMemberIndex(uint32_t party, uint32_t agent) {
+    const uint32_t count = PyCliGetMemberCount(party);
+    for (uint32_t i = 0; i < count && agent; ++i) {
+        const PyCliMember& m = State().members[i];
+        const uint32_t     a = m.kind == PY_CLI_MEMBER_PLAYER ? CharCliPlayerGetAgent(m.id) : m.id;
+        if (a == agent) return i;
+    }
+    return count;
+}
+uint32_t PyCliGetNewestMemberAgent() { return State().newest; }
+int      PyCliIsLeader() { return State().leader; }
+uint32_t PyCliGetHenchmanCount(uint32_t party) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) return uint32_t(listed->henchmen.size());
+    return party && party == State().id ? State().henchmen : 0;
+}
+uint32_t PyCliGetHeroCount(uint32_t party) {
+    if (const PyCliPartyMembers* listed = PyCliFindListedParty(party)) return uint32_t(listed->heroes.size());
+    return party && party == State().id ? State().heroes : 0;
+}
+void PyCliTestSetParty(uint32_t party, const std::vector<PyCliMember>& members, uint32_t newestAgent) {
+    SetOwnParty(party, members, newestAgent);
+}
+void PyCliTestSetLead(int leader, uint32_t henchmen, uint32_t heroes) { SetLead(leader, henchmen, heroes); }
 
 const PyCliPartyMembers* PyCliFindListedParty(uint32_t party) {
     if (!party) return nullptr;
@@ -387,7 +440,7 @@ std::vector<PyCliMember> OwnMembers() {
     return out;
 }
 void SetOwnMembers(const std::vector<PyCliMember>& members) {
-    PyCliPlaceholderSetParty(PyCliGetMyPartyId(), members, PyCliGetNewestMemberAgent());
+    SetOwnParty(PyCliGetMyPartyId(), members, PyCliGetNewestMemberAgent());
 }
 uint32_t CountOf(const std::vector<PyCliMember>& members, uint32_t kind) {
     return uint32_t(std::count_if(members.begin(), members.end(), [kind](const PyCliMember& m) { return m.kind == kind; }));
@@ -417,8 +470,8 @@ int OnOwnParty(const void* record, void*) {
     const uint32_t self = MsCliGetPlayerNumber();
     std::vector<PyCliMember> members;
     if (party && self) members.push_back({0, PY_CLI_MEMBER_PLAYER, self});
-    PyCliPlaceholderSetParty(party, members, 0);
-    PyCliPlaceholderSetLead(party ? int(leader) : 0, 0, 0);
+    SetOwnParty(party, members, 0);
+    SetLead(party ? int(leader) : 0, 0, 0);
     for (const PyCliMember& m : before) {
         const uint32_t note[2] = {0, m.id};
         Broadcast(m.kind == PY_CLI_MEMBER_PLAYER ? 0x10000125 : 0x10000119, note, 2);
@@ -456,7 +509,7 @@ void OwnMember(uint32_t party, uint32_t kind, uint32_t id, bool joined) {
         members.erase(at);
     }
     SetOwnMembers(members);
-    PyCliPlaceholderSetLead(PyCliIsLeader(), CountOf(members, PY_CLI_MEMBER_AGENT), PyCliGetHeroCount(party));
+    SetLead(PyCliIsLeader(), CountOf(members, PY_CLI_MEMBER_AGENT), PyCliGetHeroCount(party));
     if (kind == PY_CLI_MEMBER_PLAYER && joined) {
         const uint32_t note[4] = {0, id, 0, 1};
         Broadcast(0x10000120, note, 4);

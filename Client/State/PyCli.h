@@ -23,6 +23,34 @@ enum : uint32_t {
 // other removals and are reported as they come).
 enum PyCliInvitationList : uint32_t { PY_CLI_LIST_INVITING = 0, PY_CLI_LIST_INVITED = 1 };
 
+// The own party as the party feed keeps it: its id (0 when the player has
+// none), its members in order {index, kind, id} (kind 0 a player, id its
+// number, first; kind 1 an agent: henchmen, heroes and minions), the agent
+// of the member that joined last and whether the player leads it.
+enum : uint32_t { PY_CLI_MEMBER_PLAYER = 0, PY_CLI_MEMBER_AGENT = 1 };
+struct PyCliMember {
+    uint32_t index, kind, id;
+};
+uint32_t PyCliGetMyPartyId();
+// 1 and the member of that index, else 0.
+int      PyCliGetMember(uint32_t party, uint32_t index, PyCliMember* out);
+uint32_t PyCliGetMemberCount(uint32_t party);
+// The index of the member that is the agent (or whose player has it), the
+// member count when none.
+uint32_t PyCliFindMemberIndex(uint32_t party, uint32_t agent);
+uint32_t PyCliGetNewestMemberAgent();
+// 1 when the player leads the own party.
+int      PyCliIsLeader();
+// Henchmen and heroes of a party: a listed party's from its record, the
+// own party's as kept, none for any other.
+uint32_t PyCliGetHenchmanCount(uint32_t party);
+uint32_t PyCliGetHeroCount(uint32_t party);
+// Test seams: the own party (0: none) with its members and newest agent;
+// the leadership and the own party's henchman and hero counts. PyCliReset
+// clears both.
+void PyCliTestSetParty(uint32_t party, const std::vector<PyCliMember>& members, uint32_t newestAgent);
+void PyCliTestSetLead(int leader, uint32_t henchmen, uint32_t heroes);
+
 // A party hero entry (24 bytes): the hero's agent, the player number of its
 // owner, the hero id.
 struct PyCliHeroEntry {

@@ -12,6 +12,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PyCli.h"
 #include "Shell/Pr.h"
 #include "Shell/Text.h"
 #include "Ui/Game/GmStartMenu.h"

@@ -14,6 +14,7 @@
 #include "Client/State/CiCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PyCli.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/AgentView/AvFacade.h"
 #include "Engine/AgentView/AvManager.h"

@@ -1,7 +1,6 @@
 #include "Ui/Game/GmViewParty.h"
 
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Frame/FrForm.h"
 #include "Ui/Controls/UiCtlTip.h"

@@ -11,7 +11,6 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/AgentView/AvSelect.h"

@@ -7,7 +7,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlView.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Shell/Text.h"

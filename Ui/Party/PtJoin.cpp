@@ -1,7 +1,6 @@
 #include "Ui/Party/PtJoin.h"
 
 #include "Base/rtl/AssertAt.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlInstance.h"
 #include "Engine/Controls/CtlView.h"

@@ -9,8 +9,6 @@
 #include "Client/State/CharCliHero.h"
 #include "Client/State/CharCliRequest.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Engine/Controls/CtlInstance.h"

@@ -1,6 +1,5 @@
 #include "Ui/Party/PtRedirect.h"
 
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlText.h"
 #include "Engine/Frame/FrForm.h"

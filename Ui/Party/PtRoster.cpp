@@ -4,8 +4,8 @@
 #include "Base/rtl/AssertAt.h"
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlDef.h"
 #include "Engine/Controls/CtlFrameList.h"
@@ -176,11 +176,26 @@ public:
             Raise(PT_SEL_PLAYER);
     }
 
-    void AddMinion(const uint32_t* entry) {
-        const uint32_t   agent = entry[0];
+    // Which list a minion goes to by its definition flags (a minion whose
+    // definition has not come counts as one without flags): a pet of the
+    // player to the pets, another minion to the minions unless it is of a
+    // kind the minion window shows; a roster with style 0x1000 keeps only the
+    // marked kind. 0 when the roster shows it nowhere.
+    uint32_t MinionList(uint32_t agent) const {
+        const uint32_t* info = CharCliFindAgentInfo(agent);
+        const uint32_t  flags = info ? info[CHARCLI_INFO_FLAGS] : 0;
+        if (FrameTestStyle(frame, PT_ROSTER_STYLE_MINION_FLAG_ONLY) && !(flags & CHARCLI_DEF_FLAG_MINION_MARKED))
+            return 0;
         CharCliPetRecord pet;
-        const bool       isPet = CharCliPetFind(agent, &pet) != 0;
-        const uint32_t   list = isPet ? PT_ROSTER_LIST_PETS : PT_ROSTER_LIST_MINIONS;
+        if (CharCliPetFind(agent, &pet)) return PT_ROSTER_LIST_PETS;
+        if (flags & (CHARCLI_DEF_FLAG_MINION_WINDOW | CHARCLI_DEF_FLAG_MINION_SECOND)) return 0;
+        return PT_ROSTER_LIST_MINIONS;
+    }
+    void AddMinion(const uint32_t* entry) {
+        const uint32_t agent = entry[0];
+        const uint32_t list = MinionList(agent);
+        if (!list) return;
+        const bool isPet = list == PT_ROSTER_LIST_PETS;
         const PtRowParam p{party, entry};
         if (!AddItem(list, agent, ItemStyle(), PtTeamAgentRowProc, reinterpret_cast<uintptr_t>(&p))) return;
         FrameEnable(FrameGetChild(frame, isPet ? PT_ROSTER_HEADER_PETS : PT_ROSTER_HEADER_MINIONS), true);
@@ -199,7 +214,9 @@ public:
             FrameInvalidateLayout(frame);
             return true;
         }
-        LogMsgA(LOG_LEVEL_ERROR, "Party roster %u: no minion %u to remove; ignored", party, agent);
+        // A minion the roster does not show leaves without a word.
+        if (MinionList(agent))
+            LogMsgA(LOG_LEVEL_ERROR, "Party roster %u: no minion %u to remove; ignored", party, agent);
         return false;
     }
 

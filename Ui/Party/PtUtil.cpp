@@ -8,8 +8,6 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/AgentView/AvChar.h"
 #include "Engine/Controls/CtlFrameList.h"

@@ -14,6 +14,7 @@
 #include "Base/rtl/Log.h"
 #include "Base/rtl/Prop.h"
 #include "Client/State/CharCli.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderItemSvc.h"
 #include "Engine/Agent/agint.h"
@@ -291,10 +292,22 @@ TEST_F(CharCli, PlayersNpcDefinitionsAndAgentRecords) {
     EXPECT_EQ(AvPlaceholderCalls().back(), "SetProfessions 12 3 4");
 
     // Departure forgets the agent but keeps the names.
+    // The player's agent 12 and agent 9 become available henchmen (12 once
+    // however often it is told), listed in ascending order.
     Send(R(113).U(12));
+    Send(R(113).U(9));
+    Send(R(113).U(12));
+    auto henchmen = [] {
+        std::vector<uint32_t> out;
+        uint32_t              cursor = 0;
+        while (AgentId a = CharCliHenchmanEnum(&cursor)) out.push_back(a);
+        return out;
+    };
+    EXPECT_EQ(henchmen(), (std::vector<uint32_t>{9, 12}));
     Send(R(155).U(12).U(0x01000005));
     Send(R(90).U(3));
-    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x36, 0x37}));
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0x36, 0x36, 0x37}));
+    EXPECT_EQ(henchmen(), (std::vector<uint32_t>{9}));
     EXPECT_EQ(CharCliGet()->agents.Find(12)->modelOverride, 0u);
     EXPECT_EQ(p->agent, 0u);
     EXPECT_EQ(p->plainName.text, u"Ana");

@@ -17,7 +17,6 @@
 #include "Base/rtl/Prop.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Fuzz/FuzzFeed.h"
@@ -66,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ExeSetContext(block);
     PyCliReset();
     GameInputPlaceholderReset();
-    PyCliPlaceholderSetLead(0, 0, 0);
+    PyCliTestSetLead(0, 0, 0);
     MsCliTestSetPlayerNumber(kSelf);
     const uint32_t       cut = data[0] % 32 + 1;
     std::vector<uint8_t> buffer(largest);
@@ -75,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzFeedDecoder(&d, data + 1, size - 1, [&] { return cut; }, [] { Check(); });
     PyCliReset();
     GameInputPlaceholderReset();
-    PyCliPlaceholderSetLead(0, 0, 0);
+    PyCliTestSetLead(0, 0, 0);
     MsCliTestSetPlayerNumber(0);
     ExeSetContext(nullptr);
     PropDestroy(block);

@@ -12,6 +12,7 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
+#include "Client/State/PyCli.h"
 #include "Tests/Ui/Game/ContentShown.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
@@ -33,11 +34,12 @@ struct World {
 void Apply(const World& w) {
     MsCliTestSetInstanceType(w.type);
     MsCliPlaceholderSetObserving(w.observing ? 1 : 0);
-    PyCliPlaceholderSetParty(w.party ? 7 : 0, {}, 0);
+    PyCliTestSetParty(w.party ? 7 : 0, {}, 0);
 }
 void ResetWorld() {
     MsCliPlaceholderSetObserving(0);
     GameInputPlaceholderReset();
+    PyCliReset();
     MsCliTestSetInstanceType(0);
 }
 

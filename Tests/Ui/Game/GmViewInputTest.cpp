@@ -30,6 +30,7 @@
 #include "Ui/Game/GmStartMenuBase.h"
 #include "Ui/Game/GmStartMenu.h"
 #include "Client/State/CharCliScore.h"
+#include "Client/State/PyCli.h"
 #include "Ui/Game/GmViewDev.h"
 #include "Ui/Game/PlaceholderGmWindows.h"
 
@@ -67,6 +68,7 @@ protected:
         MsCliPlaceholderSetInstanceFlag8(0);
         CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
+        PyCliReset();
         GmPlaceholderWindowRecord(true);
         Received().clear();
         ResetKeys();
@@ -79,6 +81,7 @@ protected:
         MsCliPlaceholderSetInstanceFlag8(0);
         CiCliTestSetRunning(0);
         GameInputPlaceholderReset();
+        PyCliReset();
         CtChatEditSetRecentName(nullptr);
         CharCliDestroy(PropGetSlot(CHARCLI_SLOT));
         PropSetSlot(CHARCLI_SLOT, nullptr);
@@ -160,7 +163,7 @@ TEST_F(GmInput, WindowHotkeysOpenAndCloseTheirWindows) {
     MsCliTestSetInstanceType(0);
     Tap(191);
     EXPECT_FALSE(Open(GM_WINDOW_PARTY_SEARCH));
-    PyCliPlaceholderSetParty(5, {}, 0);
+    PyCliTestSetParty(5, {}, 0);
     Tap(191);
     EXPECT_TRUE(Open(GM_WINDOW_PARTY_SEARCH));
 }
@@ -436,7 +439,7 @@ TEST_F(GmInput, PartyMemberActionsAskForTheMembersTheyName) {
             return 0;
         });
     }
-    PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_AGENT, 50}, {0, PY_CLI_MEMBER_PLAYER, 9},
+    PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_AGENT, 50}, {0, PY_CLI_MEMBER_PLAYER, 9},
                                  {0, 5, 60}},
                              50);
     for (uint32_t action : {150u, 151u, 152u, 153u, 154u, 198u, 159u}) Tap(action);
@@ -445,7 +448,7 @@ TEST_F(GmInput, PartyMemberActionsAskForTheMembersTheyName) {
     EXPECT_EQ(heard, want);
     // Without a party nothing is asked for.
     heard.clear();
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
     for (uint32_t action : {150u, 159u, 202u, 203u}) Tap(action);
     EXPECT_TRUE(heard.empty());
 }

@@ -20,6 +20,7 @@
 #include "Ui/Game/GmViewInput.h"
 #include "Ui/Game/GmViewMouse.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
+#include "Client/State/PyCli.h"
 #include "Ui/Game/Commanders/GmHeroCommander.h"
 #include "Ui/Game/GmContext.h"
 
@@ -285,7 +286,7 @@ uint32_t ClickListener(FrameMsgRecord* r, uintptr_t w, uintptr_t l) {
 TEST_F(GmInteract, PartyCyclingStepsFromTheTargetOverMembersWithoutAView) {
     View(9, AV_TYPE_GADGET);
     View(10, AV_TYPE_ITEM);
-    PyCliPlaceholderSetParty(4,
+    PyCliTestSetParty(4,
                              {{0, PY_CLI_MEMBER_PLAYER, 7}, {0, PY_CLI_MEMBER_AGENT, 9}, {0, PY_CLI_MEMBER_AGENT, 12},
                               {0, PY_CLI_MEMBER_AGENT, 10}},
                              10);
@@ -313,6 +314,7 @@ TEST_F(GmInteract, PartyCyclingStepsFromTheTargetOverMembersWithoutAView) {
     }
     FrameDestroy(listener);
     GameInputPlaceholderReset();
+    PyCliReset();
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include "Client/State/CharCliHero.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlBtn.h"
@@ -52,9 +51,9 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         PyCliPlaceholderSetStatus(0, 0);
-        PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+        PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
         ConstMissionPlaceholderReset();
         MsCliTestSetInstanceType(0);
         s_answers.clear();
@@ -68,9 +67,9 @@ protected:
         FrameDestroy(parent);
         lb.reset();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         PyCliPlaceholderSetStatus(0, 0);
-        PyCliPlaceholderSetParty(0, {}, 0);
+        PyCliTestSetParty(0, {}, 0);
         CharCliSetModeSelector(0);
         ConstMissionPlaceholderReset();
         MsCliTestSetMap(0);
@@ -112,11 +111,11 @@ TEST_F(PtFormationTest, TheStartButtonFollowsLeadershipTheMapAndPendingRequests)
     for (const auto& m : maps) {
         SCOPED_TRACE(m.label);
         Map(m.type, m.flags);
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         Make();
         EXPECT_FALSE(FrameIsEnabled(C(PT_FORM_CHILD_START)));  // a member cannot start
         EXPECT_EQ(PtFormationStartLabel(), 0u);
-        PyCliPlaceholderSetLead(1, 0, 0);
+        PyCliTestSetLead(1, 0, 0);
         FrameBroadcast(PT_NOTE_LEADERSHIP, 0, 0);
         EXPECT_TRUE(FrameIsEnabled(C(PT_FORM_CHILD_START)));
         EXPECT_EQ(PtFormationStartLabel(), m.label);
@@ -143,7 +142,7 @@ TEST_F(PtFormationTest, TheStartButtonFollowsLeadershipTheMapAndPendingRequests)
 }
 
 TEST_F(PtFormationTest, ASmallPartyConfirmsOnAWarningMapAndALargeOneStartsAtOnce) {
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     Map(0, PT_MAP_FLAG_WARN_SMALL, 8, 2);
     Make();
     Click(C(PT_FORM_CHILD_START));
@@ -155,7 +154,7 @@ TEST_F(PtFormationTest, ASmallPartyConfirmsOnAWarningMapAndALargeOneStartsAtOnce
     FrameDestroy(pane);
 
     // Two members (a henchman counts) reach the warning size.
-    PyCliPlaceholderSetLead(1, 1, 0);
+    PyCliTestSetLead(1, 1, 0);
     Make();
     Click(C(PT_FORM_CHILD_START));
     EXPECT_EQ(C(PT_FORM_CHILD_CONFIRM_SMALL), 0u);
@@ -163,7 +162,7 @@ TEST_F(PtFormationTest, ASmallPartyConfirmsOnAWarningMapAndALargeOneStartsAtOnce
 }
 
 TEST_F(PtFormationTest, AQueueChoiceWaitsForTheQueueUnlessThePartyIsQueued) {
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     Map(4, 0);
     Make();
     // Not queued: the choice presses the start button (entering the queue)
@@ -210,7 +209,7 @@ TEST_F(PtFormationTest, AMapWithoutPartiesHasNoRosterAndTheStateSaysWhichPane) {
 
 TEST_F(PtFormationTest, AnInvitationGoesOutOnceASecondAndASecondTooSoonSaysSo) {
     TimeAdvance(5000);
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     Map(0, 0);
     Make();
     const FrameId line = C(PT_FORM_CHILD_INVITE);
@@ -243,8 +242,26 @@ TEST_F(PtFormationTest, AnInvitationGoesOutOnceASecondAndASecondTooSoonSaysSo) {
     EXPECT_FALSE(FrameIsEnabled(button));
 }
 
+// The outpost the loopback game link puts the player in takes a party of
+// eight: its leader with three players can invite one more by name.
+TEST_F(PtFormationTest, TheLoopbackOutpostLetsItsLeaderInviteByName) {
+    TimeAdvance(5000);
+    PyCliTestSetLead(1, 0, 0);
+    PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_PLAYER, 4}, {0, PY_CLI_MEMBER_PLAYER, 5}}, 0);
+    MsCliTestSetMap(MISSION_MAP_LOOPBACK_OUTPOST);
+    EXPECT_EQ(PtMapMaxPartySize(), 8u);
+    Make();
+    const FrameId line = C(PT_FORM_CHILD_INVITE);
+    const FrameId edit = FrameGetChild(line, PT_INVITE_CHILD_EDIT);
+    ASSERT_TRUE(FrameIsEnabled(edit));
+    FrameSendMessage(edit, CTL_EDIT_SET_TEXT, reinterpret_cast<uintptr_t>(u"Bea"), 0);
+    FrameNotifyParent(edit, CTL_EDIT_CHANGED, 0, 0);
+    FrameSendMessage(FrameGetChild(line, PT_INVITE_CHILD_BUTTON), PT_BUTTON_MSG_ACTIVATE, 0, 0);
+    EXPECT_EQ(lb->Sent(), charclitest::Wire(PY_CLI_MSG_INVITE_NAME).Str(u"Bea").b);
+}
+
 TEST_F(PtFormationTest, TheServersStartConfirmationAsksTheLeaderAndAnEmptyTextIsRefused) {
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     Map(0, 0);
     Make();
     auto confirm = [](uint32_t kind, const uint16_t* text) {

@@ -17,7 +17,6 @@
 #include "Client/State/MsCliTeam.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Frame/FrNonclient.h"
 #include "Shell/Text.h"
@@ -80,7 +79,7 @@ protected:
         s_told.clear();
         PyCliReset();
         GameInputPlaceholderReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         MsCliReset();
         MsCliTeamsClear();
         MsCliPlaceholderSetObserving(0);
@@ -131,8 +130,8 @@ TEST_F(PtFrameTest, ThePaneAndTitleFollowTheSituationAtCreation) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Reset();
-        PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {1, PY_CLI_MEMBER_PLAYER, 9}}, 0);
-        PyCliPlaceholderSetLead(1, 1, 1);
+        PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {1, PY_CLI_MEMBER_PLAYER, 9}}, 0);
+        PyCliTestSetLead(1, 1, 1);
         Map(0, c.mapFlags, c.instance, 8);
         MsCliPlaceholderSetObserving(c.observing);
         const FrameId w = Open();
@@ -172,7 +171,7 @@ TEST_F(PtFrameTest, OnlyAnExplorableAreaShowsTheBoundHotkeyInTheTitle) {
         SCOPED_TRACE(::testing::Message() << c.instance << ' ' << c.key);
         Reset();
         BindPartyKey(c.key);
-        PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+        PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
         Map(0, 0, c.instance, 8);
         const FrameId w = Open();
         frtest::TextStub::CompleteAll();
@@ -183,7 +182,7 @@ TEST_F(PtFrameTest, OnlyAnExplorableAreaShowsTheBoundHotkeyInTheTitle) {
 }
 
 TEST_F(PtFrameTest, AnOutpostWithoutPartiesGivesAFixedWindowOfAtLeast150By50) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     Map(0, PT_MAP_FLAG_NO_PARTY, 0, 8);
     const FrameId w = Open();
     frtest::Tick();
@@ -199,14 +198,14 @@ TEST_F(PtFrameTest, AnOutpostWithoutPartiesGivesAFixedWindowOfAtLeast150By50) {
 }
 
 TEST_F(PtFrameTest, OnlyTheOwnPartysMembershipNotificationsRecountTheTitleButEveryOneRefits) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     Map(0, 0, 0, 6);
     const FrameId w = Open();
     EXPECT_EQ(Title(w), CountTitle(1, 6));
     // The size it had before the refits below: 0 wide, so a fit only sets
     // the minimum (200 x 50 at the least).
     FrameSetMinSize(w, {0, 0});
-    PyCliPlaceholderSetLead(1, 2, 0);  // two henchmen, not yet announced
+    PyCliTestSetLead(1, 2, 0);  // two henchmen, not yet announced
     const uint32_t other[] = {77, 5};
     FrameBroadcast(PT_NOTE_HENCHMAN_ADDED, reinterpret_cast<uintptr_t>(other), sizeof other);
     EXPECT_EQ(Title(w), CountTitle(1, 6));  // another party: no recount
@@ -214,7 +213,7 @@ TEST_F(PtFrameTest, OnlyTheOwnPartysMembershipNotificationsRecountTheTitleButEve
     EXPECT_GE(FrameGetMinSize(w).height, 50.f);
     for (uint32_t note : PT_MEMBERSHIP_NOTES) {
         SCOPED_TRACE(note);
-        PyCliPlaceholderSetLead(1, 2, 0);
+        PyCliTestSetLead(1, 2, 0);
         FrameSetTitle(w, TextEncodeId(1));
         const uint32_t own[] = {0, 5};
         FrameBroadcast(note, reinterpret_cast<uintptr_t>(own), sizeof own);
@@ -227,7 +226,7 @@ TEST_F(PtFrameTest, OnlyTheOwnPartysMembershipNotificationsRecountTheTitleButEve
 }
 
 TEST_F(PtFrameTest, FittingNeverGoesBelow200WideOrTheMinimum) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     Map(0, 0, 0, 6);
     const FrameId w = Open();
     FrameSetSize(w, {0, 0});
@@ -251,7 +250,7 @@ TEST_F(PtFrameTest, FittingNeverGoesBelow200WideOrTheMinimum) {
 
 TEST_F(PtFrameTest, TintsFollowTheTeamColourNoneAndTheRandomBroadcast) {
     // Explorable area: the own party's team colour, alpha 190.
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     MsCliTeamInfo team{40, 3, nullptr, nullptr, 0, 0, MSCLI_TEAM_NO_TERRITORY};
     ASSERT_EQ(MsCliTeamAdd(team), 1);
     Map(0, 0, 1, 8);
@@ -292,7 +291,7 @@ TEST_F(PtFrameTest, TheObservedTeamRetitlesAndRetintsAndItsRequestsReachTheView)
 TEST_F(PtFrameTest, TheGameViewKeepsTheWindowWhileThePlayerHasAPartyOrObservesWithTheFlag) {
     GmViewPartySubscribe(parent, true);
     Map(0, 0, 0, 8);
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     const uint32_t own[] = {0, 3};
     FrameBroadcast(GM_VIEW_NOTE_PLAYER_ADDED, reinterpret_cast<uintptr_t>(own), sizeof own);
     EXPECT_EQ(FrameGetChild(parent, GM_VIEW_CHILD_PARTY), 0u);  // not bound yet
@@ -305,7 +304,7 @@ TEST_F(PtFrameTest, TheGameViewKeepsTheWindowWhileThePlayerHasAPartyOrObservesWi
     FrameBroadcast(GM_VIEW_NOTE_PLAYER_ADDED, reinterpret_cast<uintptr_t>(own), sizeof own);
     EXPECT_EQ(FrameGetChild(parent, GM_VIEW_CHILD_PARTY), w);  // kept, not made again
 
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
     FrameBroadcast(GM_VIEW_NOTE_PLAYER_REMOVED, reinterpret_cast<uintptr_t>(own), sizeof own);
     EXPECT_EQ(FrameGetChild(parent, GM_VIEW_CHILD_PARTY), 0u);
 
@@ -366,8 +365,8 @@ TEST_F(PtFrameTest, CTEST_PaneAndTitlesFollowThePythonModel) {
         Reset();
         std::vector<PyCliMember> members;
         for (uint32_t i = 0; i < st.players; ++i) members.push_back({i, PY_CLI_MEMBER_PLAYER, 3 + i});
-        PyCliPlaceholderSetParty(40, members, 0);
-        PyCliPlaceholderSetLead(1, st.henchmen, st.heroes);
+        PyCliTestSetParty(40, members, 0);
+        PyCliTestSetLead(1, st.henchmen, st.heroes);
         PyCliSetExtraMemberCount(0, st.extra);
         Map(0, st.flags, st.instance, st.size);
         MsCliPlaceholderSetObserving(int(st.observing));
@@ -375,7 +374,7 @@ TEST_F(PtFrameTest, CTEST_PaneAndTitlesFollowThePythonModel) {
         ASSERT_NE(w, 0u);
         EXPECT_NE(FrameGetChild(w, pane), 0u);
         EXPECT_EQ(Title(w), expected(first));
-        PyCliPlaceholderSetLead(1, st.henchmen + 1, st.heroes);
+        PyCliTestSetLead(1, st.henchmen + 1, st.heroes);
         const uint32_t note[] = {st.note, 900};
         FrameBroadcast(PT_NOTE_HENCHMAN_ADDED, reinterpret_cast<uintptr_t>(note), sizeof note);
         EXPECT_EQ(Title(w), expected(after));

@@ -13,8 +13,6 @@
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
@@ -78,7 +76,7 @@ protected:
         HudTest::SetUp();
         Log() = {};
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         MsCliTestSetInstanceType(0);
         owner = FrameCreate(root, 0, 5, OwnerProc, 0, nullptr);
         FrameRegisterBroadcast(owner, PT_ENTRY_PLAYER_CLICK);
@@ -89,7 +87,7 @@ protected:
         FrameDestroy(owner);
         lb.reset();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         HudTest::TearDown();
     }
     FrameId Entry(uint32_t party, uint32_t style) {
@@ -212,7 +210,7 @@ TEST_F(PtJoinTest, TheLeaderAnswersTheSelectedPartyAndAMemberSeesNoButtons) {
     EXPECT_EQ(PyCliAcceptInvitation(40), 0);  // the party client refuses a member too
     EXPECT_EQ(lb->Sent(), std::vector<uint8_t>());
 
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     FrameBroadcast(PT_NOTE_LEADERSHIP, 0, 0);
     EXPECT_TRUE(FrameIsVisible(accept));
     EXPECT_TRUE(FrameIsVisible(decline));

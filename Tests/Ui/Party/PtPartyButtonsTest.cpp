@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
@@ -39,8 +37,8 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
-        PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, kOwn}}, 0);
+        PyCliTestSetLead(0, 0, 0);
+        PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, kOwn}}, 0);
         MsCliTestSetPlayerNumber(kOwn);
         s_codes.clear();
         parent = FrameCreate(root, 0, 5, ParentProc, 0, nullptr);
@@ -51,8 +49,8 @@ protected:
         FrameDestroy(parent);
         lb.reset();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
-        PyCliPlaceholderSetParty(0, {}, 0);
+        PyCliTestSetLead(0, 0, 0);
+        PyCliTestSetParty(0, {}, 0);
         MsCliTestSetPlayerNumber(0);
         HudTest::TearDown();
     }
@@ -91,13 +89,13 @@ TEST_F(PtPartyButtonsTest, TheRemoveButtonShowsByLeadershipAndSelection) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PyCliPlaceholderSetLead(c.leader, 0, 0);
+        PyCliTestSetLead(c.leader, 0, 0);
         Select(b, c.sel);
         EXPECT_EQ(FrameIsVisible(b), c.shown);
         EXPECT_EQ(PtPartyButtonTooltip(b), c.tip);
     }
     // While the party is busy the button is neither shown nor enabled.
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     Select(b, {PT_SEL_PLAYER, 1, 0x10001});
     Busy(1);
     EXPECT_FALSE(FrameIsVisible(b));
@@ -114,7 +112,7 @@ TEST_F(PtPartyButtonsTest, TheRemoveButtonShowsByLeadershipAndSelection) {
 }
 
 TEST_F(PtPartyButtonsTest, RemovingSendsTheRequestOfTheSelectedKindAndClearsTheSelection) {
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     PyCliInvitationAdd(PY_CLI_LIST_INVITED, 50, std::vector<uint32_t>{9});
     const FrameId b = Button(PT_BUTTON_REMOVE);
     using charclitest::Wire;
@@ -151,7 +149,7 @@ TEST_F(PtPartyButtonsTest, RemovingSendsTheRequestOfTheSelectedKindAndClearsTheS
 TEST_F(PtPartyButtonsTest, LeaveNeedsTwoMembersAndAnIdleParty) {
     const FrameId b = Button(PT_BUTTON_LEAVE);
     EXPECT_FALSE(FrameIsEnabled(b));  // a party of one
-    PyCliPlaceholderSetLead(0, 1, 0);
+    PyCliTestSetLead(0, 1, 0);
     FrameBroadcast(PT_NOTE_HENCHMAN_ADDED, 0, 0);
     EXPECT_TRUE(FrameIsEnabled(b));
     EXPECT_EQ(s_codes.back(), uint32_t(PT_BUTTON_NOTIFY_REFRESHED));
@@ -188,7 +186,7 @@ TEST_F(PtPartyButtonsTest, ModeButtonsShowTheCurrentModeAndAreUnavailableToAMemb
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PyCliPlaceholderSetLead(c.leader, 0, 0);
+        PyCliTestSetLead(c.leader, 0, 0);
         Busy(c.busy);
         lb->Send(charclitest::R(PY_CLI_MSG_MODE).U(c.altMode));
         EXPECT_EQ(PtModeButtonCell(normal), c.normalCell);
@@ -197,7 +195,7 @@ TEST_F(PtPartyButtonsTest, ModeButtonsShowTheCurrentModeAndAreUnavailableToAMemb
     }
     // A press asks for the button's mode.
     Busy(0);
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     (void)lb->Sent();
     FrameMouseRecord m{FRAME_BUTTON_LEFT, 0, 2, 2, 1, 0, 0};
     FrameDispatch(normal, FRAME_MSG_MOUSE_DOWN, reinterpret_cast<uintptr_t>(&m), 0);

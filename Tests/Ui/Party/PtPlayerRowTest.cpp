@@ -13,8 +13,6 @@
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Net/Msg/MsgChannel.h"
@@ -52,7 +50,7 @@ protected:
         HudTest::SetUp();
         PyCliReset();
         CharCliReset();
-        PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, kOwn}}, 0);
+        PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, kOwn}}, 0);
         MsCliTestSetPlayerNumber(kOwn);
         MsCliTestSetInstanceType(0);
         s_sel.clear();
@@ -66,7 +64,7 @@ protected:
         lb.reset();
         PyCliReset();
         CharCliReset();
-        PyCliPlaceholderSetParty(0, {}, 0);
+        PyCliTestSetParty(0, {}, 0);
         PyCliPlaceholderSetMemberReady(0, kOwn, 0);
         MsCliTestSetPlayerNumber(0);
         HudTest::TearDown();

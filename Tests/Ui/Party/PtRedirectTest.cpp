@@ -35,7 +35,7 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         s_offers = 0;
     }
     void TearDown() override {
@@ -43,7 +43,7 @@ protected:
         lb.reset();
         if (channel) MsgChannelRelease(channel);
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         HudTest::TearDown();
     }
     void Connect() {
@@ -70,12 +70,12 @@ TEST_F(PtRedirectTest, AMemberWaitsAndBecomingLeaderOffersTheButton) {
     ASSERT_NE(button, 0u);
     EXPECT_EQ(hudtest::SourceOf(text), hudtest::Words(TextEncodeId(PT_REDIRECT_TEXT_MEMBER)));
     EXPECT_FALSE(FrameIsEnabled(button));
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     FrameBroadcast(PT_NOTE_LEADERSHIP, 0, 0);
     EXPECT_EQ(hudtest::SourceOf(text), hudtest::Words(TextEncodeId(PT_REDIRECT_TEXT_LEADER)));
     EXPECT_TRUE(FrameIsEnabled(button));
     EXPECT_TRUE(FrameIsEnabled(notice));
-    PyCliPlaceholderSetLead(0, 0, 0);
+    PyCliTestSetLead(0, 0, 0);
     FrameBroadcast(PT_NOTE_LEADERSHIP, 0, 0);
     EXPECT_FALSE(FrameIsEnabled(button));
     const auto texts = GameDataTexts();
@@ -89,15 +89,15 @@ TEST_F(PtRedirectTest, TheLeadersConfirmationGoesOutOncePerOfferAndOnlyForOne) {
     const std::vector<uint8_t> none;
     const std::vector<uint8_t> confirm = charclitest::Wire(PY_CLI_MSG_REDIRECT).b;
 
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     EXPECT_EQ(PyCliRedirect(), 0);  // nothing offered yet
     EXPECT_EQ(lb->Sent(), none);
 
     Offer(1);
     EXPECT_EQ(s_offers, 1u);
-    PyCliPlaceholderSetLead(0, 0, 0);
+    PyCliTestSetLead(0, 0, 0);
     EXPECT_EQ(PyCliRedirect(), 0);  // a member cannot confirm
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     PyCliPlaceholderSetStatus(0, 1);
     EXPECT_EQ(PyCliRedirect(), 0);  // another request waits
     PyCliPlaceholderSetStatus(0, 0);

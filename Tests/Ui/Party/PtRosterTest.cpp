@@ -14,9 +14,10 @@
 
 #include "Client/State/CharCli.h"
 #include "Client/State/CharCliPet.h"
+#include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PyCli.h"
+#include "Engine/Agent/Agent.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
 #include "Tests/Ui/Game/GameData.h"
@@ -267,8 +268,56 @@ TEST_F(PtRosterTest, MinionsGoToTheirSectionAndALatePetMovesToThePets) {
     EXPECT_TRUE(Counts().empty());
 }
 
+// Minions by the flags of their definition: a pet of the player is listed
+// whatever its flags, the minion window's kinds (0x100, 0x4000) are not the
+// roster's, one without a definition counts as one without flags, and a
+// roster with style 0x1000 keeps only the kind flagged 0x400.
+TEST_F(PtRosterTest, MinionsAreFiledOrSkippedByTheirDefinitionFlags) {
+    const uint32_t flags[] = {0, 0x100, 0x400, 0x4000, 0x500, 0x400};
+    for (uint32_t n = 0; n < 6; ++n) {
+        CharCliGet()->npcs.Grow(n + 1)->info[CHARCLI_INFO_FLAGS] = flags[n];
+        AgAddInfo a{};
+        a.id = 50 + n;
+        a.key = CHARCLI_NPC_ID_BASE + n + 1;
+        a.kind = AG_CLIENT_CHARACTER;
+        a.radius = 10;
+        a.facingX = 1;
+        a.position = PathPoint{0, 0, 0, 0};
+        AgAddAgent(a);
+    }
+    AgDeliverEvents();
+    PetAdd(55, 1, u"Rex", 0, 0, 0);  // flagged 0x400
+    PetAdd(51, 1, u"Imp", 0, 0, 0);  // flagged 0x100
+    const uint32_t minions[] = {50, 51, 52, 53, 54, 55, 60};  // 60: no character
+    const struct {
+        uint32_t              style;
+        std::vector<uint32_t> pets, others;
+    } cases[] = {
+        {0, {51, 55}, {50, 52, 60}},
+        {PT_ROSTER_STYLE_MINION_FLAG_ONLY, {55}, {52}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        Make(c.style);
+        for (uint32_t m : minions) Note(PT_NOTE_MINION_ADDED, {0, m});
+        EXPECT_EQ(Items(PT_ROSTER_LIST_PETS), c.pets);
+        EXPECT_EQ(Items(PT_ROSTER_LIST_MINIONS), c.others);
+        // The skipped ones leave without a complaint; the shown ones leave
+        // their lists empty and the headers disabled.
+        LogCapture log;
+        for (uint32_t m : minions) Note(PT_NOTE_MINION_REMOVED, {0, m});
+        EXPECT_TRUE(Items(PT_ROSTER_LIST_PETS).empty());
+        EXPECT_TRUE(Items(PT_ROSTER_LIST_MINIONS).empty());
+        EXPECT_FALSE(FrameIsEnabled(FrameGetChild(roster, PT_ROSTER_HEADER_PETS)));
+        EXPECT_EQ(log.Count("to remove"), 0);
+        FrameDestroy(roster);
+        roster = 0;
+    }
+    AgRemoveAllAgents(1);
+}
+
 TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 9}, {0, PY_CLI_MEMBER_PLAYER, 0xFFFF}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 9}, {0, PY_CLI_MEMBER_PLAYER, 0xFFFF}}, 0);
     const struct {
         uint32_t style;
         bool     title;
@@ -295,7 +344,7 @@ TEST_F(PtRosterTest, ThePartysPlayersFillTheRosterInOrderAndTheTitleIsOptional) 
         FrameDestroy(roster);
         roster = 0;
     }
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
 }
 
 // Random add, remove and select scripts drawn by the roster model

@@ -13,7 +13,6 @@
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
@@ -58,7 +57,7 @@ protected:
     static void Reset() {
         PyCliReset();
         GameInputPlaceholderReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         MsCliReset();
         ConstMissionPlaceholderReset();
     }
@@ -123,9 +122,9 @@ TEST_F(PtUtilTest, MapTestsFollowTheMapTypeFlagsAndInstance) {
 }
 
 TEST_F(PtUtilTest, MemberCountsAddExtraPlayersHeroesAndHenchmenOfTheRightParty) {
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_AGENT, 50}, {0, PY_CLI_MEMBER_PLAYER, 9}},
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_AGENT, 50}, {0, PY_CLI_MEMBER_PLAYER, 9}},
                              0);
-    PyCliPlaceholderSetLead(1, 2, 1);
+    PyCliTestSetLead(1, 2, 1);
     EXPECT_EQ(PtPartyMemberCount(0), 2u + 1 + 2);
     EXPECT_EQ(PtPartyMemberCount(40), 5u);
     EXPECT_EQ(PtPartyMemberCountNoHenchmen(0), 3u);
@@ -142,13 +141,13 @@ TEST_F(PtUtilTest, MemberCountsAddExtraPlayersHeroesAndHenchmenOfTheRightParty) 
 
 TEST_F(PtUtilTest, TheOwnPlayersNameIsNoneOnceThePartyHasShrunkPastTheIndex) {
     LogCapture log;
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_PLAYER, 9}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}, {0, PY_CLI_MEMBER_PLAYER, 9}}, 0);
     const uint32_t count = PyCliGetPlayerCount(0);
     ASSERT_EQ(count, 2u);
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     EXPECT_EQ(PtOwnPlayerNameText(count - 1), nullptr);
     EXPECT_EQ(log.Count("Own party has no player 1"), 1);
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
     EXPECT_EQ(PtOwnPlayerNameText(0), nullptr);
 }
 
@@ -217,7 +216,7 @@ TEST_F(PtUtilTest, InvitationListsKeepTheirPartiesAndPlayersAndAnnounceChanges) 
     LogCapture log;
     const FrameId f = FrameCreate(root, 0, 1, ListenProc, 0, nullptr);
     for (uint32_t m : {0x1000011Du, 0x1000011Eu, 0x1000012Eu, 0x1000012Fu, 0x10000128u}) FrameRegisterBroadcast(f, m);
-    PyCliPlaceholderSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+    PyCliTestSetParty(40, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
     PyCliInvitationAdd(PY_CLI_LIST_INVITED, 51, {0xFFFF, 12});
     PyCliInvitationAdd(PY_CLI_LIST_INVITING, 52, {13});
     PyCliInvitationAdd(PY_CLI_LIST_INVITED, 51, {0xFFFF, 14});  // an update, no new announcement

@@ -10,7 +10,6 @@
 
 #include "Client/State/MsCli.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
@@ -40,7 +39,7 @@ protected:
         HudTest::SetUp();
         PyCliReset();
         GameInputPlaceholderReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         MsCliTestSetPlayerNumber(kSelf);
         s_heard.clear();
         listener = FrameCreate(root, 0, 5, ListenProc, 0, nullptr);
@@ -54,7 +53,7 @@ protected:
         lb.reset();
         PyCliReset();
         GameInputPlaceholderReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         MsCliTestSetPlayerNumber(0);
         HudTest::TearDown();
     }

@@ -9,8 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
 #include "Client/State/PyCli.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Tests/Base/Exe/ExeTestSupport.h"
@@ -35,16 +33,16 @@ protected:
     void SetUp() override {
         HudTest::SetUp();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
-        PyCliPlaceholderSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
+        PyCliTestSetLead(0, 0, 0);
+        PyCliTestSetParty(7, {{0, PY_CLI_MEMBER_PLAYER, 3}}, 0);
         s_notes.clear();
         lb = std::make_unique<PartyLink>(kChan);
     }
     void TearDown() override {
         lb.reset();
         PyCliReset();
-        PyCliPlaceholderSetLead(0, 0, 0);
-        PyCliPlaceholderSetParty(0, {}, 0);
+        PyCliTestSetLead(0, 0, 0);
+        PyCliTestSetParty(0, {}, 0);
         HudTest::TearDown();
     }
     std::unique_ptr<PartyLink> lb;
@@ -80,7 +78,7 @@ TEST_F(PyCliRequestTest, ARequestGoesOutOnlyWhereItApplies) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        PyCliPlaceholderSetLead(c.leader, c.henchmen, 0);
+        PyCliTestSetLead(c.leader, c.henchmen, 0);
         LogCapture log;
         EXPECT_EQ(c.call(), c.wire.empty() ? 0 : 1);
         EXPECT_EQ(lb->Sent(), c.wire);
@@ -89,7 +87,7 @@ TEST_F(PyCliRequestTest, ARequestGoesOutOnlyWhereItApplies) {
     // The leader's mode request changed the mode at once; the member's did not.
     EXPECT_EQ(PyCliIsAltMode(), 1);
     PyCliSetConnection(nullptr);
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     LogCapture log;
     EXPECT_EQ(PyCliKickPlayer(4), 0);
     EXPECT_EQ(log.Count("no game connection"), 1);

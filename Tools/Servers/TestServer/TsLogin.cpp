@@ -224,9 +224,12 @@ void PartyAnswer(const Request& q, LoginParty* party, std::vector<uint8_t>* out)
     if (!party->party) return;
     switch (q.code) {
     case PY_CLI_MSG_INVITE_NAME: {
-        // A typed name joins as a new player, numbered after the script's.
+        // A typed name joins as a new player, numbered after the script's;
+        // its player record comes first, so that its row shows the name.
         const uint32_t player = 100 + uint32_t(party->players.size());
         party->players.push_back(player);
+        const std::u16string name = q.texts.empty() ? std::u16string() : q.texts[0];
+        then({88, player, reinterpret_cast<MsgWord>(name.c_str())});
         then({PY_CLI_MSG_PLAYER_JOINED, party->party, player});
         break;
     }

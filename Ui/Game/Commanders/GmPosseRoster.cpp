@@ -8,8 +8,8 @@
 #include "Base/rtl/Log.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/MsCli.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
+#include "Client/State/PyCli.h"
 #include "Ui/Game/GmLive.h"
 #include "Ui/Game/GmAgentDoll.h"
 

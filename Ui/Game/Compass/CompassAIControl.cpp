@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Client/State/CharCli.h"
-#include "Client/State/PlaceholderPartyLead.h"
+#include "Client/State/PyCli.h"
 #include "Engine/Frame/FrImgList.h"
 #include "Engine/Frame/FrModel.h"
 #include "Shell/Text.h"

@@ -7,6 +7,7 @@
 #include "Client/State/PyCli.h"
 #include "Tools/Servers/TestServer/TsLogin.h"
 #include "Client/Net/GcAuth.h"
+#include "Client/Net/GcMsg.h"
 #include "Net/Msg/MsgChannel.h"
 #include "Net/Msg/MsgConn.h"
 #include "Net/Msg/MsgDeploy.h"
@@ -866,7 +867,18 @@ TEST(TestServer, TheScriptedPartyAnswersThePartyRequests) {
         ts::PartyAnswer(q, &p, &out);
         return !out.empty();
     };
-    EXPECT_TRUE(ask(PY_CLI_MSG_INVITE_NAME, {}, u"Somebody"));
+    {
+        // The invited name's player record comes before it joins.
+        ts::Request q;
+        q.code = PY_CLI_MSG_INVITE_NAME;
+        q.texts.push_back(u"Somebody");
+        std::vector<uint8_t> out;
+        ts::PartyAnswer(q, &p, &out);
+        std::vector<uint8_t> want = ts::Encode(GC_CHANNEL_GAME, {88, 101, reinterpret_cast<MsgWord>(u"Somebody")});
+        const std::vector<uint8_t> joined = ts::Encode(GC_CHANNEL_GAME, {PY_CLI_MSG_PLAYER_JOINED, 7, 101});
+        want.insert(want.end(), joined.begin(), joined.end());
+        EXPECT_EQ(out, want);
+    }
     EXPECT_TRUE(ask(PY_CLI_MSG_ADD_HENCHMAN, {902}));
     EXPECT_FALSE(ask(PY_CLI_MSG_ADD_HENCHMAN, {902}));  // already in
     EXPECT_TRUE(ask(PY_CLI_MSG_ACCEPT_INVITATION, {40}));

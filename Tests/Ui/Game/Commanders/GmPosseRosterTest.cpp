@@ -3,8 +3,8 @@
 // party order, the slots' sizes, the selection shared by every roster with
 // each embedding window told, a selected hero leaving, and agent ids from
 // the party that no portrait can carry refused with a log line.
-#include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyHeroes.h"
+#include "Client/State/PyCli.h"
 #include "Tests/Client/State/CharCliFixture.h"
 #include "Ui/Game/Commanders/GmPosseRoster.h"
 #include "Ui/Game/GmAgentDoll.h"

@@ -4,6 +4,7 @@
 // hover on an unusable button changing nothing, the tooltip's state; and
 // the quest highlight's one-second animation.
 #include "Engine/Frame/FrContent.h"
+#include "Client/State/PyCli.h"
 #include "Tests/Ui/Game/Compass/CompassFixture.h"
 #include "Ui/Game/Compass/CompassAIControl.h"
 #include "Ui/Game/Compass/CompassInt.h"
@@ -110,10 +111,10 @@ TEST_F(CompassButtonsTest, ButtonZeroNeedsAHeroOrAPartyToLead) {
         {"the leader of a party of players only", 1, 0, 0, false, false},
         {"an active hero", 0, 0, 0, true, true},
     };
-    PyCliPlaceholderSetParty(40, {}, 0);
+    PyCliTestSetParty(40, {}, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PyCliPlaceholderSetLead(c.leader, c.henchmen, c.heroes);
+        PyCliTestSetLead(c.leader, c.henchmen, c.heroes);
         if (c.hero) AddHero(3, 30);
         EXPECT_EQ(CompassHeroSlotAvailable(0), c.usable);
         EXPECT_EQ(Cell(0), c.usable ? 0u : COMPASS_CELL_UNUSABLE);
@@ -146,7 +147,7 @@ TEST_F(CompassButtonsTest, TheTooltipSaysWhatTheHoveredButtonDoes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        PyCliPlaceholderSetLead(c.leader, 0, 0);
+        PyCliTestSetLead(c.leader, 0, 0);
         g_fake.flagged[1] = c.flagged;
         CompassAIControlLeave(a, frame);
         CompassAIControlHover(a, frame, c.at);

@@ -8,7 +8,7 @@
 
 #include "Client/State/PlaceholderConstWorldMap.h"
 #include "Client/State/PlaceholderGameInput.h"
-#include "Client/State/PlaceholderPartyLead.h"
+#include "Client/State/PyCli.h"
 #include "Engine/AgentView/AvGhost.h"
 #include "Engine/AgentView/AvManager.h"
 #include "Engine/AgentView/AvSelect.h"
@@ -86,8 +86,9 @@ protected:
         MsCliTestSetPlayerNumber(0);
         MsCliTestSetInstanceType(0);
         MsCliPlaceholderSetObserving(0);
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         GameInputPlaceholderReset();
+        PyCliReset();
         ConstWorldMapPlaceholderReset();
         ConstMissionPlaceholderReset();
         MsCliTestSetMap(0);

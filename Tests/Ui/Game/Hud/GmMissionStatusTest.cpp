@@ -14,6 +14,7 @@
 #include "Client/State/MsCliStatus.h"
 #include "Client/State/PlaceholderGameInput.h"
 #include "Client/State/PlaceholderPartyLead.h"
+#include "Client/State/PyCli.h"
 #include "Engine/Controls/CtlBtn.h"
 #include "Shell/Text.h"
 #include "Tests/Ui/Game/HudFixture.h"
@@ -46,7 +47,7 @@ protected:
     LogCapture log;
     void SetUp() override {
         HudTest::SetUp();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         view = FrameCreate(root, 0, 6, nullptr, 0, nullptr);
         FrameSetRect(view, {0, 0}, {1024, 768});
         GmViewCreateMissionStatus(view);
@@ -56,8 +57,9 @@ protected:
     void TearDown() override {
         FrameDestroy(view);
         Tick();
-        PyCliPlaceholderSetLead(0, 0, 0);
+        PyCliTestSetLead(0, 0, 0);
         GameInputPlaceholderReset();
+        PyCliReset();
         MsCliClockClear();
         CycleTest::TearDown();
     }
@@ -130,11 +132,11 @@ TEST_F(GmMissionStatusTest, TheMissionLinesPayloadBitsGiveTheBoxTintAndButtons) 
 }
 
 TEST_F(GmMissionStatusTest, OnlyAMemberWhoDoesNotLeadIsToldToWaitForTheLeader) {
-    PyCliPlaceholderSetParty(4, {{0, PY_CLI_MEMBER_PLAYER, 9}}, 0);
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetParty(4, {{0, PY_CLI_MEMBER_PLAYER, 9}}, 0);
+    PyCliTestSetLead(1, 0, 0);
     FrameSendMessage(Pane(), GM_STATUS_LINE_MSG_SETUP, 1, 0);
     EXPECT_EQ(Line(GM_MISSION_STATUS_PARTY), 0u);
-    PyCliPlaceholderSetLead(0, 0, 0);
+    PyCliTestSetLead(0, 0, 0);
     const uint32_t yes[1] = {1}, no[1] = {0};
     FrameBroadcast(MSCLI_UI_PARTY_WAITING, reinterpret_cast<uintptr_t>(yes), sizeof yes);
     ASSERT_NE(Line(GM_MISSION_STATUS_PARTY), 0u);
@@ -144,7 +146,7 @@ TEST_F(GmMissionStatusTest, OnlyAMemberWhoDoesNotLeadIsToldToWaitForTheLeader) {
     FrameBroadcast(MSCLI_UI_PARTY_WAITING, reinterpret_cast<uintptr_t>(no), sizeof no);
     EXPECT_EQ(Line(GM_MISSION_STATUS_PARTY), 0u);
     // A party without a first player is logged, and the line still stands.
-    PyCliPlaceholderSetParty(0, {}, 0);
+    PyCliTestSetParty(0, {}, 0);
     FrameBroadcast(MSCLI_UI_PARTY_WAITING, reinterpret_cast<uintptr_t>(yes), sizeof yes);
     EXPECT_NE(Line(GM_MISSION_STATUS_PARTY), 0u);
     EXPECT_TRUE(LogCapture::Has("no first player"));
@@ -217,7 +219,7 @@ TEST_F(GmMissionStatusTest, TheClockLineReadsTheMissionClockAndItsStartButtonAsk
     EXPECT_EQ(Part(GM_MISSION_STATUS_CLOCK, GM_STATUS_LINE_TIME), 0u);
     // A leader's pending request in an outpost gives the start button,
     // which goes when pressed and asks the party client once.
-    PyCliPlaceholderSetLead(1, 0, 0);
+    PyCliTestSetLead(1, 0, 0);
     PyCliPlaceholderSetStatus(0, 1);
     Clock(1, 0);
     const FrameId start = Part(GM_MISSION_STATUS_CLOCK, GM_STATUS_LINE_BUTTON_B);

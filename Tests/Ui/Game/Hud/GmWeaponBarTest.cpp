@@ -5,7 +5,6 @@
 // growing and shrinking and their scaled hit square, a weapon dropped on an
 // inactive slot, and an active set the server names that is no set.
 #include "Client/State/ItemCli.h"
-#include "Client/State/PlaceholderGameInput.h"
 #include "Shell/Pr.h"
 #include "Shell/PrInternal.h"
 #include "Tests/Client/State/CharCliFixture.h"
