@@ -4,6 +4,8 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/CharCliRequest.h"
 #include "Engine/Frame/FrImgList.h"
@@ -29,6 +31,10 @@ constexpr uint32_t kPartTitle[INV_VIS_PART_COUNT] = {810, 811, 89052, 89053};
 
 // The entry procedure's shared image lists: mode icons, the two-cell face
 // list and the one-cell highlight.
+// The controlled character's visibility word; 0 (everything hidden) before
+// the character client exists.
+uint32_t Visibility() { return PropGetSlot(CHARCLI_SLOT) ? CharCliGetEquipVisibility() : 0; }
+
 HFrameImageList s_icons = nullptr, s_faces = nullptr, s_highlight = nullptr;
 HFrameImageList Named(uint32_t file, uint32_t format, int32_t op, uint32_t arg, uint32_t cell, uint32_t w, uint32_t h,
                       uint32_t cells) {
@@ -88,7 +94,7 @@ class CVisTip : public CUiTipProvider {
 public:
     explicit CVisTip(uint32_t part) : part_(part) {}
     const uint16_t* GetText() override {
-        const uint32_t mode = InvVisCurrentMode(part_, CharCliGetEquipVisibility());
+        const uint32_t mode = InvVisCurrentMode(part_, Visibility());
         return TextEncodeIdArgs(InvVisPartTitle(part_), TEXT_PARAM_SEG1, TextEncodeId(InvVisModeText(mode)),
                                 TEXT_PARAM_END);
     }
@@ -119,7 +125,7 @@ public:
             return;
         }
         part = uint32_t(value);
-        mode = InvVisCurrentMode(part, CharCliGetEquipVisibility());
+        mode = InvVisCurrentMode(part, Visibility());
         const UiCtlDropMenuCreate create{EntryProc, mode};
         const FrameId menu = FrameCreate(frame, kMenuStyle, 0, UiCtlDropMenuProc, reinterpret_cast<uintptr_t>(&create),
                                          nullptr);

@@ -7,6 +7,8 @@
 #include "Base/rtl/Assert.h"
 #include "Base/rtl/File.h"
 #include "Base/rtl/Log.h"
+#include "Base/rtl/Prop.h"
+#include "Client/State/CharCli.h"
 #include "Client/State/CharCliQuery.h"
 #include "Client/State/ItemCli.h"
 #include "Client/State/MsCli.h"
@@ -110,7 +112,8 @@ public:
             if (const FrameId v =
                     FrameCreate(frame, 0, INV_EQUIP_CHILD_VIS_FIRST + p, InvVisibilityStatusProc, p, kVisNames[p]))
                 FrameSetLayer(v, 3);
-        const bool pvp = CharCliIsPvpCharacter() != 0;
+        // The window can stand before the character client does (no PvP item then).
+        const bool pvp = PropGetSlot(CHARCLI_SLOT) && CharCliIsPvpCharacter() != 0;
         if (const FrameId menu =
                 FrameCreate(frame, pvp ? 0 : 1, INV_EQUIP_CHILD_SAVE_LOAD, PlaceholderTemplatesMenuProc, 0, u"SaveLoad")) {
             FrameSetLayer(menu, 3);
