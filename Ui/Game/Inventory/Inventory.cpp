@@ -19,7 +19,7 @@
 #include "Ui/Game/Inventory/InvSlot.h"
 #include "Ui/Game/Inventory/InvTrash.h"
 #include "Ui/Game/Inventory/MarpConfirmRemoval.h"
-#include "Ui/Game/Inventory/PlaceholderInvPanes.h"
+#include "Ui/Game/Inventory/InvEquipment.h"
 
 namespace {
 

@@ -132,6 +132,17 @@ TEST_F(InvAggregateTest, TheViewTellsTheInventoryWhenTheAggregateOpensAndClosesA
     FrameDestroy(view);
 }
 
+TEST_F(InvAggregateTest, TheInventorysSetToggleOpensAndClosesTheEquipmentSetWindow) {
+    const FrameId view = FrameCreate(root_, 0, 6, ViewProc, 0, nullptr);
+    const FrameId inventory = FrameCreate(view, 0, GmWindowChildId(GM_WINDOW_INVENTORY), InventoryStandInProc, 0, nullptr);
+    const uint32_t sets = GmWindowChildId(GM_WINDOW_INV_EQUIP_SET);
+    FrameNotifyParent(inventory, INVENTORY_NOTIFY_TOGGLE_EQUIP_SET, 0, 0);
+    EXPECT_TRUE(FrameIsValid(FrameGetChild(view, sets)));
+    FrameNotifyParent(inventory, INVENTORY_NOTIFY_TOGGLE_EQUIP_SET, 0, 0);
+    EXPECT_FALSE(FrameIsValid(FrameGetChild(view, sets)));
+    FrameDestroy(view);
+}
+
 TEST(InvAggregateData, TheWindowsTextsAndFormAreInTheGameData) {
     const auto texts = GameDataTexts();
     for (uint32_t id : {INV_AUX_TEXT_TITLE, INV_AUX_TEXT_ACCEPT, INV_AGGREGATE_TEXT_TITLE}) EXPECT_TRUE(texts.count(id)) << id;
