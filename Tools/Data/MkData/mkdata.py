@@ -247,6 +247,9 @@ CLIENT_TEXTS = "texts-en.txt"
 # and 3 the blank (what a field shows with nothing to name); the client knows
 # both are empty on purpose.
 EMPTY_TEXTS = {1, 3}
+# Text ids below this exist in the string tables; this one is "no text", a
+# field holding it shows nothing.
+TEXT_ID_COUNT = 100298
 CLIENT_LANGUAGE_NAMES = "language-names.txt"
 STRING_FILE_FIRST = 300000
 ROW_FILES = 100  # file ids a language row spans (99 files)
@@ -280,6 +283,9 @@ def client_texts(path):
         for c in "[]\\%":
             if c in rest:
                 raise InputError("%s: text %d holds a plain %r, which the client reads as markup" % (path, tid, c))
+        if tid >= TEXT_ID_COUNT:
+            raise InputError("%s: text %d lies past the string tables (ids below %d; %d is \"no text\")" %
+                             (path, tid, TEXT_ID_COUNT, TEXT_ID_COUNT))
         if not text and tid not in EMPTY_TEXTS:
             raise InputError("%s: text %d is empty, which the client reports as missing" % (path, tid))
     return texts

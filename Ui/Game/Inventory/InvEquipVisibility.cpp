@@ -25,7 +25,7 @@ constexpr InvVisOption kOptions[INV_VIS_PART_COUNT][4] = {
     {{1, kAll}, {2, 0x10}, {4, 0x20}, {3, 0}},
     {{1, kAll}, {2, 0x40}, {4, 0x80}, {3, 0}},
 };
-constexpr uint32_t kModeText[8] = {812, 89054, 813, 816, 814, 815, 817, 100298};
+constexpr uint32_t kModeText[8] = {812, 89054, 813, 816, 814, 815, 817, TEXT_ID_NONE};
 constexpr uint32_t kModeIcon[8] = {0, 0, 1, 3, 2, 2, 3, INV_VIS_ICON_NONE};
 constexpr uint32_t kPartTitle[INV_VIS_PART_COUNT] = {810, 811, 89052, 89053};
 

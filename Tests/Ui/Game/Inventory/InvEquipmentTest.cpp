@@ -242,7 +242,9 @@ TEST(InvEquipmentData, ThePanesTextsImagesAndFormAreInTheGameData) {
     for (uint32_t id : {INV_EQUIP_TEXT_SETS, INV_EQUIP_TEXT_SAVE_LOAD_TIP, INV_EQUIP_TEXT_PVP, INV_EQUIP_TEXT_CAPE,
                         INV_EQUIP_TEXT_CAPE_NONE})
         EXPECT_TRUE(texts.count(id)) << id;
-    for (uint32_t m = 0; m <= INV_VIS_MODE_NONE; ++m) EXPECT_TRUE(texts.count(InvVisModeText(m))) << "mode " << m;
+    // The mode of no option shows "no text", which the data never holds.
+    for (uint32_t m = 0; m < INV_VIS_MODE_NONE; ++m) EXPECT_TRUE(texts.count(InvVisModeText(m))) << "mode " << m;
+    EXPECT_EQ(InvVisModeText(INV_VIS_MODE_NONE), uint32_t(TEXT_ID_NONE));
     for (uint32_t p = 0; p < INV_VIS_PART_COUNT; ++p) {
         ASSERT_TRUE(texts.count(InvVisPartTitle(p))) << "part " << p;
         EXPECT_NE(texts.at(InvVisPartTitle(p)).find("%str1%"), std::string::npos) << "the mode goes into the title";
