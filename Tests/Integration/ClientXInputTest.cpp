@@ -945,4 +945,43 @@ TEST(ClientXInput, CTEST_APersonTradesAnItemDraggedIntoTheOfferWithTheMouse) {
     roadrun::Finish(p.x.r);
 }
 
+// ---------------------------------------------------------------- the store
+
+// Character select's offer panel, which opens the store.
+const Path kOfferPanel = {2, 5, 1, 9};
+
+// A person signs in by typing, clicks the offer panel on character select
+// and reads the store's start page by OCR.
+TEST(ClientXInput, CTEST_APersonOpensTheStoreFromCharacterSelectAndReadsItsStartPage) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+    Person p;
+    p.shots = ShotsFolder();
+    RunLogin(&p.x, true, [&](XRun* x, const std::string& window) {
+        p.window = window;
+        Drive& d = x->drive;
+        const LoginDump dump = x->dump;
+        ClickAndType(&d, window, [dump] { return dump.account; }, "ada@example.com", 15);
+        ClickAndType(&d, window, [dump] { return dump.password; }, "correct horse", 13);
+        d.steps.push_back(AskForTheTree(&p, "the tree with Log In shown"));
+        d.steps.push_back({"click Log In", ClickOn(&p, kLogInButton),
+                           [](const std::string& err, size_t mark) { return Holds(err, mark, "Vy: road shot select written"); }});
+        d.steps.push_back(AwaitShown(&p, "the offer panel", kOfferPanel));
+        d.steps.push_back({"click the offer panel", ClickOn(&p, kOfferPanel), [](const std::string&, size_t) { return true; }});
+        // The page is drawn once its texts arrive: read until OCR reads it.
+        d.steps.push_back({"read the store's start page", [] { return true; }, [&p, dump](const std::string&, size_t) {
+                               if (NowMs() - p.lastRead < 500) return false;
+                               p.lastRead = NowMs();
+                               return ShotAndRead(&p, "store-1-start", [dump] { return Box{0, 0, dump.width, dump.height}; },
+                                                  {"Welcome to the Store", "Leave Store"})();
+                           }});
+    }, [](roadrun::Options* o) {
+        o->salt = 73;
+        o->limitMs = 150000;
+    });
+    EXPECT_TRUE(p.x.answered) << "the video card question was not answered";
+    EXPECT_TRUE(p.x.drive.failure.empty()) << "could not act: " << p.x.drive.failure << "\n" << g_lastClick;
+    EXPECT_EQ(p.x.drive.Where(), "all steps done") << p.unread << "\n" << g_lastClick << "\n" << p.x.r.err;
+    roadrun::Finish(p.x.r);
+}
+
 }  // namespace
