@@ -328,14 +328,8 @@ TEST_F(MkDataPack, TheClientArchiveHoldsTheIconSheetsTheImageReaderDecodes) {
 // The pixels (ARGB, top row first) of an archive image, empty when it is
 // missing or does not decode.
 std::vector<uint32_t> ArchiveImage(HArchive a, uint32_t id, ImgSize* size) {
-    uint32_t err = 0;
-    HFile h = FileOpenStream(a, id, 0, FILE_FLAG_READ, &err);
-    if (!h) return {};
-    const Bytes bytes = Content(h);
-    HandleClose(h);
-    ImgFormat format{};
-    uint32_t  levels = 0;
-    ImgLevels* img = ImgFileDecode(bytes.data(), uint32_t(bytes.size()), nullptr, &format, size, &levels);
+    ImgFormat  format{};
+    ImgLevels* img = DecodeStored(a, id, &format, size);
     if (!img) return {};
     std::vector<uint32_t> out;
     if (format == IMG_FMT_ARGB8888) {
