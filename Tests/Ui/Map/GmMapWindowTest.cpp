@@ -34,6 +34,7 @@
 #include "Engine/Map/MapData.h"
 #include "Shell/Text.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvKindAgent.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Tests/Ui/Map/MapFixture.h"
 #include "Ui/Game/GmContext.h"
@@ -580,26 +581,7 @@ TEST_F(GmMapWindowTest, HeroFlagsFollowTheirNotesAndStandOnNearbyVisibleMarkers)
 }
 
 namespace {
-// A view that matches only the query word its agent is given.
-class KindView : public AgentView {
-public:
-    KindView(uint32_t id, uint32_t bits) : AgentView(id, 512), bits(bits) {}
-    int      Animate(int, float, void*) override { return 1; }
-    uint32_t Match(uint32_t query, float*) override { return query == bits ? 1 : 0; }
-    uint32_t bits;
-};
-void AddAgent(uint32_t id, float x, float y, uint32_t query) {
-    AgRegisterClient(AG_CLIENT_CINEMATIC, agtest::RecordingClient);
-    AgAddInfo i{};
-    i.id = id;
-    i.key = 1;
-    i.kind = AG_CLIENT_CINEMATIC;
-    i.radius = 30;
-    i.facingX = 1;
-    i.position = PathPoint{x, y, 0, 0};
-    AgAddAgent(i);
-    AvViewRegister(new KindView(id, query));
-}
+void AddAgent(uint32_t id, float x, float y, uint32_t query) { avtest::AddKindAgent(id, x, y, query); }
 std::vector<uint32_t> g_agentClicks;
 uint32_t AgentClickProc(FrameMsgRecord* rec, uintptr_t wp, uintptr_t lp) {
     if (rec->msg == 0x100000B0 && wp) {

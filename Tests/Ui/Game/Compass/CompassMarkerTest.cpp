@@ -11,6 +11,7 @@
 #include "Engine/AgentView/AvSelect.h"
 #include "Engine/Map/Map.h"
 #include "Tests/Engine/Agent/AgTestWorld.h"
+#include "Tests/Engine/AgentView/AvKindAgent.h"
 #include "Tests/Ui/Game/Compass/CompassFixture.h"
 #include "Engine/Frame/FrContent.h"
 #include "Engine/Frame/FrSystem.h"
@@ -152,15 +153,6 @@ TEST_F(CompassMarkerTest, MarkersFadeByDistanceSitOnTheRimAndAnswerHitsNearThem)
     CompassMarkerDestroy(m);
 }
 
-// A view that matches the query words its agent is given.
-class KindView : public AgentView {
-public:
-    KindView(uint32_t id, uint32_t bits) : AgentView(id, 512), bits(bits) {}
-    int      Animate(int, float, void*) override { return 1; }
-    uint32_t Match(uint32_t query, float*) override { return query == bits ? 1 : 0; }
-    uint32_t bits;
-};
-
 class CompassTargetTest : public CompassFixture {
 protected:
     void SetUp() override {
@@ -175,18 +167,7 @@ protected:
     }
     // An agent of a kind no client of the test makes views for, standing at
     // (x, y), with a view that matches `query`.
-    static void Agent(uint32_t id, float x, float y, uint32_t query) {
-        AgRegisterClient(AG_CLIENT_CINEMATIC, agtest::RecordingClient);
-        AgAddInfo i{};
-        i.id = id;
-        i.key = 1;
-        i.kind = AG_CLIENT_CINEMATIC;
-        i.radius = 30;
-        i.facingX = 1;
-        i.position = PathPoint{x, y, 0, 0};
-        AgAddAgent(i);
-        AvViewRegister(new KindView(id, query));
-    }
+    static void Agent(uint32_t id, float x, float y, uint32_t query) { avtest::AddKindAgent(id, x, y, query); }
 };
 
 TEST_F(CompassTargetTest, AgentsWithin4500UnitsAreDotsOfTheirKind) {
