@@ -9,9 +9,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
-#include "Engine/Controls/CtlTextMl.h"
 #include "Engine/Controls/CtlView.h"
-#include "Engine/Frame/FrFont.h"
 #include "Shell/Text.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Controls/GmCtlSelection.h"
@@ -26,14 +24,20 @@
 #include "Ui/Guild/GuildTransaction.h"
 #include "Ui/Guild/GuildWindow.h"
 
+static_assert(uint32_t(GUILD_ALLYCAT_CHILD_HEADER) == GUILD_LIST_CAT_HEADER &&
+                  uint32_t(GUILD_ALLYCAT_CHILD_INVITE) == GUILD_LIST_CAT_INVITE &&
+                  uint32_t(GUILD_ALLYCAT_CHILD_ROWS) == GUILD_LIST_CAT_ROWS &&
+                  uint32_t(GUILD_ALLYCAT_CHILD_HINT) == GUILD_LIST_CAT_HINT,
+              "the category children are numbered as the shared layout has them");
+
 namespace {
 
 constexpr uint32_t kNoText = 100298, kTextLiteral = 8, kTextConfirm = 25, kTextCancel = 26;
 constexpr uint32_t kRowTextStyle = 0x80000, kRowFont = 16, kSmallTextStyle = 2, kTitleTextStyle = 7;
-constexpr uint32_t kHintStyle = 0x300, kRowsStyle = 0x200, kConfirmStyle = 0x254030, kCancelStyle = 0x20100;
+constexpr uint32_t kRowsStyle = 0x200, kConfirmStyle = 0x254030, kCancelStyle = 0x20100;
 constexpr uint32_t kColourTitle = 0xFFF0F0F0, kColourSelected = 0xFFFFEAB8;
 constexpr uint32_t kCapeLevel = 20;
-constexpr float    kButtonWidth = 150, kIndent = 16, kGap = 4;
+constexpr float    kButtonWidth = 150, kGap = 4;
 // Row to category, category to list, list to page.
 constexpr uint32_t kRowDoubleClicked = 8, kCatSelected = 9, kCatDoubleClicked = 10;
 constexpr uint32_t kListSelected = 7, kListDoubleClicked = 6;
@@ -170,7 +174,7 @@ uint32_t ByName(FrameId first, FrameId second) {
 }
 
 // ------------------------------------------------------------ category
-class CGuildAllianceCategory : public CUiFrame {
+class CGuildAllianceCategory : public CGuildCategoryFrame {
 public:
     void OnCreate(uintptr_t w) override {
         role_ = uint32_t(w);
@@ -186,10 +190,7 @@ public:
             for (uint32_t n : kNotes) FrameRegisterBroadcast(frame, n);
             Hints();
         }
-        const bool collapsed = GuildWindowStateGet()->collapsedRoles & (1u << role_);
-        if (const FrameId header = FrameGetChild(frame, GUILD_ALLYCAT_CHILD_HEADER))
-            FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, collapsed ? 0 : 1, 0);
-        Expand(!collapsed);
+        Restore(GuildWindowStateGet()->collapsedRoles, role_);
     }
     void OnDestroy() override {
         if (role_ == GUCLI_ROLE_INVITED)
@@ -198,12 +199,7 @@ public:
     void OnChildNotify(uintptr_t w) override {
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
         if (!n) return;
-        if (n->childId == GUILD_ALLYCAT_CHILD_HEADER && n->code == UI_GROUP_HEADER_TOGGLED) {
-            uint32_t& bits = GuildWindowStateGet()->collapsedRoles;
-            bits = n->wparam ? bits & ~(1u << role_) : bits | (1u << role_);
-            Expand(n->wparam != 0);
-            return;
-        }
+        if (Toggled(*n, GuildWindowStateGet()->collapsedRoles, role_)) return;
         if (n->childId != GUILD_ALLYCAT_CHILD_ROWS) return;
         if (n->code == CTL_FRAMELIST_NOTIFY_ITEM && n->wparam) {
             const auto* item = reinterpret_cast<const FrameNotifyRecord*>(n->wparam);
@@ -211,38 +207,6 @@ public:
         } else if (n->code == CTL_FRAMELIST_NOTIFY_SELECTED) {
             FrameNotifyParent(frame, kCatSelected, n->wparam, 0);
         }
-    }
-    void OnRect(uintptr_t w) override {
-        const auto* c = reinterpret_cast<const FrameClientInfo*>(w);
-        if (!c) return;
-        const float font = FrameGetFontHeight(frame);
-        float       y = 0;
-        for (uint32_t id : kOrder) {
-            const FrameId child = FrameGetChild(frame, id);
-            if (!child) continue;
-            const bool on = FrameIsEnabled(child);
-            FrameShow(child, on);
-            if (!on) continue;
-            const float x = id == GUILD_ALLYCAT_CHILD_HEADER ? 0 : kIndent;
-            const float h = FrameMeasure(child, {c->width - x, 0}).height;
-            FrameSetPosTopDown(child, {x, y});
-            FrameSetSize(child, {c->width - x, h});
-            y += h + Gap(id, font);
-        }
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        if (!q || !q->answer) return;
-        const float font = FrameGetFontHeight(frame);
-        float       h = 0;
-        for (uint32_t id : kOrder) {
-            const FrameId child = FrameGetChild(frame, id);
-            if (!child || !FrameIsEnabled(child)) continue;
-            const float x = id == GUILD_ALLYCAT_CHILD_HEADER ? 0 : kIndent;
-            h += FrameMeasure(child, {q->availWidth - x, 0}).height + Gap(id, font);
-        }
-        q->answer[0] = q->availWidth;
-        q->answer[1] = h;
     }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
         const FrameId rows = FrameGetChild(frame, GUILD_ALLYCAT_CHILD_ROWS);
@@ -289,13 +253,8 @@ public:
 
 private:
     static constexpr uint32_t kNotes[] = {GUCLI_NOTE_ALLY, GUCLI_NOTE_RANK, GUCLI_NOTE_FACTION, GUCLI_NOTE_LEVEL};
-    static constexpr uint32_t kOrder[] = {GUILD_ALLYCAT_CHILD_HEADER, GUILD_ALLYCAT_CHILD_HINT,
-                                          GUILD_ALLYCAT_CHILD_INVITE, GUILD_ALLYCAT_CHILD_ROWS};
     uint32_t role_ = 0;
 
-    static float Gap(uint32_t id, float font) {
-        return id == GUILD_ALLYCAT_CHILD_HEADER ? font / 2 : id == GUILD_ALLYCAT_CHILD_INVITE ? font : 0;
-    }
     uint32_t Count() const { return uint32_t(GuildListItems(FrameGetChild(frame, GUILD_ALLYCAT_CHILD_ROWS)).size()); }
 
     const uint16_t* Header(uint32_t rows) const {
@@ -307,24 +266,11 @@ private:
         if (const FrameId header = FrameGetChild(frame, GUILD_ALLYCAT_CHILD_HEADER))
             FrameSendMessage(header, UI_GROUP_HEADER_SET_NAME, reinterpret_cast<uintptr_t>(Header(Count())), 0);
     }
-    void Expand(bool open) {
-        for (uint32_t id : {GUILD_ALLYCAT_CHILD_HINT, GUILD_ALLYCAT_CHILD_INVITE, GUILD_ALLYCAT_CHILD_ROWS})
-            if (const FrameId child = FrameGetChild(frame, id)) FrameEnable(child, open);
-        FrameInvalidateLayout(frame);
-    }
     void Hints() {
         const GuildAllianceHint h = GuildAllianceHintFor(GuCliCanManageAlliance(), GuCliGetGuildHallMapId(0),
                                                          GuCliGetAllianceFaction().faction, Observing());
         const bool open = !(GuildWindowStateGet()->collapsedRoles & (1u << role_));
-        FrameId    hint = FrameGetChild(frame, GUILD_ALLYCAT_CHILD_HINT);
-        if (!h.hint && hint) FrameDestroy(hint);
-        if (h.hint) {
-            if (!hint) hint = FrameCreate(frame, kHintStyle, GUILD_ALLYCAT_CHILD_HINT, CtlTextMlProc, 0, u"TxtHint");
-            if (hint) {
-                CtlTextMlSetText(hint, TextEncodeId(h.hint));
-                FrameEnable(hint, open);
-            }
-        }
+        GuildCategorySetHint(frame, h.hint, open);
         const FrameId entry = FrameGetChild(frame, GUILD_ALLYCAT_CHILD_INVITE);
         if (!h.entry && entry) FrameDestroy(entry);
         if (h.entry && !entry)
@@ -336,7 +282,7 @@ private:
 };
 
 // ------------------------------------------------------------ alliance list
-class CGuildAllianceList : public CUiFrame {
+class CGuildAllianceList : public CGuildCategoryListFrame {
 public:
     void OnCreate(uintptr_t) override {
         if (const FrameId list = FrameCreate(frame, 0, 0, CtlFrameListProc, 0, u"ListRoles"))
@@ -354,19 +300,6 @@ public:
         } else if (item->code == kCatDoubleClicked) {
             FrameNotifyParent(frame, kListDoubleClicked, item->wparam, 0);
         }
-    }
-    void OnRect(uintptr_t w) override {
-        const auto* c = reinterpret_cast<const FrameClientInfo*>(w);
-        if (const FrameId list = List(); c && list) {
-            FrameSetPosTopDown(list, {0, 0});
-            FrameSetSize(list, {c->width, c->height});
-        }
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        if (!q || !q->answer) return;
-        q->answer[0] = q->availWidth;
-        q->answer[1] = List() ? FrameMeasure(List(), {q->availWidth, 0}).height : 0;
     }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         const auto* e = reinterpret_cast<const GuCliAllianceEntry*>(w);
@@ -401,7 +334,6 @@ private:
     bool     keep_ = false;
     uint32_t selected_ = 0;
 
-    FrameId List() const { return FrameGetChild(frame, 0); }
     // Role 3 first, then 2, then 1.
     static uint32_t ByRole(FrameId first, FrameId second) { return FrameGetChildId(second) > FrameGetChildId(first); }
 

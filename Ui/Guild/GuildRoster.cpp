@@ -27,14 +27,20 @@
 #include "Ui/Guild/GuildTransaction.h"
 #include "Ui/Guild/GuildWindow.h"
 
+static_assert(uint32_t(GUILD_CATEGORY_CHILD_HEADER) == GUILD_LIST_CAT_HEADER &&
+                  uint32_t(GUILD_CATEGORY_CHILD_INVITE) == GUILD_LIST_CAT_INVITE &&
+                  uint32_t(GUILD_CATEGORY_CHILD_ROWS) == GUILD_LIST_CAT_ROWS &&
+                  uint32_t(GUILD_CATEGORY_CHILD_HINT) == GUILD_LIST_CAT_HINT,
+              "the category children are numbered as the shared layout has them");
+
 namespace {
 
 constexpr uint32_t kNoText = 100298, kTextLiteral = 8, kRowTextStyle = 0x80300, kRowFont = 16;
-constexpr uint32_t kHintStyle = 0x300, kRowsStyle = 0x200, kConfirmStyle = 0x294030;
+constexpr uint32_t kRowsStyle = 0x200, kConfirmStyle = 0x294030;
 constexpr uint32_t kTextConfirm = 25, kTextCancel = 26;
 constexpr uint32_t kTimer = 1;
 constexpr float    kPageTimerSeconds = 60.0f, kTipTimerSeconds = 30.0f, kMenuWidth = 32, kMenuHeight = 16,
-                   kStatusWidth = 100, kIndent = 16;
+                   kStatusWidth = 100;
 // What a row tells its category, and a category the member list.
 constexpr uint32_t kRowDoubleClicked = 8, kRowGone = 10;
 constexpr uint32_t kCategorySelected = 9, kCategoryDoubleClicked = 8;
@@ -368,7 +374,7 @@ private:
 };
 
 // ------------------------------------------------------------ category
-class CGuildMemberCategory : public CUiFrame {
+class CGuildMemberCategory : public CGuildCategoryFrame {
 public:
     void OnCreate(uintptr_t w) override {
         rank_ = uint32_t(w);
@@ -385,10 +391,7 @@ public:
             FrameRegisterBroadcast(frame, GUCLI_NOTE_LEVEL);
             Hints();
         }
-        const bool collapsed = GuildWindowStateGet()->collapsedRanks & (1u << rank_);
-        if (const FrameId header = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HEADER))
-            FrameSendMessage(header, UI_GROUP_HEADER_SET_OPEN, collapsed ? 0 : 1, 0);
-        Expand(!collapsed);
+        Restore(GuildWindowStateGet()->collapsedRanks, rank_);
     }
     void OnDestroy() override {
         if (rank_ == GUCLI_RANK_INVITEE || rank_ == GUCLI_RANK_GUEST) {
@@ -399,12 +402,7 @@ public:
     void OnChildNotify(uintptr_t w) override {
         const auto* n = reinterpret_cast<const FrameNotifyRecord*>(w);
         if (!n) return;
-        if (n->childId == GUILD_CATEGORY_CHILD_HEADER && n->code == UI_GROUP_HEADER_TOGGLED) {
-            uint32_t& bits = GuildWindowStateGet()->collapsedRanks;
-            bits = n->wparam ? bits & ~(1u << rank_) : bits | (1u << rank_);
-            Expand(n->wparam != 0);
-            return;
-        }
+        if (Toggled(*n, GuildWindowStateGet()->collapsedRanks, rank_)) return;
         if (n->childId != GUILD_CATEGORY_CHILD_ROWS) return;
         if (n->code == CTL_FRAMELIST_NOTIFY_ITEM && n->wparam) {
             const auto* item = reinterpret_cast<const FrameNotifyRecord*>(n->wparam);
@@ -413,41 +411,6 @@ public:
         } else if (n->code == CTL_FRAMELIST_NOTIFY_SELECTED) {
             FrameNotifyParent(frame, kCategorySelected, n->wparam, 0);
         }
-    }
-    void OnRect(uintptr_t w) override {
-        const auto* c = reinterpret_cast<const FrameClientInfo*>(w);
-        if (!c) return;
-        const float font = FrameGetFontHeight(frame);
-        float       y = 0;
-        static constexpr uint32_t kOrder[] = {GUILD_CATEGORY_CHILD_HEADER, GUILD_CATEGORY_CHILD_HINT,
-                                              GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ROWS};
-        for (uint32_t id : kOrder) {
-            const FrameId child = FrameGetChild(frame, id);
-            if (!child) continue;
-            const bool on = FrameIsEnabled(child);
-            FrameShow(child, on);
-            if (!on) continue;
-            const float x = id == GUILD_CATEGORY_CHILD_HEADER ? 0 : kIndent;
-            const float h = FrameMeasure(child, {c->width - x, 0}).height;
-            FrameSetPosTopDown(child, {x, y});
-            FrameSetSize(child, {c->width - x, h});
-            y += h + Gap(id, font);
-        }
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        if (!q || !q->answer) return;
-        const float font = FrameGetFontHeight(frame);
-        float       h = 0;
-        for (uint32_t id : {GUILD_CATEGORY_CHILD_HEADER, GUILD_CATEGORY_CHILD_HINT, GUILD_CATEGORY_CHILD_INVITE,
-                            GUILD_CATEGORY_CHILD_ROWS}) {
-            const FrameId child = FrameGetChild(frame, id);
-            if (!child || !FrameIsEnabled(child)) continue;
-            const float x = id == GUILD_CATEGORY_CHILD_HEADER ? 0 : kIndent;
-            h += FrameMeasure(child, {q->availWidth - x, 0}).height + Gap(id, font);
-        }
-        q->answer[0] = q->availWidth;
-        q->answer[1] = h;
     }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t* result) {
         const FrameId rows = Rows();
@@ -515,14 +478,6 @@ private:
 
     FrameId Rows() const { return FrameGetChild(frame, GUILD_CATEGORY_CHILD_ROWS); }
 
-    static float Gap(uint32_t id, float font) {
-        switch (id) {
-        case GUILD_CATEGORY_CHILD_HEADER: return font / 2;
-        case GUILD_CATEGORY_CHILD_INVITE: return font;
-        default: return 0;
-        }
-    }
-
     template <class F>
     void ForRows(F f) {
         const FrameId rows = Rows();
@@ -550,24 +505,11 @@ private:
                              reinterpret_cast<uintptr_t>(GuildCategoryHeaderText(rank_, c.rows, c.online)), 0);
     }
 
-    void Expand(bool open) {
-        for (uint32_t id : {GUILD_CATEGORY_CHILD_HINT, GUILD_CATEGORY_CHILD_INVITE, GUILD_CATEGORY_CHILD_ROWS})
-            if (const FrameId child = FrameGetChild(frame, id)) FrameEnable(child, open);
-        FrameInvalidateLayout(frame);
-    }
 
     void Hints() {
         const GuildCategoryHint h = GuildCategoryHintFor(rank_, GuCliGetMyRank(), OwnLevel(), Observing());
         const bool open = !(GuildWindowStateGet()->collapsedRanks & (1u << rank_));
-        FrameId    hint = FrameGetChild(frame, GUILD_CATEGORY_CHILD_HINT);
-        if (!h.hint && hint) FrameDestroy(hint);
-        if (h.hint) {
-            if (!hint) hint = FrameCreate(frame, kHintStyle, GUILD_CATEGORY_CHILD_HINT, CtlTextMlProc, 0, u"TxtHint");
-            if (hint) {
-                CtlTextMlSetText(hint, TextEncodeId(h.hint));
-                FrameEnable(hint, open);
-            }
-        }
+        GuildCategorySetHint(frame, h.hint, open);
         FrameId entry = FrameGetChild(frame, GUILD_CATEGORY_CHILD_INVITE);
         if (entry && (h.entryKind == ~0u || FrameGetUserData(entry) != h.entryKind)) {
             FrameDestroy(entry);
@@ -586,7 +528,7 @@ private:
 };
 
 // ------------------------------------------------------------ member list
-class CGuildMemberList : public CUiFrame {
+class CGuildMemberList : public CGuildCategoryListFrame {
 public:
     void OnCreate(uintptr_t) override {
         if (const FrameId list = FrameCreate(frame, 0, 0, CtlFrameListProc, 0, u"ListCategories"))
@@ -609,20 +551,6 @@ public:
         case kRowGone: Remove(uint32_t(item->wparam)); break;
         default: break;
         }
-    }
-    void OnRect(uintptr_t w) override {
-        const auto* c = reinterpret_cast<const FrameClientInfo*>(w);
-        if (const FrameId list = List(); c && list) {
-            FrameSetPosTopDown(list, {0, 0});
-            FrameSetSize(list, {c->width, c->height});
-        }
-    }
-    void OnQuerySize(uintptr_t w) override {
-        auto* q = reinterpret_cast<FrameSizeQuery*>(w);
-        if (!q || !q->answer) return;
-        const FrameId list = List();
-        q->answer[0] = q->availWidth;
-        q->answer[1] = list ? FrameMeasure(list, {q->availWidth, 0}).height : 0;
     }
     bool Handle(FrameMsgRecord* rec, uintptr_t w, uintptr_t, uint32_t*) {
         switch (rec->msg) {
@@ -655,8 +583,6 @@ public:
 private:
     bool     keep_ = false;
     uint32_t selected_ = 0;
-
-    FrameId List() const { return FrameGetChild(frame, 0); }
 
     static uint32_t CategoryOrder(FrameId first, FrameId second) {
         return GuildCategoryOrder(FrameGetChildId(second)) < GuildCategoryOrder(FrameGetChildId(first));

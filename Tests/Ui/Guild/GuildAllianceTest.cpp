@@ -13,6 +13,7 @@
 #include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
+#include "Tests/Ui/Guild/GuildPageTest.h"
 #include "Ui/Controls/DlgMsg.h"
 #include "Ui/Guild/GuildAlliance.h"
 #include "Ui/Guild/GuildContext.h"
@@ -65,27 +66,14 @@ TEST(GuildAlliance, TheInvitedCategoryOffersTheEntryOnlyToAManagerWithACapeAndAF
     EXPECT_EQ(GuildAllianceHintFor(true, 20, 1, true), (GuildAllianceHint{0, false})) << "observing";
 }
 
-class GuildAlliancePage : public gmwindowtest::WindowTest {
+class GuildAlliancePage : public guildtest::GuildPageTest {
 protected:
-    FrameId page = 0;
-    bool    made_ = false;
     void SetUp() override {
-        gmwindowtest::WindowTest::SetUp();
-        GuCliReset();
-        GuildRequestListCreate();
-        made_ = !GuildWindowStateExists();
-        if (made_) GuildWindowStateCreate();
+        guildtest::GuildPageTest::SetUp();
         GuildWindowStateGet()->collapsedRoles = 0;
         GuCliFeed(R(GUCLI_MSG_STATE).U(4).U(5));
         for (auto [id, name] : {std::pair{4u, u"Keepers"}, std::pair{8u, u"Bravo"}, std::pair{9u, u"Alpha"}})
             GuCliFeed(GuCliGuildRecord(id, name, 45));
-    }
-    void TearDown() override {
-        if (FrameIsValid(page)) FrameDestroy(page);
-        GuildRequestListDestroy();
-        GuCliReset();
-        if (made_) GuildWindowStateDestroy();
-        gmwindowtest::WindowTest::TearDown();
     }
     static void Ally(uint32_t guild, uint32_t role) {
         R r(GUCLI_MSG_ALLY);

@@ -14,6 +14,7 @@
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlText.h"
 #include "Tests/Client/State/GuCliFeed.h"
+#include "Tests/Ui/Game/FrameListIds.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Guild/GuildHistory.h"
@@ -173,17 +174,7 @@ TEST_F(GuildMotdTest, TheHistoryListsEventsInArrivalOrderAndRefusesANullEvent) {
     GuCliFeed(R(GUCLI_MSG_EVENT).U(20001 * 1440).S(u"", GUCLI_EVENT_UNITS));  // refused: no text
     FrameBroadcast(GUCLI_NOTE_EVENT, 0, 0);
     const FrameId list = FrameGetChild(pane, GUILD_HISTORY_CHILD_LIST);
-    std::vector<uint32_t> rows;
-    FrameId               row = 0;
-    uint32_t              id = 0;
-    CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &row, &id);
-    while (row) {
-        rows.push_back(id);
-        FrameId next = 0;
-        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, id, &next, &id);
-        row = next;
-    }
-    EXPECT_EQ(rows, (std::vector<uint32_t>{0, 1}));
+    EXPECT_EQ(gmwindowtest::FrameListIds(list), (std::vector<uint32_t>{0, 1}));
     ASSERT_NE(GuCliGetEvent(1), nullptr);
     EXPECT_EQ(std::u16string(GuCliGetEvent(1)->text), u"Bea left");
     EXPECT_EQ(GuCliGetEvent(2), nullptr);

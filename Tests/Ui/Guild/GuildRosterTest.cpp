@@ -18,6 +18,7 @@
 #include "Tests/Client/State/GuCliFeed.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
+#include "Tests/Ui/Guild/GuildPageTest.h"
 #include "Ui/Guild/GuildContext.h"
 #include "Ui/Guild/GuildRoster.h"
 #include "Ui/Guild/GuildTransaction.h"
@@ -79,29 +80,16 @@ TEST(GuildRoster, CategoryHintsAndEntriesFollowTheOwnRankAndTheHall) {
             << "rank " << c.rank << " own " << c.own << " level " << c.level;
 }
 
-class GuildRosterPage : public gmwindowtest::WindowTest {
+class GuildRosterPage : public guildtest::GuildPageTest {
 protected:
-    FrameId page = 0;
-    bool    made_ = false;
     void SetUp() override {
-        gmwindowtest::WindowTest::SetUp();
-        GuCliReset();
-        GuildRequestListCreate();
-        made_ = !GuildWindowStateExists();
-        if (made_) GuildWindowStateCreate();
+        guildtest::GuildPageTest::SetUp();
         GuildWindowStateGet()->collapsedRanks = 0;
         MsCliSetCharacterName(u"Ada");
         GuCliFeed(R(GUCLI_MSG_STATE).U(4).U(4));
         GuCliFeed(GuCliGuildRecord(4, u"Keepers"));
     }
-    void TearDown() override {
-        if (FrameIsValid(page)) FrameDestroy(page);
-        GuildRequestListDestroy();
-        GuCliReset();
-        MsCliSetCharacterName(nullptr);
-        if (made_) GuildWindowStateDestroy();
-        gmwindowtest::WindowTest::TearDown();
-    }
+    void TearDownPage() override { MsCliSetCharacterName(nullptr); }
     void Open() {
         page = FrameCreate(root, 0, 3, GuildRosterProc, 0, u"Roster");
         frtest::TextStub::CompleteRounds();

@@ -24,6 +24,7 @@
 #include "Client/State/PlaceholderCharSvc.h"
 #include "Engine/Controls/CtlFrameList.h"
 #include "Engine/Controls/CtlView.h"
+#include "Tests/Ui/Game/FrameListIds.h"
 #include "Tests/Ui/Game/GameData.h"
 #include "Tests/Ui/Game/GmWindowHarness.h"
 #include "Ui/Controls/DlgMsg.h"
@@ -166,19 +167,7 @@ protected:
         }
         return out;
     }
-    static std::vector<uint32_t> Items(FrameId list) {
-        std::vector<uint32_t> ids;
-        FrameId               item = 0;
-        uint32_t              id = 0;
-        CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_FIRST, 0, &item, &id);
-        while (item) {
-            ids.push_back(id);
-            FrameId next = 0;
-            CtlFrameListEnumItem(list, CTL_FRAMELIST_ENUM_NEXT, id, &next, &id);
-            item = next;
-        }
-        return ids;
-    }
+    static std::vector<uint32_t> Items(FrameId list) { return gmwindowtest::FrameListIds(list); }
     static std::vector<std::vector<uint32_t>> SentCodes(uint32_t code) {
         std::vector<std::vector<uint32_t>> out;
         for (const auto& s : g_sent)
