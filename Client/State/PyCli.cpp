@@ -493,6 +493,13 @@ void OwnMember(uint32_t party, uint32_t kind, uint32_t id, bool joined) {
                 PyCliGetMyPartyId());
         return;
     }
+    // The own player leaves its party only with the party itself (the own
+    // party message): as a member leaving it would leave a party without
+    // its first member.
+    if (!joined && kind == PY_CLI_MEMBER_PLAYER && id == MsCliGetPlayerNumber()) {
+        LogMsgA(LOG_LEVEL_ERROR, "Party client: leave of the own player %u as a member; ignored", id);
+        return;
+    }
     std::vector<PyCliMember> members = OwnMembers();
     const auto at = std::find_if(members.begin(), members.end(),
                                  [&](const PyCliMember& m) { return m.kind == kind && m.id == id; });

@@ -95,6 +95,7 @@ TEST_F(PyCliFeedTest, TheOwnPartyAndItsMembersFollowTheFeed) {
     LogCapture log;
     Send(PY_CLI_MSG_PLAYER_LEFT, {7, 2});
     Send(PY_CLI_MSG_PLAYER_JOINED, {7, kSelf});
+    Send(PY_CLI_MSG_PLAYER_LEFT, {7, kSelf});  // the own player stays the party's first member
     Send(PY_CLI_MSG_HENCHMAN_JOINED, {8, 5});
     Send(PY_CLI_MSG_OWN_PARTY, {9, 2});
     Send(PY_CLI_MSG_PARTY_LISTED, {2, 40, 3});
@@ -102,6 +103,8 @@ TEST_F(PyCliFeedTest, TheOwnPartyAndItsMembersFollowTheFeed) {
     EXPECT_TRUE(s_heard.empty());
     EXPECT_EQ(log.Count("not in the party"), 1);
     EXPECT_EQ(log.Count("already in the party"), 1);
+    EXPECT_EQ(log.Count("leave of the own player"), 1);
+    EXPECT_EQ(Players(), std::vector<uint32_t>{kSelf});
     EXPECT_EQ(log.Count("not the own party"), 1);
     EXPECT_EQ(log.Count("leader flag 2 dropped"), 1);
     EXPECT_EQ(log.Count("dropped"), 3);
