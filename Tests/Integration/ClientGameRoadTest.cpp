@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -92,8 +93,17 @@ TEST(ClientGameRoad, AScriptedWalkOfThePlayerEndsAtItsGoalRoundTheWall) {
         route += std::hypot(p.first - x, p.second - y);
         x = p.first, y = p.second;
     }
+    // The view counts the way from where it first sees the agent walk; on a
+    // loaded machine the server's walk may have begun before the view was
+    // up, so the way from the spawn point to there is added.
+    const std::string from = "Vy: the game view sees agent 5 walk from (";
+    const size_t seen = err.find(from);
+    ASSERT_NE(seen, std::string::npos) << err;
+    float fx = 0, fy = 0;
+    ASSERT_EQ(std::sscanf(err.c_str() + seen + from.size(), "%f, %f", &fx, &fy), 2) << err;
+    const float before = std::hypot(fx - run.world->spawnX, fy - run.world->spawnY);
     const float walked = std::stof(err.substr(at + stop.size()));
-    EXPECT_NEAR(walked, route, 60.0f) << err;
+    EXPECT_NEAR(before + walked, route, 60.0f) << err;
     EXPECT_GT(walked, std::hypot(0.0f - run.world->spawnX, -1500.0f - run.world->spawnY) + 500.0f);
     std::lock_guard<std::mutex> g(run.world->lock);
     EXPECT_EQ(run.world->playerLegs, ts::WorldWalkRoundTheWall().size());
